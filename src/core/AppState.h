@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/Catalogue.h"
+#include "settings/cSettingsClass.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace rq {
+
+enum CameraType : int { kFixed = 1, kRedSpeed = 2, kRedLight = 3, kSection = 4, kMobile = 5 };
+inline constexpr std::array<const char*, 6> kCameraTypeNames = {"",        "Fixed",   "RedSpeed",
+                                                                "RedLight", "Section", "Mobile"};
+
+enum ExportModeValue : int { kReplaceFile = 1, kSaveFileAs = 2, kAppendToFile = 3 };
+
+// One camera file of the export work list.
+struct ExportWorkItem
+{
+    std::string path;
+    int fileType = 0;
+    std::string speedText;
+};
+
+// Per-type counts of the last export pass, indexed by CameraType 1 to 5 (slot 0 unused).
+struct ExportCounters
+{
+    std::array<std::int32_t, 6> filesProcessed{};
+    std::array<std::int32_t, 6> camerasExported{};
+    std::array<std::int32_t, 6> camerasSkipped{};
+};
+
+// The state every window and the batch command share. Owned by whoever starts the program
+// and passed by reference.
+struct AppState
+{
+    std::string programFolder;
+    std::string dataFolder;
+    std::string pathSuffix;
+    int exportMode = kReplaceFile;
+    // Replaced as a whole by every ReloadData, immutable in between.
+    std::shared_ptr<const cSettingsClass> settings = std::make_shared<cSettingsClass>();
+    Catalogue catalogue;
+    // Kept from one export to the next, so the results can be shown at any time.
+    std::vector<ExportWorkItem> exportWorkList;
+    ExportCounters exportCounters;
+};
+
+} // namespace rq

@@ -1,0 +1,66 @@
+#include "core/DataFolders.h"
+
+#include "core/Classification.h"
+#include "core/UserSettings.h"
+
+namespace rq {
+
+void LoadDataFolders(AppState& state, const IUserSettingsStore& store)
+{
+    if (GetUserFlag(store, kSettingDemoMode)) {
+        state.dataFolder = state.programFolder + "/demo";
+        state.pathSuffix = "_demo/";
+    } else {
+        state.dataFolder = state.programFolder;
+        state.pathSuffix = "/";
+    }
+}
+
+void ReloadData(AppState& state, const IUserSettingsStore& store)
+{
+    LoadDataFolders(state, store);
+    state.settings = std::make_shared<const cSettingsClass>(state.programFolder);
+    ListCameraFiles(state.catalogue, CameraFolder(state));
+}
+
+std::string CameraFolder(const AppState& state)
+{
+    return state.dataFolder + "/asc" + state.pathSuffix;
+}
+
+std::string SpeedCameraTextFolder(const AppState& state)
+{
+    return state.dataFolder + "/txt" + state.pathSuffix;
+}
+
+std::string SpeedCameraTextFile(const AppState& state)
+{
+    return SpeedCameraTextFolder(state) + "SpeedCamText.txt";
+}
+
+std::string ExportResultsFile(const AppState& state)
+{
+    return state.dataFolder + "/Export Results.txt";
+}
+
+std::string ImportOv2Folder(const AppState& state)
+{
+    return state.dataFolder + "/import/ov2";
+}
+
+std::string ImportTxtFolder(const AppState& state)
+{
+    return state.dataFolder + "/import/txt";
+}
+
+std::string ImportTargetFolder(const AppState& state)
+{
+    return state.dataFolder + "/asc";
+}
+
+std::string LanguageFolder(const std::string& programFolder)
+{
+    return programFolder + "/lang/";
+}
+
+} // namespace rq

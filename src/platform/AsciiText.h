@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace rq {
+
+// Byte-text helpers. Names and fields are bytes of a single-byte code page; only the ASCII
+// letters have a letter case here, every other byte compares as itself.
+
+constexpr char AsciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+constexpr char AsciiUpper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// The ten characters that start a comment line in camera files and the settings file.
+inline constexpr std::string_view kCommentCharacters = "\\/:\"<>|;!#";
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix);
+bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix);
+bool ContainsIgnoringCase(std::string_view text, std::string_view part);
+
+// Byte order with ASCII letters folded to lower case; texts equal that way are ordered by
+// their original bytes, so the order is total and the same everywhere.
+int CompareIgnoringCase(std::string_view a, std::string_view b);
+
+// Removes the space character (not tabs) at both ends.
+std::string_view TrimBlanks(std::string_view text);
+
+// First letter of every word upper case, every other letter lower case. Words are separated
+// by blank, tab, line feed, vertical tab, form feed, carriage return and NUL.
+std::string ProperCase(std::string_view text);
+
+std::string ToLowerAscii(std::string_view text);
+
+} // namespace rq

@@ -1,0 +1,155 @@
+#include "platform/FileServices.h"
+
+#include "platform/AsciiText.h"
+
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace rq {
+
+namespace {
+
+bool IsHiddenName(std::string_view name)
+{
+    return !name.empty() && name.front() == '.';
+}
+
+// "*" and "?" only; enough for the program's own listings.
+bool WildcardMatches(std::string_view pattern, std::string_view name)
+{
+    std::size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' || AsciiLower(pattern[p]) == AsciiLower(name[n]))) {
+            ++p;
+            ++n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+} // namespace
+
+bool FolderExists(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && fs::is_directory(path, ec);
+}
+
+bool FileExists(const std::string& path)
+{
+    std::error_code ec;
+    if (path.empty() || !fs::is_regular_file(path, ec))
+        return false;
+    return !IsHiddenName(fs::path(path).filename().string());
+}
+
+std::optional<FolderListing> ListFolderFiles(const std::string& folder)
+{
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec)
+        return std::nullopt;
+    FolderListing listing;
+    for (fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) {
+            listing.complete = false;
+            break;
+        }
+        std::error_code typeError;
+        if (it->is_regular_file(typeError))
+            listing.names.push_back(it->path().filename().string());
+    }
+    if (ec)
+        listing.complete = false;
+    return listing;
+}
+
+FolderListing ListFilesWildcard(const std::string& folder, std::string_view pattern)
+{
+    FolderListing result;
+    auto all = ListFolderFiles(folder);
+    if (!all) {
+        result.complete = false;
+        return result;
+    }
+    result.complete = all->complete;
+    for (auto& name : all->names) {
+        if (!IsHiddenName(name) && WildcardMatches(pattern, name))
+            result.names.push_back(std::move(name));
+    }
+    return result;
+}
+
+std::optional<std::string> FindFileIgnoringCase(const std::string& folder, std::string_view name)
+{
+    std::string exact = JoinPath(folder, name);
+    if (FileExists(exact))
+        return exact;
+    auto all = ListFolderFiles(folder);
+    if (!all)
+        return std::nullopt;
+    for (const auto& candidate : all->names) {
+        if (!IsHiddenName(candidate) && EqualsIgnoringCase(candidate, name))
+            return JoinPath(folder, candidate);
+    }
+    return std::nullopt;
+}
+
+bool DeleteFile(const std::string& path)
+{
+    std::error_code ec;
+    fs::remove(path, ec);
+    return !fs::exists(fs::symlink_status(path, ec));
+}
+
+bool RenameFile(const std::string& oldPath, const std::string& newPath)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(oldPath, ec))
+        return false;
+    fs::rename(oldPath, newPath, ec);
+    return !ec;
+}
+
+std::optional<std::uint64_t> FileSize(const std::string& path)
+{
+    std::error_code ec;
+    auto size = fs::file_size(path, ec);
+    if (ec)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(size);
+}
+
+std::string JoinPath(std::string_view folder, std::string_view name)
+{
+    std::string path(folder);
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    path += name;
+    return path;
+}
+
+std::string ExecutableFolder()
+{
+    std::error_code ec;
+    auto exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return fs::current_path(ec).string();
+    return exe.parent_path().string();
+}
+
+} // namespace rq

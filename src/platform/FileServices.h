@@ -1,0 +1,49 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rq {
+
+// Folder and file operations over std::filesystem. Paths are plain text joined with "/".
+// Every failure comes back as a result the caller can test; nothing throws.
+
+bool FolderExists(const std::string& path);
+// True for an ordinary file (not a folder, not hidden).
+bool FileExists(const std::string& path);
+
+// Names (no path) of the plain files of a folder in listing order; subfolders left out.
+// nullopt when the folder cannot be listed at all; a listing that breaks off part way
+// returns what it found so far with `complete` cleared.
+struct FolderListing
+{
+    std::vector<std::string> names;
+    bool complete = true;
+};
+std::optional<FolderListing> ListFolderFiles(const std::string& folder);
+
+// Plain, visible files whose names match a DOS-style wildcard ("*.asc", "*.ini": "*" any run,
+// "?" one character), letter case ignored. Hidden files are those whose names start with ".".
+FolderListing ListFilesWildcard(const std::string& folder, std::string_view pattern);
+
+// Finds a file of `folder` whose name equals `name` ignoring ASCII letter case; the exact
+// name is preferred. Returns the full path, or nullopt.
+std::optional<std::string> FindFileIgnoringCase(const std::string& folder, std::string_view name);
+
+// Removes a file, read-only or not. True when the file is gone afterwards.
+bool DeleteFile(const std::string& path);
+
+bool RenameFile(const std::string& oldPath, const std::string& newPath);
+
+// Size of an ordinary file, or nullopt.
+std::optional<std::uint64_t> FileSize(const std::string& path);
+
+// Joins a folder and a name with exactly one "/" between them.
+std::string JoinPath(std::string_view folder, std::string_view name);
+
+// The folder that holds the running executable, without trailing separator.
+std::string ExecutableFolder();
+
+} // namespace rq

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rq {
+
+// Reads a single-byte text file line by line. Lines end in LF or CR LF; the line end is not
+// part of the line. A last line without line end is still a line; a file that ends in a line
+// end has no empty line after it.
+class TextReader
+{
+public:
+    // A line longer than this is not text this program reads; it ends reading as a failure.
+    static constexpr std::size_t kMaxLineLength = 16u * 1024u * 1024u;
+
+    TextReader() = default;
+    explicit TextReader(const std::string& path) { Open(path); }
+    ~TextReader();
+    TextReader(const TextReader&) = delete;
+    TextReader& operator=(const TextReader&) = delete;
+
+    bool Open(const std::string& path);
+    bool IsOpen() const { return m_file != nullptr; }
+
+    // The next line as a view into the reader's buffer, valid until the next call.
+    // False at the end of the file or after a failure (see Failed).
+    bool ReadLine(std::string_view& line);
+    bool ReadLine(std::string& line);
+
+    bool Failed() const { return m_failed; }
+    void Close();
+
+private:
+    bool Fill();
+
+    std::FILE* m_file = nullptr;
+    std::vector<char> m_buffer;
+    std::size_t m_begin = 0;
+    std::size_t m_end = 0;
+    bool m_eof = false;
+    bool m_failed = false;
+};
+
+// Writes a single-byte text file; every line ends in CR LF. Output is buffered; Close
+// reports whether everything reached the disk.
+class TextWriter
+{
+public:
+    TextWriter() = default;
+    ~TextWriter();
+    TextWriter(const TextWriter&) = delete;
+    TextWriter& operator=(const TextWriter&) = delete;
+
+    // Creates the file, replacing an existing one.
+    bool Create(const std::string& path);
+    // Opens an existing file for writing after its last byte; never creates one.
+    bool OpenForAppend(const std::string& path);
+    bool IsOpen() const { return m_file != nullptr; }
+
+    void Write(std::string_view text);
+    void WriteLine(std::string_view text);
+
+    bool Failed() const { return m_failed; }
+    // Flushes and closes; true when the file is complete on disk.
+    bool Close();
+
+private:
+    void Flush();
+
+    std::FILE* m_file = nullptr;
+    std::string m_buffer;
+    bool m_failed = false;
+};
+
+// The whole file as bytes, or nullopt when it cannot be read or is larger than maxBytes.
+std::optional<std::string> ReadWholeFile(const std::string& path,
+                                         std::size_t maxBytes = 64u * 1024u * 1024u);
+// Creates or replaces a file with exactly these bytes.
+bool WriteWholeFile(const std::string& path, std::string_view bytes);
+
+} // namespace rq

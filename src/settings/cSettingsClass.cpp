@@ -1,0 +1,152 @@
+#include "settings/cSettingsClass.h"
+
+#include "platform/AsciiText.h"
+#include "platform/FileServices.h"
+#include "platform/TextFile.h"
+
+namespace rq {
+
+namespace {
+
+// In this order: the first header whose text begins the line wins.
+constexpr std::array<std::string_view, 12> kHeaders = {
+    "[Type1]", "[Type2]",    "[Type3]",  "[Type4]",    "[Type5]",   "[Fixed]",
+    "[RedSpeed]", "[RedLight]", "[Section]", "[Mobile]", "[Units]", "[Settings]"};
+constexpr std::size_t kUnitsSection = 10;
+constexpr std::size_t kSettingsSection = 11;
+
+ItemList SplitItems(const std::string& accumulated, bool seenContent)
+{
+    ItemList items;
+    if (!seenContent)
+        return items;
+    std::size_t start = 0;
+    for (;;) {
+        const auto comma = accumulated.find(',', start);
+        if (comma == std::string::npos) {
+            items.push_back(accumulated.substr(start));
+            break;
+        }
+        items.push_back(accumulated.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return items;
+}
+
+} // namespace
+
+class cSettingsClass::Reader
+{
+public:
+    void Feed(std::string_view rawLine)
+    {
+        const std::string_view line = TrimBlanks(rawLine);
+        if (line.empty() || kCommentCharacters.find(line.front()) != std::string_view::npos)
+            return;
+        for (std::size_t h = 0; h < kHeaders.size(); ++h) {
+            if (StartsWithIgnoringCase(line, kHeaders[h])) {
+                m_current = static_cast<int>(h);
+                return;
+            }
+        }
+        if (m_current < 0)
+            return;
+        auto& section = m_sections[static_cast<std::size_t>(m_current)];
+        // A content line that trims to text always makes the accumulator non-empty, so
+        // "seen" tells an empty section from one whose only item is empty text.
+        if (section.seen)
+            section.text += ',';
+        section.text.append(line);
+        section.seen = true;
+    }
+
+    void Finish(cSettingsClass& settings) const
+    {
+        settings.m_typeFileNamePatterns[0] = ItemList{};
+        settings.m_typeSearchPatterns[0] = ItemList{};
+        for (std::size_t t = 1; t <= 5; ++t) {
+            settings.m_typeFileNamePatterns[t] = Items(t - 1);
+            settings.m_typeSearchPatterns[t] = Items(t + 4);
+        }
+        settings.m_unitSearchPatterns = Items(kUnitsSection);
+        settings.m_sourceStructure = 2;
+        for (const auto& item : Items(kSettingsSection)) {
+            std::string option;
+            for (char c : item) {
+                if (c != ' ')
+                    option += c;
+            }
+            for (int value = 1; value <= 3; ++value) {
+                if (EqualsIgnoringCase(option, "SourceStructure=" + std::to_string(value)))
+                    settings.m_sourceStructure = static_cast<std::int16_t>(value);
+            }
+        }
+    }
+
+private:
+    struct Section
+    {
+        std::string text;
+        bool seen = false;
+    };
+
+    ItemList Items(std::size_t section) const
+    {
+        return SplitItems(m_sections[section].text, m_sections[section].seen);
+    }
+
+    int m_current = -1;
+    std::array<Section, 12> m_sections;
+};
+
+cSettingsClass::cSettingsClass(const std::string& programFolder)
+{
+    const auto path = FindFileIgnoringCase(programFolder, "Settings.ini");
+    if (!path)
+        return;
+    TextReader file;
+    if (!file.Open(*path))
+        return;
+    Reader reader;
+    std::string_view line;
+    while (file.ReadLine(line))
+        reader.Feed(line);
+    // A read that fails part way leaves the object as if nothing had been read.
+    if (file.Failed())
+        return;
+    reader.Finish(*this);
+}
+
+cSettingsClass cSettingsClass::FromText(std::string_view bytes)
+{
+    cSettingsClass settings;
+    Reader reader;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        auto nl = bytes.find('\n', start);
+        std::string_view line =
+            bytes.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        reader.Feed(line);
+        if (nl == std::string_view::npos)
+            break;
+        start = nl + 1;
+    }
+    reader.Finish(settings);
+    return settings;
+}
+
+std::string_view StructureNote(int sourceStructure)
+{
+    switch (sourceStructure) {
+    case 2:
+        return " (Extended with DirType and Direction).";
+    case 3:
+        return " (Extended with Direction and DirType).";
+    default:
+        return {};
+    }
+}
+
+} // namespace rq

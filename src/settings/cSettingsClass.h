@@ -1,0 +1,47 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rq {
+
+using ItemList = std::vector<std::string>;
+// Indexed by CameraType 1 to 5; slot 0 exists and holds nothing.
+using PatternSlots = std::array<std::optional<ItemList>, 6>;
+
+// The classification settings of Settings.ini, read once at construction and immutable after.
+// When the file cannot be read every list is absent (nullopt, not empty) and SourceStructure
+// is 0; after a complete read no list is absent.
+class cSettingsClass
+{
+public:
+    // Nothing read: every list absent, SourceStructure 0.
+    cSettingsClass() = default;
+    // Reads Settings.ini of the program folder (its name found ignoring letter case).
+    explicit cSettingsClass(const std::string& programFolder);
+    // Reads settings from the bytes of a settings file.
+    static cSettingsClass FromText(std::string_view bytes);
+
+    std::int16_t SourceStructure() const { return m_sourceStructure; }
+    const PatternSlots& TypeFileNamePatterns() const { return m_typeFileNamePatterns; }
+    const PatternSlots& TypeSearchPatterns() const { return m_typeSearchPatterns; }
+    const std::optional<ItemList>& UnitSearchPatterns() const { return m_unitSearchPatterns; }
+
+private:
+    class Reader;
+
+    std::int16_t m_sourceStructure = 0;
+    PatternSlots m_typeFileNamePatterns;
+    PatternSlots m_typeSearchPatterns;
+    std::optional<ItemList> m_unitSearchPatterns;
+};
+
+// The structure note the camera ASCII header carries for a SourceStructure value; 0 counts
+// as 1.
+std::string_view StructureNote(int sourceStructure);
+
+} // namespace rq
