@@ -1,0 +1,102 @@
+#include "FuzzSupport.h"
+
+#include "platform/TextFile.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace rq::fuzz {
+
+namespace {
+
+std::string g_processFolder;
+
+void RemoveProcessFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(g_processFolder, ignored);
+}
+
+} // namespace
+
+void Violation(std::string_view property, std::string_view detail)
+{
+    std::fprintf(stderr, "\nPROPERTY VIOLATED: %.*s\n", static_cast<int>(property.size()),
+                 property.data());
+    if (!detail.empty()) {
+        const std::string shown = Printable(detail);
+        std::fprintf(stderr, "  %s\n", shown.c_str());
+    }
+    std::abort();
+}
+
+const std::string& ProcessFolder()
+{
+    if (g_processFolder.empty()) {
+        std::error_code error;
+        auto base = std::filesystem::temp_directory_path(error);
+        if (error)
+            base = "/tmp";
+        std::string pattern = (base / "radarquill-fuzz-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            std::perror("mkdtemp");
+            std::abort();
+        }
+        g_processFolder = pattern;
+        std::atexit(RemoveProcessFolder);
+    }
+    return g_processFolder;
+}
+
+std::string FreshSubfolder(std::string_view relative)
+{
+    const std::filesystem::path folder = std::filesystem::path(ProcessFolder()) / relative;
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        std::fprintf(stderr, "cannot make %s\n", folder.c_str());
+        std::abort();
+    }
+    return folder.string();
+}
+
+void WriteFileOrDie(const std::string& path, std::string_view bytes)
+{
+    if (!WriteWholeFile(path, bytes)) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::abort();
+    }
+}
+
+std::string ReadFileOrDie(const std::string& path)
+{
+    auto bytes = ReadWholeFile(path);
+    if (!bytes) {
+        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        std::abort();
+    }
+    return *bytes;
+}
+
+std::string Printable(std::string_view bytes)
+{
+    std::string out;
+    for (const char c : bytes.substr(0, 400)) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F && c != '\\') {
+            out += c;
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", b);
+            out += hex;
+        }
+    }
+    if (bytes.size() > 400)
+        out += "...";
+    return out;
+}
+
+} // namespace rq::fuzz
