@@ -1,0 +1,144 @@
+// A whole export pass over arbitrary camera files. The first input byte picks the layout
+// (SourceStructure 0 to 3, 0 being an unreadable settings file), the export mode and whether
+// the rest is one camera file or two; the rest is the camera file bytes.
+#include "FuzzSupport.h"
+
+#include "core/AppState.h"
+#include "export/CameraLineRules.h"
+#include "export/ExportPass.h"
+#include "platform/FileServices.h"
+#include "settings/cSettingsClass.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+using namespace rq;
+using rq::fuzz::Require;
+
+namespace {
+
+constexpr std::string_view kHeader = "X,Y,TYPE,SPEED,DirType,Direction\r\n";
+// An existing target for Append To File; it ends in a line end, as the export leaves it.
+constexpr std::string_view kExisting = "X,Y,TYPE,SPEED,DirType,Direction\r\n"
+                                       "4.89012,52.37310,1,50,0,0\r\n";
+
+std::shared_ptr<const cSettingsClass> SettingsFor(int sourceStructure)
+{
+    if (sourceStructure == 0)
+        return std::make_shared<const cSettingsClass>();
+    const std::string text = "[Fixed]\nfixed\n[RedSpeed]\nred speed\n[RedLight]\nred light\n"
+                             "[Section]\naverage\n[Mobile]\nmobile,,\n[Units]\nmph,kmh\n"
+                             "[Settings]\nSourceStructure=" +
+                             std::to_string(sourceStructure) + "\n";
+    return std::make_shared<const cSettingsClass>(cSettingsClass::FromText(text));
+}
+
+std::vector<std::string_view> SplitAtCommas(std::string_view line)
+{
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const auto comma = line.find(',', start);
+        fields.push_back(line.substr(start, comma - start));
+        if (comma == std::string_view::npos)
+            return fields;
+        start = comma + 1;
+    }
+}
+
+// Checks every record line of the output (header already removed); returns their number.
+std::int64_t CheckRecords(std::string_view output, int sourceStructure,
+                          const std::vector<ExportWorkItem>& items)
+{
+    std::int64_t records = 0;
+    while (!output.empty()) {
+        const auto end = output.find("\r\n");
+        Require(end != std::string_view::npos, "every line ends in CR LF", output);
+        const std::string_view line = output.substr(0, end);
+        output.remove_prefix(end + 2);
+        Require(line.find_first_of("\r\n") == std::string_view::npos,
+                "no CR or LF inside a record", line);
+        const auto fields = SplitAtCommas(line);
+        Require(fields.size() == 6, "every record has six fields", line);
+        Require(AreCoordinatesValid(fields[0], fields[1]), "every record's coordinates are valid",
+                line);
+        Require(fields[2].size() == 1 && fields[2][0] >= '1' && fields[2][0] <= '5',
+                "TYPE is 1 to 5", line);
+        bool knownSpeed = false;
+        for (const auto& item : items)
+            knownSpeed = knownSpeed || fields[3] == item.speedText;
+        Require(knownSpeed, "SPEED is the speed of a camera file", line);
+        if (sourceStructure != 2 && sourceStructure != 3)
+            Require(fields[4] == "0" && fields[5] == "0",
+                    "without a direction layout DirType and Direction are 0", line);
+        for (const auto& field : fields)
+            Require(field.find(' ') != 0 && (field.empty() || field.back() != ' '),
+                    "no field has blanks at its ends", line);
+        ++records;
+    }
+    return records;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const int sourceStructure = data[0] & 3;
+    const bool append = (data[0] & 4) != 0;
+    const bool twoFiles = (data[0] & 8) != 0;
+    const std::string_view body = rq::fuzz::AsBytes(data + 1, size - 1);
+
+    static const std::string folder = rq::fuzz::FreshSubfolder("export");
+    AppState state;
+    state.programFolder = folder;
+    state.dataFolder = folder;
+    state.exportMode = append ? kAppendToFile : kReplaceFile;
+    state.settings = SettingsFor(sourceStructure);
+
+    std::vector<std::string_view> files{body};
+    if (twoFiles)
+        files = {body.substr(0, body.size() / 2), body.substr(body.size() / 2)};
+    const char* const names[] = {"Fixed_Camera_050.asc", "UK_Mobile_Cameras_30mph.asc"};
+    const char* const speeds[] = {"50", "30"};
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string path = JoinPath(folder, names[i]);
+        rq::fuzz::WriteFileOrDie(path, files[i]);
+        state.exportWorkList.push_back({path, i == 0 ? kFixed : kMobile, speeds[i]});
+    }
+
+    const std::string target = JoinPath(folder, "SpeedCamText.txt");
+    if (append)
+        rq::fuzz::WriteFileOrDie(target, kExisting);
+    else
+        DeleteFile(target);
+
+    int calls = 0;
+    const bool done = RunExportPass(state, target, [&](std::int16_t current, std::int16_t total) {
+        ++calls;
+        Require(current == calls && total == static_cast<std::int16_t>(files.size()),
+                "progress counts the files");
+    });
+    Require(done, "a pass over readable camera files succeeds");
+
+    const std::string output = rq::fuzz::ReadFileOrDie(target);
+    const std::string_view start = append ? kExisting : kHeader;
+    Require(output.compare(0, start.size(), start) == 0,
+            append ? "appending keeps the existing file" : "the output starts with the header",
+            output);
+    const std::int64_t records =
+        CheckRecords(std::string_view(output).substr(start.size()), sourceStructure,
+                     state.exportWorkList);
+
+    const ExportCounters& counters = state.exportCounters;
+    std::int64_t exported = 0;
+    for (int t = 1; t <= 5; ++t)
+        exported += counters.camerasExported[static_cast<std::size_t>(t)];
+    Require(exported == records, "one record per exported camera");
+    Require(counters.filesProcessed[kFixed] == 1 &&
+                counters.filesProcessed[kMobile] == (twoFiles ? 1 : 0),
+            "every file is counted once under its type");
+    return 0;
+}
