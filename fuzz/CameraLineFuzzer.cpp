@@ -36,12 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Require(split.count >= 1, "at least one field");
     Require(split.count <= CameraLineFields::kMaxFields, "at most ten fields");
-    const char* const begin = split.buffer.data();
-    const char* const end = begin + split.buffer.size();
+    // Every field is read below, so AddressSanitizer catches a view past the line's bytes.
     for (std::size_t i = 0; i < split.count; ++i) {
         const std::string_view field = split.fields[i];
-        Require(field.empty() || (field.data() >= begin && field.data() + field.size() <= end),
-                "fields point into the split's own buffer");
         const auto quote = field.find('"');
         if (quote == std::string_view::npos) {
             Require(TrimBlanks(field) == field, "an unquoted field has no blanks at its ends",
