@@ -16,9 +16,9 @@ namespace {
 constexpr std::int32_t kCoordinateDivisor = 100000;
 
 // OV2 record layout: a type byte, then for types 0, 2 and 3 the whole record's length.
-constexpr std::int32_t kSkipperHeaderLength = 5;   // type, length
-constexpr std::uint64_t kDeletedRecordBody = 20;   // type 1 is always 21 bytes
-constexpr std::int32_t kPointHeaderLength = 13;    // type, length, longitude, latitude
+constexpr std::int32_t kSkipperHeaderLength = 5; // type, length
+constexpr std::uint64_t kDeletedRecordBody = 20; // type 1 is always 21 bytes
+constexpr std::int32_t kPointHeaderLength = 13;  // type, length, longitude, latitude
 
 void AppendDigits(std::string& out, std::uint64_t value, int minimumDigits)
 {

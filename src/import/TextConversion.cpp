@@ -203,8 +203,8 @@ std::uint32_t TextConversion::SpeedGroup(TypeTable& table, std::string_view spee
     if (table.lastGroup != kNoGroup && EqualsIgnoringCase(table.speedTexts[table.lastGroup], speed))
         return table.lastGroup;
     std::string key = ToLowerAscii(speed);
-    auto [it, inserted] =
-        table.speedIndex.try_emplace(std::move(key), static_cast<std::uint32_t>(table.speedTexts.size()));
+    auto [it, inserted] = table.speedIndex.try_emplace(
+        std::move(key), static_cast<std::uint32_t>(table.speedTexts.size()));
     if (inserted)
         table.speedTexts.emplace_back(speed);
     table.lastGroup = it->second;
@@ -317,8 +317,7 @@ void TextConversion::WriteTypeFiles()
                 break;
             const std::string path = JoinPath(m_targetFolder, fileNames[f]);
             const bool written = WriteSpeedFile(
-                type, path,
-                std::span(rows.data() + firstRow[f], firstRow[f + 1] - firstRow[f]),
+                type, path, std::span(rows.data() + firstRow[f], firstRow[f + 1] - firstRow[f]),
                 sourceStructure);
             if (!written) {
                 // Never leave a half-written file that looks complete.

@@ -24,7 +24,9 @@ bool BinaryReader::Open(const std::string& path)
     m_file = std::fopen(path.c_str(), "rb");
     if (!m_file)
         return false;
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (fstat(fileno(m_file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
         Close();
         return false;
@@ -82,10 +84,9 @@ bool BinaryReader::ReadInt32LE(std::int32_t& value)
             return false;
     }
     const unsigned char* p = m_buffer.data() + m_begin;
-    const std::uint32_t bits = static_cast<std::uint32_t>(p[0]) |
-                               (static_cast<std::uint32_t>(p[1]) << 8) |
-                               (static_cast<std::uint32_t>(p[2]) << 16) |
-                               (static_cast<std::uint32_t>(p[3]) << 24);
+    const std::uint32_t bits =
+        static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+        (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
     value = static_cast<std::int32_t>(bits);
     m_begin += 4;
     m_position += 4;
