@@ -20,18 +20,32 @@ constexpr std::int32_t kSkipperHeaderLength = 5; // type, length
 constexpr std::uint64_t kDeletedRecordBody = 20; // type 1 is always 21 bytes
 constexpr std::int32_t kPointHeaderLength = 13;  // type, length, longitude, latitude
 
-void AppendDigits(std::string& out, std::uint64_t value, int minimumDigits)
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233"
+    "34353637383940414243444546474849505152535455565758596061626364656667"
+    "6869707172737475767778798081828384858687888990919293949596979899";
+
+// Writes the digits of value backwards, two at a time, ending just before `end`; returns the
+// first digit. Coordinates are formatted by the million, so this loop is the converter's core.
+char* DigitsBefore(char* end, std::uint64_t value, int minimumDigits)
 {
-    char digits[24];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value > 0);
-    while (count < minimumDigits)
-        digits[count++] = '0';
-    while (count > 0)
-        out += digits[--count];
+    char* p = end;
+    while (value >= 100) {
+        const auto pair = static_cast<std::size_t>(value % 100) * 2;
+        value /= 100;
+        *--p = kDigitPairs[pair + 1];
+        *--p = kDigitPairs[pair];
+    }
+    if (value >= 10) {
+        const auto pair = static_cast<std::size_t>(value) * 2;
+        *--p = kDigitPairs[pair + 1];
+        *--p = kDigitPairs[pair];
+    } else {
+        *--p = static_cast<char>('0' + value);
+    }
+    while (end - p < minimumDigits)
+        *--p = '0';
+    return p;
 }
 
 } // namespace
@@ -42,9 +56,11 @@ void AppendCoordinate(std::string& out, std::int32_t value, std::int32_t divisor
         out += "0.00000";
         return;
     }
-    // value / divisor in units of 0.00001; |value| * 100000 stays far inside 64 bits.
-    std::int64_t numerator = static_cast<std::int64_t>(value) * 100000;
-    std::int64_t denominator = divisor;
+    // value / divisor in units of 0.00001; |value| * 100000 stays far inside 64 bits. The
+    // usual divisor 100000 needs no division at all.
+    const bool fifthDecimals = divisor == 100000;
+    std::int64_t numerator = static_cast<std::int64_t>(value) * (fifthDecimals ? 1 : 100000);
+    std::int64_t denominator = fifthDecimals ? 1 : divisor;
     if (denominator < 0) {
         numerator = -numerator;
         denominator = -denominator;
@@ -53,14 +69,20 @@ void AppendCoordinate(std::string& out, std::int32_t value, std::int32_t divisor
     const std::uint64_t magnitude =
         negative ? static_cast<std::uint64_t>(-numerator) : static_cast<std::uint64_t>(numerator);
     const auto den = static_cast<std::uint64_t>(denominator);
-    std::uint64_t units = magnitude / den;
-    if (2 * (magnitude % den) >= den)
-        ++units;
+    std::uint64_t units = magnitude;
+    if (den != 1) {
+        units = magnitude / den;
+        if (2 * (magnitude % den) >= den)
+            ++units;
+    }
+    char buffer[32];
+    char* const end = buffer + sizeof buffer;
+    char* first = DigitsBefore(end, units % 100000, 5);
+    *--first = '.';
+    first = DigitsBefore(first, units / 100000, 1);
     if (negative && units != 0)
-        out += '-';
-    AppendDigits(out, units / 100000, 1);
-    out += '.';
-    AppendDigits(out, units % 100000, 5);
+        *--first = '-';
+    out.append(first, static_cast<std::size_t>(end - first));
 }
 
 std::string FormatCoordinate(std::int32_t value, std::int32_t divisor)
@@ -82,23 +104,29 @@ void AppendCleanPointName(std::string& out, std::string_view text)
     std::size_t last = text.size();
     while (last > first && isBlank(text[last - 1]))
         --last;
-    out += '"';
-    const std::size_t start = out.size();
+    // Room for the worst case (every byte a comma) plus the quotes; cut to size after.
+    const std::size_t base = out.size();
+    out.resize(base + 2 * (last - first) + 2);
+    char* p = out.data() + base;
+    *p++ = '"';
     for (std::size_t i = first; i < last; ++i) {
         const char c = text[i];
         if (isBlank(c)) {
-            // A run of blanks becomes one, also where a comma's "; " meets a blank.
-            if (out.size() == start || out.back() != ' ')
-                out += ' ';
+            // A run of blanks becomes one, also where a comma's "; " meets a blank (p[-1] is
+            // at least the opening quote).
+            if (p[-1] != ' ')
+                *p++ = ' ';
         } else if (c == ',') {
-            out += "; ";
+            *p++ = ';';
+            *p++ = ' ';
         } else if (c == '"') {
-            out += '\'';
+            *p++ = '\'';
         } else {
-            out += c;
+            *p++ = c;
         }
     }
-    out += '"';
+    *p++ = '"';
+    out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
 std::string CleanPointName(std::string_view text)
@@ -119,8 +147,12 @@ bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath
 
     BinaryReader reader;
     bool ok = reader.Open(sourcePath);
-    std::string text;
-    std::string line;
+    std::string scratch;
+    std::string_view text;
+    // Record lines are gathered here and handed to the writer in large pieces.
+    constexpr std::size_t kBlock = 64u * 1024u;
+    std::string block;
+    block.reserve(kBlock + 1024);
     std::uint8_t type = 0;
     while (ok && reader.ReadByte(type)) {
         std::int32_t length = 0;
@@ -134,22 +166,25 @@ bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath
             std::int32_t latitude = 0;
             ok = reader.ReadInt32LE(length) && reader.ReadInt32LE(longitude) &&
                  reader.ReadInt32LE(latitude) && length > kPointHeaderLength &&
-                 reader.ReadBytes(static_cast<std::uint64_t>(length - kPointHeaderLength), text);
+                 reader.ReadView(static_cast<std::uint64_t>(length - kPointHeaderLength), text,
+                                 scratch);
             if (ok) {
-                line.clear();
-                AppendCoordinate(line, longitude, kCoordinateDivisor);
-                line += ", ";
-                AppendCoordinate(line, latitude, kCoordinateDivisor);
-                line += ", ";
-                AppendCleanPointName(line, text);
-                if (withDirections)
-                    line += ", 0, 0";
-                writer.WriteLine(line);
+                AppendCoordinate(block, longitude, kCoordinateDivisor);
+                block += ", ";
+                AppendCoordinate(block, latitude, kCoordinateDivisor);
+                block += ", ";
+                AppendCleanPointName(block, text);
+                block += withDirections ? std::string_view(", 0, 0\r\n") : std::string_view("\r\n");
+                if (block.size() >= kBlock) {
+                    writer.Write(block);
+                    block.clear();
+                }
             }
         } else {
             ok = false;
         }
     }
+    writer.Write(block);
     if (reader.Failed())
         ok = false;
     reader.Close();

@@ -28,11 +28,36 @@ bool IsCameraType(int type)
     return type >= kFixed && type <= kMobile;
 }
 
+// Inline forms of TrimBlanks and EqualsIgnoringCase: they run several times per line.
+inline std::string_view Trim(std::string_view text)
+{
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && text[first] == ' ')
+        ++first;
+    while (last > first && text[last - 1] == ' ')
+        --last;
+    return text.substr(first, last - first);
+}
+
+inline bool SameIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (AsciiLower(a[i]) != AsciiLower(b[i]))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
-// Append-only byte store in blocks of 1 MB (a larger record gets a block of its own), so the
-// tables never hold a copy of their bytes while growing. A position is block << 32 | offset.
-class TextConversion::RecordStore
+namespace {
+
+// Append-only byte store in blocks of 1 MB (a larger record gets a block of its own), so a
+// table never holds two copies of its bytes while growing. A position is block << 32 | offset.
+class RecordStore
 {
 public:
     static constexpr std::size_t kBlockSize = 1u << 20;
@@ -61,68 +86,105 @@ private:
     std::size_t m_used = 0;
 };
 
-// One type's table: record positions in reading order (in chunks, for the same reason as the
-// store), the distinct SPEED texts in order of first appearance and, after CollectSpeeds, the
-// sorted SpeedList as indices into them.
-struct TextConversion::TypeTable
+// A column of numbers in fixed chunks: grows without ever copying what it holds.
+template <typename T> class Column
 {
+public:
     static constexpr std::size_t kChunk = 1u << 14;
 
-    void Push(std::uint64_t position)
+    void Push(T value)
     {
-        if (count % kChunk == 0)
-            chunks.emplace_back(new std::uint64_t[kChunk]);
-        chunks.back()[count % kChunk] = position;
-        ++count;
+        if (m_count % kChunk == 0)
+            m_chunks.emplace_back(new T[kChunk]);
+        m_chunks.back()[m_count % kChunk] = value;
+        ++m_count;
     }
-    std::uint64_t operator[](std::size_t index) const
-    {
-        return chunks[index / kChunk][index % kChunk];
-    }
+    T operator[](std::size_t index) const { return m_chunks[index / kChunk][index % kChunk]; }
+    std::size_t Size() const { return m_count; }
 
-    std::vector<std::unique_ptr<std::uint64_t[]>> chunks;
-    std::size_t count = 0;
-    std::vector<std::string> speedTexts;
-    std::unordered_map<std::string, std::uint32_t> speedIndex; // keyed by the lower-case text
-    std::uint32_t lastGroup = kNoGroup;
-    std::vector<std::uint32_t> speedList;
+private:
+    std::vector<std::unique_ptr<T[]>> m_chunks;
+    std::size_t m_count = 0;
 };
 
-// Stored record: the 4-byte speed group, then X "," Y "," DirType "," Direction "\n".
-namespace {
-
-std::uint32_t GroupAt(const char* record)
+// A stored record is kept as the camera file wants it, so that writing it is two copies: the
+// head "X, Y" and the tail ", DirType, Direction" (", Direction, DirType" in layout 3), after
+// their lengths: two 16-bit lengths, or 0xFFFF 0xFFFF and two 32-bit lengths for long fields.
+struct StoredRecord
 {
-    std::uint32_t group = 0;
-    std::memcpy(&group, record, sizeof group);
-    return group;
+    std::string_view head;
+    std::string_view tail;
+};
+
+constexpr std::uint16_t kLongLengths = 0xFFFF;
+
+std::size_t StoredHeaderSize(std::size_t head, std::size_t tail)
+{
+    return (head < kLongLengths && tail < kLongLengths) ? 4 : 12;
 }
 
-TextRecord SplitStored(const char* record, std::string_view speed)
+char* PutStoredHeader(char* out, std::size_t head, std::size_t tail)
 {
-    const char* p = record + sizeof(std::uint32_t);
-    std::array<std::string_view, 4> parts;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        const char* start = p;
-        while (*p != ',' && *p != '\n')
-            ++p;
-        parts[i] = std::string_view(start, static_cast<std::size_t>(p - start));
-        ++p;
+    if (StoredHeaderSize(head, tail) == 4) {
+        const std::uint16_t lengths[2] = {static_cast<std::uint16_t>(head),
+                                          static_cast<std::uint16_t>(tail)};
+        std::memcpy(out, lengths, sizeof lengths);
+        return out + sizeof lengths;
     }
-    return TextRecord{parts[0], parts[1], speed, parts[2], parts[3]};
+    const std::uint16_t marks[2] = {kLongLengths, kLongLengths};
+    const std::uint32_t lengths[2] = {static_cast<std::uint32_t>(head),
+                                      static_cast<std::uint32_t>(tail)};
+    std::memcpy(out, marks, sizeof marks);
+    std::memcpy(out + sizeof marks, lengths, sizeof lengths);
+    return out + sizeof marks + sizeof lengths;
+}
+
+StoredRecord ReadStored(const char* stored)
+{
+    std::uint16_t lengths[2];
+    std::memcpy(lengths, stored, sizeof lengths);
+    stored += sizeof lengths;
+    std::size_t head = lengths[0];
+    std::size_t tail = lengths[1];
+    if (head == kLongLengths && tail == kLongLengths) {
+        std::uint32_t longLengths[2];
+        std::memcpy(longLengths, stored, sizeof longLengths);
+        stored += sizeof longLengths;
+        head = longLengths[0];
+        tail = longLengths[1];
+    }
+    return StoredRecord{std::string_view(stored, head), std::string_view(stored + head, tail)};
 }
 
 } // namespace
+
+// One type's table: its records' bytes, their positions and speed groups in reading order,
+// the distinct SPEED texts in order of first appearance and, after CollectSpeeds, the sorted
+// SpeedList as indices into them.
+struct TextConversion::TypeTable
+{
+    static constexpr std::size_t kLinearGroups = 16;
+
+    std::size_t Count() const { return positions.Size(); }
+
+    RecordStore store;
+    Column<std::uint64_t> positions;
+    Column<std::uint32_t> groups;
+    std::vector<std::string> speedTexts;
+    // Keyed by the lower-case text; only used once there are more than kLinearGroups speeds.
+    std::unordered_map<std::string, std::uint32_t> speedIndex;
+    std::vector<std::uint32_t> speedList;
+};
 
 TextConversion::TextConversion(std::string sourceFolder, std::string targetFolder,
                                std::shared_ptr<const cSettingsClass> settings,
                                IImportObserver& observer)
     : m_sourceFolder(std::move(sourceFolder)), m_targetFolder(std::move(targetFolder)),
-      m_settings(std::move(settings)), m_observer(observer),
-      m_store(std::make_unique<RecordStore>())
+      m_settings(std::move(settings)), m_observer(observer)
 {
     if (!m_settings)
         m_settings = std::make_shared<cSettingsClass>();
+    m_sourceStructure = m_settings->SourceStructure();
     for (auto& table : m_tables)
         table = std::make_unique<TypeTable>();
 }
@@ -162,21 +224,24 @@ void TextConversion::ReadTextSource(const std::string& path)
             break;
         if (!reader.ReadLine(line))
             break;
-        line = TrimBlanks(line);
+        line = Trim(line);
+        // Every comma separates; the fields are short, so a plain scan beats memchr.
         std::size_t count = 0;
-        std::size_t start = 0;
-        while (count < fields.size()) {
-            const std::size_t comma = line.find(',', start);
-            if (comma == std::string_view::npos) {
-                fields[count++] = line.substr(start);
-                break;
+        const char* start = line.data();
+        const char* const end = start + line.size();
+        for (const char* p = start; p != end; ++p) {
+            if (*p == ',') {
+                fields[count++] = std::string_view(start, static_cast<std::size_t>(p - start));
+                start = p + 1;
+                if (count == fields.size())
+                    break;
             }
-            fields[count++] = line.substr(start, comma - start);
-            start = comma + 1;
         }
+        if (count < fields.size())
+            fields[count++] = std::string_view(start, static_cast<std::size_t>(end - start));
         if (count != 4 && count != kTextFields)
             continue;
-        const std::string_view typeText = TrimBlanks(fields[2]);
+        const std::string_view typeText = Trim(fields[2]);
         if (typeText.size() == 1 && typeText[0] >= '1' && typeText[0] <= '5')
             AddTextRecord(typeText[0] - '0', std::span(fields.data(), count));
         else if (!EqualsIgnoringCase(typeText, "TYPE"))
@@ -199,16 +264,26 @@ void TextConversion::ShowCountEvery97()
 
 std::uint32_t TextConversion::SpeedGroup(TypeTable& table, std::string_view speed)
 {
-    // Neighbouring lines mostly share their speed: skip the hash lookup then.
-    if (table.lastGroup != kNoGroup && EqualsIgnoringCase(table.speedTexts[table.lastGroup], speed))
-        return table.lastGroup;
-    std::string key = ToLowerAscii(speed);
-    auto [it, inserted] = table.speedIndex.try_emplace(
-        std::move(key), static_cast<std::uint32_t>(table.speedTexts.size()));
-    if (inserted)
-        table.speedTexts.emplace_back(speed);
-    table.lastGroup = it->second;
-    return it->second;
+    // A type has a handful of speeds: a scan beats hashing until there are many.
+    auto& texts = table.speedTexts;
+    if (texts.size() <= TypeTable::kLinearGroups) {
+        for (std::size_t g = 0; g < texts.size(); ++g) {
+            if (SameIgnoringCase(texts[g], speed))
+                return static_cast<std::uint32_t>(g);
+        }
+        if (texts.size() == TypeTable::kLinearGroups) {
+            for (std::size_t g = 0; g < texts.size(); ++g)
+                table.speedIndex.emplace(ToLowerAscii(texts[g]), static_cast<std::uint32_t>(g));
+        }
+    }
+    const auto next = static_cast<std::uint32_t>(texts.size());
+    if (texts.size() >= TypeTable::kLinearGroups) {
+        auto [it, inserted] = table.speedIndex.try_emplace(ToLowerAscii(speed), next);
+        if (!inserted)
+            return it->second;
+    }
+    texts.emplace_back(speed);
+    return next;
 }
 
 void TextConversion::AddTextRecord(int type, std::span<const std::string_view> fields)
@@ -216,7 +291,7 @@ void TextConversion::AddTextRecord(int type, std::span<const std::string_view> f
     if (!IsCameraType(type) || fields.size() < 4)
         return;
     auto field = [&](std::size_t index) {
-        return index < fields.size() ? TrimBlanks(fields[index]) : std::string_view("0");
+        return index < fields.size() ? Trim(fields[index]) : std::string_view("0");
     };
     const std::string_view x = field(0);
     const std::string_view y = field(1);
@@ -226,19 +301,22 @@ void TextConversion::AddTextRecord(int type, std::span<const std::string_view> f
 
     TypeTable& table = *m_tables[type];
     const std::uint32_t group = SpeedGroup(table, speed);
-    const std::size_t size =
-        sizeof group + x.size() + y.size() + dirType.size() + direction.size() + 4;
+    std::string_view tail[2] = {dirType, direction};
+    if (m_sourceStructure == 3)
+        std::swap(tail[0], tail[1]);
+    const std::size_t headSize = x.size() + 2 + y.size();
+    const std::size_t tailSize = tail[0].size() + tail[1].size() + 4;
     std::uint64_t position = 0;
-    char* out = m_store->Allocate(size, position);
-    std::memcpy(out, &group, sizeof group);
-    out += sizeof group;
-    for (std::string_view part : {x, y, dirType, direction}) {
+    char* out =
+        table.store.Allocate(StoredHeaderSize(headSize, tailSize) + headSize + tailSize, position);
+    out = PutStoredHeader(out, headSize, tailSize);
+    for (std::string_view part : {x, std::string_view(", "), y, std::string_view(", "), tail[0],
+                                  std::string_view(", "), tail[1]}) {
         std::memcpy(out, part.data(), part.size());
         out += part.size();
-        *out++ = ',';
     }
-    out[-1] = '\n';
-    table.Push(position);
+    table.positions.Push(position);
+    table.groups.Push(group);
     ++m_camerasRead;
 }
 
@@ -249,14 +327,14 @@ void TextConversion::CollectSpeeds()
             break;
         TypeTable& table = *m_tables[type];
         table.speedList.clear();
-        if (table.count == 0)
+        if (table.Count() == 0)
             continue;
         std::vector<char> listed(table.speedTexts.size(), 0);
-        for (std::size_t i = 0; i < table.count; ++i) {
+        for (std::size_t i = 0; i < table.Count(); ++i) {
             m_observer.ProcessPendingInput();
             if (m_observer.CancelRequested())
                 break;
-            const std::uint32_t group = GroupAt(m_store->At(table[i]));
+            const std::uint32_t group = table.groups[i];
             if (!listed[group]) {
                 listed[group] = 1;
                 table.speedList.push_back(group);
@@ -276,9 +354,10 @@ void TextConversion::WriteTypeFiles()
     for (int type = kFixed; type <= kMobile; ++type) {
         if (m_observer.CancelRequested())
             break;
-        const int sourceStructure = m_settings->SourceStructure();
+        // The settings object never changes under a run: its layout was read at construction.
+        const int sourceStructure = m_sourceStructure;
         const TypeTable& table = *m_tables[type];
-        if (!FolderExists(m_targetFolder) || table.speedList.empty() || table.count == 0)
+        if (!FolderExists(m_targetFolder) || table.speedList.empty() || table.Count() == 0)
             continue;
 
         // Speeds whose file names are equal (50 and 050) share one file, in table order.
@@ -294,9 +373,9 @@ void TextConversion::WriteTypeFiles()
             fileOfGroup[group] = it->second;
         }
         // The rows of each file, in table order: a counting sort by file.
-        auto fileOfRow = [&](std::size_t i) { return fileOfGroup[GroupAt(m_store->At(table[i]))]; };
+        auto fileOfRow = [&](std::size_t i) { return fileOfGroup[table.groups[i]]; };
         std::vector<std::uint32_t> firstRow(fileNames.size() + 1, 0);
-        for (std::size_t i = 0; i < table.count; ++i) {
+        for (std::size_t i = 0; i < table.Count(); ++i) {
             if (const std::uint32_t file = fileOfRow(i); file != kNoGroup)
                 ++firstRow[file + 1];
         }
@@ -305,7 +384,7 @@ void TextConversion::WriteTypeFiles()
         std::vector<std::uint32_t> rows(firstRow.back());
         {
             std::vector<std::uint32_t> next(firstRow.begin(), firstRow.end() - 1);
-            for (std::size_t i = 0; i < table.count; ++i) {
+            for (std::size_t i = 0; i < table.Count(); ++i) {
                 if (const std::uint32_t file = fileOfRow(i); file != kNoGroup)
                     rows[next[file]++] = static_cast<std::uint32_t>(i);
             }
@@ -342,39 +421,43 @@ bool TextConversion::WriteSpeedFile(int type, const std::string& path,
     std::string name = "\"";
     name += kCameraTypeNames[type];
     name += " Camera\"";
+    const bool withTail = sourceStructure == 2 || sourceStructure == 3;
+    std::string line;
     for (std::uint32_t row : rows) {
-        const TextRecord record = SplitStored(m_store->At(table[row]), {});
-        writer.Write(record.x);
-        writer.Write(", ");
-        writer.Write(record.y);
-        writer.Write(", ");
-        writer.Write(name);
-        if (sourceStructure == 2) {
-            writer.Write(", ");
-            writer.Write(record.dirType);
-            writer.Write(", ");
-            writer.Write(record.direction);
-        } else if (sourceStructure == 3) {
-            writer.Write(", ");
-            writer.Write(record.direction);
-            writer.Write(", ");
-            writer.Write(record.dirType);
-        }
-        writer.WriteLine("");
+        const StoredRecord record = ReadStored(table.store.At(table.positions[row]));
+        const std::size_t tailSize = withTail ? record.tail.size() : 0;
+        line.resize(record.head.size() + 2 + name.size() + tailSize);
+        char* p = line.data();
+        std::memcpy(p, record.head.data(), record.head.size());
+        p += record.head.size();
+        *p++ = ',';
+        *p++ = ' ';
+        std::memcpy(p, name.data(), name.size());
+        p += name.size();
+        std::memcpy(p, record.tail.data(), tailSize);
+        writer.WriteLine(line);
     }
     return writer.Close();
 }
 
 std::size_t TextConversion::RecordCount(int type) const
 {
-    return IsCameraType(type) ? m_tables[type]->count : 0;
+    return IsCameraType(type) ? m_tables[type]->Count() : 0;
 }
 
 TextRecord TextConversion::Record(int type, std::size_t index) const
 {
     const TypeTable& table = *m_tables[type];
-    const char* stored = m_store->At(table[index]);
-    return SplitStored(stored, table.speedTexts[GroupAt(stored)]);
+    const StoredRecord stored = ReadStored(table.store.At(table.positions[index]));
+    // No field holds a comma, and every separator stored is ", ".
+    const std::size_t headComma = stored.head.find(',');
+    const std::string_view tail = stored.tail.substr(2);
+    const std::size_t tailComma = tail.find(',');
+    std::string_view second[2] = {tail.substr(0, tailComma), tail.substr(tailComma + 2)};
+    if (m_sourceStructure == 3)
+        std::swap(second[0], second[1]);
+    return TextRecord{stored.head.substr(0, headComma), stored.head.substr(headComma + 2),
+                      table.speedTexts[table.groups[index]], second[0], second[1]};
 }
 
 std::vector<std::string> TextConversion::SpeedList(int type) const

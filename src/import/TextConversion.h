@@ -32,9 +32,9 @@ struct TextRecord
 // and speed into the target folder ("Fixed_Camera_050.asc"). The three stages are run in turn
 // by the import run, each only while no cancel was requested.
 //
-// The tables are compact: a record's fields live in one shared byte store (blocks of 1 MB,
-// fields separated by "," which no field can contain, ended by "\n"), and each type's table is
-// a list of positions into it; SPEED is kept as the index of its distinct text.
+// The tables are compact: each type keeps its records' fields in one byte store (blocks of
+// 1 MB), already laid out as the camera file's record line wants them, with a column of
+// positions into it, and SPEED as a column of indices into the type's distinct speed texts.
 class TextConversion
 {
 public:
@@ -80,7 +80,6 @@ public:
     static std::string SpeedFileText(std::string_view speedText);
 
 private:
-    class RecordStore;
     struct TypeTable;
 
     void ShowCountEvery97();
@@ -91,9 +90,9 @@ private:
     std::string m_sourceFolder;
     std::string m_targetFolder;
     std::shared_ptr<const cSettingsClass> m_settings;
+    int m_sourceStructure = 0;
     IImportObserver& m_observer;
 
-    std::unique_ptr<RecordStore> m_store;
     std::array<std::unique_ptr<TypeTable>, 6> m_tables;
     std::int32_t m_camerasRead = 0;
     std::int32_t m_skippedRecords = 0;

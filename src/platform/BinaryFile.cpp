@@ -114,6 +114,27 @@ bool BinaryReader::ReadBytes(std::uint64_t count, std::string& out)
     return true;
 }
 
+bool BinaryReader::ReadView(std::uint64_t count, std::string_view& view, std::string& scratch)
+{
+    if (count > Remaining())
+        return false;
+    if (count > m_buffer.size()) {
+        if (!ReadBytes(count, scratch))
+            return false;
+        view = scratch;
+        return true;
+    }
+    while (m_end - m_begin < count) {
+        if (!Fill())
+            return false;
+    }
+    const auto size = static_cast<std::size_t>(count);
+    view = std::string_view(reinterpret_cast<const char*>(m_buffer.data() + m_begin), size);
+    m_begin += size;
+    m_position += size;
+    return true;
+}
+
 bool BinaryReader::Skip(std::uint64_t count)
 {
     if (count > Remaining())

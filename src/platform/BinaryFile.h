@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rq {
@@ -31,6 +32,9 @@ public:
     bool ReadInt32LE(std::int32_t& value);
     // Replaces `out` with the next `count` bytes.
     bool ReadBytes(std::uint64_t count, std::string& out);
+    // The next `count` bytes as a view, valid until the next read: into the reader's buffer
+    // when they fit there (no copy), else copied into `scratch`.
+    bool ReadView(std::uint64_t count, std::string_view& view, std::string& scratch);
     bool Skip(std::uint64_t count);
 
     // True after a read error or a file that turned out shorter than its size.

@@ -189,6 +189,19 @@ TEST_F(Ov2FileTest, FileAsOtherToolsWriteIt)
                          "10.00000, -33.50000, \"Radar 80\", 0, 0"}));
 }
 
+TEST_F(Ov2FileTest, NamesLongerThanTheReadBufferAreKept)
+{
+    const std::string name(700 * 1024, 'n');
+    ASSERT_TRUE(Convert(Ov2Bytes()
+                            .Point(2, 1, 1, name + '\0')
+                            .Point(2, 2, 2, "short\0"s)
+                            .Point(3, 3, 3, name + '\0')
+                            .Bytes()));
+    EXPECT_EQ(written, CrLfLines({kHeader2, "", "0.00001, 0.00001, \"" + name + "\", 0, 0",
+                                  "0.00002, 0.00002, \"short\", 0, 0",
+                                  "0.00003, 0.00003, \"" + name + "\", 0, 0"}));
+}
+
 TEST_F(Ov2FileTest, LayoutFollowsSourceStructure)
 {
     const std::string bytes = Ov2Bytes().Point(2, 100, -200, "a\0"s).Bytes();

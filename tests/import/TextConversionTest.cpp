@@ -192,6 +192,26 @@ TEST_F(TextConversionTest, SpeedsWithOneFileNameShareTheFileInTableOrder)
                          "1.6, 51.6, \"RedSpeed Camera\"", "1.7, 51.7, \"RedSpeed Camera\""}));
 }
 
+TEST_F(TextConversionTest, ManySpeedsOfOneTypeAreStillGroupedIgnoringCase)
+{
+    // Past a handful of speeds the groups are found through a hash table; the rule stays.
+    std::string lines;
+    for (int round = 0; round < 2; ++round) {
+        for (int speed = 1; speed <= 40; ++speed)
+            lines += "1.0,51.0,5," + std::to_string(speed) + (round ? "K" : "k") + "\r\n";
+    }
+    data.Write("import/txt/s.txt", lines);
+    auto conversion = Import();
+    const auto list = conversion->SpeedList(5);
+    ASSERT_EQ(list.size(), 40u);
+    EXPECT_EQ(list.front(), "1k");
+    EXPECT_EQ(list.back(), "40k");
+    EXPECT_EQ(TargetNames().size(), 40u);
+    EXPECT_EQ(ReadBytes(data / "asc/Mobile_Camera_040.asc"),
+              CrLfLines({kHeader2, "", "1.0, 51.0, \"Mobile Camera\", 0, 0",
+                         "1.0, 51.0, \"Mobile Camera\", 0, 0"}));
+}
+
 TEST(TextConversionNames, SpeedFileText)
 {
     struct Row
