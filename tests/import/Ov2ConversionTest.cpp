@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <random>
 #include <vector>
 
 namespace rq {
@@ -200,6 +201,27 @@ TEST_F(Ov2FileTest, NamesLongerThanTheReadBufferAreKept)
     EXPECT_EQ(written, CrLfLines({kHeader2, "", "0.00001, 0.00001, \"" + name + "\", 0, 0",
                                   "0.00002, 0.00002, \"short\", 0, 0",
                                   "0.00003, 0.00003, \"" + name + "\", 0, 0"}));
+}
+
+TEST_F(Ov2FileTest, ArbitraryBytesNeverReadPastTheData)
+{
+    // Mostly point and skipper records with random lengths; run under the sanitizers this
+    // catches any read or allocation driven by a length from the file.
+    std::mt19937 random(4);
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes;
+        const int records = static_cast<int>(random() % 6);
+        for (int r = 0; r < records; ++r) {
+            bytes += static_cast<char>(random() % 5);
+            for (int i = static_cast<int>(random() % 40); i > 0; --i)
+                bytes += static_cast<char>(random() % 3 ? random() % 32 : random());
+        }
+        SCOPED_TRACE(round);
+        const bool ok = Convert(bytes);
+        if (ok) {
+            EXPECT_EQ(written.substr(0, kHeader2.size()), kHeader2);
+        }
+    }
 }
 
 TEST_F(Ov2FileTest, LayoutFollowsSourceStructure)
