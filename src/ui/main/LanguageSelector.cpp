@@ -24,9 +24,8 @@ std::string FolderWithoutSeparator(std::string folder)
 }
 } // namespace
 
-LanguageSelector::LanguageSelector(QComboBox& combo, cNamesClass& names,
-                                   IUserSettingsStore& store, std::function<void()> applyCaptions,
-                                   QObject* parent)
+LanguageSelector::LanguageSelector(QComboBox& combo, cNamesClass& names, IUserSettingsStore& store,
+                                   std::function<void()> applyCaptions, QObject* parent)
     : QObject(parent), m_combo(combo), m_names(names), m_store(store),
       m_applyCaptions(std::move(applyCaptions))
 {
@@ -54,8 +53,7 @@ void LanguageSelector::AddSorted(const std::string& name)
         if (order < 0)
             break;
     }
-    m_combo.insertItem(position, ToDisplay(name),
-                       QByteArray(name.data(), qsizetype(name.size())));
+    m_combo.insertItem(position, ToDisplay(name), QByteArray(name.data(), qsizetype(name.size())));
 }
 
 void LanguageSelector::FillLanguageList()

@@ -85,9 +85,12 @@ void frmMain::LoadOptions()
 void frmMain::ApplyCaptions()
 {
     const cNamesClass& n = m_names;
-    const std::array<std::string, 6> descriptions = {
-        "", n.LabelType1Description(), n.LabelType2Description(), n.LabelType3Description(),
-        n.LabelType4Description(), n.LabelType5Description()};
+    const std::array<std::string, 6> descriptions = {"",
+                                                     n.LabelType1Description(),
+                                                     n.LabelType2Description(),
+                                                     n.LabelType3Description(),
+                                                     n.LabelType4Description(),
+                                                     n.LabelType5Description()};
     for (std::size_t t = 1; t <= 5; ++t) {
         m_labelTypeList[t]->setText(ToDisplay(n.LabelSpeedCamera()) + QStringLiteral(" ") +
                                     ToDisplay(n.LabelSpeedCameraType()) + QStringLiteral(" \"") +

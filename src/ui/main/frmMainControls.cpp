@@ -75,7 +75,8 @@ void frmMain::CreateControls()
 {
     // The frames come first so that the controls drawn over them stay on top: they sit on
     // the window itself, not inside the frames.
-    m_frameFileOptions = Make<QGroupBox>(this, QStringLiteral("FrameFileOptions"), 616, 64, 169, 221);
+    m_frameFileOptions =
+        Make<QGroupBox>(this, QStringLiteral("FrameFileOptions"), 616, 64, 169, 221);
     m_frameExportCameras =
         Make<QGroupBox>(this, QStringLiteral("FrameExportCameras"), 616, 296, 169, 233);
     m_labelSelectLanguage =
@@ -110,8 +111,8 @@ void frmMain::CreateExportCommands()
     m_buttonExportCameras =
         Make<QPushButton>(this, QStringLiteral("ButtonExportCameras"), 624, 320, 153, 25);
     for (int i = 1; i <= 3; ++i)
-        m_optionExportMode[std::size_t(i)] =
-            Make<QRadioButton>(this, Indexed("OptionExportMode", i), 624, 356 + 32 * (i - 1), 153, 26);
+        m_optionExportMode[std::size_t(i)] = Make<QRadioButton>(
+            this, Indexed("OptionExportMode", i), 624, 356 + 32 * (i - 1), 153, 26);
     m_checkSaveResults =
         Make<QCheckBox>(this, QStringLiteral("CheckSaveResults"), 624, 452, 153, 26);
     m_buttonShowResults =
@@ -151,7 +152,8 @@ void frmMain::CreateLists()
         m_buttonAdd[i] = Make<QPushButton>(this, Indexed("ButtonAdd", t), 324, 56 + row, 57, 25);
         m_buttonAdd[i]->setText(toTypeList);
         m_buttonAdd[i]->setFont(glyphFont);
-        m_buttonRemove[i] = Make<QPushButton>(this, Indexed("ButtonRemove", t), 324, 87 + row, 57, 25);
+        m_buttonRemove[i] =
+            Make<QPushButton>(this, Indexed("ButtonRemove", t), 324, 87 + row, 57, 25);
         m_buttonRemove[i]->setText(toMainList);
         m_buttonRemove[i]->setFont(glyphFont);
     }
@@ -164,9 +166,10 @@ void frmMain::CreateLists()
 void frmMain::SetTabOrder()
 {
     std::vector<QWidget*> order = {
-        m_buttonClassifyFiles, m_buttonReloadFiles,   m_buttonRenameFile,    m_buttonImportFiles,
-        m_checkDemoMode,       m_buttonExportCameras, m_optionExportMode[1], m_optionExportMode[2],
-        m_optionExportMode[3], m_checkSaveResults,    m_buttonShowResults,   m_buttonExitApplication,
+        m_buttonClassifyFiles, m_buttonReloadFiles,   m_buttonRenameFile,
+        m_buttonImportFiles,   m_checkDemoMode,       m_buttonExportCameras,
+        m_optionExportMode[1], m_optionExportMode[2], m_optionExportMode[3],
+        m_checkSaveResults,    m_buttonShowResults,   m_buttonExitApplication,
     };
     for (std::size_t t = 1; t <= 5; ++t) {
         order.push_back(m_checkAuto[t]);
