@@ -136,5 +136,19 @@ TEST_F(LanguageList, FileRemovedBeforeItIsChosenKeepsTheLanguageInUse)
     EXPECT_EQ(store.Read("Language"), std::optional<std::string>("German"));
 }
 
+TEST_F(LanguageList, ALongTranslationIsDrawnSmallerNotCut)
+{
+    WriteLanguage("Long.ini", "Dateien #automatisch #einordnen");
+    Open();
+    QAbstractButton* classify = Button("ButtonClassifyFiles");
+    const qreal windowPoints = m_window->font().pointSizeF();
+    EXPECT_EQ(classify->font().pointSizeF(), windowPoints);
+    Choose(QStringLiteral("Long"));
+    EXPECT_LT(classify->font().pointSizeF(), windowPoints);
+    EXPECT_LE(classify->fontMetrics().horizontalAdvance(classify->text()), classify->width());
+    Choose(QStringLiteral("English"));
+    EXPECT_EQ(classify->font().pointSizeF(), windowPoints);
+}
+
 } // namespace
 } // namespace rq::test
