@@ -210,6 +210,16 @@ TEST_F(MainWindow, ReloadFilesPicksUpNewFilesAndDropsClassification)
     EXPECT_EQ(FocusName(), QStringLiteral("ButtonClassifyFiles"));
 }
 
+TEST_F(MainWindow, ASecondStartRestoresAMinimisedWindow)
+{
+    Open();
+    m_window->showMinimized();
+    ASSERT_TRUE(m_window->isMinimized());
+    m_window->RestoreAndRaise();
+    EXPECT_FALSE(m_window->isMinimized());
+    EXPECT_TRUE(m_window->isVisible());
+}
+
 TEST_F(MainWindow, ExitAndTitleBarCloseEndTheWindow)
 {
     Open();
