@@ -56,8 +56,10 @@ int CompareIgnoringCase(std::string_view a, std::string_view b)
 std::string_view TrimBlanks(std::string_view text)
 {
     const auto first = text.find_first_not_of(' ');
+    // An empty view that still points into the text: a null one would be passed on to
+    // memcpy and the like by callers that copy fields.
     if (first == std::string_view::npos)
-        return {};
+        return text.substr(text.size());
     const auto last = text.find_last_not_of(' ');
     return text.substr(first, last - first + 1);
 }

@@ -23,6 +23,11 @@ TEST(AsciiText, TrimRemovesBlanksButNotTabs)
     EXPECT_EQ(TrimBlanks("  a b  "), "a b");
     EXPECT_EQ(TrimBlanks("\ta\t"), "\ta\t");
     EXPECT_EQ(TrimBlanks("   "), "");
+    // A blank field still points into its line (callers copy from it).
+    const std::string_view blanks = "a,   ,b";
+    const std::string_view trimmed = TrimBlanks(blanks.substr(2, 3));
+    EXPECT_TRUE(trimmed.empty());
+    EXPECT_EQ(trimmed.data(), blanks.data() + 5);
 }
 
 TEST(AsciiText, SortOrderFoldsCaseAndBreaksTiesByBytes)
