@@ -156,6 +156,18 @@ StoredRecord ReadStored(const char* stored)
     return StoredRecord{std::string_view(stored, head), std::string_view(stored + head, tail)};
 }
 
+// A CR that is not part of a line end (a file with CR CR LF line ends, say) would be copied
+// into the camera file and split its record line in two there: such a record is refused and
+// counted. SPEED and TYPE only name the file; X, Y, DirType and Direction are copied into it.
+bool HoldsCarriageReturn(std::span<const std::string_view> fields)
+{
+    for (const std::size_t i : {0u, 1u, 4u, 5u}) {
+        if (i < fields.size() && fields[i].find('\r') != std::string_view::npos)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // One type's table: its records' bytes, their positions and speed groups in reading order,
@@ -242,7 +254,8 @@ void TextConversion::ReadTextSource(const std::string& path)
         if (count != 4 && count != kTextFields)
             continue;
         const std::string_view typeText = Trim(fields[2]);
-        if (typeText.size() == 1 && typeText[0] >= '1' && typeText[0] <= '5')
+        const bool isType = typeText.size() == 1 && typeText[0] >= '1' && typeText[0] <= '5';
+        if (isType && !HoldsCarriageReturn(std::span(fields.data(), count)))
             AddTextRecord(typeText[0] - '0', std::span(fields.data(), count));
         else if (!EqualsIgnoringCase(typeText, "TYPE"))
             ++m_skippedRecords;
