@@ -12,17 +12,17 @@ bool IsCameraCommentLine(std::string_view line)
     return line.empty() || kCommentCharacters.find(line.front()) != std::string_view::npos;
 }
 
+// Works on the line in place: the comma that the rule appends after the last character is
+// not stored, `ended` records that it has been consumed.
 void SplitCameraLine(std::string_view line, CameraLineFields& out)
 {
-    out.buffer.assign(line);
-    out.buffer += ',';
     out.count = 0;
     out.wellFormed = true;
-    std::string_view rest = out.buffer;
-    for (std::size_t round = 0; round < CameraLineFields::kMaxFields; ++round) {
+    std::string_view rest = line;
+    bool ended = false;
+    while (out.count < CameraLineFields::kMaxFields && !ended) {
         const auto firstNonBlank = rest.find_first_not_of(' ');
         rest.remove_prefix(firstNonBlank == std::string_view::npos ? rest.size() : firstNonBlank);
-        std::size_t comma = rest.find(',');
         if (!rest.empty() && rest.front() == '"') {
             const auto closing = rest.find('"', 1);
             if (closing == std::string_view::npos) {
@@ -31,23 +31,31 @@ void SplitCameraLine(std::string_view line, CameraLineFields& out)
             }
             out.fields[out.count++] = rest.substr(0, closing + 1);
             rest.remove_prefix(closing + 1);
-            comma = rest.find(',');
-            // The appended comma guarantees one follows the closing quote.
-            rest.remove_prefix(comma == std::string_view::npos ? rest.size() : comma + 1);
+            // Whatever stands between the closing quote and the next comma is dropped.
+            const auto comma = rest.find(',');
+            if (comma == std::string_view::npos)
+                ended = true;
+            else
+                rest.remove_prefix(comma + 1);
             continue;
         }
-        if (comma == std::string_view::npos)
-            break;
-        const std::string_view field = TrimBlanks(rest.substr(0, comma));
+        const auto comma = rest.find(',');
+        std::string_view field;
+        if (comma == std::string_view::npos) {
+            field = TrimBlanks(rest);
+            ended = true;
+        } else {
+            field = TrimBlanks(rest.substr(0, comma));
+            rest.remove_prefix(comma + 1);
+        }
         if (field.find('"') != std::string_view::npos) {
             out.wellFormed = false;
             break;
         }
         out.fields[out.count++] = field;
-        rest.remove_prefix(comma + 1);
     }
     if (out.count == 0) {
-        out.fields[0] = std::string_view(out.buffer.data(), 0);
+        out.fields[0] = line.substr(0, 0);
         out.count = 1;
     }
 }
@@ -63,6 +71,33 @@ void WriteCameraAsciiHeader(TextWriter& writer, int sourceStructure)
 {
     writer.WriteLine(CameraAsciiHeader(sourceStructure));
     writer.WriteLine("");
+}
+
+void AppendCameraAsciiRecord(std::string& line, const CameraAsciiRecord& record,
+                             int sourceStructure)
+{
+    line.append(record.x);
+    line.append(", ");
+    line.append(record.y);
+    line.append(", \"");
+    line.append(record.name);
+    line.append("\"");
+    if (sourceStructure == 2 || sourceStructure == 3) {
+        const bool dirTypeFirst = sourceStructure == 2;
+        line.append(", ");
+        line.append(dirTypeFirst ? record.dirType : record.direction);
+        line.append(", ");
+        line.append(dirTypeFirst ? record.direction : record.dirType);
+    }
+}
+
+void WriteCameraAsciiRecord(TextWriter& writer, const CameraAsciiRecord& record,
+                            int sourceStructure)
+{
+    std::string line;
+    line.reserve(64);
+    AppendCameraAsciiRecord(line, record, sourceStructure);
+    writer.WriteLine(line);
 }
 
 } // namespace rq
