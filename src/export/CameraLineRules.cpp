@@ -3,6 +3,7 @@
 #include "core/NumberText.h"
 #include "platform/AsciiText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -18,38 +19,46 @@ bool IsDigit(char c)
 
 enum class Limit { Within, Beyond, Undecided };
 
-// Compares a plain decimal number (sign, digits, ".", digits; no exponent) with a whole-number
-// limit by its digits alone, which is exact and cheap. Longer texts are left to the parser so
-// that they are judged by the same value rounding as any other reading.
-Limit CompareMagnitude(std::string_view text, std::string_view limit, bool& zero)
+// One pass over the common form (optional sign, digits, one ".", digits): Within or Beyond
+// the limit, or Beyond for text that cannot be a valid coordinate at all (no "." or not a
+// number). Anything else, an exponent in particular, is Undecided and takes the full test.
+// The limit is a whole number given by its digits.
+Limit QuickCoordinate(std::string_view text, std::string_view limit, bool& zero)
 {
+    if (text.empty())
+        return Limit::Beyond;
     if (text.size() > 20)
         return Limit::Undecided;
-    std::size_t i = 0;
-    if (text[i] == '+' || text[i] == '-')
-        ++i;
-    while (i < text.size() && text[i] == '0')
-        ++i;
-    const std::size_t intStart = i;
-    while (i < text.size() && IsDigit(text[i]))
-        ++i;
-    const std::string_view whole = text.substr(intStart, i - intStart);
-    if (i < text.size() && text[i] != '.')
-        return Limit::Undecided; // an exponent
-    const std::size_t fracStart = i + 1;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    if (*p == '+' || *p == '-')
+        ++p;
+    const char* const digits = p;
+    while (p < end && *p == '0')
+        ++p;
+    const char* const whole = p;
+    while (p < end && IsDigit(*p))
+        ++p;
+    const char* const wholeEnd = p;
+    if (p == end || *p != '.')
+        return (p != end && (*p == 'e' || *p == 'E')) ? Limit::Undecided : Limit::Beyond;
+    const char* const fraction = ++p;
     bool fractionZero = true;
-    for (std::size_t j = fracStart; j < text.size(); ++j) {
-        if (!IsDigit(text[j]))
-            return Limit::Undecided;
-        if (text[j] != '0')
-            fractionZero = false;
+    for (; p < end; ++p) {
+        if (!IsDigit(*p))
+            return (*p == 'e' || *p == 'E') ? Limit::Undecided : Limit::Beyond;
+        fractionZero = fractionZero && *p == '0';
     }
-    zero = whole.empty() && fractionZero;
-    if (whole.size() != limit.size())
-        return whole.size() < limit.size() ? Limit::Within : Limit::Beyond;
-    const int order = whole.compare(limit);
-    if (order != 0)
-        return order < 0 ? Limit::Within : Limit::Beyond;
+    if (wholeEnd == digits && end == fraction)
+        return Limit::Beyond; // "." alone
+    const auto wholeLength = static_cast<std::size_t>(wholeEnd - whole);
+    zero = wholeLength == 0 && fractionZero;
+    if (wholeLength != limit.size())
+        return wholeLength < limit.size() ? Limit::Within : Limit::Beyond;
+    for (std::size_t i = 0; i < wholeLength; ++i) {
+        if (whole[i] != limit[i])
+            return whole[i] < limit[i] ? Limit::Within : Limit::Beyond;
+    }
     return fractionZero ? Limit::Within : Limit::Beyond;
 }
 
@@ -68,14 +77,12 @@ double ParseWholeNumber(std::string_view text)
     return value;
 }
 
-bool WithinLimit(std::string_view text, std::string_view limit, double limitValue, bool& zero)
+// The full reading, for the forms the quick pass leaves open.
+bool WithinLimit(std::string_view text, double limit, bool& zero)
 {
-    const Limit quick = CompareMagnitude(text, limit, zero);
-    if (quick != Limit::Undecided)
-        return quick == Limit::Within;
     const double value = ParseWholeNumber(text);
     zero = value == 0.0;
-    return std::fabs(value) <= limitValue;
+    return std::fabs(value) <= limit;
 }
 
 } // namespace
@@ -92,13 +99,17 @@ bool NameMatchesPatterns(std::string_view name, const ItemList& patterns)
 
 bool AreCoordinatesValid(std::string_view x, std::string_view y)
 {
+    bool xZero = false;
+    bool yZero = false;
+    const Limit xLimit = QuickCoordinate(x, "180", xZero);
+    const Limit yLimit = QuickCoordinate(y, "90", yZero);
+    if (xLimit != Limit::Undecided && yLimit != Limit::Undecided)
+        return xLimit == Limit::Within && yLimit == Limit::Within && !yZero;
     if (x.find('.') == std::string_view::npos || y.find('.') == std::string_view::npos)
         return false;
     if (!IsWholeNumberText(x) || !IsWholeNumberText(y))
         return false;
-    bool xZero = false;
-    bool yZero = false;
-    return WithinLimit(x, "180", 180.0, xZero) && WithinLimit(y, "90", 90.0, yZero) && !yZero;
+    return WithinLimit(x, 180.0, xZero) && WithinLimit(y, 90.0, yZero) && !yZero;
 }
 
 bool AreZeroCoordinates(std::string_view x, std::string_view y)
@@ -114,48 +125,92 @@ TypeNameMatcher::TypeNameMatcher(const PatternSlots& typeSearchPatterns)
             continue;
         for (const auto& pattern : *slot) {
             const std::string_view text = TrimBlanks(pattern);
-            if (!text.empty())
-                m_patterns.push_back({ToLowerAscii(text), t});
+            if (text.empty())
+                continue;
+            Pattern p{ToLowerAscii(text), t, 0};
+            if (p.lowered.size() >= 4) {
+                p.key = KeyOf(p.lowered.data());
+                const std::uint32_t slotIndex = Slot(p.key);
+                m_slots[slotIndex / 64] |= std::uint64_t{1} << (slotIndex % 64);
+                m_long.push_back(std::move(p));
+            } else {
+                m_short.push_back(std::move(p));
+            }
         }
     }
-    // Bucket the patterns by their first byte, keeping their order within a bucket.
-    std::array<std::uint32_t, 256> counts{};
-    for (const auto& p : m_patterns)
-        ++counts[static_cast<unsigned char>(p.lowered.front())];
-    for (std::size_t b = 0; b < 256; ++b)
-        m_firstIndex[b + 1] = static_cast<std::uint32_t>(m_firstIndex[b] + counts[b]);
-    m_byFirst.resize(m_patterns.size());
-    std::array<std::uint32_t, 256> fill{};
-    for (std::size_t i = 0; i < m_patterns.size(); ++i) {
-        const auto b = static_cast<unsigned char>(m_patterns[i].lowered.front());
-        m_byFirst[m_firstIndex[b] + fill[b]++] = static_cast<std::uint32_t>(i);
+    if (m_long.empty())
+        return;
+    m_window = m_long.front().lowered.size();
+    for (const auto& p : m_long)
+        m_window = std::min(m_window, p.lowered.size());
+    m_window = std::min<std::size_t>(m_window, 200);
+    m_shift.assign(4096, static_cast<std::uint8_t>(m_window - 1));
+    for (const auto& p : m_long) {
+        for (std::size_t q = 2; q <= m_window; ++q) {
+            auto& shift = m_shift[PairIndex(p.lowered[q - 2], p.lowered[q - 1])];
+            shift = std::min(shift, static_cast<std::uint8_t>(m_window - q));
+        }
     }
+}
+
+// The four bytes with bit 5 set in each: that folds ASCII upper case onto lower case, and the
+// other bytes it folds together only cost an extra comparison.
+std::uint32_t TypeNameMatcher::KeyOf(const char* fourBytes)
+{
+    std::uint32_t word;
+    std::memcpy(&word, fourBytes, 4);
+    return word | 0x20202020u;
+}
+
+bool TypeNameMatcher::MatchesAt(const Pattern& pattern, std::string_view name,
+                                std::size_t position) const
+{
+    if (pattern.lowered.size() > name.size() - position)
+        return false;
+    for (std::size_t j = 0; j < pattern.lowered.size(); ++j) {
+        if (AsciiLower(name[position + j]) != pattern.lowered[j])
+            return false;
+    }
+    return true;
 }
 
 int TypeNameMatcher::Match(std::string_view name) const
 {
-    if (m_patterns.empty())
-        return 0;
     int best = 0;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const auto b = static_cast<unsigned char>(AsciiLower(name[i]));
-        for (std::uint32_t k = m_firstIndex[b]; k < m_firstIndex[b + 1]; ++k) {
-            const Pattern& p = m_patterns[m_byFirst[k]];
-            if ((best != 0 && p.type >= best) || p.lowered.size() > name.size() - i)
-                continue;
-            bool same = true;
-            for (std::size_t j = 1; j < p.lowered.size(); ++j) {
-                if (AsciiLower(name[i + j]) != p.lowered[j]) {
-                    same = false;
-                    break;
-                }
-            }
-            if (same) {
+    for (const Pattern& p : m_short) {
+        if (best != 0 && p.type >= best)
+            break;
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            if (MatchesAt(p, name, i)) {
                 best = p.type;
-                if (best == 1)
-                    return best;
+                break;
             }
         }
+    }
+    if (best == 1 || m_long.empty() || name.size() < m_window)
+        return best;
+    const char* data = name.data();
+    for (std::size_t i = 0; i + m_window <= name.size();) {
+        const char* windowEnd = data + i + m_window;
+        const std::uint8_t shift = m_shift[PairIndex(windowEnd[-2], windowEnd[-1])];
+        if (shift != 0) {
+            i += shift;
+            continue;
+        }
+        const std::uint32_t key = KeyOf(data + i++);
+        const std::uint32_t slotIndex = Slot(key);
+        if ((m_slots[slotIndex / 64] >> (slotIndex % 64) & 1) == 0)
+            continue;
+        for (const Pattern& p : m_long) {
+            if (best != 0 && p.type >= best)
+                break;
+            if (p.key == key && MatchesAt(p, name, i - 1)) {
+                best = p.type;
+                break;
+            }
+        }
+        if (best == 1)
+            return best;
     }
     return best;
 }

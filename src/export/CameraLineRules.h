@@ -2,7 +2,6 @@
 
 #include "settings/cSettingsClass.h"
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,13 +36,29 @@ private:
     {
         std::string lowered;
         int type = 0;
+        std::uint32_t key = 0; // Key of its first four bytes, for patterns that long.
     };
 
-    std::vector<Pattern> m_patterns;
-    // For every lower-cased byte, the patterns starting with it: m_firstIndex[b] to
-    // m_firstIndex[b + 1] in m_byFirst.
-    std::array<std::uint32_t, 257> m_firstIndex{};
-    std::vector<std::uint32_t> m_byFirst;
+    static std::uint32_t KeyOf(const char* fourBytes);
+    static std::uint32_t Slot(std::uint32_t key) { return (key * 0x9E3779B1u) >> 16; }
+    // Two bytes folded into 12 bits; bytes that fold together only shorten a skip.
+    static std::size_t PairIndex(char a, char b)
+    {
+        return ((static_cast<unsigned char>(a) | 0x20u) & 0x3Fu) << 6 |
+               ((static_cast<unsigned char>(b) | 0x20u) & 0x3Fu);
+    }
+    bool MatchesAt(const Pattern& pattern, std::string_view name, std::size_t position) const;
+
+    // Patterns of four or more bytes are found through a table of their first four bytes, so
+    // that a position of a name costs one look-up unless a pattern may start there; the few
+    // shorter ones are searched for one by one.
+    std::vector<Pattern> m_long;
+    std::vector<Pattern> m_short;
+    std::vector<std::uint64_t> m_slots = std::vector<std::uint64_t>(65536 / 64);
+    // Skipping through a name: with m the length of the shortest long pattern, the last two
+    // bytes of an m-byte window tell how far no pattern can start (0: one may start here).
+    std::size_t m_window = 0;
+    std::vector<std::uint8_t> m_shift;
 };
 
 } // namespace rq

@@ -4,6 +4,7 @@
 #include "platform/FileServices.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -39,24 +40,45 @@ bool IsSpeedCameraTextFile(const std::string& path)
     return EqualsIgnoringCase(TrimBlanks(line), kSpeedCameraTextHeader);
 }
 
+namespace {
+
+// Short copies dominate a record; a plain loop beats a library call for them.
+inline char* Put(char* out, std::string_view text)
+{
+    if (text.size() > 16) {
+        std::memcpy(out, text.data(), text.size());
+        return out + text.size();
+    }
+    for (const char c : text)
+        *out++ = c;
+    return out;
+}
+
+} // namespace
+
 void AppendSpeedCameraRecord(std::string& line, std::string_view x, std::string_view y, int type,
                              std::string_view speed, std::string_view dirType,
                              std::string_view direction)
 {
-    line.append(x);
-    line += ',';
-    line.append(y);
-    line += ',';
-    if (type >= 0 && type <= 9)
-        line += static_cast<char>('0' + type);
-    else
-        line.append(std::to_string(type));
-    line += ',';
-    line.append(speed);
-    line += ',';
-    line.append(dirType);
-    line += ',';
-    line.append(direction);
+    static constexpr std::string_view kDigits = "0123456789";
+    const std::string wide = type >= 0 && type <= 9 ? std::string() : std::to_string(type);
+    const std::string_view typeText =
+        wide.empty() ? kDigits.substr(static_cast<std::size_t>(type), 1) : std::string_view(wide);
+    const std::size_t start = line.size();
+    line.resize(start + x.size() + y.size() + typeText.size() + speed.size() + dirType.size() +
+                direction.size() + 5);
+    char* out = line.data() + start;
+    out = Put(out, x);
+    *out++ = ',';
+    out = Put(out, y);
+    *out++ = ',';
+    out = Put(out, typeText);
+    *out++ = ',';
+    out = Put(out, speed);
+    *out++ = ',';
+    out = Put(out, dirType);
+    *out++ = ',';
+    Put(out, direction);
 }
 
 SpeedCameraTextWriter::~SpeedCameraTextWriter()

@@ -16,7 +16,7 @@ inline constexpr std::string_view kSpeedCameraTextHeader = "X,Y,TYPE,SPEED,DirTy
 bool IsSpeedCameraTextFile(const std::string& path);
 
 // Appends one record, six fields joined by "," with no blanks: X, Y, TYPE, SPEED, DirType,
-// Direction. The texts are taken as they come.
+// Direction. The texts are taken as they come; TYPE is one digit 1 to 5.
 void AppendSpeedCameraRecord(std::string& line, std::string_view x, std::string_view y, int type,
                              std::string_view speed, std::string_view dirType,
                              std::string_view direction);
