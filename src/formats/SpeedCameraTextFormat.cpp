@@ -90,7 +90,10 @@ std::string SpeedCameraTextWriter::TemporaryPathFor(const std::string& target)
 {
     const fs::path path(target);
     // Hidden, so no listing of the folder shows it while the export runs.
-    return (path.parent_path() / ("." + path.filename().string() + ".partial")).string();
+    std::string name = ".";
+    name += path.filename().string();
+    name += ".partial";
+    return (path.parent_path() / name).string();
 }
 
 bool SpeedCameraTextWriter::Create(const std::string& target)
