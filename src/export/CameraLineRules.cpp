@@ -12,11 +12,6 @@ namespace rq {
 
 namespace {
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 enum class Limit { Within, Beyond, Undecided };
 
 // One pass over the common form (optional sign, digits, one ".", digits): Within or Beyond
@@ -31,27 +26,29 @@ Limit QuickCoordinate(std::string_view text, std::string_view limit, bool& zero)
         return Limit::Undecided;
     const char* p = text.data();
     const char* const end = p + text.size();
-    if (*p == '+' || *p == '-')
-        ++p;
+    p += (*p == '+' || *p == '-');
     const char* const digits = p;
     while (p < end && *p == '0')
         ++p;
     const char* const whole = p;
-    while (p < end && IsDigit(*p))
+    while (p < end && static_cast<unsigned char>(*p - '0') < 10)
         ++p;
-    const char* const wholeEnd = p;
+    const auto wholeLength = static_cast<std::size_t>(p - whole);
+    const bool anyWholeDigit = p != digits;
     if (p == end || *p != '.')
-        return (p != end && (*p == 'e' || *p == 'E')) ? Limit::Undecided : Limit::Beyond;
+        return (p != end && (*p | 0x20) == 'e') ? Limit::Undecided : Limit::Beyond;
     const char* const fraction = ++p;
-    bool fractionZero = true;
-    for (; p < end; ++p) {
-        if (!IsDigit(*p))
-            return (*p == 'e' || *p == 'E') ? Limit::Undecided : Limit::Beyond;
-        fractionZero = fractionZero && *p == '0';
+    unsigned nonZero = 0;
+    while (p < end) {
+        const auto digit = static_cast<unsigned char>(*p - '0');
+        if (digit >= 10)
+            return (*p | 0x20) == 'e' ? Limit::Undecided : Limit::Beyond;
+        nonZero |= digit;
+        ++p;
     }
-    if (wholeEnd == digits && end == fraction)
+    if (!anyWholeDigit && p == fraction)
         return Limit::Beyond; // "." alone
-    const auto wholeLength = static_cast<std::size_t>(wholeEnd - whole);
+    const bool fractionZero = nonZero == 0;
     zero = wholeLength == 0 && fractionZero;
     if (wholeLength != limit.size())
         return wholeLength < limit.size() ? Limit::Within : Limit::Beyond;

@@ -6,7 +6,9 @@
 #include "platform/AsciiText.h"
 #include "platform/TextFile.h"
 
+#include <array>
 #include <limits>
+#include <vector>
 
 namespace rq {
 
@@ -20,9 +22,16 @@ void Count(std::int32_t& counter)
         ++counter;
 }
 
+constexpr std::array<bool, 256> kCommentStart = [] {
+    std::array<bool, 256> table{};
+    for (const char c : kCommentCharacters)
+        table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
 bool IsCommentStart(char c)
 {
-    return kCommentCharacters.find(c) != std::string_view::npos;
+    return kCommentStart[static_cast<unsigned char>(c)];
 }
 
 void ReportProgress(const ExportProgress& progress, std::size_t current, std::size_t total)
@@ -40,12 +49,21 @@ void ReportProgress(const ExportProgress& progress, std::size_t current, std::si
 // Everything one camera file's lines need, set up once for the whole pass.
 struct LineContext
 {
+    LineContext(const TypeNameMatcher& m, int structure, ExportCounters& c,
+                SpeedCameraTextWriter& w)
+        : matcher(m), sourceStructure(structure), counters(c), writer(w)
+    {
+    }
+
     const TypeNameMatcher& matcher;
     int sourceStructure;
     ExportCounters& counters;
     SpeedCameraTextWriter& writer;
     CameraLineFields fields;
-    std::string record;
+    std::vector<char> record = std::vector<char>(256);
+    // Cameras of one file often share their name; the last answer is kept.
+    std::string lastName;
+    int lastMatch = -1;
 };
 
 void ExportLine(std::string_view line, int fileType, std::string_view speedText,
@@ -56,7 +74,7 @@ void ExportLine(std::string_view line, int fileType, std::string_view speedText,
     if (line.empty() || IsCommentStart(line.front()))
         return;
     CameraLineFields& fields = context.fields;
-    SplitCameraLine(line, fields);
+    SplitPaddedCameraLine(line, fields);
     const std::size_t u = fields.count - 1;
     ExportCounters& counters = context.counters;
     if (!fields.wellFormed || (u != 2 && u != 4)) {
@@ -64,7 +82,12 @@ void ExportLine(std::string_view line, int fileType, std::string_view speedText,
             Count(counters.camerasSkipped[static_cast<std::size_t>(fileType)]);
         return;
     }
-    const int matched = context.matcher.Match(fields.fields[2]);
+    const std::string_view name = fields.fields[2];
+    if (context.lastMatch < 0 || name != context.lastName) {
+        context.lastMatch = context.matcher.Match(name);
+        context.lastName.assign(name);
+    }
+    const int matched = context.lastMatch;
     const auto t = static_cast<std::size_t>(matched != 0 ? matched : fileType);
     const std::string_view x = fields.fields[0];
     const std::string_view y = fields.fields[1];
@@ -88,10 +111,13 @@ void ExportLine(std::string_view line, int fileType, std::string_view speedText,
         Count(counters.camerasSkipped[t]);
         return;
     }
-    context.record.clear();
-    AppendSpeedCameraRecord(context.record, x, y, static_cast<int>(t), speedText, dirType,
-                            direction);
-    context.writer.WriteRecordLine(context.record);
+    const std::size_t size = SpeedCameraRecordSize(x, y, speedText, dirType, direction);
+    if (context.record.size() < size)
+        context.record.resize(size);
+    const char* end = PutSpeedCameraRecord(context.record.data(), x, y, static_cast<int>(t),
+                                           speedText, dirType, direction);
+    context.writer.WriteRecordLine(std::string_view(
+        context.record.data(), static_cast<std::size_t>(end - context.record.data())));
     Count(counters.camerasExported[t]);
 }
 
@@ -113,8 +139,7 @@ ExportPassResult RunExportPassDetailed(AppState& state, const std::string& targe
 
     const cSettingsClass& settings = *state.settings;
     const TypeNameMatcher matcher(settings.TypeSearchPatterns());
-    LineContext context{matcher, settings.SourceStructure(), state.exportCounters, writer, {}, {}};
-    context.record.reserve(256);
+    LineContext context(matcher, settings.SourceStructure(), state.exportCounters, writer);
 
     TextReader reader;
     std::string_view line;

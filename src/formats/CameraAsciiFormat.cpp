@@ -5,6 +5,9 @@
 #include "settings/cSettingsClass.h"
 
 #include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstdint>
 #include <cstring>
 
@@ -125,6 +128,122 @@ void SplitCameraLine(std::string_view line, CameraLineFields& out)
     out.count = count;
     out.wellFormed = wellFormed;
 }
+
+#if defined(__SSE2__)
+
+namespace {
+
+struct LineMasks
+{
+    std::uint64_t comma = 0;
+    std::uint64_t quote = 0;
+    std::uint64_t blank = 0;
+};
+
+// One bit per byte of the first 64 bytes from data, which must all be readable.
+LineMasks MasksOf(const char* data, std::size_t size)
+{
+    LineMasks masks;
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i blank = _mm_set1_epi8(' ');
+    for (int block = 0; block < 4; ++block) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * block));
+        const int shift = 16 * block;
+        masks.comma |= static_cast<std::uint64_t>(
+                           static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma))))
+                       << shift;
+        masks.quote |= static_cast<std::uint64_t>(
+                           static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote))))
+                       << shift;
+        masks.blank |= static_cast<std::uint64_t>(
+                           static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blank))))
+                       << shift;
+    }
+    const std::uint64_t inside = size >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << size) - 1;
+    masks.comma &= inside;
+    masks.quote &= inside;
+    // Bytes past the end count as blanks, so trimming never reaches them.
+    masks.blank |= ~inside;
+    return masks;
+}
+
+// Bits at positions from `position` on.
+inline std::uint64_t From(std::size_t position)
+{
+    // Branch-free: the shift stays below 64 and the mask clears everything at 64.
+    const std::uint64_t below64 = std::uint64_t{0} - static_cast<std::uint64_t>(position < 64);
+    return (~std::uint64_t{0} << (position & 63)) & below64;
+}
+
+} // namespace
+
+void SplitPaddedCameraLine(std::string_view line, CameraLineFields& out)
+{
+    const std::size_t size = line.size();
+    if (size > 64) {
+        SplitCameraLine(line, out);
+        return;
+    }
+    const char* data = line.data();
+    const LineMasks masks = MasksOf(data, size);
+    const std::uint64_t stops = masks.comma | masks.quote;
+    std::size_t count = 0;
+    bool wellFormed = true;
+    std::size_t p = 0;
+    bool ended = false;
+    while (count < CameraLineFields::kMaxFields && !ended) {
+        const std::uint64_t content = ~masks.blank & From(p);
+        p = content != 0 ? static_cast<std::size_t>(std::countr_zero(content)) : size;
+        if (p < size && data[p] == '"') {
+            const std::uint64_t closing = masks.quote & From(p + 1);
+            if (closing == 0) {
+                wellFormed = false;
+                break;
+            }
+            const auto close = static_cast<std::size_t>(std::countr_zero(closing));
+            out.fields[count++] = std::string_view(data + p, close + 1 - p);
+            // Whatever stands between the closing quote and the next comma is dropped.
+            const std::uint64_t comma = masks.comma & From(close + 1);
+            if (comma == 0)
+                ended = true;
+            else
+                p = static_cast<std::size_t>(std::countr_zero(comma)) + 1;
+            continue;
+        }
+        const std::uint64_t next = stops & From(p);
+        const std::size_t stop =
+            next != 0 ? static_cast<std::size_t>(std::countr_zero(next)) : size;
+        if (stop < size && data[stop] == '"') {
+            wellFormed = false;
+            break;
+        }
+        // The field ends after its last byte that is not a blank.
+        const std::uint64_t kept = ~masks.blank & From(p) & ~From(stop);
+        const std::size_t end =
+            kept != 0 ? 64 - static_cast<std::size_t>(std::countl_zero(kept)) : p;
+        out.fields[count++] = std::string_view(data + p, end - p);
+        if (stop == size)
+            ended = true;
+        else
+            p = stop + 1;
+    }
+    if (count == 0) {
+        out.fields[0] = line.substr(0, 0);
+        count = 1;
+    }
+    out.count = count;
+    out.wellFormed = wellFormed;
+}
+
+#else
+
+void SplitPaddedCameraLine(std::string_view line, CameraLineFields& out)
+{
+    SplitCameraLine(line, out);
+}
+
+#endif
 
 std::string CameraAsciiHeader(int sourceStructure)
 {

@@ -40,6 +40,10 @@ struct CameraAsciiRecord
     std::string_view direction = "0";
 };
 
+// SplitCameraLine for a line that is followed by at least 64 readable bytes, as every line of
+// TextReader is: the same fields, found from bit masks of the whole line at once.
+void SplitPaddedCameraLine(std::string_view line, CameraLineFields& out);
+
 // "; Generic Ascii file created by Radarquill." with the structure note of the layout.
 std::string CameraAsciiHeader(int sourceStructure);
 

@@ -56,29 +56,45 @@ inline char* Put(char* out, std::string_view text)
 
 } // namespace
 
-void AppendSpeedCameraRecord(std::string& line, std::string_view x, std::string_view y, int type,
-                             std::string_view speed, std::string_view dirType,
-                             std::string_view direction)
+std::size_t SpeedCameraRecordSize(std::string_view x, std::string_view y, std::string_view speed,
+                                  std::string_view dirType, std::string_view direction)
 {
-    static constexpr std::string_view kDigits = "0123456789";
-    const std::string wide = type >= 0 && type <= 9 ? std::string() : std::to_string(type);
-    const std::string_view typeText =
-        wide.empty() ? kDigits.substr(static_cast<std::size_t>(type), 1) : std::string_view(wide);
-    const std::size_t start = line.size();
-    line.resize(start + x.size() + y.size() + typeText.size() + speed.size() + dirType.size() +
-                direction.size() + 5);
-    char* out = line.data() + start;
+    return x.size() + y.size() + 1 + speed.size() + dirType.size() + direction.size() + 5;
+}
+
+char* PutSpeedCameraRecord(char* out, std::string_view x, std::string_view y, int type,
+                           std::string_view speed, std::string_view dirType,
+                           std::string_view direction)
+{
     out = Put(out, x);
     *out++ = ',';
     out = Put(out, y);
     *out++ = ',';
-    out = Put(out, typeText);
+    *out++ = static_cast<char>('0' + type);
     *out++ = ',';
     out = Put(out, speed);
     *out++ = ',';
     out = Put(out, dirType);
     *out++ = ',';
-    Put(out, direction);
+    return Put(out, direction);
+}
+
+void AppendSpeedCameraRecord(std::string& line, std::string_view x, std::string_view y, int type,
+                             std::string_view speed, std::string_view dirType,
+                             std::string_view direction)
+{
+    if (type < 0 || type > 9) {
+        const std::string wide = std::to_string(type);
+        for (std::string_view piece :
+             {x, std::string_view(","), y, std::string_view(","), std::string_view(wide),
+              std::string_view(","), speed, std::string_view(","), dirType, std::string_view(","),
+              direction})
+            line.append(piece);
+        return;
+    }
+    const std::size_t start = line.size();
+    line.resize(start + SpeedCameraRecordSize(x, y, speed, dirType, direction));
+    PutSpeedCameraRecord(line.data() + start, x, y, type, speed, dirType, direction);
 }
 
 SpeedCameraTextWriter::~SpeedCameraTextWriter()

@@ -21,6 +21,14 @@ void AppendSpeedCameraRecord(std::string& line, std::string_view x, std::string_
                              std::string_view speed, std::string_view dirType,
                              std::string_view direction);
 
+// The same record written at out, which has room for SpeedCameraRecordSize bytes; returns
+// the end of the record. TYPE is one digit 0 to 9 here.
+std::size_t SpeedCameraRecordSize(std::string_view x, std::string_view y, std::string_view speed,
+                                  std::string_view dirType, std::string_view direction);
+char* PutSpeedCameraRecord(char* out, std::string_view x, std::string_view y, int type,
+                           std::string_view speed, std::string_view dirType,
+                           std::string_view direction);
+
 // Writes records into a speed-camera text file so that a failure never costs the user the
 // file they had:
 // - Create writes into a temporary file beside the target, which Commit renames over the

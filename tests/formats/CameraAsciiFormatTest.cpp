@@ -7,6 +7,7 @@
 
 #include <ostream>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,17 @@ TEST_P(SplitCameraLineTest, GivesTheFields)
     EXPECT_EQ(split.wellFormed, c.wellFormed);
 }
 
+TEST_P(SplitCameraLineTest, PaddedSplitGivesTheSameFields)
+{
+    const SplitCase& c = GetParam();
+    // Junk after the line, as a reader's buffer holds: it must never become part of a field.
+    const std::string padded = c.line + std::string("\",\" x,,\"\"") + std::string(64, ',');
+    CameraLineFields split;
+    SplitPaddedCameraLine(std::string_view(padded).substr(0, c.line.size()), split);
+    EXPECT_EQ(Fields(split), c.fields);
+    EXPECT_EQ(split.wellFormed, c.wellFormed);
+}
+
 INSTANTIATE_TEST_SUITE_P(Lines, SplitCameraLineTest, testing::ValuesIn(kSplitCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -85,6 +97,25 @@ TEST(SplitCameraLine, OneObjectServesManyLines)
     SplitCameraLine("4.5, 52.0, \"n\"", split);
     EXPECT_TRUE(split.wellFormed);
     EXPECT_EQ(split.count, 3u);
+}
+
+TEST(SplitPaddedCameraLine, AgreesWithSplitCameraLineOnRandomLines)
+{
+    std::mt19937 random(11);
+    const std::string alphabet = " ,\"1.a";
+    CameraLineFields plain;
+    CameraLineFields padded;
+    for (int i = 0; i < 50000; ++i) {
+        std::string line(random() % 80, ' ');
+        for (char& c : line)
+            c = alphabet[random() % alphabet.size()];
+        const std::string buffer = line + std::string(64, '"');
+        SplitCameraLine(line, plain);
+        SplitPaddedCameraLine(std::string_view(buffer).substr(0, line.size()), padded);
+        SCOPED_TRACE(line);
+        ASSERT_EQ(Fields(padded), Fields(plain));
+        ASSERT_EQ(padded.wellFormed, plain.wellFormed);
+    }
 }
 
 TEST(IsCameraCommentLine, EveryCommentCharacterAfterBlanks)
