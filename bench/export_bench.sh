@@ -9,9 +9,9 @@ runs="${RADARQUILL_BENCH_RUNS:-7}"
 
 if [[ ! -x "$build/bin/radarquill-cli" ]]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRADARQUILL_TESTS=OFF \
-        -DRADARQUILL_GUI=OFF >/dev/null
+        -DRADARQUILL_GUI=OFF >/dev/null 2>&1
 fi
-cmake --build "$build" --target radarquill-cli -j8 >/dev/null
+cmake --build "$build" --target radarquill-cli -j8 >/dev/null 2>&1
 cli="$build/bin/radarquill-cli"
 if [[ ! -x /usr/bin/time ]]; then
     apt-get install -y time >/dev/null 2>&1 || true
