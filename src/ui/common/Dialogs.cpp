@@ -1,0 +1,43 @@
+#include "ui/common/Dialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace rq {
+
+namespace {
+
+std::optional<QString> RunFileDialog(QWidget* parent, const FileDialogRequest& request, bool save)
+{
+    QFileDialog dialog(parent, request.title, request.folder, request.filter);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(request.defaultSuffix);
+    dialog.selectFile(request.proposedName);
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    // The overwrite question is the dialog's own (QFileDialog asks unless told not to).
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().front();
+}
+
+} // namespace
+
+std::optional<QString> QtDialogs::AskSaveFile(QWidget* parent, const FileDialogRequest& request)
+{
+    return RunFileDialog(parent, request, true);
+}
+
+std::optional<QString> QtDialogs::AskOpenFile(QWidget* parent, const FileDialogRequest& request)
+{
+    return RunFileDialog(parent, request, false);
+}
+
+void QtDialogs::ShowExclamation(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+} // namespace rq

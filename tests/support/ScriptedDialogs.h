@@ -1,0 +1,54 @@
+#pragma once
+
+#include "ui/common/Dialogs.h"
+
+#include <QStringList>
+
+#include <deque>
+
+namespace rq::test {
+
+// Dialogs answered in advance: each file dialog takes the next queued answer (nullopt is a
+// cancel); every request and message is recorded for the test to check.
+class ScriptedDialogs : public IDialogs
+{
+public:
+    void SetNextFileName(std::optional<QString> answer) { m_answers.push_back(std::move(answer)); }
+
+    std::optional<QString> AskSaveFile(QWidget*, const FileDialogRequest& request) override
+    {
+        saveRequests.push_back(request);
+        return Next();
+    }
+    std::optional<QString> AskOpenFile(QWidget*, const FileDialogRequest& request) override
+    {
+        openRequests.push_back(request);
+        return Next();
+    }
+    void ShowExclamation(QWidget*, const QString& title, const QString& text) override
+    {
+        messageTitles.push_back(title);
+        messageTexts.push_back(text);
+    }
+
+    std::vector<FileDialogRequest> saveRequests;
+    std::vector<FileDialogRequest> openRequests;
+    QStringList messageTitles;
+    QStringList messageTexts;
+
+private:
+    std::optional<QString> Next()
+    {
+        if (m_answers.empty())
+            return std::nullopt;
+        const bool cancelled = !m_answers.front().has_value();
+        const QString name = cancelled ? QString() : *m_answers.front();
+        m_answers.pop_front();
+        if (cancelled)
+            return std::nullopt;
+        return name;
+    }
+    std::deque<std::optional<QString>> m_answers;
+};
+
+} // namespace rq::test
