@@ -83,13 +83,12 @@ TEST_F(RenameCameraFileTest, TypedNameIsUsedAsItStands)
     for (const Row row : {Row{"B07.asc", "B07.asc.asc"}, Row{" B07 ", " B07 .asc"},
                           Row{"Ünïcode", "Ünïcode.asc"}}) {
         SCOPED_TRACE(row.typed);
-        ASSERT_EQ(RenameCameraFile(state, RowOf("A12"), row.typed).outcome,
-                  RenameOutcome::Renamed);
-        EXPECT_EQ(test::ReadBytes(folder / (std::string("asc/") + row.file)), "contents of A12.asc");
+        ASSERT_EQ(RenameCameraFile(state, RowOf("A12"), row.typed).outcome, RenameOutcome::Renamed);
+        EXPECT_EQ(test::ReadBytes(folder / (std::string("asc/") + row.file)),
+                  "contents of A12.asc");
         EXPECT_EQ(state.catalogue.List(0).At(RowOf(row.typed)).name, row.typed);
         // Back again for the next row.
-        ASSERT_EQ(RenameCameraFile(state, RowOf(row.typed), "A12").outcome,
-                  RenameOutcome::Renamed);
+        ASSERT_EQ(RenameCameraFile(state, RowOf(row.typed), "A12").outcome, RenameOutcome::Renamed);
     }
 }
 
@@ -114,8 +113,8 @@ TEST_F(RenameCameraFileTest, NamesThatChangeNothingOrAreRefusedLeaveFilesAndList
         {"tab", "a\tb", RenameOutcome::Refused},
     };
     for (char c : kInvalidNameCharacters)
-        rows.push_back({"invalid character", std::string("New") + c + "Name",
-                        RenameOutcome::Refused});
+        rows.push_back(
+            {"invalid character", std::string("New") + c + "Name", RenameOutcome::Refused});
     ASSERT_EQ(kInvalidNameCharacters.size(), 12u);
 
     const auto filesBefore = FilesOnDisk();
