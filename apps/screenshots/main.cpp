@@ -114,7 +114,7 @@ bool ShootRenameWindow(const ShotContext& context)
         return false;
     }
     mainList->selectionModel()->setCurrentIndex(mainList->model()->index(row, 0),
-                                               QItemSelectionModel::ClearAndSelect);
+                                                QItemSelectionModel::ClearAndSelect);
     rq::frmRename rename(mainList, row, state, window.Names(), &window);
     bool ok = Save(rename, context, QStringLiteral("rename"));
 
