@@ -3,6 +3,7 @@
 
 #include "core/DataFolders.h"
 #include "core/UserSettings.h"
+#include "ui/rename/RenameSelectedFile.h"
 
 #include <QListView>
 
@@ -56,7 +57,9 @@ bool frmMain::RunImportWindow()
     return false;
 }
 
-// Calls RenameSelectedFile (rename library) on the selected entry of MainList.
-void frmMain::RenameSelectedFile() {}
+void frmMain::RenameSelectedFile()
+{
+    ::rq::RenameSelectedFile(this, MainList(), m_state, m_names, m_dialogs);
+}
 
 } // namespace rq
