@@ -43,8 +43,10 @@ public:
         const std::string_view line = TrimBlanks(rawLine);
         if (line.empty() || kCommentCharacters.find(line.front()) != std::string_view::npos)
             return;
+        // A header is known by its beginning without the closing bracket, so '[Type10]' is
+        // "[Type1]" and '[Units] speed units' is "[Units]".
         for (std::size_t h = 0; h < kHeaders.size(); ++h) {
-            if (StartsWithIgnoringCase(line, kHeaders[h])) {
+            if (StartsWithIgnoringCase(line, kHeaders[h].substr(0, kHeaders[h].size() - 1))) {
                 m_current = static_cast<int>(h);
                 return;
             }

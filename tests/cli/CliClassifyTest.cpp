@@ -1,0 +1,70 @@
+#include "Cli.h"
+
+#include "platform/MemoryUserSettingsStore.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace rq::cli {
+namespace {
+
+struct CliRun
+{
+    int status;
+    std::string out;
+    std::string err;
+};
+
+CliRun RunCommand(const std::vector<std::string>& arguments, const std::string& programFolder,
+           IUserSettingsStore& store)
+{
+    std::ostringstream out, err;
+    const int status = RunCli(arguments, programFolder, store, out, err);
+    return {status, out.str(), err.str()};
+}
+
+TEST(CliClassify, PrintsTypesOneToFiveThenUnclassifiedInListOrder)
+{
+    test::TempFolder program;
+    program.Write("Settings.ini", "[Type1]\nfixed*\n[Type3]\n*light*\n");
+    program.Write("asc/Fixed_b.asc", "");
+    program.Write("asc/fixed_A.ASC", "");
+    program.Write("asc/RedLight.asc", "");
+    program.Write("asc/other.asc", "");
+    program.Write("demo/asc_demo/DemoFixed.asc", "");
+    MemoryUserSettingsStore store;
+
+    const auto normal = RunCommand({"--normal", "classify"}, program.Path(), store);
+    EXPECT_EQ(normal.status, 0);
+    EXPECT_EQ(normal.out, "1\tfixed_A\n1\tFixed_b\n3\tRedLight\n0\tother\n");
+
+    // Without a choice the stored setting decides, and its default is the demonstration tree.
+    const auto demo = RunCommand({"classify"}, program.Path(), store);
+    EXPECT_EQ(demo.out, "0\tDemoFixed\n");
+    store.Write("DemoMode", "0");
+    EXPECT_EQ(RunCommand({"classify"}, program.Path(), store).out, normal.out);
+    // The batch command never writes the user's settings.
+    RunCommand({"--demo", "classify"}, program.Path(), store);
+    EXPECT_EQ(store.Read("DemoMode"), "0");
+}
+
+TEST(CliClassify, UsageErrors)
+{
+    test::TempFolder program;
+    MemoryUserSettingsStore store;
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{}, {"--bogus", "classify"}, {"frobnicate"},
+          {"--program-folder"}, {"classify", "extra"}}) {
+        const auto run = RunCommand(words, program.Path(), store);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_FALSE(run.err.empty());
+    }
+    EXPECT_EQ(RunCommand({"--help"}, program.Path(), store).status, 0);
+    EXPECT_EQ(RunCommand({"--program-folder", program / "missing", "classify"}, program.Path(), store).status,
+              1);
+}
+
+} // namespace
+} // namespace rq::cli

@@ -1,0 +1,130 @@
+#include "localisation/cNamesClass.h"
+
+#include "localisation/TextDecoding.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace rq {
+namespace {
+
+TEST(FormatCaption, Markup)
+{
+    struct Case
+    {
+        const char* text;
+        const char* proper;
+        const char* asWritten;
+    };
+    const Case cases[] = {
+        {"ab #cd ef", "Ab cd Ef", "Ab cd ef"},
+        {"speed#cam list", "SpeedCam List", "Speedcam list"},
+        {"SAVE FILE", "Save File", "SAVE FILE"},
+        {"\"Start\"", "Start", "Start"},
+        {"Save &As", "Save As", "Save As"},
+        {"Total Files #and Cameras", "Total Files and Cameras", "Total Files and Cameras"},
+        {"a ##b", "A b", "A b"},
+        {"#start here", "Start Here", "Start here"},
+        {"los", "Los", "Los"},
+        {"OV2 files", "Ov2 Files", "OV2 files"},
+        {"x-ray\tbox", "X-ray\tBox", "X-ray\tbox"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(FormatCaption(c.text, CaseRule::ProperCase), c.proper);
+        EXPECT_EQ(FormatCaption(c.text, CaseRule::AsWritten), c.asWritten);
+    }
+}
+
+TEST(cNamesClass, BuiltInTextsWhenNotEnabled)
+{
+    cNamesClass names;
+    EXPECT_EQ(names.LabelTotalFilesAndCameras(), "Total Files and Cameras");
+    for (int k = 0; k < kCaptionCount; ++k) {
+        const auto key = static_cast<CaptionKey>(k);
+        if (key == CaptionKey::LabelTotalFilesAndCameras)
+            continue;
+        EXPECT_EQ(names.Caption(key), CaptionInfoOf(key).builtIn) << CaptionInfoOf(key).key;
+    }
+    EXPECT_EQ(names.CheckShowResults(), "Show results summary after exporting speed cameras");
+}
+
+class LanguageFileTest : public ::testing::Test
+{
+protected:
+    void Use(const std::string& fileName, const std::string& text, const std::string& language)
+    {
+        folder.Write("lang/" + fileName, text);
+        names.SetPath(folder / "lang/");
+        names.SetSection("Radarquill");
+        names.SetLanguage(language);
+        names.SetEnabled(true);
+    }
+    test::TempFolder folder;
+    cNamesClass names;
+};
+
+TEST_F(LanguageFileTest, LookupRules)
+{
+    Use("German.ini",
+        "; a comment\r\n"
+        "[Other]\r\nButtonStart=wrong\r\n"
+        "[radarquill]\r\n"
+        "  buttonstart =  los  \r\n"
+        "ButtonCancel=\"abbrechen\"\r\n"
+        "ButtonFinish=\r\n"
+        "ButtonExportCameras='export'\r\n"
+        "CheckShowResults=ZUSAMMENFASSUNG zeigen\r\n"
+        "LabelSpeedCamera = \"halb\r\n"
+        "ButtonStart=second\r\n",
+        "German");
+    EXPECT_EQ(names.ButtonStart(), "Los");
+    EXPECT_EQ(names.ButtonCancel(), "Abbrechen");
+    EXPECT_EQ(names.ButtonFinish(), "Finish");             // empty value: built-in text
+    EXPECT_EQ(names.ButtonExportCameras(), "Export");      // single quotes removed
+    EXPECT_EQ(names.CheckShowResults(), "ZUSAMMENFASSUNG zeigen");
+    EXPECT_EQ(names.LabelSpeedCamera(), "Halb");           // a lone quote is never shown
+    EXPECT_EQ(names.ButtonReloadFiles(), "Reload Files");  // missing key: built-in text
+}
+
+TEST_F(LanguageFileTest, FileNameAndLanguageIgnoreCase)
+{
+    Use("GERMAN.INI", "[Radarquill]\nButtonStart=los\n", "German");
+    EXPECT_EQ(names.ButtonStart(), "Los");
+    names.SetEnabled(false);
+    EXPECT_EQ(names.ButtonStart(), "Start");
+    names.SetEnabled(true);
+    names.SetLanguage("French");
+    EXPECT_EQ(names.ButtonStart(), "Start"); // missing file: built-in text
+}
+
+TEST_F(LanguageFileTest, LongValuesAreCutTo254Characters)
+{
+    Use("X.ini", "[Radarquill]\nCheckShowResults=" + std::string(300, 'a') + "\n", "X");
+    EXPECT_EQ(names.CheckShowResults(), "A" + std::string(253, 'a'));
+    // Characters, not bytes, when the file is UTF-8.
+    std::string umlauts;
+    for (int i = 0; i < 300; ++i)
+        umlauts += "\xc3\xa4";
+    Use("Y.ini", "[Radarquill]\nCheckShowResults=" + umlauts + "\n", "Y");
+    EXPECT_EQ(names.CheckShowResults().size(), 254u * 2u);
+}
+
+TEST_F(LanguageFileTest, EmptiedByMarkupFallsBackToTheBuiltInText)
+{
+    Use("X.ini", "[Radarquill]\nButtonStart=&\"&\n", "X");
+    EXPECT_EQ(names.ButtonStart(), "Start");
+}
+
+TEST(TextDecoding, Utf8KeptOtherwiseWindows1252)
+{
+    EXPECT_EQ(DecodeForDisplay("Gr\xc3\xb6\xc3\x9f" "e"), "Gr\xc3\xb6\xc3\x9f" "e");
+    EXPECT_EQ(DecodeForDisplay("Gr\xf6\xdf" "e"), "Gr\xc3\xb6\xc3\x9f" "e");
+    EXPECT_EQ(DecodeForDisplay("\x80"), "\xe2\x82\xac");
+    EXPECT_FALSE(IsValidUtf8("\xc0\xaf"));
+    EXPECT_FALSE(IsValidUtf8("\xed\xa0\x80"));
+}
+
+} // namespace
+} // namespace rq

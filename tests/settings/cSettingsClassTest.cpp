@@ -1,0 +1,107 @@
+#include "settings/cSettingsClass.h"
+
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace rq {
+namespace {
+
+ItemList Slot(const PatternSlots& slots, int t)
+{
+    return slots[static_cast<std::size_t>(t)].value_or(ItemList{"<absent>"});
+}
+
+TEST(cSettingsClass, MissingFileLeavesEveryListAbsentAndStructureZero)
+{
+    test::TempFolder program;
+    const cSettingsClass settings(program.Path());
+    EXPECT_EQ(settings.SourceStructure(), 0);
+    EXPECT_FALSE(settings.UnitSearchPatterns().has_value());
+    for (int t = 0; t <= 5; ++t) {
+        EXPECT_FALSE(settings.TypeFileNamePatterns()[static_cast<std::size_t>(t)].has_value());
+        EXPECT_FALSE(settings.TypeSearchPatterns()[static_cast<std::size_t>(t)].has_value());
+    }
+}
+
+TEST(cSettingsClass, EmptyFileGivesEmptyListsAndStructureTwo)
+{
+    test::TempFolder program;
+    program.Write("Settings.ini", "");
+    const cSettingsClass settings(program.Path());
+    EXPECT_EQ(settings.SourceStructure(), 2);
+    ASSERT_TRUE(settings.UnitSearchPatterns().has_value());
+    EXPECT_TRUE(settings.UnitSearchPatterns()->empty());
+    for (int t = 0; t <= 5; ++t)
+        EXPECT_EQ(Slot(settings.TypeFileNamePatterns(), t), ItemList{});
+}
+
+TEST(cSettingsClass, FileNameIsFoundIgnoringCase)
+{
+    test::TempFolder program;
+    program.Write("settings.INI", "[Units]\r\nmph\r\n");
+    EXPECT_EQ(cSettingsClass(program.Path()).UnitSearchPatterns(), ItemList{"mph"});
+}
+
+TEST(cSettingsClass, SectionsAndItems)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        int slot; // 1..5 file-name patterns, 6..10 search patterns, 11 units
+        ItemList items;
+    };
+    const Case cases[] = {
+        {"lines joined then split", "[Type2]\nAB*\nCD*,EF*\n", 2, {"AB*", "CD*", "EF*"}},
+        {"repeated section continues", "[Type3]\na\n[Type1]\nx\n[Type3]\nb\n", 3, {"a", "b"}},
+        {"header case ignored", "[fixed]\nx\n[FIXED]\ny\n", 6, {"x", "y"}},
+        {"text after header lost", "[Units] speed units\nmph\n", 11, {"mph"}},
+        {"Type10 is Type1", "[Type10]\nten\n", 1, {"ten"}},
+        {"content before header dropped", "orphan\n[Units]\nkmh\n", 11, {"kmh"}},
+        {"unknown bracket line is an item", "[Units]\n[Foo]\n", 11, {"[Foo]"}},
+        {"items keep inner blanks", "[Units]\na, b\na , b\n", 11, {"a", " b", "a ", " b"}},
+        {"empty items kept", "[Units]\na,,b\n", 11, {"a", "", "b"}},
+        {"line trimmed of blanks only", "[Units]\n  \tmph  \n", 11, {"\tmph"}},
+        {"comments anywhere", "[Units]\n;c\n  #c\n!c\n/c\n\\c\n:c\n\"c\n<c\n>c\n|c\nmph;x\n", 11,
+         {"mph;x"}},
+        {"CR LF lines", "[Mobile]\r\nmobile\r\n", 10, {"mobile"}},
+        {"section without lines", "[Type4]\n[Type5]\nx\n", 4, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto settings = cSettingsClass::FromText(c.text);
+        if (c.slot <= 5)
+            EXPECT_EQ(Slot(settings.TypeFileNamePatterns(), c.slot), c.items);
+        else if (c.slot <= 10)
+            EXPECT_EQ(Slot(settings.TypeSearchPatterns(), c.slot - 5), c.items);
+        else
+            EXPECT_EQ(settings.UnitSearchPatterns().value_or(ItemList{"<absent>"}), c.items);
+    }
+}
+
+TEST(cSettingsClass, SourceStructureOptions)
+{
+    struct Case
+    {
+        const char* text;
+        int expected;
+    };
+    const Case cases[] = {
+        {"[Settings]\nsource structure = 3\n", 3},
+        {"[Settings]\nSourceStructure=1\nother\nSourceStructure=3\n", 3},
+        {"[Settings]\nSourceStructure=4\n", 2},
+        {"[Settings]\nSourceStructure=1 ;note\n", 2},
+        {"[Settings]\nSourceStructure=1,SourceStructure=3\n", 3},
+        {"[Settings]\nSOURCESTRUCTURE=1\n", 1},
+        {"[Settings]\nSourceStructure=3\nSourceStructure=9\n", 3},
+        {"", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(cSettingsClass::FromText(c.text).SourceStructure(), c.expected);
+    }
+}
+
+} // namespace
+} // namespace rq
