@@ -41,7 +41,9 @@ private:
     {
         if (m_answers.empty())
             return std::nullopt;
-        auto answer = m_answers.front();
+        // Swapped out rather than copied: GCC warns of a copy of an engaged optional QString.
+        std::optional<QString> answer;
+        answer.swap(m_answers.front());
         m_answers.pop_front();
         return answer;
     }
