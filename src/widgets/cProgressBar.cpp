@@ -95,9 +95,8 @@ void cProgressBar::PaintBar(QPainter& painter, const QRect& rect, const QPalette
         painter.fillRect(rect, *back);
 
     // Equal Min and Max would divide by zero; such a bar is drawn empty.
-    double share = m_max == m_min ? 0.0
-                                  : (double(m_value) - double(m_min)) /
-                                        (double(m_max) - double(m_min));
+    double share =
+        m_max == m_min ? 0.0 : (double(m_value) - double(m_min)) / (double(m_max) - double(m_min));
     if (share > 1)
         share = 1;
     if (share < 0)
@@ -143,7 +142,7 @@ void cProgressBar::DrawSunkenBorder(QPainter& painter, const QRect& rect, const 
     const QColor light = SystemColour(20, palette).value_or(Qt::white);
     const int left = rect.left();
     const int top = rect.top();
-    const int right = rect.left() + rect.width();   // exclusive, as the client rectangle gives it
+    const int right = rect.left() + rect.width();  // exclusive, as the client rectangle gives it
     const int bottom = rect.top() + rect.height(); // exclusive
     // Each segment includes its start point and excludes its end point.
     // Shadow: (left, bottom - 1) up to (left, top), then across to (right, top).

@@ -10,7 +10,7 @@
 namespace rq {
 namespace {
 
-constexpr QRgb kBack = 0xFF2040C0;  // the colours the tests give the bar, as the image holds them
+constexpr QRgb kBack = 0xFF2040C0; // the colours the tests give the bar, as the image holds them
 constexpr QRgb kBar = 0xFF20C040;
 constexpr QRgb kShadow = 0xFF404040;
 constexpr QRgb kLight = 0xFFF0F0F0;
@@ -127,12 +127,18 @@ TEST_F(ProgressBarTest, SunkenBorderHasDarkTopLeftAndLightBottomRight)
         QRgb colour;
     };
     const Row rows[] = {
-        {"top left", 0, 0, kShadow},          {"left, bottom corner", 0, b, kShadow},
-        {"left edge", 0, 10, kShadow},        {"top edge", 30, 0, kShadow},
-        {"top right corner", r, 0, kShadow},  {"right edge below the top", r, 1, kLight},
-        {"right edge", r, 10, kLight},        {"bottom right corner", r, b, kLight},
-        {"bottom edge", 30, b, kLight},       {"bottom edge at x 1", 1, b, kLight},
-        {"inside", 1, 1, kBar},               {"inside bottom right", r - 1, b - 1, kBar},
+        {"top left", 0, 0, kShadow},
+        {"left, bottom corner", 0, b, kShadow},
+        {"left edge", 0, 10, kShadow},
+        {"top edge", 30, 0, kShadow},
+        {"top right corner", r, 0, kShadow},
+        {"right edge below the top", r, 1, kLight},
+        {"right edge", r, 10, kLight},
+        {"bottom right corner", r, b, kLight},
+        {"bottom edge", 30, b, kLight},
+        {"bottom edge at x 1", 1, b, kLight},
+        {"inside", 1, 1, kBar},
+        {"inside bottom right", r - 1, b - 1, kBar},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
