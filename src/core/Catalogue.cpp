@@ -29,11 +29,34 @@ CatalogueEntry CatalogueList::RemoveAt(std::size_t position)
     return entry;
 }
 
+std::vector<CatalogueEntry> CatalogueList::RemoveMany(const std::vector<std::size_t>& positions)
+{
+    std::vector<CatalogueEntry> removed;
+    removed.reserve(positions.size());
+    std::size_t next = 0;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        if (next < positions.size() && positions[next] == i) {
+            removed.push_back(std::move(m_entries[i]));
+            ++next;
+        } else {
+            if (kept != i)
+                m_entries[kept] = std::move(m_entries[i]);
+            ++kept;
+        }
+    }
+    m_entries.resize(kept);
+    return removed;
+}
+
 void CatalogueList::InsertMany(std::vector<CatalogueEntry> entries)
 {
+    // Sorting only the newcomers and merging keeps a move into a long list linear.
+    std::stable_sort(entries.begin(), entries.end(), EntryLess);
+    const auto middle = static_cast<std::ptrdiff_t>(m_entries.size());
     for (auto& entry : entries)
         m_entries.push_back(std::move(entry));
-    std::stable_sort(m_entries.begin(), m_entries.end(), EntryLess);
+    std::inplace_merge(m_entries.begin(), m_entries.begin() + middle, m_entries.end(), EntryLess);
 }
 
 void Catalogue::Before(int list)
@@ -78,11 +101,7 @@ std::size_t Catalogue::Move(int source, int target, std::vector<std::size_t> pos
         return 0;
     Before(source);
     Before(target);
-    std::vector<CatalogueEntry> moved;
-    moved.reserve(positions.size());
-    // From the last position down, so the earlier positions stay valid.
-    for (auto it = positions.rbegin(); it != positions.rend(); ++it)
-        moved.push_back(Mutable(source).RemoveAt(*it));
+    std::vector<CatalogueEntry> moved = Mutable(source).RemoveMany(positions);
     if (moved.size() > 16) {
         Mutable(target).InsertMany(std::move(moved));
     } else {

@@ -36,6 +36,8 @@ public:
     // Returns the position where the entry landed.
     std::size_t Insert(CatalogueEntry entry);
     CatalogueEntry RemoveAt(std::size_t position);
+    // Removes the entries at ascending, distinct positions in one pass; returns them in order.
+    std::vector<CatalogueEntry> RemoveMany(const std::vector<std::size_t>& positions);
     void Clear() { m_entries.clear(); }
     // Adds many entries and sorts once.
     void InsertMany(std::vector<CatalogueEntry> entries);

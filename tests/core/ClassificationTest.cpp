@@ -132,5 +132,37 @@ TEST(Catalogue, MovedEntriesLandSortedAndMovesIgnoreBadPositions)
     EXPECT_EQ(catalogue.Move(1, 2, {}), 0u);
 }
 
+TEST(Catalogue, LargeMovesMergeIntoTheSortedTarget)
+{
+    // Even names go to type 1 first, then the odd ones follow in one move: both lists must
+    // stay sorted and complete.
+    Catalogue catalogue;
+    std::vector<CatalogueEntry> entries;
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = "f" +
+                                 std::string(i < 10    ? "00"
+                                             : i < 100 ? "0"
+                                                       : "") +
+                                 std::to_string(i);
+        entries.push_back({name, name + ".asc"});
+    }
+    catalogue.FillMainList(entries);
+    std::vector<std::size_t> even;
+    for (std::size_t i = 0; i < 200; i += 2)
+        even.push_back(i);
+    EXPECT_EQ(catalogue.Move(0, 1, even), 100u);
+    ASSERT_EQ(catalogue.List(0).Size(), 100u);
+    EXPECT_EQ(catalogue.List(0).At(0).name, "f001");
+    std::vector<std::size_t> all;
+    for (std::size_t i = 0; i < 100; ++i)
+        all.push_back(i);
+    EXPECT_EQ(catalogue.Move(0, 1, all), 100u);
+    EXPECT_TRUE(catalogue.List(0).Empty());
+    std::vector<std::string> expected;
+    for (const auto& entry : entries)
+        expected.push_back(entry.name);
+    EXPECT_EQ(Names(catalogue, 1), expected);
+}
+
 } // namespace
 } // namespace rq

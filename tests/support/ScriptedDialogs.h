@@ -41,11 +41,12 @@ private:
     {
         if (m_answers.empty())
             return std::nullopt;
-        // Swapped out rather than copied: GCC warns of a copy of an engaged optional QString.
-        std::optional<QString> answer;
-        answer.swap(m_answers.front());
+        const bool cancelled = !m_answers.front().has_value();
+        const QString name = cancelled ? QString() : *m_answers.front();
         m_answers.pop_front();
-        return answer;
+        if (cancelled)
+            return std::nullopt;
+        return name;
     }
     std::deque<std::optional<QString>> m_answers;
 };

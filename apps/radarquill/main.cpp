@@ -1,0 +1,32 @@
+// Radarquill: starts the main window, once per user.
+#include "core/AppState.h"
+#include "platform/FileServices.h"
+#include "platform/qt/QtUserSettingsStore.h"
+#include "platform/qt/SingleInstance.h"
+#include "ui/common/Dialogs.h"
+#include "ui/main/frmMain.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Radarquill"));
+
+    // A second start only brings the running window forward: it creates no window and does
+    // not touch the settings store.
+    rq::SingleInstance instance(rq::SingleInstance::PerUserName(QStringLiteral("Radarquill")));
+    if (!instance.Claim())
+        return 0;
+
+    rq::QtUserSettingsStore store;
+    rq::QtDialogs dialogs;
+    rq::AppState state;
+    state.programFolder = rq::ExecutableFolder();
+
+    rq::frmMain window(state, store, dialogs);
+    QObject::connect(&instance, &rq::SingleInstance::ActivationRequested, &window,
+                     &rq::frmMain::RestoreAndRaise);
+    window.show();
+    return app.exec();
+}

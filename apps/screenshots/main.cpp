@@ -1,0 +1,133 @@
+// Saves PNG pictures of the program's windows on a copy of the shipped program folder, once
+// per shipped language, so a reviewer can see every caption in place.
+//   radarquill-screenshots SHIPPED_FOLDER OUTPUT_FOLDER
+// Each window has one function below; add a window by adding a function to kShots.
+#include "core/AppState.h"
+#include "core/UserSettings.h"
+#include "platform/AsciiText.h"
+#include "platform/FileServices.h"
+#include "platform/MemoryUserSettingsStore.h"
+#include "ui/common/Dialogs.h"
+#include "ui/main/frmMain.h"
+
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One language's run: a fresh program folder and settings store for every window.
+struct ShotContext
+{
+    std::string shippedFolder;
+    QString outputFolder;
+    std::string language;
+};
+
+// A program folder of its own, copied from the shipped one, so nothing of the user's changes.
+class ProgramFolderCopy
+{
+public:
+    explicit ProgramFolderCopy(const std::string& shipped)
+    {
+        std::error_code ec;
+        fs::copy(shipped, Path(), fs::copy_options::recursive, ec);
+        if (ec)
+            std::fprintf(stderr, "copying %s: %s\n", shipped.c_str(), ec.message().c_str());
+    }
+    std::string Path() const { return m_folder.path().toStdString(); }
+
+private:
+    QTemporaryDir m_folder;
+};
+
+bool Save(QWidget& window, const ShotContext& context, const QString& name)
+{
+    window.show();
+    QApplication::processEvents();
+    const QString file = context.outputFolder + QStringLiteral("/") + name + QStringLiteral("-") +
+                         QString::fromStdString(context.language) + QStringLiteral(".png");
+    const bool saved = window.grab().save(file);
+    std::printf("%s %s\n", saved ? "saved" : "FAILED", file.toLocal8Bit().constData());
+    return saved;
+}
+
+bool ShootMainWindow(const ShotContext& context)
+{
+    ProgramFolderCopy folder(context.shippedFolder);
+    rq::MemoryUserSettingsStore store;
+    store.Write(rq::kSettingLanguage, context.language);
+    rq::QtDialogs dialogs;
+    rq::AppState state;
+    state.programFolder = folder.Path();
+    rq::frmMain window(state, store, dialogs);
+    bool ok = Save(window, context, QStringLiteral("main"));
+
+    // Classified, with one unclassified file selected, so the type lists and every button
+    // that can be enabled show.
+    window.findChild<QPushButton*>(QStringLiteral("ButtonClassifyFiles"))->click();
+    QListView* typeList = window.List(1);
+    if (typeList->model()->rowCount() > 0) {
+        typeList->selectionModel()->select(typeList->model()->index(0, 0),
+                                           QItemSelectionModel::Select);
+        window.findChild<QPushButton*>(QStringLiteral("ButtonRemove1"))->click();
+    }
+    QListView* mainList = window.MainList();
+    if (mainList->model()->rowCount() > 0)
+        mainList->selectionModel()->select(mainList->model()->index(0, 0),
+                                           QItemSelectionModel::Select);
+    window.SetResultsValid(true);
+    window.UpdateControlStates(false);
+    ok = Save(window, context, QStringLiteral("main-classified")) && ok;
+    return ok;
+}
+
+const std::vector<std::function<bool(const ShotContext&)>> kShots = {
+    ShootMainWindow,
+};
+
+std::vector<std::string> ShippedLanguages(const std::string& shippedFolder)
+{
+    std::vector<std::string> languages = {"English"};
+    for (const std::string& file : rq::ListFilesWildcard(shippedFolder + "/lang", "*.ini").names) {
+        std::string language = rq::ProperCase(file.substr(0, file.size() - 4));
+        if (!rq::EqualsIgnoringCase(language, "English"))
+            languages.push_back(language);
+    }
+    std::sort(languages.begin() + 1, languages.end());
+    return languages;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: radarquill-screenshots SHIPPED_FOLDER OUTPUT_FOLDER\n");
+        return 2;
+    }
+    ShotContext context{argv[1], QString::fromLocal8Bit(argv[2]), {}};
+    std::error_code ec;
+    fs::create_directories(argv[2], ec);
+    bool ok = true;
+    for (const std::string& language : ShippedLanguages(context.shippedFolder)) {
+        context.language = language;
+        for (const auto& shot : kShots)
+            ok = shot(context) && ok;
+    }
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,65 @@
+#include "import/ImportFolders.h"
+
+#include "platform/AsciiText.h"
+#include "platform/FileServices.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace rq {
+
+namespace {
+
+bool HasExtension(std::string_view name, std::string_view extension)
+{
+    return name.size() >= 4 && EqualsIgnoringCase(name.substr(name.size() - 4), extension);
+}
+
+} // namespace
+
+std::vector<std::string> SourceFileNames(const std::string& folder, std::string_view extension)
+{
+    std::vector<std::string> names;
+    auto listing = ListFolderFiles(folder);
+    if (!listing)
+        return names;
+    for (auto& name : listing->names) {
+        if (HasExtension(name, extension))
+            names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return CompareIgnoringCase(a, b) < 0;
+    });
+    return names;
+}
+
+std::int32_t CountFolderFiles(const std::string& folder, std::string_view extension)
+{
+    if (!FolderExists(folder))
+        return 0;
+    auto listing = ListFolderFiles(folder);
+    if (!listing)
+        return 0;
+    std::int64_t count = 0;
+    for (const auto& name : listing->names) {
+        if (extension.empty() || HasExtension(name, extension))
+            ++count;
+    }
+    return static_cast<std::int32_t>(
+        std::min<std::int64_t>(count, std::numeric_limits<std::int32_t>::max()));
+}
+
+bool DeleteTargetFiles(const std::string& folder)
+{
+    if (!FolderExists(folder))
+        return false;
+    auto listing = ListFolderFiles(folder);
+    if (!listing)
+        return false;
+    for (const auto& name : listing->names)
+        DeleteFile(JoinPath(folder, name)); // a file that stays is seen below
+    auto after = ListFolderFiles(folder);
+    return after && after->complete && after->names.empty();
+}
+
+} // namespace rq

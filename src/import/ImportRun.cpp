@@ -1,0 +1,77 @@
+#include "import/ImportRun.h"
+
+#include "core/AppState.h"
+#include "core/DataFolders.h"
+#include "import/Ov2Conversion.h"
+
+namespace rq {
+
+std::string ImportSourceFolder(const AppState& state, ImportSourceKind kind)
+{
+    return kind == ImportSourceKind::Ov2 ? ImportOv2Folder(state) : ImportTxtFolder(state);
+}
+
+std::string_view ImportSourceExtension(ImportSourceKind kind)
+{
+    return kind == ImportSourceKind::Ov2 ? ".ov2" : ".txt";
+}
+
+std::string ImportSourcePattern(ImportSourceKind kind)
+{
+    return kind == ImportSourceKind::Ov2 ? "./import/ov2/*.ov2" : "./import/txt/*.txt";
+}
+
+std::string ImportTargetPattern()
+{
+    return "./asc/*.asc";
+}
+
+std::string CountText(std::int64_t count, std::string_view captionWord)
+{
+    std::string text = std::to_string(count);
+    text += ' ';
+    text += captionWord;
+    text += "(s)";
+    return text;
+}
+
+ImportRun::ImportRun(const AppState& state, IImportObserver& observer)
+    : m_state(state), m_observer(observer),
+      m_text(std::make_unique<TextConversion>(state, observer))
+{
+}
+
+ImportRun::~ImportRun() = default;
+
+ImportVerdict ImportRun::Run(ImportSourceKind kind)
+{
+    if (!DeleteTargetFiles(ImportTargetFolder(m_state)))
+        return ImportVerdict::TargetNotEmptied;
+    m_filesModified = true;
+    m_observer.UpdateImportStatus(ImportStatusMode::Ready);
+    m_observer.TargetEmptied();
+
+    bool complete = false;
+    if (kind == ImportSourceKind::Ov2) {
+        const bool converted = ConvertOv2Files(m_state, m_observer, &m_failedOv2Files);
+        complete = converted && !m_observer.CancelRequested();
+    } else {
+        if (!m_observer.CancelRequested())
+            m_text->ReadTextSources();
+        if (!m_observer.CancelRequested())
+            m_observer.UpdateImportStatus(ImportStatusMode::Ready);
+        if (!m_observer.CancelRequested())
+            m_text->CollectSpeeds();
+        if (!m_observer.CancelRequested())
+            m_text->WriteTypeFiles();
+        // Unreadable sources and unwritable outputs lost cameras too: not a finished import.
+        complete = m_text->SkippedRecords() == 0 && m_text->FailedFiles() == 0 &&
+                   !m_observer.CancelRequested();
+    }
+    const ImportVerdict verdict = complete ? ImportVerdict::Finished : ImportVerdict::Incomplete;
+    m_observer.UpdateImportStatus(complete ? ImportStatusMode::Finished
+                                           : ImportStatusMode::Incomplete);
+    return verdict;
+}
+
+} // namespace rq

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "import/IImportObserver.h"
+#include "import/ImportFolders.h"
+#include "import/TextConversion.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace rq {
+
+struct AppState;
+
+enum class ImportSourceKind : int { Ov2 = 1, Text = 2 };
+
+enum class ImportVerdict {
+    // The target folder was missing or could not be emptied: nothing was converted.
+    TargetNotEmptied,
+    Finished,
+    Incomplete,
+};
+
+// The source folder of a kind ("<data>/import/ov2") and the extension of its files (".ov2").
+std::string ImportSourceFolder(const AppState& state, ImportSourceKind kind);
+std::string_view ImportSourceExtension(ImportSourceKind kind);
+// The folder patterns the import window shows: "./import/ov2/*.ov2", "./asc/*.asc".
+std::string ImportSourcePattern(ImportSourceKind kind);
+std::string ImportTargetPattern();
+// "3 File(s)": the number, a blank, the caption word and "(s)", whatever the number.
+std::string CountText(std::int64_t count, std::string_view captionWord);
+
+// One import, as the import window runs it on Start: empty the target folder, then the chosen
+// conversion, then the verdict. Holds the text conversion's tables and counters for the
+// window's lifetime. Run at most once.
+class ImportRun
+{
+public:
+    ImportRun(const AppState& state, IImportObserver& observer);
+    ~ImportRun();
+    ImportRun(const ImportRun&) = delete;
+    ImportRun& operator=(const ImportRun&) = delete;
+
+    ImportVerdict Run(ImportSourceKind kind);
+
+    // True once the target folder has been emptied: the catalogue must be rebuilt afterwards,
+    // even when the run was cancelled or incomplete.
+    bool FilesModified() const { return m_filesModified; }
+    // Counters of a text import (zero for an OV2 import).
+    const TextConversion& Text() const { return *m_text; }
+    // OV2 files that could not be converted (their targets are deleted).
+    std::int32_t FailedOv2Files() const { return m_failedOv2Files; }
+
+private:
+    const AppState& m_state;
+    IImportObserver& m_observer;
+    std::unique_ptr<TextConversion> m_text;
+    bool m_filesModified = false;
+    std::int32_t m_failedOv2Files = 0;
+};
+
+} // namespace rq

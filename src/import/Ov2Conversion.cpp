@@ -1,0 +1,227 @@
+#include "import/Ov2Conversion.h"
+
+#include "core/AppState.h"
+#include "core/DataFolders.h"
+#include "formats/CameraAsciiFormat.h"
+#include "import/ImportFolders.h"
+#include "platform/AsciiText.h"
+#include "platform/BinaryFile.h"
+#include "platform/FileServices.h"
+#include "platform/TextFile.h"
+
+namespace rq {
+
+namespace {
+
+constexpr std::int32_t kCoordinateDivisor = 100000;
+
+// OV2 record layout: a type byte, then for types 0, 2 and 3 the whole record's length.
+constexpr std::int32_t kSkipperHeaderLength = 5; // type, length
+constexpr std::uint64_t kDeletedRecordBody = 20; // type 1 is always 21 bytes
+constexpr std::int32_t kPointHeaderLength = 13;  // type, length, longitude, latitude
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233"
+    "34353637383940414243444546474849505152535455565758596061626364656667"
+    "6869707172737475767778798081828384858687888990919293949596979899";
+
+// Writes the digits of value backwards, two at a time, ending just before `end`; returns the
+// first digit. Coordinates are formatted by the million, so this loop is the converter's core.
+char* DigitsBefore(char* end, std::uint64_t value, int minimumDigits)
+{
+    char* p = end;
+    while (value >= 100) {
+        const auto pair = static_cast<std::size_t>(value % 100) * 2;
+        value /= 100;
+        *--p = kDigitPairs[pair + 1];
+        *--p = kDigitPairs[pair];
+    }
+    if (value >= 10) {
+        const auto pair = static_cast<std::size_t>(value) * 2;
+        *--p = kDigitPairs[pair + 1];
+        *--p = kDigitPairs[pair];
+    } else {
+        *--p = static_cast<char>('0' + value);
+    }
+    while (end - p < minimumDigits)
+        *--p = '0';
+    return p;
+}
+
+} // namespace
+
+void AppendCoordinate(std::string& out, std::int32_t value, std::int32_t divisor)
+{
+    if (divisor == 0) {
+        out += "0.00000";
+        return;
+    }
+    // value / divisor in units of 0.00001; |value| * 100000 stays far inside 64 bits. The
+    // usual divisor 100000 needs no division at all.
+    const bool fifthDecimals = divisor == 100000;
+    std::int64_t numerator = static_cast<std::int64_t>(value) * (fifthDecimals ? 1 : 100000);
+    std::int64_t denominator = fifthDecimals ? 1 : divisor;
+    if (denominator < 0) {
+        numerator = -numerator;
+        denominator = -denominator;
+    }
+    const bool negative = numerator < 0;
+    const std::uint64_t magnitude =
+        negative ? static_cast<std::uint64_t>(-numerator) : static_cast<std::uint64_t>(numerator);
+    const auto den = static_cast<std::uint64_t>(denominator);
+    std::uint64_t units = magnitude;
+    if (den != 1) {
+        units = magnitude / den;
+        if (2 * (magnitude % den) >= den)
+            ++units;
+    }
+    char buffer[32];
+    char* const end = buffer + sizeof buffer;
+    char* first = DigitsBefore(end, units % 100000, 5);
+    *--first = '.';
+    first = DigitsBefore(first, units / 100000, 1);
+    if (negative && units != 0)
+        *--first = '-';
+    out.append(first, static_cast<std::size_t>(end - first));
+}
+
+std::string FormatCoordinate(std::int32_t value, std::int32_t divisor)
+{
+    std::string out;
+    AppendCoordinate(out, value, divisor);
+    return out;
+}
+
+void AppendCleanPointName(std::string& out, std::string_view text)
+{
+    // Dropping the last byte first is safe: turning it into a blank beforehand changes nothing.
+    if (!text.empty())
+        text.remove_suffix(1);
+    auto isBlank = [](char c) { return c == ' ' || c == '\r' || c == '\n'; };
+    std::size_t first = 0;
+    while (first < text.size() && isBlank(text[first]))
+        ++first;
+    std::size_t last = text.size();
+    while (last > first && isBlank(text[last - 1]))
+        --last;
+    // Room for the worst case (every byte a comma) plus the quotes; cut to size after.
+    const std::size_t base = out.size();
+    out.resize(base + 2 * (last - first) + 2);
+    char* p = out.data() + base;
+    *p++ = '"';
+    for (std::size_t i = first; i < last; ++i) {
+        const char c = text[i];
+        if (isBlank(c)) {
+            // A run of blanks becomes one, also where a comma's "; " meets a blank (p[-1] is
+            // at least the opening quote).
+            if (p[-1] != ' ')
+                *p++ = ' ';
+        } else if (c == ',') {
+            *p++ = ';';
+            *p++ = ' ';
+        } else if (c == '"') {
+            *p++ = '\'';
+        } else {
+            *p++ = c;
+        }
+    }
+    *p++ = '"';
+    out.resize(static_cast<std::size_t>(p - out.data()));
+}
+
+std::string CleanPointName(std::string_view text)
+{
+    std::string out;
+    AppendCleanPointName(out, text);
+    return out;
+}
+
+bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath,
+                    int sourceStructure)
+{
+    const bool withDirections = sourceStructure == 2 || sourceStructure == 3;
+    TextWriter writer;
+    if (!writer.Create(targetPath))
+        return false;
+    WriteCameraAsciiHeader(writer, sourceStructure);
+
+    BinaryReader reader;
+    bool ok = reader.Open(sourcePath);
+    std::string scratch;
+    std::string_view text;
+    // Record lines are gathered here and handed to the writer in large pieces.
+    constexpr std::size_t kBlock = 64u * 1024u;
+    std::string block;
+    block.reserve(kBlock + 1024);
+    std::uint8_t type = 0;
+    while (ok && reader.ReadByte(type)) {
+        std::int32_t length = 0;
+        if (type == 0) {
+            ok = reader.ReadInt32LE(length) && length >= kSkipperHeaderLength &&
+                 reader.Skip(static_cast<std::uint64_t>(length - kSkipperHeaderLength));
+        } else if (type == 1) {
+            ok = reader.Skip(kDeletedRecordBody);
+        } else if (type == 2 || type == 3) {
+            std::int32_t longitude = 0;
+            std::int32_t latitude = 0;
+            ok = reader.ReadInt32LE(length) && reader.ReadInt32LE(longitude) &&
+                 reader.ReadInt32LE(latitude) && length > kPointHeaderLength &&
+                 reader.ReadView(static_cast<std::uint64_t>(length - kPointHeaderLength), text,
+                                 scratch);
+            if (ok) {
+                AppendCoordinate(block, longitude, kCoordinateDivisor);
+                block += ", ";
+                AppendCoordinate(block, latitude, kCoordinateDivisor);
+                block += ", ";
+                AppendCleanPointName(block, text);
+                block += withDirections ? std::string_view(", 0, 0\r\n") : std::string_view("\r\n");
+                if (block.size() >= kBlock) {
+                    writer.Write(block);
+                    block.clear();
+                }
+            }
+        } else {
+            ok = false;
+        }
+    }
+    writer.Write(block);
+    if (reader.Failed())
+        ok = false;
+    reader.Close();
+    if (!writer.Close())
+        ok = false;
+    return ok;
+}
+
+bool ConvertOv2Files(const std::string& sourceFolder, const std::string& targetFolder,
+                     int sourceStructure, IImportObserver& observer, std::int32_t* failedFiles)
+{
+    std::int32_t failures = 0;
+    if (failedFiles)
+        *failedFiles = 0;
+    if (!FolderExists(sourceFolder) || !FolderExists(targetFolder))
+        return true;
+    for (const std::string& name : SourceFileNames(sourceFolder, ".ov2")) {
+        if (observer.CancelRequested())
+            break;
+        const std::string source = JoinPath(sourceFolder, name);
+        const std::string target =
+            JoinPath(targetFolder, std::string_view(name).substr(0, name.size() - 4)) + ".asc";
+        if (!ConvertOv2File(source, target, sourceStructure)) {
+            ++failures;
+            DeleteFile(target);
+        }
+        observer.UpdateImportStatus(ImportStatusMode::Refresh);
+    }
+    if (failedFiles)
+        *failedFiles = failures;
+    return failures == 0;
+}
+
+bool ConvertOv2Files(const AppState& state, IImportObserver& observer, std::int32_t* failedFiles)
+{
+    return ConvertOv2Files(ImportOv2Folder(state), ImportTargetFolder(state),
+                           state.settings->SourceStructure(), observer, failedFiles);
+}
+
+} // namespace rq

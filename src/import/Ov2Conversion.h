@@ -1,0 +1,45 @@
+#pragma once
+
+#include "import/IImportObserver.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace rq {
+
+struct AppState;
+
+// The coordinate value / divisor as text with exactly five decimals, at least one digit before
+// the point, "-" for negative values and "." as decimal point: -7 / 100000 gives "-0.00007".
+// Computed in integers, so the result is the exact decimal value (rounded half away from zero
+// when the divisor does not divide evenly). A divisor of 0 gives "0.00000".
+std::string FormatCoordinate(std::int32_t value, std::int32_t divisor);
+void AppendCoordinate(std::string& out, std::int32_t value, std::int32_t divisor);
+
+// The quoted Name field of an OV2 point text: CR and LF bytes become a blank (a line break
+// would split the record line), the last byte (the terminating zero) is dropped, blanks are
+// trimmed, "," becomes "; ", '"' becomes "'", runs of blanks become one blank. Every other
+// byte passes through as it is.
+std::string CleanPointName(std::string_view text);
+void AppendCleanPointName(std::string& out, std::string_view text);
+
+// Converts one OV2 file into a camera ASCII file in the layout of sourceStructure. True when
+// the whole source was read and the target written; a record type other than 0 to 3, a record
+// length too small for its record or running past the end of the file, or a read or write
+// error gives false (the caller deletes the target).
+bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath,
+                    int sourceStructure);
+
+// Converts every ".ov2" file (extension in any letter case) of sourceFolder into
+// targetFolder/<base name>.asc, files taken in name order. A failed file's target is deleted
+// and counted in failedFiles. Cancel is seen before each file; the status is refreshed after
+// each. True when no file failed; also true, converting nothing, when a folder is missing.
+bool ConvertOv2Files(const std::string& sourceFolder, const std::string& targetFolder,
+                     int sourceStructure, IImportObserver& observer,
+                     std::int32_t* failedFiles = nullptr);
+// The data folder's import/ov2 into its asc folder, in the layout of the current settings.
+bool ConvertOv2Files(const AppState& state, IImportObserver& observer,
+                     std::int32_t* failedFiles = nullptr);
+
+} // namespace rq

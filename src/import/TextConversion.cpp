@@ -1,0 +1,494 @@
+#include "import/TextConversion.h"
+
+#include "core/AppState.h"
+#include "core/DataFolders.h"
+#include "core/NumberText.h"
+#include "formats/CameraAsciiFormat.h"
+#include "import/ImportFolders.h"
+#include "platform/AsciiText.h"
+#include "platform/FileServices.h"
+#include "platform/TextFile.h"
+#include "settings/cSettingsClass.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace rq {
+
+namespace {
+
+constexpr std::int32_t kCountStep = 97;
+constexpr std::uint32_t kNoGroup = std::numeric_limits<std::uint32_t>::max();
+constexpr std::size_t kTextFields = 6;
+
+bool IsCameraType(int type)
+{
+    return type >= kFixed && type <= kMobile;
+}
+
+// Inline forms of TrimBlanks and EqualsIgnoringCase: they run several times per line.
+inline std::string_view Trim(std::string_view text)
+{
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && text[first] == ' ')
+        ++first;
+    while (last > first && text[last - 1] == ' ')
+        --last;
+    return text.substr(first, last - first);
+}
+
+inline bool SameIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (AsciiLower(a[i]) != AsciiLower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+namespace {
+
+// Append-only byte store in blocks of 1 MB (a larger record gets a block of its own), so a
+// table never holds two copies of its bytes while growing. A position is block << 32 | offset.
+class RecordStore
+{
+public:
+    static constexpr std::size_t kBlockSize = 1u << 20;
+
+    char* Allocate(std::size_t size, std::uint64_t& position)
+    {
+        if (m_blocks.empty() || size > m_capacity - m_used) {
+            m_capacity = std::max(kBlockSize, size);
+            m_blocks.emplace_back(new char[m_capacity]);
+            m_used = 0;
+        }
+        position = (static_cast<std::uint64_t>(m_blocks.size() - 1) << 32) | m_used;
+        char* out = m_blocks.back().get() + m_used;
+        m_used += size;
+        return out;
+    }
+
+    const char* At(std::uint64_t position) const
+    {
+        return m_blocks[position >> 32].get() + (position & 0xFFFFFFFFu);
+    }
+
+private:
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::size_t m_capacity = 0;
+    std::size_t m_used = 0;
+};
+
+// A column of numbers in fixed chunks: grows without ever copying what it holds.
+template <typename T> class Column
+{
+public:
+    static constexpr std::size_t kChunk = 1u << 14;
+
+    void Push(T value)
+    {
+        if (m_count % kChunk == 0)
+            m_chunks.emplace_back(new T[kChunk]);
+        m_chunks.back()[m_count % kChunk] = value;
+        ++m_count;
+    }
+    T operator[](std::size_t index) const { return m_chunks[index / kChunk][index % kChunk]; }
+    std::size_t Size() const { return m_count; }
+
+private:
+    std::vector<std::unique_ptr<T[]>> m_chunks;
+    std::size_t m_count = 0;
+};
+
+// A stored record is kept as the camera file wants it, so that writing it is two copies: the
+// head "X, Y" and the tail ", DirType, Direction" (", Direction, DirType" in layout 3), after
+// their lengths: two 16-bit lengths, or 0xFFFF 0xFFFF and two 32-bit lengths for long fields.
+struct StoredRecord
+{
+    std::string_view head;
+    std::string_view tail;
+};
+
+constexpr std::uint16_t kLongLengths = 0xFFFF;
+
+std::size_t StoredHeaderSize(std::size_t head, std::size_t tail)
+{
+    return (head < kLongLengths && tail < kLongLengths) ? 4 : 12;
+}
+
+char* PutStoredHeader(char* out, std::size_t head, std::size_t tail)
+{
+    if (StoredHeaderSize(head, tail) == 4) {
+        const std::uint16_t lengths[2] = {static_cast<std::uint16_t>(head),
+                                          static_cast<std::uint16_t>(tail)};
+        std::memcpy(out, lengths, sizeof lengths);
+        return out + sizeof lengths;
+    }
+    const std::uint16_t marks[2] = {kLongLengths, kLongLengths};
+    const std::uint32_t lengths[2] = {static_cast<std::uint32_t>(head),
+                                      static_cast<std::uint32_t>(tail)};
+    std::memcpy(out, marks, sizeof marks);
+    std::memcpy(out + sizeof marks, lengths, sizeof lengths);
+    return out + sizeof marks + sizeof lengths;
+}
+
+StoredRecord ReadStored(const char* stored)
+{
+    std::uint16_t lengths[2];
+    std::memcpy(lengths, stored, sizeof lengths);
+    stored += sizeof lengths;
+    std::size_t head = lengths[0];
+    std::size_t tail = lengths[1];
+    if (head == kLongLengths && tail == kLongLengths) {
+        std::uint32_t longLengths[2];
+        std::memcpy(longLengths, stored, sizeof longLengths);
+        stored += sizeof longLengths;
+        head = longLengths[0];
+        tail = longLengths[1];
+    }
+    return StoredRecord{std::string_view(stored, head), std::string_view(stored + head, tail)};
+}
+
+} // namespace
+
+// One type's table: its records' bytes, their positions and speed groups in reading order,
+// the distinct SPEED texts in order of first appearance and, after CollectSpeeds, the sorted
+// SpeedList as indices into them.
+struct TextConversion::TypeTable
+{
+    static constexpr std::size_t kLinearGroups = 16;
+
+    std::size_t Count() const { return positions.Size(); }
+
+    RecordStore store;
+    Column<std::uint64_t> positions;
+    Column<std::uint32_t> groups;
+    std::vector<std::string> speedTexts;
+    // Keyed by the lower-case text; only used once there are more than kLinearGroups speeds.
+    std::unordered_map<std::string, std::uint32_t> speedIndex;
+    std::vector<std::uint32_t> speedList;
+};
+
+TextConversion::TextConversion(std::string sourceFolder, std::string targetFolder,
+                               std::shared_ptr<const cSettingsClass> settings,
+                               IImportObserver& observer)
+    : m_sourceFolder(std::move(sourceFolder)), m_targetFolder(std::move(targetFolder)),
+      m_settings(std::move(settings)), m_observer(observer)
+{
+    if (!m_settings)
+        m_settings = std::make_shared<cSettingsClass>();
+    m_sourceStructure = m_settings->SourceStructure();
+    for (auto& table : m_tables)
+        table = std::make_unique<TypeTable>();
+}
+
+TextConversion::TextConversion(const AppState& state, IImportObserver& observer)
+    : TextConversion(ImportTxtFolder(state), ImportTargetFolder(state), state.settings, observer)
+{
+}
+
+TextConversion::~TextConversion() = default;
+
+void TextConversion::ReadTextSources()
+{
+    if (!FolderExists(m_sourceFolder) || !FolderExists(m_targetFolder))
+        return;
+    for (const std::string& name : SourceFileNames(m_sourceFolder, ".txt")) {
+        m_observer.ProcessPendingInput();
+        if (m_observer.CancelRequested())
+            break;
+        ReadTextSource(JoinPath(m_sourceFolder, name));
+    }
+}
+
+void TextConversion::ReadTextSource(const std::string& path)
+{
+    TextReader reader;
+    if (!reader.Open(path)) {
+        ++m_failedFiles;
+        return;
+    }
+    std::string_view line;
+    // Seven slots: a seventh field is enough to know the line is not a record.
+    std::array<std::string_view, kTextFields + 1> fields;
+    for (;;) {
+        m_observer.ProcessPendingInput();
+        if (m_observer.CancelRequested())
+            break;
+        if (!reader.ReadLine(line))
+            break;
+        line = Trim(line);
+        // Every comma separates; the fields are short, so a plain scan beats memchr.
+        std::size_t count = 0;
+        const char* start = line.data();
+        const char* const end = start + line.size();
+        for (const char* p = start; p != end; ++p) {
+            if (*p == ',') {
+                fields[count++] = std::string_view(start, static_cast<std::size_t>(p - start));
+                start = p + 1;
+                if (count == fields.size())
+                    break;
+            }
+        }
+        if (count < fields.size())
+            fields[count++] = std::string_view(start, static_cast<std::size_t>(end - start));
+        if (count != 4 && count != kTextFields)
+            continue;
+        const std::string_view typeText = Trim(fields[2]);
+        if (typeText.size() == 1 && typeText[0] >= '1' && typeText[0] <= '5')
+            AddTextRecord(typeText[0] - '0', std::span(fields.data(), count));
+        else if (!EqualsIgnoringCase(typeText, "TYPE"))
+            ++m_skippedRecords;
+        ShowCountEvery97();
+    }
+    if (reader.Failed())
+        ++m_failedFiles;
+    m_observer.ShowCameraCount(m_camerasRead);
+}
+
+void TextConversion::ShowCountEvery97()
+{
+    if (m_camerasRead - m_lastShown < kCountStep)
+        return;
+    m_observer.ShowCameraCount(m_camerasRead);
+    m_lastShown = m_camerasRead;
+    m_observer.ProcessPendingInput();
+}
+
+std::uint32_t TextConversion::SpeedGroup(TypeTable& table, std::string_view speed)
+{
+    // A type has a handful of speeds: a scan beats hashing until there are many.
+    auto& texts = table.speedTexts;
+    if (texts.size() <= TypeTable::kLinearGroups) {
+        for (std::size_t g = 0; g < texts.size(); ++g) {
+            if (SameIgnoringCase(texts[g], speed))
+                return static_cast<std::uint32_t>(g);
+        }
+        if (texts.size() == TypeTable::kLinearGroups) {
+            for (std::size_t g = 0; g < texts.size(); ++g)
+                table.speedIndex.emplace(ToLowerAscii(texts[g]), static_cast<std::uint32_t>(g));
+        }
+    }
+    const auto next = static_cast<std::uint32_t>(texts.size());
+    if (texts.size() >= TypeTable::kLinearGroups) {
+        auto [it, inserted] = table.speedIndex.try_emplace(ToLowerAscii(speed), next);
+        if (!inserted)
+            return it->second;
+    }
+    texts.emplace_back(speed);
+    return next;
+}
+
+void TextConversion::AddTextRecord(int type, std::span<const std::string_view> fields)
+{
+    if (!IsCameraType(type) || fields.size() < 4)
+        return;
+    auto field = [&](std::size_t index) {
+        return index < fields.size() ? Trim(fields[index]) : std::string_view("0");
+    };
+    const std::string_view x = field(0);
+    const std::string_view y = field(1);
+    const std::string_view speed = type == kRedLight ? std::string_view("0") : field(3);
+    const std::string_view dirType = field(4);
+    const std::string_view direction = dirType == "0" ? std::string_view("0") : field(5);
+
+    TypeTable& table = *m_tables[type];
+    const std::uint32_t group = SpeedGroup(table, speed);
+    std::string_view tail[2] = {dirType, direction};
+    if (m_sourceStructure == 3)
+        std::swap(tail[0], tail[1]);
+    const std::size_t headSize = x.size() + 2 + y.size();
+    const std::size_t tailSize = tail[0].size() + tail[1].size() + 4;
+    std::uint64_t position = 0;
+    char* out =
+        table.store.Allocate(StoredHeaderSize(headSize, tailSize) + headSize + tailSize, position);
+    out = PutStoredHeader(out, headSize, tailSize);
+    for (std::string_view part : {x, std::string_view(", "), y, std::string_view(", "), tail[0],
+                                  std::string_view(", "), tail[1]}) {
+        std::memcpy(out, part.data(), part.size());
+        out += part.size();
+    }
+    table.positions.Push(position);
+    table.groups.Push(group);
+    ++m_camerasRead;
+}
+
+void TextConversion::CollectSpeeds()
+{
+    for (int type = kFixed; type <= kMobile; ++type) {
+        if (m_observer.CancelRequested())
+            break;
+        TypeTable& table = *m_tables[type];
+        table.speedList.clear();
+        if (table.Count() == 0)
+            continue;
+        std::vector<char> listed(table.speedTexts.size(), 0);
+        for (std::size_t i = 0; i < table.Count(); ++i) {
+            m_observer.ProcessPendingInput();
+            if (m_observer.CancelRequested())
+                break;
+            const std::uint32_t group = table.groups[i];
+            if (!listed[group]) {
+                listed[group] = 1;
+                table.speedList.push_back(group);
+            }
+        }
+        std::vector<double> value(table.speedTexts.size());
+        for (std::uint32_t group : table.speedList)
+            value[group] = ReadLeadingNumber(table.speedTexts[group]);
+        // Equal values keep their order of first appearance.
+        std::stable_sort(table.speedList.begin(), table.speedList.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return value[a] < value[b]; });
+    }
+}
+
+void TextConversion::WriteTypeFiles()
+{
+    for (int type = kFixed; type <= kMobile; ++type) {
+        if (m_observer.CancelRequested())
+            break;
+        // The settings object never changes under a run: its layout was read at construction.
+        const int sourceStructure = m_sourceStructure;
+        const TypeTable& table = *m_tables[type];
+        if (!FolderExists(m_targetFolder) || table.speedList.empty() || table.Count() == 0)
+            continue;
+
+        // Speeds whose file names are equal (50 and 050) share one file, in table order.
+        std::vector<std::string> fileNames;
+        std::unordered_map<std::string, std::uint32_t> fileIndex;
+        std::vector<std::uint32_t> fileOfGroup(table.speedTexts.size(), kNoGroup);
+        for (std::uint32_t group : table.speedList) {
+            std::string name = OutputFileName(type, table.speedTexts[group]);
+            auto [it, inserted] = fileIndex.try_emplace(
+                ToLowerAscii(name), static_cast<std::uint32_t>(fileNames.size()));
+            if (inserted)
+                fileNames.push_back(std::move(name));
+            fileOfGroup[group] = it->second;
+        }
+        // The rows of each file, in table order: a counting sort by file.
+        auto fileOfRow = [&](std::size_t i) { return fileOfGroup[table.groups[i]]; };
+        std::vector<std::uint32_t> firstRow(fileNames.size() + 1, 0);
+        for (std::size_t i = 0; i < table.Count(); ++i) {
+            if (const std::uint32_t file = fileOfRow(i); file != kNoGroup)
+                ++firstRow[file + 1];
+        }
+        for (std::size_t f = 1; f < firstRow.size(); ++f)
+            firstRow[f] += firstRow[f - 1];
+        std::vector<std::uint32_t> rows(firstRow.back());
+        {
+            std::vector<std::uint32_t> next(firstRow.begin(), firstRow.end() - 1);
+            for (std::size_t i = 0; i < table.Count(); ++i) {
+                if (const std::uint32_t file = fileOfRow(i); file != kNoGroup)
+                    rows[next[file]++] = static_cast<std::uint32_t>(i);
+            }
+        }
+
+        for (std::size_t f = 0; f < fileNames.size(); ++f) {
+            m_observer.ProcessPendingInput();
+            if (m_observer.CancelRequested())
+                break;
+            const std::string path = JoinPath(m_targetFolder, fileNames[f]);
+            const bool written = WriteSpeedFile(
+                type, path, std::span(rows.data() + firstRow[f], firstRow[f + 1] - firstRow[f]),
+                sourceStructure);
+            if (!written) {
+                // Never leave a half-written file that looks complete.
+                DeleteFile(path);
+                ++m_failedFiles;
+            }
+            m_observer.UpdateImportStatus(ImportStatusMode::Refresh);
+            if (!written)
+                break;
+        }
+    }
+}
+
+bool TextConversion::WriteSpeedFile(int type, const std::string& path,
+                                    std::span<const std::uint32_t> rows, int sourceStructure)
+{
+    const TypeTable& table = *m_tables[type];
+    TextWriter writer;
+    if (!writer.Create(path))
+        return false;
+    WriteCameraAsciiHeader(writer, sourceStructure);
+    std::string name = "\"";
+    name += kCameraTypeNames[type];
+    name += " Camera\"";
+    const bool withTail = sourceStructure == 2 || sourceStructure == 3;
+    std::string line;
+    for (std::uint32_t row : rows) {
+        const StoredRecord record = ReadStored(table.store.At(table.positions[row]));
+        const std::size_t tailSize = withTail ? record.tail.size() : 0;
+        line.resize(record.head.size() + 2 + name.size() + tailSize);
+        char* p = line.data();
+        std::memcpy(p, record.head.data(), record.head.size());
+        p += record.head.size();
+        *p++ = ',';
+        *p++ = ' ';
+        std::memcpy(p, name.data(), name.size());
+        p += name.size();
+        std::memcpy(p, record.tail.data(), tailSize);
+        writer.WriteLine(line);
+    }
+    return writer.Close();
+}
+
+std::size_t TextConversion::RecordCount(int type) const
+{
+    return IsCameraType(type) ? m_tables[type]->Count() : 0;
+}
+
+TextRecord TextConversion::Record(int type, std::size_t index) const
+{
+    const TypeTable& table = *m_tables[type];
+    const StoredRecord stored = ReadStored(table.store.At(table.positions[index]));
+    // No field holds a comma, and every separator stored is ", ".
+    const std::size_t headComma = stored.head.find(',');
+    const std::string_view tail = stored.tail.substr(2);
+    const std::size_t tailComma = tail.find(',');
+    std::string_view second[2] = {tail.substr(0, tailComma), tail.substr(tailComma + 2)};
+    if (m_sourceStructure == 3)
+        std::swap(second[0], second[1]);
+    return TextRecord{stored.head.substr(0, headComma), stored.head.substr(headComma + 2),
+                      table.speedTexts[table.groups[index]], second[0], second[1]};
+}
+
+std::vector<std::string> TextConversion::SpeedList(int type) const
+{
+    std::vector<std::string> texts;
+    if (!IsCameraType(type))
+        return texts;
+    for (std::uint32_t group : m_tables[type]->speedList)
+        texts.push_back(m_tables[type]->speedTexts[group]);
+    return texts;
+}
+
+std::string TextConversion::SpeedFileText(std::string_view speedText)
+{
+    const double value = std::round(ReadLeadingNumber(speedText));
+    std::string digits = "000";
+    if (value > 0 && value < 1000000) {
+        digits = std::to_string(static_cast<long>(value));
+        if (digits.size() < 3)
+            digits.insert(0, 3 - digits.size(), '0');
+    }
+    return digits;
+}
+
+std::string TextConversion::OutputFileName(int type, std::string_view speedText)
+{
+    std::string name = IsCameraType(type) ? kCameraTypeNames[type] : "";
+    name += "_Camera_";
+    name += SpeedFileText(speedText);
+    name += ".asc";
+    return name;
+}
+
+} // namespace rq

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "import/IImportObserver.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace rq {
+
+struct AppState;
+class cSettingsClass;
+
+// One imported record as the tables hold it. TYPE is the table's type; SPEED "0" for type 3;
+// DirType and Direction "0" when the line gave none, Direction "0" when DirType is "0".
+struct TextRecord
+{
+    std::string_view x;
+    std::string_view y;
+    std::string_view speed;
+    std::string_view dirType;
+    std::string_view direction;
+};
+
+// The speed-camera text conversion: reads every ".txt" file of the source folder into one
+// table per camera type, collects each type's speeds and writes one camera ASCII file per type
+// and speed into the target folder ("Fixed_Camera_050.asc"). The three stages are run in turn
+// by the import run, each only while no cancel was requested.
+//
+// The tables are compact: each type keeps its records' fields in one byte store (blocks of
+// 1 MB), already laid out as the camera file's record line wants them, with a column of
+// positions into it, and SPEED as a column of indices into the type's distinct speed texts.
+class TextConversion
+{
+public:
+    TextConversion(std::string sourceFolder, std::string targetFolder,
+                   std::shared_ptr<const cSettingsClass> settings, IImportObserver& observer);
+    // The data folder's import/txt into its asc folder, with the current settings.
+    TextConversion(const AppState& state, IImportObserver& observer);
+    ~TextConversion();
+    TextConversion(const TextConversion&) = delete;
+    TextConversion& operator=(const TextConversion&) = delete;
+
+    // Reads every ".txt" file of the source folder, in name order (nothing when the source or
+    // the target folder is missing).
+    void ReadTextSources();
+    // Adds the records of one speed-camera text file.
+    void ReadTextSource(const std::string& path);
+    // Appends one record of the given type (1 to 5) from the 4 or 6 fields of a line.
+    void AddTextRecord(int type, std::span<const std::string_view> fields);
+    // Builds each type's list of distinct speeds, sorted by numeric value (stable).
+    void CollectSpeeds();
+    // Writes one file per type and speed file name.
+    void WriteTypeFiles();
+
+    std::int32_t CamerasRead() const { return m_camerasRead; }
+    // Lines of 4 or 6 fields whose type is not 1 to 5 (and not the header word).
+    std::int32_t SkippedRecords() const { return m_skippedRecords; }
+    // Source files that could not be opened or read to their end, and output files that could
+    // not be written (such a file is deleted). Any of them makes the import incomplete.
+    std::int32_t FailedFiles() const { return m_failedFiles; }
+
+    std::size_t RecordCount(int type) const;
+    TextRecord Record(int type, std::size_t index) const;
+    // The SpeedList of a type after CollectSpeeds: distinct SPEED texts in sorted order.
+    std::vector<std::string> SpeedList(int type) const;
+
+    // "Fixed_Camera_050.asc": the type name, "_Camera_" and the speed's file-name text.
+    static std::string OutputFileName(int type, std::string_view speedText);
+    // The file-name text of a speed: its numeric value (the number at the start of the text,
+    // as the speeds are sorted) rounded to a whole number, at least three digits ("050",
+    // "130"). A speed that is not a positive number below 1000000 (empty, text, 0, negative)
+    // gives "000": the export reads that as "no speed known". So 50, 050 and 50.0 share one
+    // file, and no record is ever lost to another group's file of the same name.
+    static std::string SpeedFileText(std::string_view speedText);
+
+private:
+    struct TypeTable;
+
+    void ShowCountEvery97();
+    std::uint32_t SpeedGroup(TypeTable& table, std::string_view speed);
+    bool WriteSpeedFile(int type, const std::string& path, std::span<const std::uint32_t> rows,
+                        int sourceStructure);
+
+    std::string m_sourceFolder;
+    std::string m_targetFolder;
+    std::shared_ptr<const cSettingsClass> m_settings;
+    int m_sourceStructure = 0;
+    IImportObserver& m_observer;
+
+    std::array<std::unique_ptr<TypeTable>, 6> m_tables;
+    std::int32_t m_camerasRead = 0;
+    std::int32_t m_skippedRecords = 0;
+    std::int32_t m_failedFiles = 0;
+    std::int32_t m_lastShown = 0;
+};
+
+} // namespace rq

@@ -1,0 +1,263 @@
+// The main window's load, its captions, the rules that enable buttons and move the focus,
+// and the file command handlers.
+#include "ui/main/frmMain.h"
+
+#include "core/Classification.h"
+#include "core/DataFolders.h"
+#include "core/UserSettings.h"
+#include "core/Version.h"
+#include "ui/common/UiText.h"
+#include "ui/common/WindowFont.h"
+#include "ui/main/CatalogueListView.h"
+#include "ui/main/LanguageSelector.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+
+// Resources of a static library are registered by hand, outside any namespace.
+static void InitialiseMainWindowResources()
+{
+    Q_INIT_RESOURCE(MainWindow);
+}
+
+namespace rq {
+
+frmMain::frmMain(AppState& state, IUserSettingsStore& store, IDialogs& dialogs, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint), m_state(state),
+      m_store(store), m_dialogs(dialogs)
+{
+    InitialiseMainWindowResources();
+    setObjectName(QStringLiteral("frmMain"));
+    ApplyWindowFont(this);
+    setFixedSize(794, 568);
+    CreateControls();
+    m_state.catalogue.SetObserver(this);
+    ConnectHandlers();
+
+    PlaceOnScreen();
+    setWindowTitle(QStringLiteral("Radarquill ") + QString::number(kVersionMajor) +
+                   QStringLiteral(".") + QString::number(kVersionMinor));
+    m_state.exportMode = kReplaceFile;
+    LoadOptions();
+    ReloadData(m_state, m_store);
+    UpdateControlStates(true);
+    m_names.SetPath(LanguageFolder(m_state.programFolder));
+    m_names.SetSection("Radarquill");
+    m_languageSelector = std::make_unique<LanguageSelector>(*m_languageList, m_names, m_store,
+                                                            [this] { ApplyCaptions(); });
+    m_languageSelector->InitialiseLanguages();
+    m_formLoaded = true;
+}
+
+frmMain::~frmMain()
+{
+    m_state.catalogue.SetObserver(nullptr);
+}
+
+void frmMain::PlaceOnScreen()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect whole = screen->geometry();
+    const QRect available = screen->availableGeometry();
+    // Centred a little above the middle; never with the title bar off the screen.
+    const int left = std::max(available.left(), whole.left() + whole.width() / 2 - 400);
+    const int top = std::max(available.top(), whole.top() + whole.height() / 2 - 315);
+    move(left, top);
+}
+
+void frmMain::LoadOptions()
+{
+    // Set without a click: the handlers react to clicks only.
+    m_checkDemoMode->setChecked(GetUserFlag(m_store, kSettingDemoMode));
+    m_checkSaveResults->setChecked(GetUserFlag(m_store, kSettingSaveResults));
+}
+
+void frmMain::ApplyCaptions()
+{
+    const cNamesClass& n = m_names;
+    const std::array<std::string, 6> descriptions = {"",
+                                                     n.LabelType1Description(),
+                                                     n.LabelType2Description(),
+                                                     n.LabelType3Description(),
+                                                     n.LabelType4Description(),
+                                                     n.LabelType5Description()};
+    for (std::size_t t = 1; t <= 5; ++t) {
+        m_labelTypeList[t]->setText(ToDisplay(n.LabelSpeedCamera()) + QStringLiteral(" ") +
+                                    ToDisplay(n.LabelSpeedCameraType()) + QStringLiteral(" \"") +
+                                    QString::number(t) + QStringLiteral("\" (") +
+                                    ToDisplay(descriptions[t]) + QStringLiteral(")"));
+    }
+    m_labelMainList->setText(ToDisplay(n.LabelSpeedCameraFiles()) + QStringLiteral(" (") +
+                             ToDisplay(n.LabelUnclassifiedDescription()) + QStringLiteral(")"));
+    m_labelSelectLanguage->setText(ToDisplay(n.LabelSelectLanguage()));
+    m_frameFileOptions->setTitle(ToDisplay(n.FrameFileOptions()));
+    m_frameExportCameras->setTitle(ToDisplay(n.FrameExportCameras()));
+    m_buttonClassifyFiles->setText(ToDisplay(n.ButtonClassifyFiles()));
+    m_buttonReloadFiles->setText(ToDisplay(n.ButtonReloadFiles()));
+    m_buttonRenameFile->setText(ToDisplay(n.ButtonRenameFile()));
+    m_buttonImportFiles->setText(ToDisplay(n.ButtonImportFiles()));
+    m_buttonExportCameras->setText(ToDisplay(n.ButtonExportCameras()));
+    m_buttonShowResults->setText(ToDisplay(n.ButtonShowResults()));
+    m_buttonExitApplication->setText(ToDisplay(n.ButtonExitApplication()));
+    m_optionExportMode[1]->setText(ToDisplay(n.OptionExportModeReplaceFile()));
+    m_optionExportMode[2]->setText(ToDisplay(n.OptionExportModeSaveFileAs()) +
+                                   QStringLiteral("..."));
+    m_optionExportMode[3]->setText(ToDisplay(n.OptionExportModeAppendToFile()) +
+                                   QStringLiteral("..."));
+    m_checkDemoMode->setText(ToDisplay(n.CheckDemonstrationMode()));
+    m_checkSaveResults->setText(ToDisplay(n.CheckSaveResultsToFile()));
+    FitCaptions();
+}
+
+QListView* frmMain::List(int list) const
+{
+    if (list < 0 || list >= Catalogue::kListCount)
+        return nullptr;
+    return m_lists[std::size_t(list)];
+}
+
+void frmMain::ClearListBoxes()
+{
+    m_state.catalogue.Clear();
+}
+
+void frmMain::EnableLists()
+{
+    for (int list : {1, 2, 3, 4, 5, Catalogue::kMainList})
+        View(list)->setEnabled(true);
+}
+
+void frmMain::DisableLists()
+{
+    for (int list : {1, 2, 3, 4, 5, Catalogue::kMainList})
+        View(list)->setEnabled(false);
+}
+
+bool frmMain::AnyTypeListHoldsEntries() const
+{
+    for (int t = 1; t <= 5; ++t) {
+        if (!m_state.catalogue.List(t).Empty())
+            return true;
+    }
+    return false;
+}
+
+void frmMain::MoveFocusTo(QWidget* widget)
+{
+    if (m_formLoaded)
+        widget->setFocus(Qt::OtherFocusReason);
+}
+
+void frmMain::UpdateControlStates(bool clearResults)
+{
+    if (clearResults)
+        m_resultsValid = false;
+    UpdateClassifyButton();
+    UpdateReloadButton();
+    UpdateRenameButton();
+    UpdateImportButton();
+    UpdateExportButton();
+    UpdateShowResultsButton();
+}
+
+void frmMain::UpdateClassifyButton()
+{
+    m_buttonClassifyFiles->setEnabled(!m_state.catalogue.List(Catalogue::kMainList).Empty());
+    if (m_buttonClassifyFiles->isEnabled())
+        MoveFocusTo(m_buttonClassifyFiles);
+}
+
+void frmMain::UpdateReloadButton()
+{
+    m_buttonReloadFiles->setEnabled(AnyTypeListHoldsEntries());
+}
+
+void frmMain::UpdateRenameButton()
+{
+    m_buttonRenameFile->setEnabled(MainList()->selectionModel()->selectedRows().size() == 1);
+}
+
+void frmMain::UpdateImportButton()
+{
+    // Read from the store each time: the demonstration box is not the only writer.
+    m_buttonImportFiles->setEnabled(!GetUserFlag(m_store, kSettingDemoMode));
+    if (m_buttonImportFiles->isEnabled() && !m_buttonClassifyFiles->isEnabled() &&
+        !m_buttonReloadFiles->isEnabled())
+        MoveFocusTo(m_buttonImportFiles);
+}
+
+void frmMain::UpdateExportButton()
+{
+    m_buttonExportCameras->setEnabled(AnyTypeListHoldsEntries());
+    if (m_buttonExportCameras->isEnabled())
+        MoveFocusTo(m_buttonExportCameras);
+}
+
+void frmMain::UpdateShowResultsButton()
+{
+    m_buttonShowResults->setEnabled(m_resultsValid);
+    if (m_buttonShowResults->isEnabled())
+        MoveFocusTo(m_buttonShowResults);
+}
+
+void frmMain::OnClassifyFiles()
+{
+    std::array<bool, 6> autoFlags{};
+    for (std::size_t t = 1; t <= 5; ++t)
+        autoFlags[t] = m_checkAuto[t]->isChecked();
+    if (ClassifyFiles(m_state.catalogue, *m_state.settings, autoFlags))
+        UpdateControlStates(true);
+}
+
+void frmMain::OnReloadFiles()
+{
+    ReloadData(m_state, m_store);
+    UpdateControlStates(true);
+}
+
+void frmMain::OnDemoModeClick()
+{
+    if (!m_formLoaded)
+        return;
+    SaveUserSetting(m_store, kSettingDemoMode, FlagText(m_checkDemoMode->isChecked()));
+    ReloadData(m_state, m_store);
+    UpdateControlStates(true);
+}
+
+void frmMain::OnSaveResultsClick()
+{
+    SaveUserSetting(m_store, kSettingSaveResults, FlagText(m_checkSaveResults->isChecked()));
+}
+
+void frmMain::OnAutoClick(int)
+{
+    // The new Auto state counts from the next Classify Files; the lists start afresh now.
+    ReloadData(m_state, m_store);
+    UpdateControlStates(true);
+}
+
+void frmMain::RestoreAndRaise()
+{
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    // Exit and the title bar end the program alike.
+    event->accept();
+}
+
+} // namespace rq

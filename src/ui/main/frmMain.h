@@ -1,0 +1,173 @@
+#pragma once
+
+#include "core/AppState.h"
+#include "core/Catalogue.h"
+#include "localisation/cNamesClass.h"
+
+#include <QWidget>
+
+#include <array>
+#include <memory>
+#include <set>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QListView;
+class QPushButton;
+class QRadioButton;
+
+namespace rq {
+
+class CatalogueListModel;
+class CatalogueListView;
+class IDialogs;
+class IUserSettingsStore;
+class LanguageSelector;
+
+// The main window: the six catalogue lists, the file and export commands and the language
+// list. It shows the catalogue of the application state (one truth: the lists are views of
+// it) and takes every outside service from its caller.
+class frmMain : public QWidget, private ICatalogueObserver
+{
+    Q_OBJECT
+public:
+    // Runs the window's load: title and position, export mode, options, the catalogue, the
+    // button states, the caption object and the language list.
+    frmMain(AppState& state, IUserSettingsStore& store, IDialogs& dialogs,
+            QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    AppState& State() { return m_state; }
+    IUserSettingsStore& Store() { return m_store; }
+    IDialogs& Dialogs() { return m_dialogs; }
+    // The caption object; every window of the program reads its captions here.
+    cNamesClass& Names() { return m_names; }
+    const cNamesClass& Names() const { return m_names; }
+
+    bool ResultsValid() const { return m_resultsValid; }
+    void SetResultsValid(bool valid) { m_resultsValid = valid; }
+    bool FormLoaded() const { return m_formLoaded; }
+
+    void ClearListBoxes();
+    void ApplyCaptions();
+    void UpdateControlStates(bool clearResults);
+    void EnableLists();
+    void DisableLists();
+
+    // list: 0 for MainList, t for TypeList(t).
+    QListView* List(int list) const;
+    QListView* MainList() const { return List(Catalogue::kMainList); }
+
+    // Manual classification.
+    void MoveSelectedEntries(int source, int target);
+    void SetDropTargets(bool on);
+    void ClearOtherSelections(int list);
+    // The drag routine of the six lists: a drag starts, is dropped on a list, ends.
+    void BeginListDrag(int list);
+    void DropOnList(int list);
+    void EndListDrag();
+
+    // A later start of the program asked for this window.
+    void RestoreAndRaise();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+    // The commands whose windows live in other libraries. Each runs modal and returns when
+    // its window has closed; until they are provided, the buttons only follow their rules.
+    // ExportCameras: determines the target, runs the export window, sets resultsValid from
+    // the export's outcome; true when it ran the export.
+    virtual bool RunExportCameras(bool& resultsValid);
+    // frmResults, shown modal.
+    virtual void ShowResultsWindow();
+    // frmImport, shown modal; true when it changed camera files (its FilesModified).
+    virtual bool RunImportWindow();
+    // RenameSelectedFile, on the one selected entry of MainList.
+    virtual void RenameSelectedFile();
+
+private:
+    // Controls and layout (frmMainControls.cpp).
+    void CreateControls();
+    void CreateFileCommands();
+    void CreateExportCommands();
+    void CreateLists();
+    void SetTabOrder();
+    void ConnectHandlers();
+    void FitCaptions();
+
+    // Load and state rules (frmMain.cpp).
+    void PlaceOnScreen();
+    void LoadOptions();
+    void UpdateClassifyButton();
+    void UpdateReloadButton();
+    void UpdateRenameButton();
+    void UpdateImportButton();
+    void UpdateExportButton();
+    void UpdateShowResultsButton();
+    void MoveFocusTo(QWidget* widget);
+    bool AnyTypeListHoldsEntries() const;
+
+    // Command handlers (frmMain.cpp, frmMainCommands.cpp).
+    void OnClassifyFiles();
+    void OnReloadFiles();
+    void OnRenameFile();
+    void OnImportFiles();
+    void OnExportCameras();
+    void OnShowResults();
+    void OnDemoModeClick();
+    void OnSaveResultsClick();
+    void OnAutoClick(int type);
+
+    // Lists (frmMainTypeLists.cpp).
+    void OnListSelectionChanged(int list);
+    void OnAddClick(int type);
+    void OnRemoveClick(int type);
+    void ListAboutToChange(int list) override;
+    void ListChanged(int list) override;
+    CatalogueListView* View(int list) const { return m_lists[std::size_t(list)]; }
+
+    AppState& m_state;
+    IUserSettingsStore& m_store;
+    IDialogs& m_dialogs;
+    cNamesClass m_names;
+
+    // Window fields.
+    bool m_resultsValid = false;
+    bool m_formLoaded = false;
+    bool m_suppressListClick = false;
+    int m_dragSource = Catalogue::kMainList;
+    // While the catalogue changes a list, selection signals come from the reset, not a click.
+    int m_listChangeDepth = 0;
+    std::array<std::set<std::string>, Catalogue::kListCount> m_keptSelection;
+
+    QLabel* m_labelSelectLanguage = nullptr;
+    QComboBox* m_languageList = nullptr;
+    QGroupBox* m_frameFileOptions = nullptr;
+    QPushButton* m_buttonClassifyFiles = nullptr;
+    QPushButton* m_buttonReloadFiles = nullptr;
+    QPushButton* m_buttonRenameFile = nullptr;
+    QPushButton* m_buttonImportFiles = nullptr;
+    QCheckBox* m_checkDemoMode = nullptr;
+    QGroupBox* m_frameExportCameras = nullptr;
+    QPushButton* m_buttonExportCameras = nullptr;
+    std::array<QRadioButton*, 4> m_optionExportMode{}; // 1 to 3
+    QCheckBox* m_checkSaveResults = nullptr;
+    QPushButton* m_buttonShowResults = nullptr;
+    QPushButton* m_buttonExitApplication = nullptr;
+    QLabel* m_labelMainList = nullptr;
+    std::array<CatalogueListView*, Catalogue::kListCount> m_lists{};
+    std::array<CatalogueListModel*, Catalogue::kListCount> m_models{};
+    // Indexed by the type number 1 to 5.
+    std::array<QLabel*, 6> m_labelTypeList{};
+    std::array<QLabel*, 6> m_picture{};
+    std::array<QCheckBox*, 6> m_checkAuto{};
+    std::array<QPushButton*, 6> m_buttonAdd{};
+    std::array<QPushButton*, 6> m_buttonRemove{};
+
+    std::unique_ptr<LanguageSelector> m_languageSelector;
+};
+
+} // namespace rq

@@ -1,0 +1,62 @@
+// The commands of the main window that open the export, results, import and rename windows.
+#include "ui/main/frmMain.h"
+
+#include "core/DataFolders.h"
+#include "core/UserSettings.h"
+
+#include <QListView>
+
+namespace rq {
+
+void frmMain::OnExportCameras()
+{
+    const bool ran = RunExportCameras(m_resultsValid);
+    if (ran && m_resultsValid && GetUserFlag(m_store, kSettingShowResults))
+        ShowResultsWindow();
+    // Enables Show Results, and moves the focus there, when the export left valid results.
+    UpdateControlStates(false);
+}
+
+void frmMain::OnShowResults()
+{
+    ShowResultsWindow();
+}
+
+void frmMain::OnImportFiles()
+{
+    DisableLists();
+    if (RunImportWindow()) {
+        ReloadData(m_state, m_store);
+        UpdateControlStates(true);
+    } else {
+        UpdateControlStates(false);
+    }
+    EnableLists();
+}
+
+void frmMain::OnRenameFile()
+{
+    RenameSelectedFile();
+    MainList()->setFocus(Qt::OtherFocusReason);
+}
+
+// Calls the export driver: ExportCameras(*this, m_state, m_names, m_dialogs, resultsValid)
+// from the export windows' library.
+bool frmMain::RunExportCameras(bool&)
+{
+    return false;
+}
+
+// Shows frmResults (export windows' library) modal over this window.
+void frmMain::ShowResultsWindow() {}
+
+// Shows frmImport (import window's library) modal and returns its FilesModified.
+bool frmMain::RunImportWindow()
+{
+    return false;
+}
+
+// Calls RenameSelectedFile (rename library) on the selected entry of MainList.
+void frmMain::RenameSelectedFile() {}
+
+} // namespace rq

@@ -1,0 +1,248 @@
+// The controls of the main window: where each sits, its tab order and its signals.
+#include "ui/main/frmMain.h"
+
+#include "ui/common/WindowFont.h"
+#include "ui/main/CatalogueListModel.h"
+#include "ui/main/CatalogueListView.h"
+#include "ui/main/TypePictures.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+
+#include <vector>
+
+namespace rq {
+
+namespace {
+constexpr int kTypeRowHeight = 104;
+// Captions that do not fit their control at the window font are drawn smaller, down to this.
+constexpr qreal kSmallestCaptionPoints = 6.5;
+
+template <typename T>
+T* Make(QWidget* parent, const QString& name, int x, int y, int width, int height)
+{
+    auto* widget = new T(parent);
+    widget->setObjectName(name);
+    widget->setGeometry(x, y, width, height);
+    return widget;
+}
+
+QString Indexed(const char* name, int index)
+{
+    return QString::fromLatin1(name) + QString::number(index);
+}
+
+// The room a caption has inside its control.
+int CaptionRoom(QWidget* widget)
+{
+    QStyle* style = widget->style();
+    if (qobject_cast<QCheckBox*>(widget))
+        return widget->width() - style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, widget) -
+               style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, widget) - 2;
+    if (qobject_cast<QRadioButton*>(widget))
+        return widget->width() -
+               style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, widget) -
+               style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, widget) - 2;
+    if (qobject_cast<QPushButton*>(widget))
+        return widget->width() - 2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, widget) -
+               2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, widget);
+    if (qobject_cast<QGroupBox*>(widget))
+        return widget->width() - 16;
+    return widget->width();
+}
+
+QString CaptionOf(QWidget* widget)
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        return button->text();
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return label->text();
+    if (auto* box = qobject_cast<QGroupBox*>(widget))
+        return box->title();
+    return {};
+}
+} // namespace
+
+void frmMain::CreateControls()
+{
+    // The frames come first so that the controls drawn over them stay on top: they sit on
+    // the window itself, not inside the frames.
+    m_frameFileOptions =
+        Make<QGroupBox>(this, QStringLiteral("FrameFileOptions"), 616, 64, 169, 221);
+    m_frameExportCameras =
+        Make<QGroupBox>(this, QStringLiteral("FrameExportCameras"), 616, 296, 169, 233);
+    m_labelSelectLanguage =
+        Make<QLabel>(this, QStringLiteral("LabelSelectLanguage"), 616, 16, 169, 17);
+    m_languageList = Make<QComboBox>(this, QStringLiteral("LanguageList"), 616, 32, 169, 21);
+    CreateFileCommands();
+    CreateExportCommands();
+    CreateLists();
+    for (QLabel* label : {m_labelSelectLanguage, m_labelMainList})
+        label->setTextFormat(Qt::PlainText);
+    SetTabOrder();
+}
+
+void frmMain::CreateFileCommands()
+{
+    m_buttonClassifyFiles =
+        Make<QPushButton>(this, QStringLiteral("ButtonClassifyFiles"), 624, 88, 153, 25);
+    m_buttonReloadFiles =
+        Make<QPushButton>(this, QStringLiteral("ButtonReloadFiles"), 624, 128, 153, 25);
+    m_buttonRenameFile =
+        Make<QPushButton>(this, QStringLiteral("ButtonRenameFile"), 624, 168, 153, 25);
+    m_buttonImportFiles =
+        Make<QPushButton>(this, QStringLiteral("ButtonImportFiles"), 624, 208, 153, 25);
+    m_checkDemoMode = Make<QCheckBox>(this, QStringLiteral("CheckDemoMode"), 624, 244, 153, 26);
+    m_buttonClassifyFiles->setEnabled(false);
+    m_buttonRenameFile->setEnabled(false);
+    m_checkDemoMode->setChecked(true);
+}
+
+void frmMain::CreateExportCommands()
+{
+    m_buttonExportCameras =
+        Make<QPushButton>(this, QStringLiteral("ButtonExportCameras"), 624, 320, 153, 25);
+    for (int i = 1; i <= 3; ++i)
+        m_optionExportMode[std::size_t(i)] = Make<QRadioButton>(
+            this, Indexed("OptionExportMode", i), 624, 356 + 32 * (i - 1), 153, 26);
+    m_checkSaveResults =
+        Make<QCheckBox>(this, QStringLiteral("CheckSaveResults"), 624, 452, 153, 26);
+    m_buttonShowResults =
+        Make<QPushButton>(this, QStringLiteral("ButtonShowResults"), 624, 488, 153, 25);
+    m_buttonExitApplication =
+        Make<QPushButton>(this, QStringLiteral("ButtonExitApplication"), 644, 536, 113, 25);
+    m_buttonExportCameras->setEnabled(false);
+    m_optionExportMode[1]->setChecked(true);
+    m_checkSaveResults->setChecked(true);
+    m_buttonShowResults->setEnabled(false);
+}
+
+void frmMain::CreateLists()
+{
+    m_labelMainList = Make<QLabel>(this, QStringLiteral("LabelMainList"), 384, 16, 225, 17);
+    m_lists[0] = new CatalogueListView(Catalogue::kMainList, this);
+    m_lists[0]->setObjectName(QStringLiteral("MainList"));
+    m_lists[0]->setGeometry(384, 32, 225, 498);
+
+    // The triangles point from where the entries come to where they go.
+    const QString toTypeList = QString(QChar(0x25C0));
+    const QString toMainList = QString(QChar(0x25B6));
+    QFont glyphFont = WindowFont(11);
+    for (int t = 1; t <= 5; ++t) {
+        const std::size_t i = std::size_t(t);
+        const int row = kTypeRowHeight * (t - 1);
+        m_labelTypeList[i] = Make<QLabel>(this, Indexed("LabelTypeList", t), 10, 16 + row, 321, 17);
+        m_labelTypeList[i]->setTextFormat(Qt::PlainText);
+        m_picture[i] = Make<QLabel>(this, Indexed("Picture", t), 10, 32 + row, 82, 82);
+        m_picture[i]->setPixmap(TypePicture(t, 82, devicePixelRatioF()));
+        m_lists[i] = new CatalogueListView(t, this);
+        m_lists[i]->setObjectName(Indexed("TypeList", t));
+        m_lists[i]->setGeometry(96, 32 + row, 225, 82);
+        m_checkAuto[i] = Make<QCheckBox>(this, Indexed("CheckAuto", t), 328, 36 + row, 53, 17);
+        m_checkAuto[i]->setText(QStringLiteral("Auto"));
+        m_checkAuto[i]->setChecked(true);
+        m_buttonAdd[i] = Make<QPushButton>(this, Indexed("ButtonAdd", t), 324, 56 + row, 57, 25);
+        m_buttonAdd[i]->setText(toTypeList);
+        m_buttonAdd[i]->setFont(glyphFont);
+        m_buttonRemove[i] =
+            Make<QPushButton>(this, Indexed("ButtonRemove", t), 324, 87 + row, 57, 25);
+        m_buttonRemove[i]->setText(toMainList);
+        m_buttonRemove[i]->setFont(glyphFont);
+    }
+    for (int list = 0; list < Catalogue::kListCount; ++list) {
+        m_models[std::size_t(list)] = new CatalogueListModel(m_state.catalogue, list, this);
+        View(list)->setModel(m_models[std::size_t(list)]);
+    }
+}
+
+void frmMain::SetTabOrder()
+{
+    std::vector<QWidget*> order = {
+        m_buttonClassifyFiles, m_buttonReloadFiles,   m_buttonRenameFile,
+        m_buttonImportFiles,   m_checkDemoMode,       m_buttonExportCameras,
+        m_optionExportMode[1], m_optionExportMode[2], m_optionExportMode[3],
+        m_checkSaveResults,    m_buttonShowResults,   m_buttonExitApplication,
+    };
+    for (std::size_t t = 1; t <= 5; ++t) {
+        order.push_back(m_checkAuto[t]);
+        order.push_back(m_buttonAdd[t]);
+        order.push_back(m_buttonRemove[t]);
+    }
+    order.push_back(m_languageList);
+    for (CatalogueListView* list : m_lists)
+        order.push_back(list);
+    for (std::size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void frmMain::ConnectHandlers()
+{
+    connect(m_buttonClassifyFiles, &QPushButton::clicked, this, &frmMain::OnClassifyFiles);
+    connect(m_buttonReloadFiles, &QPushButton::clicked, this, &frmMain::OnReloadFiles);
+    connect(m_buttonRenameFile, &QPushButton::clicked, this, &frmMain::OnRenameFile);
+    connect(m_buttonImportFiles, &QPushButton::clicked, this, &frmMain::OnImportFiles);
+    connect(m_checkDemoMode, &QCheckBox::clicked, this, &frmMain::OnDemoModeClick);
+    connect(m_buttonExportCameras, &QPushButton::clicked, this, &frmMain::OnExportCameras);
+    for (int i = 1; i <= 3; ++i) {
+        // Arrow keys move the choice as well as clicks do.
+        connect(m_optionExportMode[std::size_t(i)], &QRadioButton::toggled, this,
+                [this, i](bool on) {
+                    if (on)
+                        m_state.exportMode = i;
+                });
+    }
+    connect(m_checkSaveResults, &QCheckBox::clicked, this, &frmMain::OnSaveResultsClick);
+    connect(m_buttonShowResults, &QPushButton::clicked, this, &frmMain::OnShowResults);
+    connect(m_buttonExitApplication, &QPushButton::clicked, this, &QWidget::close);
+    for (int t = 1; t <= 5; ++t) {
+        const std::size_t i = std::size_t(t);
+        connect(m_checkAuto[i], &QCheckBox::clicked, this, [this, t] { OnAutoClick(t); });
+        connect(m_buttonAdd[i], &QPushButton::clicked, this, [this, t] { OnAddClick(t); });
+        connect(m_buttonRemove[i], &QPushButton::clicked, this, [this, t] { OnRemoveClick(t); });
+    }
+    for (int list = 0; list < Catalogue::kListCount; ++list) {
+        CatalogueListView* view = View(list);
+        connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                [this, list] { OnListSelectionChanged(list); });
+        connect(view, &CatalogueListView::DragStarted, this, &frmMain::BeginListDrag);
+        connect(view, &CatalogueListView::Dropped, this, &frmMain::DropOnList);
+        connect(view, &CatalogueListView::DragEnded, this, &frmMain::EndListDrag);
+    }
+}
+
+void frmMain::FitCaptions()
+{
+    std::vector<QWidget*> captioned = {
+        m_labelSelectLanguage, m_frameFileOptions,    m_buttonClassifyFiles,
+        m_buttonReloadFiles,   m_buttonRenameFile,    m_buttonImportFiles,
+        m_checkDemoMode,       m_frameExportCameras,  m_buttonExportCameras,
+        m_optionExportMode[1], m_optionExportMode[2], m_optionExportMode[3],
+        m_checkSaveResults,    m_buttonShowResults,   m_buttonExitApplication,
+        m_labelMainList,
+    };
+    for (std::size_t t = 1; t <= 5; ++t)
+        captioned.push_back(m_labelTypeList[t]);
+    const QFont base = font();
+    for (QWidget* widget : captioned) {
+        // A translation longer than its control is drawn a little smaller rather than cut.
+        QFont fitted = base;
+        const QString caption = CaptionOf(widget);
+        const int room = CaptionRoom(widget);
+        while (fitted.pointSizeF() > kSmallestCaptionPoints &&
+               QFontMetrics(fitted).horizontalAdvance(caption) > room)
+            fitted.setPointSizeF(fitted.pointSizeF() - 0.25);
+        if (fitted.pointSizeF() == base.pointSizeF())
+            widget->setFont(QFont());
+        else
+            widget->setFont(fitted);
+    }
+}
+
+} // namespace rq

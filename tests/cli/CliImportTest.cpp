@@ -1,0 +1,138 @@
+#include "Cli.h"
+#include "ImportInterrupt.h"
+
+#include "platform/MemoryUserSettingsStore.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sstream>
+
+namespace rq::cli {
+namespace {
+
+using test::CrLfLines;
+using test::ReadBytes;
+
+struct ImportResult
+{
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class CliImportTest : public ::testing::Test
+{
+protected:
+    ImportResult Run(const std::vector<std::string>& words)
+    {
+        std::ostringstream out, err;
+        const int status = RunCli(words, program.Path(), store, out, err);
+        return {status, out.str(), err.str()};
+    }
+
+    test::TempFolder program;
+    MemoryUserSettingsStore store;
+};
+
+TEST_F(CliImportTest, RefusedInDemonstrationMode)
+{
+    program.Write("asc/Kept.asc", "");
+    program.Write("import/txt/a.txt", "1.0,51.0,1,50\r\n");
+    for (const auto& words : {std::vector<std::string>{"import", "txt"},
+                              std::vector<std::string>{"--demo", "import", "ov2"}}) {
+        const auto run = Run(words);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("demonstration mode"), std::string::npos);
+        EXPECT_TRUE(run.out.empty());
+    }
+    EXPECT_EQ(ReadBytes(program / "asc/Kept.asc"), "");
+}
+
+TEST_F(CliImportTest, UsageErrors)
+{
+    for (const auto& words : {std::vector<std::string>{"--normal", "import"},
+                              std::vector<std::string>{"--normal", "import", "csv"},
+                              std::vector<std::string>{"--normal", "import", "ov2", "txt"}}) {
+        const auto run = Run(words);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("ov2 or txt"), std::string::npos);
+    }
+}
+
+TEST_F(CliImportTest, Ov2ImportPrintsCountsAndVerdict)
+{
+    program.Write("asc/Old.asc", "");
+    // One point record: type 2, length 15, longitude 1, latitude 2, "a" and its zero byte.
+    const std::string point("\x02\x0F\0\0\0\x01\0\0\0\x02\0\0\0a\0", 15);
+    program.Write("import/ov2/one.ov2", point);
+    program.Write("import/ov2/Two.OV2", point);
+    const auto run = Run({"--normal", "import", "ov2"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Source Folder  ./import/ov2/*.ov2  2 File(s)\n"
+                       "Target Folder  ./asc/*.asc  2 File(s)\n"
+                       "Finished\n");
+    EXPECT_EQ(ReadBytes(program / "asc/Old.asc"), "<missing>");
+    EXPECT_EQ(
+        ReadBytes(program / "asc/Two.asc"),
+        CrLfLines({"; Generic Ascii file created by Radarquill.", "", "0.00001, 0.00002, \"a\""}));
+}
+
+TEST_F(CliImportTest, TextImportPrintsTheCameraCountAndEndsIncompleteOnABadType)
+{
+    program.Write("Settings.ini", "[Settings]\nSourceStructure=2\n");
+    program.MakeFolder("asc");
+    program.Write("import/txt/a.txt",
+                  CrLfLines({"X,Y,TYPE,SPEED,DirType,Direction", "1.0,51.0,1,50,1,90",
+                             "2.0,52.0,4,130,0,0", "3.0,53.0,8,50,0,0"}));
+    const auto run = Run({"--normal", "import", "TXT"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "Source Folder  ./import/txt/*.txt  1 File(s)\n"
+                       "Target Folder  ./asc/*.asc  2 File(s)\n"
+                       "2 Camera(s)\n"
+                       "Incomplete\n");
+    EXPECT_NE(run.err.find("1 line(s)"), std::string::npos);
+    EXPECT_EQ(ReadBytes(program / "asc/Fixed_Camera_050.asc"),
+              CrLfLines({"; Generic Ascii file created by Radarquill. (Extended with DirType and "
+                         "Direction).",
+                         "", "1.0, 51.0, \"Fixed Camera\", 1, 90"}));
+}
+
+TEST_F(CliImportTest, CountsUseTheChosenLanguage)
+{
+    program.Write("lang/Deutsch.ini",
+                  "[Radarquill]\nLabelNumberOfFiles=Datei\nLabelNumberOfCameras=Kamera\n"
+                  "LabelSourceFolder=Quellordner\nLabelTargetFolder=Zielordner\n");
+    program.MakeFolder("asc");
+    const auto run = Run({"--normal", "--language", "Deutsch", "import", "txt"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Quellordner  ./import/txt/*.txt  0 Datei(s)\n"
+                       "Zielordner  ./asc/*.asc  0 Datei(s)\n"
+                       "0 Kamera(s)\n"
+                       "Finished\n");
+}
+
+TEST_F(CliImportTest, MissingTargetFolderFailsWithAMessage)
+{
+    program.Write("import/txt/a.txt", "1.0,51.0,1,50\r\n");
+    const auto run = Run({"--normal", "import", "txt"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.out.empty());
+    EXPECT_NE(run.err.find("does not exist"), std::string::npos);
+}
+
+TEST(ImportInterrupt, CtrlCAsksToCancelOnlyWhileTheScopeLives)
+{
+    {
+        ImportInterruptScope scope;
+        EXPECT_FALSE(ImportInterruptRequested());
+        std::raise(SIGINT); // would end the test program without the scope's handler
+        EXPECT_TRUE(ImportInterruptRequested());
+    }
+    ImportInterruptScope next;
+    EXPECT_FALSE(ImportInterruptRequested());
+}
+
+} // namespace
+} // namespace rq::cli

@@ -1,0 +1,312 @@
+#include "import/Ov2Conversion.h"
+
+#include "Ov2Bytes.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <random>
+#include <vector>
+
+namespace rq {
+namespace {
+
+using namespace std::string_literals;
+using test::CrLfLines;
+using test::Ov2Bytes;
+using test::ReadBytes;
+
+constexpr std::string_view kHeader2 =
+    "; Generic Ascii file created by Radarquill. (Extended with DirType and Direction).";
+
+TEST(FormatCoordinate, IsTheExactDecimalWithFiveDigitsAfterThePoint)
+{
+    struct Row
+    {
+        std::int32_t value;
+        std::int32_t divisor;
+        const char* text;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {-7, 100000, "-0.00007"},         {0, 100000, "0.00000"},
+        {7, 100000, "0.00007"},           {100000, 100000, "1.00000"},
+        {-100000, 100000, "-1.00000"},    {489012, 100000, "4.89012"},
+        {-12345, 100000, "-0.12345"},     {-18000000, 100000, "-180.00000"},
+        {INT_MAX, 100000, "21474.83647"}, {INT_MIN, 100000, "-21474.83648"},
+        {5, 2, "2.50000"},                {2, 3, "0.66667"},
+        {-2, 3, "-0.66667"},              {1, -4, "-0.25000"},
+        {-1, 300000, "0.00000"},          {INT_MIN, -1, "2147483648.00000"},
+        {1, 0, "0.00000"},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.value) + " / " + std::to_string(row.divisor));
+        EXPECT_EQ(FormatCoordinate(row.value, row.divisor), row.text);
+    }
+}
+
+TEST(CleanPointName, CleansInItsOrderOfSteps)
+{
+    struct Row
+    {
+        const char* name;
+        std::string text;
+        std::string field;
+    };
+    const Row rows[] = {
+        {"plain", "Dam\0"s, "\"Dam\""},
+        {"zero byte only", "\0"s, "\"\""},
+        {"nothing at all", "", "\"\""},
+        {"last byte dropped whatever it is", "abc", "\"ab\""},
+        {"blanks trimmed", "  Dam  \0"s, "\"Dam\""},
+        {"comma", "a,b\0"s, "\"a; b\""},
+        {"comma then blank", "a, b\0"s, "\"a; b\""},
+        {"trailing comma keeps its blank", "a,\0"s, "\"a; \""},
+        {"leading comma", ",a\0"s, "\"; a\""},
+        {"double quotes", "say \"hi\"\0"s, "\"say 'hi'\""},
+        {"runs of blanks", "a    b  c\0"s, "\"a b c\""},
+        {"CR LF inside", "a\r\nb\0"s, "\"a b\""},
+        {"lone CR and LF", "a\rb\nc\0"s, "\"a b c\""},
+        {"line end at the end", "name\r\n\0"s, "\"name\""},
+        {"type 3 extras stay", "Cam\0+31 20\0"s, "\"Cam\0+31 20\""s},
+        {"other bytes pass", "\xE9t\xE9\t!\0"s, "\"\xE9t\xE9\t!\""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(CleanPointName(row.text), row.field);
+    }
+}
+
+class Ov2FileTest : public ::testing::Test
+{
+protected:
+    // Converts the bytes; returns the result and leaves the target's bytes in `written`.
+    bool Convert(const std::string& bytes, int sourceStructure = 2)
+    {
+        const std::string source = folder.Write("in.ov2", bytes);
+        const bool ok = ConvertOv2File(source, folder / "out.asc", sourceStructure);
+        written = ReadBytes(folder / "out.asc");
+        return ok;
+    }
+    test::TempFolder folder;
+    std::string written;
+};
+
+TEST_F(Ov2FileTest, RecordKinds)
+{
+    struct Row
+    {
+        const char* name;
+        std::string bytes;
+        bool ok;
+        std::vector<std::string> records; // only checked when ok
+    };
+    const std::string point = Ov2Bytes().Point(2, 489012, 5237021, "P\0"s).Bytes();
+    const std::string pointLine = "4.89012, 52.37021, \"P\", 0, 0";
+    const Row rows[] = {
+        {"empty file", "", true, {}},
+        {"only skipper and deleted records",
+         Ov2Bytes().Skipper(9, "abcd").Deleted(std::string(20, 'x')).Bytes(),
+         true,
+         {}},
+        {"simple point", point, true, {pointLine}},
+        {"extended point keeps what follows its name",
+         Ov2Bytes().Point(3, -7, 100000, "Cam\0+31\0"s).Bytes(),
+         true,
+         {"-0.00007, 1.00000, \"Cam\0+31\", 0, 0"s}},
+        {"empty name",
+         Ov2Bytes().Point(2, 0, 0, "\0"s).Bytes(),
+         true,
+         {"0.00000, 0.00000, \"\", 0, 0"}},
+        // Type bytes inside the bodies would derail a reader that does not skip exactly.
+        {"type 1 is always 21 bytes",
+         Ov2Bytes().Deleted(std::string(20, '\x02')).Raw(point).Bytes(),
+         true,
+         {pointLine}},
+        {"type 0 of length 5", Ov2Bytes().Skipper(5, "").Raw(point).Bytes(), true, {pointLine}},
+        {"type 0 skips its body",
+         Ov2Bytes().Skipper(10, "\x04\x04\x04\x04\x04").Raw(point).Bytes(),
+         true,
+         {pointLine}},
+        {"type 0 shorter than 5", Ov2Bytes().Skipper(4, "").Raw(point).Bytes(), false, {}},
+        {"type 0 negative", Ov2Bytes().Skipper(-1, "").Bytes(), false, {}},
+        {"type 0 past the end", Ov2Bytes().Skipper(100, "abc").Bytes(), false, {}},
+        {"type 0 cut in its length", Ov2Bytes().Byte(0).Raw("\x05\x00"s).Bytes(), false, {}},
+        {"type 1 cut short", Ov2Bytes().Raw(point).Deleted("0123456789").Bytes(), false, {}},
+        {"point of length 13", Ov2Bytes().PointWithLength(2, 13, 1, 1, "").Bytes(), false, {}},
+        {"point of length 12",
+         Ov2Bytes().PointWithLength(3, 12, 1, 1, "").Raw(point).Bytes(),
+         false,
+         {}},
+        {"point of negative length",
+         Ov2Bytes().PointWithLength(2, INT_MIN, 1, 1, "").Bytes(),
+         false,
+         {}},
+        {"point text past the end",
+         Ov2Bytes().PointWithLength(2, 100, 1, 1, "abc\0"s).Bytes(),
+         false,
+         {}},
+        {"point of the largest length",
+         Ov2Bytes().PointWithLength(2, INT_MAX, 1, 1, "a\0"s).Bytes(),
+         false,
+         {}},
+        {"point cut in its coordinates",
+         Ov2Bytes().Byte(2).Int(30).Int(1).Raw("\x01\x00"s).Bytes(),
+         false,
+         {}},
+        {"type byte alone at the end", Ov2Bytes().Raw(point).Byte(2).Bytes(), false, {}},
+        {"type 4 after a good point", Ov2Bytes().Raw(point).Byte(4).Raw(point).Bytes(), false, {}},
+        {"type 255", Ov2Bytes().Byte(255).Bytes(), false, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Convert(row.bytes), row.ok);
+        if (row.ok) {
+            std::string expected = CrLfLines({kHeader2, ""});
+            for (const auto& record : row.records)
+                expected += record + "\r\n";
+            EXPECT_EQ(written, expected);
+        }
+    }
+}
+
+TEST_F(Ov2FileTest, FileAsOtherToolsWriteIt)
+{
+    // A skipper record with its bounding box, simple and extended points, a deleted record.
+    const std::string bytes =
+        Ov2Bytes()
+            .Skipper(21, Ov2Bytes().Int(540000).Int(5300000).Int(300000).Int(5000000).Bytes())
+            .Point(2, 489012, 5237021, "Speed camera, A10 \"ring\"\0"s)
+            .Deleted(std::string(20, '\0'))
+            .Point(3, -12760, 5150740, "Mobile  check\0>A4@\0"s)
+            .Point(2, 1000000, -3350000, "Radar 80\0"s)
+            .Bytes();
+    ASSERT_TRUE(Convert(bytes));
+    EXPECT_EQ(written,
+              CrLfLines({kHeader2, "", "4.89012, 52.37021, \"Speed camera; A10 'ring'\", 0, 0",
+                         "-0.12760, 51.50740, \"Mobile check\0>A4@\", 0, 0"s,
+                         "10.00000, -33.50000, \"Radar 80\", 0, 0"}));
+}
+
+TEST_F(Ov2FileTest, NamesLongerThanTheReadBufferAreKept)
+{
+    const std::string name(700 * 1024, 'n');
+    ASSERT_TRUE(Convert(Ov2Bytes()
+                            .Point(2, 1, 1, name + '\0')
+                            .Point(2, 2, 2, "short\0"s)
+                            .Point(3, 3, 3, name + '\0')
+                            .Bytes()));
+    EXPECT_EQ(written, CrLfLines({kHeader2, "", "0.00001, 0.00001, \"" + name + "\", 0, 0",
+                                  "0.00002, 0.00002, \"short\", 0, 0",
+                                  "0.00003, 0.00003, \"" + name + "\", 0, 0"}));
+}
+
+TEST_F(Ov2FileTest, ArbitraryBytesNeverReadPastTheData)
+{
+    // Mostly point and skipper records with random lengths; run under the sanitizers this
+    // catches any read or allocation driven by a length from the file.
+    std::mt19937 random(4);
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes;
+        const int records = static_cast<int>(random() % 6);
+        for (int r = 0; r < records; ++r) {
+            bytes += static_cast<char>(random() % 5);
+            for (int i = static_cast<int>(random() % 40); i > 0; --i)
+                bytes += static_cast<char>(random() % 3 ? random() % 32 : random());
+        }
+        SCOPED_TRACE(round);
+        const bool ok = Convert(bytes);
+        if (ok) {
+            EXPECT_EQ(written.substr(0, kHeader2.size()), kHeader2);
+        }
+    }
+}
+
+TEST_F(Ov2FileTest, LayoutFollowsSourceStructure)
+{
+    const std::string bytes = Ov2Bytes().Point(2, 100, -200, "a\0"s).Bytes();
+    for (int structure : {0, 1}) {
+        ASSERT_TRUE(Convert(bytes, structure));
+        EXPECT_EQ(written, CrLfLines({"; Generic Ascii file created by Radarquill.", "",
+                                      "0.00100, -0.00200, \"a\""}));
+    }
+    ASSERT_TRUE(Convert(bytes, 3));
+    EXPECT_EQ(written, CrLfLines({"; Generic Ascii file created by Radarquill. (Extended with "
+                                  "Direction and DirType).",
+                                  "", "0.00100, -0.00200, \"a\", 0, 0"}));
+}
+
+TEST_F(Ov2FileTest, MissingSourceFails)
+{
+    EXPECT_FALSE(ConvertOv2File(folder / "none.ov2", folder / "out.asc", 2));
+    EXPECT_FALSE(ConvertOv2File(folder.Write("a.ov2", ""), folder / "no/such/out.asc", 2));
+}
+
+class CountingObserver : public NullImportObserver
+{
+public:
+    bool CancelRequested() override
+    {
+        return cancelAfterRefreshes >= 0 && refreshes >= cancelAfterRefreshes;
+    }
+    void UpdateImportStatus(ImportStatusMode mode) override
+    {
+        if (mode == ImportStatusMode::Refresh)
+            ++refreshes;
+    }
+    int refreshes = 0;
+    int cancelAfterRefreshes = -1;
+};
+
+TEST(ConvertOv2Files, ConvertsEveryOv2FileAndDeletesFailedTargets)
+{
+    test::TempFolder data;
+    const std::string good = Ov2Bytes().Point(2, 1, 2, "x\0"s).Bytes();
+    data.Write("import/ov2/a.ov2", good);
+    data.Write("import/ov2/B.OV2", good);
+    data.Write("import/ov2/bad.ov2", Ov2Bytes().Raw(good).Byte(9).Bytes());
+    data.Write("import/ov2/c.ov2.bak", good);
+    data.Write("import/ov2/notes.txt", good);
+    data.Write("asc/bad.asc", "an older file of that name");
+
+    CountingObserver observer;
+    std::int32_t failed = -1;
+    EXPECT_FALSE(ConvertOv2Files(data / "import/ov2", data / "asc", 2, observer, &failed));
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(observer.refreshes, 3);
+    EXPECT_EQ(ReadBytes(data / "asc/a.asc"),
+              CrLfLines({kHeader2, "", "0.00001, 0.00002, \"x\", 0, 0"}));
+    EXPECT_EQ(ReadBytes(data / "asc/B.asc"), ReadBytes(data / "asc/a.asc"));
+    EXPECT_EQ(ReadBytes(data / "asc/bad.asc"), "<missing>");
+    EXPECT_EQ(ReadBytes(data / "asc/c.ov2.asc"), "<missing>");
+    EXPECT_EQ(ReadBytes(data / "asc/notes.asc"), "<missing>");
+}
+
+TEST(ConvertOv2Files, CancelIsSeenBetweenFiles)
+{
+    test::TempFolder data;
+    for (const char* name : {"import/ov2/1.ov2", "import/ov2/2.ov2", "import/ov2/3.ov2"})
+        data.Write(name, Ov2Bytes().Point(2, 1, 2, "x\0"s).Bytes());
+    data.MakeFolder("asc");
+    CountingObserver observer;
+    observer.cancelAfterRefreshes = 1;
+    EXPECT_TRUE(ConvertOv2Files(data / "import/ov2", data / "asc", 2, observer));
+    EXPECT_NE(ReadBytes(data / "asc/1.asc"), "<missing>");
+    EXPECT_EQ(ReadBytes(data / "asc/2.asc"), "<missing>");
+}
+
+TEST(ConvertOv2Files, MissingFolderConvertsNothingAndSucceeds)
+{
+    test::TempFolder data;
+    data.Write("import/ov2/a.ov2", "");
+    CountingObserver observer;
+    EXPECT_TRUE(ConvertOv2Files(data / "import/ov2", data / "asc", 2, observer));
+    data.MakeFolder("asc");
+    EXPECT_TRUE(ConvertOv2Files(data / "import/none", data / "asc", 2, observer));
+    EXPECT_EQ(observer.refreshes, 0);
+}
+
+} // namespace
+} // namespace rq

@@ -1,0 +1,350 @@
+#include "MainWindowFixture.h"
+
+#include "core/Version.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QListView>
+#include <QRadioButton>
+#include <QTest>
+
+namespace rq::test {
+namespace {
+
+constexpr const char* kGovernedButtons[] = {"ButtonClassifyFiles", "ButtonReloadFiles",
+                                            "ButtonRenameFile",    "ButtonImportFiles",
+                                            "ButtonExportCameras", "ButtonShowResults"};
+
+struct StartCase
+{
+    const char* name;
+    bool demoMode;
+    bool withFiles;
+    // Classify, Reload, Rename, Import, Export, Show Results.
+    std::array<bool, 6> enabled;
+    const char* focus;
+};
+void PrintTo(const StartCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class StartStates : public MainWindowFixture, public ::testing::WithParamInterface<StartCase>
+{
+};
+
+TEST_P(StartStates, ButtonsAndFocusAfterTheLoad)
+{
+    const StartCase& row = GetParam();
+    UseDemoMode(row.demoMode);
+    if (row.withFiles) {
+        AddCameraFiles({"Fixed_Camera_050.asc", "notes_40.asc"});
+        AddDemoCameraFiles({"Mobile_Camera_030.asc"});
+    }
+    Open();
+    for (std::size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(Button(kGovernedButtons[i])->isEnabled(), row.enabled[i]) << kGovernedButtons[i];
+    EXPECT_EQ(FocusName(), QString::fromLatin1(row.focus));
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(MainWindow, StartStates, ::testing::Values(
+    StartCase{"EmptyFolderNormalMode", false, false, {false, false, false, true,  false, false}, "ButtonImportFiles"},
+    StartCase{"FilesNormalMode",       false, true,  {true,  false, false, true,  false, false}, "ButtonClassifyFiles"},
+    StartCase{"FilesDemoMode",         true,  true,  {true,  false, false, false, false, false}, "ButtonClassifyFiles"},
+    StartCase{"EmptyFolderDemoMode",   true,  false, {false, false, false, false, false, false}, "CheckDemoMode"}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+using MainWindow = MainWindowFixture;
+
+TEST_F(MainWindow, FirstStartRunsOnTheDemonstrationTree)
+{
+    AddCameraFiles({"Normal_Camera_050.asc"});
+    AddDemoCameraFiles({"b7.ASC", "A12.asc"});
+    folder.Write("demo/asc_demo/notes.txt", "x");
+    Open();
+    EXPECT_TRUE(Button("CheckDemoMode")->isChecked());
+    EXPECT_EQ(Entries(0), (QStringList{"A12", "b7"}));
+    EXPECT_EQ(state.dataFolder, folder.Path() + "/demo");
+}
+
+TEST_F(MainWindow, TitleAndCaptionsInEnglish)
+{
+    Open();
+    EXPECT_EQ(m_window->windowTitle(),
+              QStringLiteral("Radarquill %1.%2").arg(kVersionMajor).arg(kVersionMinor));
+    EXPECT_EQ(m_window->size(), QSize(794, 568));
+    auto label = [this](const char* name) {
+        return m_window->findChild<QLabel*>(QString::fromLatin1(name))->text();
+    };
+    EXPECT_EQ(label("LabelTypeList1"),
+              QStringLiteral("Speed Camera Type \"1\" (Fixed Speed Camera)"));
+    EXPECT_EQ(label("LabelTypeList4"),
+              QStringLiteral("Speed Camera Type \"4\" (Section Speed Camera)"));
+    EXPECT_EQ(label("LabelMainList"), QStringLiteral("Speed Camera Files (Unclassified)"));
+    EXPECT_EQ(Button("OptionExportMode1")->text(), QStringLiteral("Replace File"));
+    EXPECT_EQ(Button("OptionExportMode2")->text(), QStringLiteral("Save File As..."));
+    EXPECT_EQ(Button("OptionExportMode3")->text(), QStringLiteral("Append To File..."));
+    EXPECT_EQ(Button("CheckDemoMode")->text(), QStringLiteral("Demonstration Mode"));
+    EXPECT_EQ(Button("CheckAuto3")->text(), QStringLiteral("Auto"));
+}
+
+TEST_F(MainWindow, TabOrderFollowsTheLayout)
+{
+    Open();
+    QStringList expected = {"ButtonClassifyFiles", "ButtonReloadFiles", "ButtonRenameFile",
+                            "ButtonImportFiles",   "CheckDemoMode",     "ButtonExportCameras",
+                            "OptionExportMode1",   "OptionExportMode2", "OptionExportMode3",
+                            "CheckSaveResults",    "ButtonShowResults", "ButtonExitApplication"};
+    for (int t = 1; t <= 5; ++t)
+        expected << QStringLiteral("CheckAuto%1").arg(t) << QStringLiteral("ButtonAdd%1").arg(t)
+                 << QStringLiteral("ButtonRemove%1").arg(t);
+    expected << "LanguageList"
+             << "MainList";
+    for (int t = 1; t <= 5; ++t)
+        expected << QStringLiteral("TypeList%1").arg(t);
+
+    QStringList chain;
+    QWidget* first = Button("ButtonClassifyFiles");
+    QWidget* widget = first;
+    do {
+        if (widget->focusPolicy() & Qt::TabFocus && !widget->objectName().isEmpty() &&
+            widget->parentWidget() == m_window.get())
+            chain << widget->objectName();
+        widget = widget->nextInFocusChain();
+    } while (widget != first && chain.size() <= expected.size());
+    EXPECT_EQ(chain, expected);
+}
+
+TEST_F(MainWindow, EveryStartUsesReplaceFileAndTheStoredOptions)
+{
+    state.exportMode = kAppendToFile;
+    store.Write("SaveResults", "0");
+    store.Write("DemoMode", "");
+    Open();
+    EXPECT_EQ(state.exportMode, kReplaceFile);
+    EXPECT_TRUE(Button("OptionExportMode1")->isChecked());
+    EXPECT_FALSE(Button("CheckSaveResults")->isChecked());
+    EXPECT_FALSE(Button("CheckDemoMode")->isChecked()); // anything but "1" is off
+
+    Click("OptionExportMode3");
+    EXPECT_EQ(state.exportMode, kAppendToFile);
+    Click("OptionExportMode2");
+    EXPECT_EQ(state.exportMode, kSaveFileAs);
+    Click("CheckSaveResults");
+    EXPECT_EQ(store.Read("SaveResults"), std::optional<std::string>("1"));
+}
+
+TEST_F(MainWindow, DemonstrationBoxSwitchesTreesAtOnce)
+{
+    AddCameraFiles({"Fixed_Normal_050.asc"});
+    AddDemoCameraFiles({"Fixed_Demo_050.asc", "Other_Demo.asc"});
+    Open();
+    Click("ButtonClassifyFiles");
+    m_window->SetResultsValid(true);
+    m_window->UpdateControlStates(false);
+    ASSERT_TRUE(Button("ButtonShowResults")->isEnabled());
+
+    Click("CheckDemoMode");
+    EXPECT_EQ(store.Read("DemoMode"), std::optional<std::string>("0"));
+    EXPECT_EQ(Entries(0), QStringList{"Fixed_Normal_050"});
+    EXPECT_TRUE(Entries(1).isEmpty());
+    EXPECT_TRUE(Button("ButtonImportFiles")->isEnabled());
+    EXPECT_FALSE(m_window->ResultsValid());
+    EXPECT_FALSE(Button("ButtonShowResults")->isEnabled());
+
+    Click("CheckDemoMode");
+    EXPECT_EQ(store.Read("DemoMode"), std::optional<std::string>("1"));
+    EXPECT_EQ(Entries(0), (QStringList{"Fixed_Demo_050", "Other_Demo"}));
+    EXPECT_FALSE(Button("ButtonImportFiles")->isEnabled());
+}
+
+TEST_F(MainWindow, ClassifyFilesMovesByPatternAndMovesTheFocusToExport)
+{
+    AddDemoCameraFiles({"Fixed_A_050.asc", "RedLight_B.asc", "Mobile_C_30.asc", "Other.asc"});
+    Open();
+    Click("ButtonClassifyFiles");
+    EXPECT_EQ(Entries(0), QStringList{"Other"});
+    EXPECT_EQ(Entries(1), QStringList{"Fixed_A_050"});
+    EXPECT_EQ(Entries(3), QStringList{"RedLight_B"});
+    EXPECT_EQ(Entries(5), QStringList{"Mobile_C_30"});
+    EXPECT_TRUE(Button("ButtonReloadFiles")->isEnabled());
+    EXPECT_TRUE(Button("ButtonExportCameras")->isEnabled());
+    EXPECT_EQ(FocusName(), QStringLiteral("ButtonExportCameras"));
+
+    // Nothing left to match: nothing changes, the results stay offered.
+    m_window->SetResultsValid(true);
+    m_window->UpdateControlStates(false);
+    Click("ButtonClassifyFiles");
+    EXPECT_TRUE(m_window->ResultsValid());
+    EXPECT_EQ(FocusName(), QStringLiteral("ButtonClassifyFiles"));
+}
+
+TEST_F(MainWindow, AutoBoxRelistsEverythingAndCountsFromTheNextClassify)
+{
+    AddDemoCameraFiles({"Fixed_A_050.asc", "Section_B_100.asc"});
+    Open();
+    Click("ButtonClassifyFiles");
+    ASSERT_EQ(Entries(1), QStringList{"Fixed_A_050"});
+
+    Click("CheckAuto1");
+    EXPECT_EQ(Entries(0), (QStringList{"Fixed_A_050", "Section_B_100"}));
+    EXPECT_TRUE(Entries(1).isEmpty());
+    EXPECT_TRUE(Entries(4).isEmpty());
+
+    Click("ButtonClassifyFiles");
+    EXPECT_EQ(Entries(0), QStringList{"Fixed_A_050"});
+    EXPECT_EQ(Entries(4), QStringList{"Section_B_100"});
+}
+
+TEST_F(MainWindow, ReloadFilesPicksUpNewFilesAndDropsClassification)
+{
+    AddDemoCameraFiles({"Fixed_A_050.asc"});
+    Open();
+    Click("ButtonClassifyFiles");
+    AddDemoCameraFiles({"New_File.asc"});
+    Click("ButtonReloadFiles");
+    EXPECT_EQ(Entries(0), (QStringList{"Fixed_A_050", "New_File"}));
+    EXPECT_TRUE(Entries(1).isEmpty());
+    EXPECT_EQ(FocusName(), QStringLiteral("ButtonClassifyFiles"));
+}
+
+TEST_F(MainWindow, ASecondStartRestoresAMinimisedWindow)
+{
+    Open();
+    m_window->showMinimized();
+    ASSERT_TRUE(m_window->isMinimized());
+    m_window->RestoreAndRaise();
+    EXPECT_FALSE(m_window->isMinimized());
+    EXPECT_TRUE(m_window->isVisible());
+}
+
+TEST_F(MainWindow, ExitAndTitleBarCloseEndTheWindow)
+{
+    Open();
+    Click("ButtonExitApplication");
+    EXPECT_FALSE(m_window->isVisible());
+    Open();
+    EXPECT_TRUE(m_window->close());
+    EXPECT_FALSE(m_window->isVisible());
+}
+
+// Stands in for the export, results, import and rename windows.
+class ScriptedMainWindow : public frmMain
+{
+public:
+    using frmMain::frmMain;
+
+    bool exportRuns = true;
+    bool exportResultsValid = true;
+    int exportCalls = 0;
+    int resultsShown = 0;
+    bool importChangesFiles = false;
+    std::function<void()> duringImport;
+    int renames = 0;
+    bool listsEnabledDuringImport = true;
+
+protected:
+    bool RunExportCameras(bool& resultsValid) override
+    {
+        ++exportCalls;
+        resultsValid = exportResultsValid;
+        return exportRuns;
+    }
+    void ShowResultsWindow() override { ++resultsShown; }
+    bool RunImportWindow() override
+    {
+        listsEnabledDuringImport = MainList()->isEnabled() || List(3)->isEnabled();
+        if (duringImport)
+            duringImport();
+        return importChangesFiles;
+    }
+    void RenameSelectedFile() override { ++renames; }
+};
+
+struct ExportCase
+{
+    const char* name;
+    const char* showResults;
+    bool runs;
+    bool valid;
+    int resultsShown;
+    bool showEnabled;
+};
+void PrintTo(const ExportCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class ExportCommand : public MainWindowFixture, public ::testing::WithParamInterface<ExportCase>
+{
+};
+
+TEST_P(ExportCommand, ResultsWindowAndShowResultsButton)
+{
+    const ExportCase& row = GetParam();
+    store.Write("ShowResults", row.showResults);
+    AddDemoCameraFiles({"Fixed_A_050.asc"});
+    auto& window = OpenAs<ScriptedMainWindow>();
+    window.exportRuns = row.runs;
+    window.exportResultsValid = row.valid;
+    Click("ButtonClassifyFiles");
+    Click("ButtonExportCameras");
+    EXPECT_EQ(window.exportCalls, 1);
+    EXPECT_EQ(window.resultsShown, row.resultsShown);
+    EXPECT_EQ(Button("ButtonShowResults")->isEnabled(), row.showEnabled);
+    EXPECT_EQ(FocusName(), row.showEnabled ? QStringLiteral("ButtonShowResults")
+                                           : QStringLiteral("ButtonExportCameras"));
+    if (row.showEnabled) {
+        Click("ButtonShowResults");
+        EXPECT_EQ(window.resultsShown, row.resultsShown + 1);
+        // Any move withdraws the results.
+        Click("ButtonAdd2");
+        EXPECT_FALSE(Button("ButtonShowResults")->isEnabled());
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(MainWindow, ExportCommand, ::testing::Values(
+    ExportCase{"ShowResultsOn",          "1", true,  true,  1, true},
+    ExportCase{"ShowResultsOff",         "0", true,  true,  0, true},
+    ExportCase{"ExportWithoutResults",   "1", true,  false, 0, false},
+    ExportCase{"ExportDidNotRun",        "1", false, false, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+TEST_F(MainWindow, ImportDisablesTheListsAndRelistsWhenFilesChanged)
+{
+    UseDemoMode(false);
+    AddCameraFiles({"Fixed_A_050.asc"});
+    auto& window = OpenAs<ScriptedMainWindow>();
+    Click("ButtonClassifyFiles");
+    window.importChangesFiles = true;
+    window.duringImport = [this] { AddCameraFiles({"Imported_1.asc"}); };
+    Click("ButtonImportFiles");
+    EXPECT_FALSE(window.listsEnabledDuringImport);
+    EXPECT_TRUE(window.MainList()->isEnabled());
+    EXPECT_TRUE(window.List(5)->isEnabled());
+    EXPECT_EQ(Entries(0), (QStringList{"Fixed_A_050", "Imported_1"}));
+
+    // An import that changed nothing keeps the lists as they are.
+    Click("ButtonClassifyFiles");
+    window.importChangesFiles = false;
+    Click("ButtonImportFiles");
+    EXPECT_EQ(Entries(1), QStringList{"Fixed_A_050"});
+}
+
+TEST_F(MainWindow, RenameFileSendsTheFocusToMainList)
+{
+    AddDemoCameraFiles({"A.asc", "B.asc"});
+    auto& window = OpenAs<ScriptedMainWindow>();
+    ClickRow(0, 1);
+    ASSERT_TRUE(Button("ButtonRenameFile")->isEnabled());
+    Click("ButtonRenameFile");
+    EXPECT_EQ(window.renames, 1);
+    EXPECT_EQ(FocusName(), QStringLiteral("MainList"));
+}
+
+} // namespace
+} // namespace rq::test
