@@ -2,6 +2,7 @@
 // per shipped language, so a reviewer can see every caption in place.
 //   radarquill-screenshots SHIPPED_FOLDER OUTPUT_FOLDER
 // Each window has one function below; add a window by adding a function to kShots.
+#include "ExportWindowShots.h"
 #include "core/AppState.h"
 #include "core/UserSettings.h"
 #include "platform/AsciiText.h"
@@ -129,9 +130,17 @@ bool ShootRenameWindow(const ShotContext& context)
     return saved && ok;
 }
 
+// The export window during a pass and the results window after it, in two modes.
+bool ShootExportWindows(const ShotContext& context)
+{
+    ProgramFolderCopy folder(context.shippedFolder);
+    return rq::SaveExportWindowShots(folder.Path(), context.language, context.outputFolder);
+}
+
 const std::vector<std::function<bool(const ShotContext&)>> kShots = {
     ShootMainWindow,
     ShootRenameWindow,
+    ShootExportWindows,
 };
 
 std::vector<std::string> ShippedLanguages(const std::string& shippedFolder)
