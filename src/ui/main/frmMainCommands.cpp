@@ -3,6 +3,8 @@
 
 #include "core/DataFolders.h"
 #include "core/UserSettings.h"
+#include "ui/export/ExportCameras.h"
+#include "ui/rename/RenameSelectedFile.h"
 
 #include <QListView>
 
@@ -40,15 +42,15 @@ void frmMain::OnRenameFile()
     MainList()->setFocus(Qt::OtherFocusReason);
 }
 
-// Calls the export driver: ExportCameras(*this, m_state, m_names, m_dialogs, resultsValid)
-// from the export windows' library.
-bool frmMain::RunExportCameras(bool&)
+bool frmMain::RunExportCameras(bool& resultsValid)
 {
-    return false;
+    return ExportCameras(this, m_state, m_names, m_store, m_dialogs, resultsValid);
 }
 
-// Shows frmResults (export windows' library) modal over this window.
-void frmMain::ShowResultsWindow() {}
+void frmMain::ShowResultsWindow()
+{
+    ShowExportResults(this, m_state, m_names, m_store);
+}
 
 // Shows frmImport (import window's library) modal and returns its FilesModified.
 bool frmMain::RunImportWindow()
@@ -56,7 +58,9 @@ bool frmMain::RunImportWindow()
     return false;
 }
 
-// Calls RenameSelectedFile (rename library) on the selected entry of MainList.
-void frmMain::RenameSelectedFile() {}
+void frmMain::RenameSelectedFile()
+{
+    ::rq::RenameSelectedFile(this, MainList(), m_state, m_names, m_dialogs);
+}
 
 } // namespace rq
