@@ -105,9 +105,10 @@ void ExportLine(std::string_view line, int fileType, std::string_view speedText,
         dirType = fields.fields[4];
         direction = fields.fields[3];
     }
-    // A quoted direction holding a comma would give the record a seventh field.
-    if (dirType.find(',') != std::string_view::npos ||
-        direction.find(',') != std::string_view::npos) {
+    // A quoted direction holding a comma would give the record a seventh field; a CR that is
+    // not part of a line end (CR CR LF line ends, say) would split the record line in two.
+    if (dirType.find_first_of(",\r") != std::string_view::npos ||
+        direction.find_first_of(",\r") != std::string_view::npos) {
         Count(counters.camerasSkipped[t]);
         return;
     }
