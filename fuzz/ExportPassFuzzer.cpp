@@ -57,8 +57,8 @@ std::int64_t CheckRecords(std::string_view output, int sourceStructure,
         Require(end != std::string_view::npos, "every line ends in CR LF", output);
         const std::string_view line = output.substr(0, end);
         output.remove_prefix(end + 2);
-        Require(line.find_first_of("\r\n") == std::string_view::npos,
-                "no CR or LF inside a record", line);
+        Require(line.find_first_of("\r\n") == std::string_view::npos, "no CR or LF inside a record",
+                line);
         const auto fields = SplitAtCommas(line);
         Require(fields.size() == 6, "every record has six fields", line);
         Require(AreCoordinatesValid(fields[0], fields[1]), "every record's coordinates are valid",
@@ -128,9 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(output.compare(0, start.size(), start) == 0,
             append ? "appending keeps the existing file" : "the output starts with the header",
             output);
-    const std::int64_t records =
-        CheckRecords(std::string_view(output).substr(start.size()), sourceStructure,
-                     state.exportWorkList);
+    const std::int64_t records = CheckRecords(std::string_view(output).substr(start.size()),
+                                              sourceStructure, state.exportWorkList);
 
     const ExportCounters& counters = state.exportCounters;
     std::int64_t exported = 0;

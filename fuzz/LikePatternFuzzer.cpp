@@ -57,8 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "pattern + \"*\" matches the name with anything appended", pattern);
     }
 
-    Require(MatchLikePattern(name, "*") == PatternResult::Match, "\"*\" matches every name",
-            name);
+    Require(MatchLikePattern(name, "*") == PatternResult::Match, "\"*\" matches every name", name);
     Require(MatchLikePattern(name, "**") == PatternResult::Match, "\"**\" matches every name",
             name);
     const std::string exact = Escaped(name);

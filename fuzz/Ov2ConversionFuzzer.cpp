@@ -73,8 +73,8 @@ std::string Coordinate(std::int32_t value)
 
 void CheckName(std::string_view name, std::string_view line)
 {
-    Require(name.size() >= 2 && name.front() == '"' && name.back() == '"',
-            "the name is quoted", line);
+    Require(name.size() >= 2 && name.front() == '"' && name.back() == '"', "the name is quoted",
+            line);
     const std::string_view inside = name.substr(1, name.size() - 2);
     Require(inside.find_first_of("\",\r\n") == std::string_view::npos,
             "the name holds no quote, comma, CR or LF", line);
@@ -103,8 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string output = rq::fuzz::ReadFileOrDie(target);
     const std::string head = CameraAsciiHeader(sourceStructure) + "\r\n\r\n";
-    Require(output.compare(0, head.size(), head) == 0, "the output starts with the header",
-            output);
+    Require(output.compare(0, head.size(), head) == 0, "the output starts with the header", output);
     const std::string_view tail =
         sourceStructure == 2 || sourceStructure == 3 ? ", 0, 0" : std::string_view{};
 

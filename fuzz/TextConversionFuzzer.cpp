@@ -33,8 +33,8 @@ std::shared_ptr<const cSettingsClass> SettingsFor(int sourceStructure)
 int TypeOfFileName(std::string_view name)
 {
     for (int t = 1; t <= 5; ++t) {
-        const std::string prefix = std::string(kCameraTypeNames[static_cast<std::size_t>(t)]) +
-                                   "_Camera_";
+        const std::string prefix =
+            std::string(kCameraTypeNames[static_cast<std::size_t>(t)]) + "_Camera_";
         if (name.substr(0, prefix.size()) != prefix || name.size() < prefix.size() + 7)
             continue;
         const std::string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
@@ -78,8 +78,8 @@ std::int64_t CheckOutputFile(const std::string& path, int type, int sourceStruct
         Require(end != std::string_view::npos, "every line ends in CR LF", rest);
         const std::string_view line = rest.substr(0, end);
         rest.remove_prefix(end + 2);
-        Require(line.find_first_of("\r\n") == std::string_view::npos,
-                "no field holds CR or LF", line);
+        Require(line.find_first_of("\r\n") == std::string_view::npos, "no field holds CR or LF",
+                line);
         Require(CountFields(line) == fields, "a record line has the layout's fields", line);
         Require(line.find(", " + name) != std::string_view::npos,
                 "every record is named after its type", line);

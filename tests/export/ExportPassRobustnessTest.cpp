@@ -22,10 +22,9 @@ TEST(ExportPassRobustnessTest, DirectionWithStrayCarriageReturnIsSkipped)
     state.dataFolder = folder.Path();
     state.settings = std::make_shared<cSettingsClass>(
         cSettingsClass::FromText("[Settings]\nSourceStructure=3\n"));
-    const std::string camera = folder.Write("Fixed_Camera_050.asc",
-                                            "5.1, 52.2, \"a\", 3, 90\r\r\n"
-                                            "5.3, 52.4, \"b\", 1, 7\r\n"
-                                            "5.5, 52.6, \"c\", 4\r, 8\r\n");
+    const std::string camera = folder.Write("Fixed_Camera_050.asc", "5.1, 52.2, \"a\", 3, 90\r\r\n"
+                                                                    "5.3, 52.4, \"b\", 1, 7\r\n"
+                                                                    "5.5, 52.6, \"c\", 4\r, 8\r\n");
     state.exportWorkList.push_back({camera, kFixed, "50"});
     const std::string target = folder / "SpeedCamText.txt";
 

@@ -39,9 +39,9 @@ protected:
 // line in two there; such a record is refused and counted, the others are written.
 TEST_F(TextConversionRobustnessTest, StrayCarriageReturnInACopiedFieldIsSkipped)
 {
-    const auto conversion = Import("4.5,52.5,1,50,1,90\r\r\n"     // CR CR LF line end
-                                   "4.6,5\r2.6,1,50,0,0\r\n"      // CR inside Y
-                                   "4.7,52.7,1,50\r\r\n"          // CR only in SPEED: kept
+    const auto conversion = Import("4.5,52.5,1,50,1,90\r\r\n" // CR CR LF line end
+                                   "4.6,5\r2.6,1,50,0,0\r\n"  // CR inside Y
+                                   "4.7,52.7,1,50\r\r\n"      // CR only in SPEED: kept
                                    "4.8,52.8,1,50,2,180\r\n");
     EXPECT_EQ(conversion->SkippedRecords(), 2);
     EXPECT_EQ(conversion->CamerasRead(), 2);
