@@ -3,6 +3,7 @@
 
 #include "core/DataFolders.h"
 #include "core/UserSettings.h"
+#include "ui/import/frmImport.h"
 
 #include <QListView>
 
@@ -50,10 +51,12 @@ bool frmMain::RunExportCameras(bool&)
 // Shows frmResults (export windows' library) modal over this window.
 void frmMain::ShowResultsWindow() {}
 
-// Shows frmImport (import window's library) modal and returns its FilesModified.
+// Shows frmImport modal and returns its FilesModified; the window is released on return.
 bool frmMain::RunImportWindow()
 {
-    return false;
+    frmImport window(m_state, m_names, this, [this] { ClearListBoxes(); });
+    window.exec();
+    return window.FilesModified();
 }
 
 // Calls RenameSelectedFile (rename library) on the selected entry of MainList.
