@@ -103,6 +103,7 @@ void frmImport::ShowPicture(QLabel* picture)
 
 void frmImport::UpdateImportStatus(ImportStatusMode mode)
 {
+    ShowPendingCameraCount();
     if (mode != ImportStatusMode::Refresh) {
         const auto kind = ImportSourceKind(m_sourceKind);
         m_labelSourceFolder->setText(QString::fromStdString(ImportSourcePattern(kind)));
@@ -138,7 +139,18 @@ void frmImport::UpdateImportStatus(ImportStatusMode mode)
 
 void frmImport::ShowCameraCount(std::int32_t camerasRead)
 {
-    m_labelAddedRecords->setText(ToDisplay(CountText(camerasRead, m_names.LabelNumberOfCameras())));
+    // Shown when the window next handles its events: a label text per 97 cameras would cost
+    // more than reading them.
+    m_camerasToShow = camerasRead;
+}
+
+void frmImport::ShowPendingCameraCount()
+{
+    if (m_camerasToShow < 0)
+        return;
+    m_labelAddedRecords->setText(
+        ToDisplay(CountText(m_camerasToShow, m_names.LabelNumberOfCameras())));
+    m_camerasToShow = -1;
 }
 
 void frmImport::TargetEmptied()
@@ -150,12 +162,15 @@ void frmImport::TargetEmptied()
 
 void frmImport::ProcessPendingInput()
 {
-    if (std::chrono::steady_clock::now() - m_lastEvents >= kEventInterval)
+    // Reading the clock costs more than the line it is asked for; every 32nd call is plenty.
+    if ((++m_pendingInputCalls & 31U) == 0 &&
+        std::chrono::steady_clock::now() - m_lastEvents >= kEventInterval)
         ProcessEventsNow();
 }
 
 void frmImport::ProcessEventsNow()
 {
+    ShowPendingCameraCount();
     QCoreApplication::processEvents();
     m_lastEvents = std::chrono::steady_clock::now();
 }

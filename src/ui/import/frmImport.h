@@ -76,6 +76,7 @@ private:
     void OnCheckDelete(bool on);
     void OnStart();
     void ProcessEventsNow();
+    void ShowPendingCameraCount();
 
     const AppState& m_state;
     const cNamesClass& m_names;
@@ -89,6 +90,9 @@ private:
     // Escape clicks this button when it is enabled; none during the run.
     QAbstractButton* m_escapeButton = nullptr;
     std::chrono::steady_clock::time_point m_lastEvents;
+    std::uint32_t m_pendingInputCalls = 0;
+    // A camera count not yet on LabelAddedRecords, or -1.
+    std::int32_t m_camerasToShow = -1;
 
     QGroupBox* m_frameSelections = nullptr;
     QLabel* m_labelSourceName = nullptr;
