@@ -2,6 +2,7 @@
 // per shipped language, so a reviewer can see every caption in place.
 //   radarquill-screenshots SHIPPED_FOLDER OUTPUT_FOLDER
 // Each window has one function below; add a window by adding a function to kShots.
+#include "ExportWindowShots.h"
 #include "core/AppState.h"
 #include "core/UserSettings.h"
 #include "platform/AsciiText.h"
@@ -11,10 +12,12 @@
 #include "ui/common/Dialogs.h"
 #include "ui/import/frmImport.h"
 #include "ui/main/frmMain.h"
+#include "ui/rename/frmRename.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QListView>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -143,9 +146,52 @@ bool ShootImportWindow(const ShotContext& context)
     return ok;
 }
 
+// The rename window on its own, and over the main window where it opens: beside the third
+// unclassified entry.
+bool ShootRenameWindow(const ShotContext& context)
+{
+    ProgramFolderCopy folder(context.shippedFolder);
+    rq::MemoryUserSettingsStore store;
+    store.Write(rq::kSettingLanguage, context.language);
+    rq::QtDialogs dialogs;
+    rq::AppState state;
+    state.programFolder = folder.Path();
+    rq::frmMain window(state, store, dialogs);
+    window.show();
+    QListView* mainList = window.MainList();
+    const int row = std::min(2, mainList->model()->rowCount() - 1);
+    if (row < 0) {
+        std::fprintf(stderr, "no camera file to rename\n");
+        return false;
+    }
+    mainList->selectionModel()->setCurrentIndex(mainList->model()->index(row, 0),
+                                                QItemSelectionModel::ClearAndSelect);
+    rq::frmRename rename(mainList, row, state, window.Names(), &window);
+    bool ok = Save(rename, context, QStringLiteral("rename"));
+
+    QPixmap picture = window.grab();
+    QPainter painter(&picture);
+    painter.drawPixmap(window.mapFromGlobal(rename.geometry().topLeft()), rename.grab());
+    painter.end();
+    const QString file = context.outputFolder + QStringLiteral("/rename-beside-list-") +
+                         QString::fromStdString(context.language) + QStringLiteral(".png");
+    const bool saved = picture.save(file);
+    std::printf("%s %s\n", saved ? "saved" : "FAILED", file.toLocal8Bit().constData());
+    return saved && ok;
+}
+
+// The export window during a pass and the results window after it, in two modes.
+bool ShootExportWindows(const ShotContext& context)
+{
+    ProgramFolderCopy folder(context.shippedFolder);
+    return rq::SaveExportWindowShots(folder.Path(), context.language, context.outputFolder);
+}
+
 const std::vector<std::function<bool(const ShotContext&)>> kShots = {
     ShootMainWindow,
     ShootImportWindow,
+    ShootRenameWindow,
+    ShootExportWindows,
 };
 
 std::vector<std::string> ShippedLanguages(const std::string& shippedFolder)

@@ -12,7 +12,7 @@
 namespace rq {
 
 enum CameraType : int { kFixed = 1, kRedSpeed = 2, kRedLight = 3, kSection = 4, kMobile = 5 };
-inline constexpr std::array<const char*, 6> kCameraTypeNames = {"",        "Fixed",   "RedSpeed",
+inline constexpr std::array<const char*, 6> kCameraTypeNames = {"",         "Fixed",   "RedSpeed",
                                                                 "RedLight", "Section", "Mobile"};
 
 enum ExportModeValue : int { kReplaceFile = 1, kSaveFileAs = 2, kAppendToFile = 3 };

@@ -18,8 +18,7 @@ void ListCameraFiles(Catalogue& catalogue, const std::string& cameraFolder)
     catalogue.FillMainList(std::move(entries));
 }
 
-bool ClassifyType(Catalogue& catalogue, const std::optional<ItemList>& patterns, int t,
-                  bool autoOn)
+bool ClassifyType(Catalogue& catalogue, const std::optional<ItemList>& patterns, int t, bool autoOn)
 {
     if (!autoOn || !patterns || t < 1 || t > 5)
         return false;

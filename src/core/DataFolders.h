@@ -16,13 +16,13 @@ void LoadDataFolders(AppState& state, const IUserSettingsStore& store);
 void ReloadData(AppState& state, const IUserSettingsStore& store);
 
 // Folders and files of the layout. Folder paths that end in PathSuffix end in "/".
-std::string CameraFolder(const AppState& state);         // DataFolder/asc + PathSuffix
-std::string SpeedCameraTextFolder(const AppState& state); // DataFolder/txt + PathSuffix
-std::string SpeedCameraTextFile(const AppState& state);   // ... + "SpeedCamText.txt"
-std::string ExportResultsFile(const AppState& state);     // DataFolder/Export Results.txt
-std::string ImportOv2Folder(const AppState& state);       // DataFolder/import/ov2
-std::string ImportTxtFolder(const AppState& state);       // DataFolder/import/txt
-std::string ImportTargetFolder(const AppState& state);    // DataFolder/asc
+std::string CameraFolder(const AppState& state);              // DataFolder/asc + PathSuffix
+std::string SpeedCameraTextFolder(const AppState& state);     // DataFolder/txt + PathSuffix
+std::string SpeedCameraTextFile(const AppState& state);       // ... + "SpeedCamText.txt"
+std::string ExportResultsFile(const AppState& state);         // DataFolder/Export Results.txt
+std::string ImportOv2Folder(const AppState& state);           // DataFolder/import/ov2
+std::string ImportTxtFolder(const AppState& state);           // DataFolder/import/txt
+std::string ImportTargetFolder(const AppState& state);        // DataFolder/asc
 std::string LanguageFolder(const std::string& programFolder); // ProgramFolder/lang/
 
 } // namespace rq

@@ -35,8 +35,8 @@ std::optional<std::string> ReadIniValue(std::string_view iniText, std::string_vi
         if (line.front() == '[') {
             const auto close = line.find(']');
             if (close != std::string_view::npos) {
-                inSection = EqualsIgnoringCase(TrimBlanksAndTabs(line.substr(1, close - 1)),
-                                               section);
+                inSection =
+                    EqualsIgnoringCase(TrimBlanksAndTabs(line.substr(1, close - 1)), section);
                 continue;
             }
         }

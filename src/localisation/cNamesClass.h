@@ -106,29 +106,68 @@ public:
     std::string LabelType4Description() const { return Caption(CaptionKey::LabelType4Description); }
     std::string LabelType5Description() const { return Caption(CaptionKey::LabelType5Description); }
     std::string LabelSpeedCameraFiles() const { return Caption(CaptionKey::LabelSpeedCameraFiles); }
-    std::string LabelUnclassifiedDescription() const { return Caption(CaptionKey::LabelUnclassifiedDescription); }
+    std::string LabelUnclassifiedDescription() const
+    {
+        return Caption(CaptionKey::LabelUnclassifiedDescription);
+    }
     std::string LabelSelectLanguage() const { return Caption(CaptionKey::LabelSelectLanguage); }
     std::string FrameFileOptions() const { return Caption(CaptionKey::FrameFileOptions); }
     std::string ButtonClassifyFiles() const { return Caption(CaptionKey::ButtonClassifyFiles); }
     std::string ButtonReloadFiles() const { return Caption(CaptionKey::ButtonReloadFiles); }
     std::string ButtonRenameFile() const { return Caption(CaptionKey::ButtonRenameFile); }
     std::string ButtonImportFiles() const { return Caption(CaptionKey::ButtonImportFiles); }
-    std::string CheckDemonstrationMode() const { return Caption(CaptionKey::CheckDemonstrationMode); }
+    std::string CheckDemonstrationMode() const
+    {
+        return Caption(CaptionKey::CheckDemonstrationMode);
+    }
     std::string FrameExportCameras() const { return Caption(CaptionKey::FrameExportCameras); }
     std::string ButtonExportCameras() const { return Caption(CaptionKey::ButtonExportCameras); }
-    std::string OptionExportModeReplaceFile() const { return Caption(CaptionKey::OptionExportModeReplaceFile); }
-    std::string OptionExportModeSaveFileAs() const { return Caption(CaptionKey::OptionExportModeSaveFileAs); }
-    std::string OptionExportModeAppendToFile() const { return Caption(CaptionKey::OptionExportModeAppendToFile); }
-    std::string CheckSaveResultsToFile() const { return Caption(CaptionKey::CheckSaveResultsToFile); }
+    std::string OptionExportModeReplaceFile() const
+    {
+        return Caption(CaptionKey::OptionExportModeReplaceFile);
+    }
+    std::string OptionExportModeSaveFileAs() const
+    {
+        return Caption(CaptionKey::OptionExportModeSaveFileAs);
+    }
+    std::string OptionExportModeAppendToFile() const
+    {
+        return Caption(CaptionKey::OptionExportModeAppendToFile);
+    }
+    std::string CheckSaveResultsToFile() const
+    {
+        return Caption(CaptionKey::CheckSaveResultsToFile);
+    }
     std::string ButtonShowResults() const { return Caption(CaptionKey::ButtonShowResults); }
     std::string ButtonExitApplication() const { return Caption(CaptionKey::ButtonExitApplication); }
-    std::string TitleSaveFileAsDialogue() const { return Caption(CaptionKey::TitleSaveFileAsDialogue); }
-    std::string TitleAppendToFileDialogue() const { return Caption(CaptionKey::TitleAppendToFileDialogue); }
-    std::string FileNameSaveAsNewSuffix() const { return Caption(CaptionKey::FileNameSaveAsNewSuffix); }
-    std::string LabelExportingSpeedCameras() const { return Caption(CaptionKey::LabelExportingSpeedCameras); }
-    std::string LabelAppendingSpeedCameras() const { return Caption(CaptionKey::LabelAppendingSpeedCameras); }
-    std::string TitleExportSpeedCameras() const { return Caption(CaptionKey::TitleExportSpeedCameras); }
-    std::string TitleAppendSpeedCameras() const { return Caption(CaptionKey::TitleAppendSpeedCameras); }
+    std::string TitleSaveFileAsDialogue() const
+    {
+        return Caption(CaptionKey::TitleSaveFileAsDialogue);
+    }
+    std::string TitleAppendToFileDialogue() const
+    {
+        return Caption(CaptionKey::TitleAppendToFileDialogue);
+    }
+    std::string FileNameSaveAsNewSuffix() const
+    {
+        return Caption(CaptionKey::FileNameSaveAsNewSuffix);
+    }
+    std::string LabelExportingSpeedCameras() const
+    {
+        return Caption(CaptionKey::LabelExportingSpeedCameras);
+    }
+    std::string LabelAppendingSpeedCameras() const
+    {
+        return Caption(CaptionKey::LabelAppendingSpeedCameras);
+    }
+    std::string TitleExportSpeedCameras() const
+    {
+        return Caption(CaptionKey::TitleExportSpeedCameras);
+    }
+    std::string TitleAppendSpeedCameras() const
+    {
+        return Caption(CaptionKey::TitleAppendSpeedCameras);
+    }
     std::string FrameMainExported() const { return Caption(CaptionKey::FrameMainExported); }
     std::string FrameMainAppended() const { return Caption(CaptionKey::FrameMainAppended); }
     std::string LabelFilesProcessed() const { return Caption(CaptionKey::LabelFilesProcessed); }
@@ -136,7 +175,10 @@ public:
     std::string LabelAppendedCameras() const { return Caption(CaptionKey::LabelAppendedCameras); }
     std::string LabelSkippedCameras() const { return Caption(CaptionKey::LabelSkippedCameras); }
     std::string FrameAllTypes() const { return Caption(CaptionKey::FrameAllTypes); }
-    std::string LabelTotalFilesAndCameras() const { return Caption(CaptionKey::LabelTotalFilesAndCameras); }
+    std::string LabelTotalFilesAndCameras() const
+    {
+        return Caption(CaptionKey::LabelTotalFilesAndCameras);
+    }
     std::string ButtonCloseResults() const { return Caption(CaptionKey::ButtonCloseResults); }
     std::string CheckShowResults() const { return Caption(CaptionKey::CheckShowResults); }
     std::string TitleImportFiles() const { return Caption(CaptionKey::TitleImportFiles); }
@@ -146,7 +188,10 @@ public:
     std::string LabelNumberOfFiles() const { return Caption(CaptionKey::LabelNumberOfFiles); }
     std::string LabelNumberOfCameras() const { return Caption(CaptionKey::LabelNumberOfCameras); }
     std::string FrameActions() const { return Caption(CaptionKey::FrameActions); }
-    std::string CheckDeleteExistingFiles() const { return Caption(CaptionKey::CheckDeleteExistingFiles); }
+    std::string CheckDeleteExistingFiles() const
+    {
+        return Caption(CaptionKey::CheckDeleteExistingFiles);
+    }
     std::string OptionSourceOV2Files() const { return Caption(CaptionKey::OptionSourceOV2Files); }
     std::string OptionSourceTXTFiles() const { return Caption(CaptionKey::OptionSourceTXTFiles); }
     std::string ButtonStart() const { return Caption(CaptionKey::ButtonStart); }

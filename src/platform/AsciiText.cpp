@@ -15,7 +15,8 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b)
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix)
 {
-    return text.size() >= prefix.size() && EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
+    return text.size() >= prefix.size() &&
+           EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
 
 bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix)
@@ -67,8 +68,8 @@ std::string ProperCase(std::string_view text)
     std::string out(text);
     bool wordStart = true;
     for (char& c : out) {
-        const bool separator = c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
-                               c == '\r' || c == '\0';
+        const bool separator =
+            c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == '\0';
         if (separator) {
             wordStart = true;
             continue;

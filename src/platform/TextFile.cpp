@@ -11,7 +11,9 @@ constexpr std::size_t kWriteChunk = 256u * 1024u;
 
 bool IsRegularFile(std::FILE* file)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
 }
 } // namespace
@@ -36,8 +38,8 @@ bool TextReader::Open(const std::string& path)
         m_failed = true;
         return false;
     }
-    if (m_buffer.size() < kChunk)
-        m_buffer.resize(kChunk);
+    if (m_buffer.size() < kChunk + kReadPadding)
+        m_buffer.resize(kChunk + kReadPadding);
     return true;
 }
 
@@ -58,14 +60,16 @@ bool TextReader::Fill()
         m_end -= m_begin;
         m_begin = 0;
     }
-    if (m_end == m_buffer.size()) {
-        if (m_buffer.size() >= kMaxLineLength + 2) {
+    std::size_t capacity = m_buffer.size() - kReadPadding;
+    if (m_end == capacity) {
+        if (capacity >= kMaxLineLength + 2) {
             m_failed = true;
             return false;
         }
-        m_buffer.resize(m_buffer.size() * 2);
+        capacity *= 2;
+        m_buffer.resize(capacity + kReadPadding);
     }
-    const std::size_t got = std::fread(m_buffer.data() + m_end, 1, m_buffer.size() - m_end, m_file);
+    const std::size_t got = std::fread(m_buffer.data() + m_end, 1, capacity - m_end, m_file);
     if (got == 0) {
         if (std::ferror(m_file))
             m_failed = true;

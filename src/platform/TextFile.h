@@ -26,6 +26,10 @@ public:
     bool Open(const std::string& path);
     bool IsOpen() const { return m_file != nullptr; }
 
+    // Readable bytes that always follow a line's view in the buffer (their content is
+    // unspecified), so a scanner may load whole blocks without running off the buffer.
+    static constexpr std::size_t kReadPadding = 64;
+
     // The next line as a view into the reader's buffer, valid until the next call.
     // False at the end of the file or after a failure (see Failed).
     bool ReadLine(std::string_view& line);

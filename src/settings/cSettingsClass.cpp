@@ -10,7 +10,7 @@ namespace {
 
 // In this order: the first header whose text begins the line wins.
 constexpr std::array<std::string_view, 12> kHeaders = {
-    "[Type1]", "[Type2]",    "[Type3]",  "[Type4]",    "[Type5]",   "[Fixed]",
+    "[Type1]",    "[Type2]",    "[Type3]",   "[Type4]",  "[Type5]", "[Fixed]",
     "[RedSpeed]", "[RedLight]", "[Section]", "[Mobile]", "[Units]", "[Settings]"};
 constexpr std::size_t kUnitsSection = 10;
 constexpr std::size_t kSettingsSection = 11;

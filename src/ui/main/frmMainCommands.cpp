@@ -3,7 +3,9 @@
 
 #include "core/DataFolders.h"
 #include "core/UserSettings.h"
+#include "ui/export/ExportCameras.h"
 #include "ui/import/frmImport.h"
+#include "ui/rename/RenameSelectedFile.h"
 
 #include <QListView>
 
@@ -41,15 +43,15 @@ void frmMain::OnRenameFile()
     MainList()->setFocus(Qt::OtherFocusReason);
 }
 
-// Calls the export driver: ExportCameras(*this, m_state, m_names, m_dialogs, resultsValid)
-// from the export windows' library.
-bool frmMain::RunExportCameras(bool&)
+bool frmMain::RunExportCameras(bool& resultsValid)
 {
-    return false;
+    return ExportCameras(this, m_state, m_names, m_store, m_dialogs, resultsValid);
 }
 
-// Shows frmResults (export windows' library) modal over this window.
-void frmMain::ShowResultsWindow() {}
+void frmMain::ShowResultsWindow()
+{
+    ShowExportResults(this, m_state, m_names, m_store);
+}
 
 // Shows frmImport modal and returns its FilesModified; the window is released on return.
 bool frmMain::RunImportWindow()
@@ -59,7 +61,9 @@ bool frmMain::RunImportWindow()
     return window.FilesModified();
 }
 
-// Calls RenameSelectedFile (rename library) on the selected entry of MainList.
-void frmMain::RenameSelectedFile() {}
+void frmMain::RenameSelectedFile()
+{
+    ::rq::RenameSelectedFile(this, MainList(), m_state, m_names, m_dialogs);
+}
 
 } // namespace rq

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Times the batch export on a generated corpus of about 1,000,000 camera lines in 200 files,
+# next to wc -l and cat over the same files, and measures the export's peak memory on that
+# corpus and on one of 10,000 lines. Needs a Release build (made in build-release if missing).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${RADARQUILL_BENCH_BUILD:-$root/build-release}"
+runs="${RADARQUILL_BENCH_RUNS:-7}"
+
+if [[ ! -x "$build/bin/radarquill-cli" ]]; then
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRADARQUILL_TESTS=OFF \
+        -DRADARQUILL_GUI=OFF >/dev/null 2>&1
+fi
+cmake --build "$build" --target radarquill-cli -j8 >/dev/null 2>&1
+cli="$build/bin/radarquill-cli"
+if [[ ! -x /usr/bin/time ]]; then
+    apt-get install -y time >/dev/null 2>&1 || true
+fi
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+# The batch command reads the per-user settings store; keep the user's own out of it.
+export XDG_CONFIG_HOME="$work/config"
+
+python3 "$root/bench/make_export_corpus.py" "$work/large" --lines 1000000 --files 200
+python3 "$root/bench/make_export_corpus.py" "$work/small" --lines 10000 --files 200
+files=("$work/large/asc/"*.asc)
+bytes=$(cat "${files[@]}" | wc -c)
+lines=$(cat "${files[@]}" | wc -l)
+
+# Best wall-clock time of $runs runs, in seconds.
+best_time() {
+    local best="" start end elapsed
+    for ((i = 0; i < runs; i++)); do
+        start=$EPOCHREALTIME
+        "$@" >/dev/null
+        end=$EPOCHREALTIME
+        elapsed=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')
+        if [[ -z "$best" ]] || awk -v a="$elapsed" -v b="$best" 'BEGIN { exit !(a < b) }'; then
+            best=$elapsed
+        fi
+    done
+    echo "$best"
+}
+
+peak_kb() {
+    /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ { print $2 }'
+}
+
+export_cmd=("$cli" --normal --program-folder "$work/large" export --no-results-file)
+cat "${files[@]}" >/dev/null # warm the page cache
+"${export_cmd[@]}" >/dev/null
+
+t_export=$(best_time "${export_cmd[@]}")
+t_wc=$(best_time wc -l "${files[@]}")
+t_cat=$(best_time cat "${files[@]}")
+out_bytes=$(wc -c <"$work/large/txt/SpeedCamText.txt")
+out_lines=$(wc -l <"$work/large/txt/SpeedCamText.txt")
+
+mem_large=$(peak_kb "${export_cmd[@]}")
+mem_small=$(peak_kb "$cli" --normal --program-folder "$work/small" export --no-results-file)
+
+awk -v bytes="$bytes" -v lines="$lines" -v te="$t_export" -v tw="$t_wc" -v tc="$t_cat" \
+    -v ob="$out_bytes" -v ol="$out_lines" -v ml="$mem_large" -v ms="$mem_small" -v runs="$runs" '
+BEGIN {
+    mb = bytes / 1e6
+    printf "export benchmark: %d camera lines, %.1f MB in 200 files (best of %d runs)\n", lines, mb, runs
+    printf "  %-28s %8.1f ms  %8.0f MB/s\n", "radarquill-cli export", te * 1000, mb / te
+    printf "  %-28s %8.1f ms  %8.0f MB/s\n", "wc -l", tw * 1000, mb / tw
+    printf "  %-28s %8.1f ms  %8.0f MB/s\n", "cat", tc * 1000, mb / tc
+    printf "  export / wc -l: %.1fx   export / cat: %.1fx   (goal: export <= 6x wc -l)\n", te / tw, te / tc
+    printf "  written: %d lines, %.1f MB\n", ol, ob / 1e6
+    printf "  peak memory: %d KB for 1,000,000 lines, %d KB for 10,000 lines (difference %d KB, goal <= 2048 KB)\n", ml, ms, ml - ms
+}'

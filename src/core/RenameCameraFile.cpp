@@ -1,0 +1,75 @@
+#include "core/RenameCameraFile.h"
+
+#include "core/DataFolders.h"
+#include "platform/AsciiText.h"
+#include "platform/FileServices.h"
+
+namespace rq {
+
+namespace {
+
+// Names this platform cannot take or would hide: a leading "." makes a hidden file, which the
+// catalogue no longer lists; NUL ends a path; control characters cannot be shown or typed back.
+bool IsUnusableHere(std::string_view name)
+{
+    if (name.front() == '.')
+        return true;
+    for (char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool ContainsAnyOf(std::string_view text, std::string_view characters)
+{
+    for (char c : text) {
+        for (char candidate : characters) {
+            if (AsciiLower(c) == AsciiLower(candidate))
+                return true;
+        }
+    }
+    return false;
+}
+
+std::string EntryFileName(const CatalogueEntry& entry)
+{
+    return entry.fileName.empty() ? entry.name + ".asc" : entry.fileName;
+}
+
+std::optional<std::string> FindEntryFile(const AppState& state, const CatalogueEntry& entry)
+{
+    return FindFileIgnoringCase(CameraFolder(state), EntryFileName(entry));
+}
+
+RenameResult RenameCameraFile(AppState& state, std::size_t row, const std::string& newName)
+{
+    const CatalogueList& list = state.catalogue.List(Catalogue::kMainList);
+    if (row >= list.Size())
+        return {RenameOutcome::Failed};
+    const CatalogueEntry& old = list.At(row);
+    if (newName.empty() || EqualsIgnoringCase(newName, old.name))
+        return {RenameOutcome::Unchanged};
+
+    const std::string folder = CameraFolder(state);
+    const std::string newFileName = newName + ".asc";
+    // Taken ignoring letter case, so that on this file system two files never differ only in
+    // case, which the lists could not tell apart.
+    const bool taken = FindFileIgnoringCase(folder, newFileName).has_value();
+    if (taken || ContainsAnyOf(newName, kInvalidNameCharacters) || IsUnusableHere(newName))
+        return {RenameOutcome::Refused};
+
+    const auto oldPath = FindEntryFile(state, old);
+    if (!oldPath || !RenameFile(*oldPath, JoinPath(folder, newFileName)))
+        return {RenameOutcome::Failed};
+
+    state.catalogue.RemoveAt(Catalogue::kMainList, row);
+    const std::size_t landed =
+        state.catalogue.Insert(Catalogue::kMainList, CatalogueEntry{newName, newFileName});
+    return {RenameOutcome::Renamed, landed};
+}
+
+} // namespace rq

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/AppState.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace rq {
+
+// The twelve characters a new camera file name may not contain. The file system would take
+// ";", "!" and "#", but they are refused all the same.
+inline constexpr std::string_view kInvalidNameCharacters = "\\/:\"<>|;!#*?";
+
+// True when text holds at least one of the characters (letter case ignored); an empty string
+// on either side gives false.
+bool ContainsAnyOf(std::string_view text, std::string_view characters);
+
+// The real file name of an unclassified entry: what the listing found, or entry + ".asc".
+std::string EntryFileName(const CatalogueEntry& entry);
+
+// Where the file of an unclassified entry is now (its letter case ignored), or nullopt when
+// it is gone.
+std::optional<std::string> FindEntryFile(const AppState& state, const CatalogueEntry& entry);
+
+enum class RenameOutcome {
+    Unchanged, // the same name apart from letter case, or an empty name: nothing to do
+    Refused,   // the name is taken or unusable: the old name goes back to the user
+    Failed,    // the file system refused the rename: the typed name stays
+    Renamed,   // renamed on disk and the entry replaced in the unclassified list
+};
+
+struct RenameResult
+{
+    RenameOutcome outcome = RenameOutcome::Failed;
+    // Where the new entry landed in the unclassified list (Renamed only).
+    std::size_t row = 0;
+};
+
+// Renames the file of the unclassified entry at `row` to newName + ".asc" in the camera
+// folder and replaces the entry by newName at its sorted place. Blanks in newName are kept.
+// Nothing else of the state changes: the type lists and the export results stay as they are.
+RenameResult RenameCameraFile(AppState& state, std::size_t row, const std::string& newName);
+
+} // namespace rq

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/AppState.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace rq {
+
+using ExportProgress = std::function<void(std::int16_t current, std::int16_t total)>;
+
+// Why a pass ended early; `path` names the file concerned.
+struct ExportPassResult
+{
+    enum class Failure { None, TargetNotOpened, CameraFileNotRead, TargetNotWritten };
+    Failure failure = Failure::None;
+    std::string path;
+
+    bool Succeeded() const { return failure == Failure::None; }
+};
+
+// Exports every camera of state.exportWorkList into target: a new file (header first) in the
+// Replace and Save As modes, records after the last byte in Append mode (state.exportMode).
+// Counts per type into state.exportCounters, which start from 0. progress(i, n) is called
+// before the i-th of n files; both are scaled down to fit 16 bits for very long lists.
+// A failure ends the pass at once and leaves the target as it was: a new or replaced file is
+// only put in place once complete, an appended one is cut back to its old length. The counters
+// then hold what was reached.
+ExportPassResult RunExportPassDetailed(AppState& state, const std::string& target,
+                                       const ExportProgress& progress);
+
+// RunExportPassDetailed, true when every file was read and the target written and closed.
+bool RunExportPass(AppState& state, const std::string& target,
+                   const std::function<void(std::int16_t current, std::int16_t total)>& progress);
+
+} // namespace rq

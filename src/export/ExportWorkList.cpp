@@ -1,0 +1,51 @@
+#include "export/ExportWorkList.h"
+
+#include "core/DataFolders.h"
+#include "core/NumberText.h"
+#include "platform/AsciiText.h"
+#include "platform/FileServices.h"
+
+namespace rq {
+
+bool BuildExportWorkList(AppState& state)
+{
+    state.exportWorkList.clear();
+    const std::string folder = CameraFolder(state);
+    const auto& units = state.settings->UnitSearchPatterns();
+    for (int t = 1; t <= 5; ++t) {
+        for (const auto& entry : state.catalogue.List(t).Entries()) {
+            std::string path = JoinPath(folder, entry.fileName);
+            if (!FileExists(path))
+                continue;
+            state.exportWorkList.push_back(
+                {std::move(path), t, SpeedFromFileName(entry.name, units)});
+        }
+    }
+    return !state.exportWorkList.empty();
+}
+
+std::string SpeedFromFileName(std::string_view name, const std::optional<ItemList>& unitPatterns)
+{
+    const std::string stripped =
+        unitPatterns ? StripUnitSuffix(name, *unitPatterns) : std::string(name);
+    const std::string_view n = stripped;
+    for (std::size_t width : {std::size_t{3}, std::size_t{2}}) {
+        const std::string_view tail = n.size() > width ? n.substr(n.size() - width) : n;
+        const double value = ReadLeadingNumber(tail);
+        if (value > 0.0)
+            return FormatShortestDecimal(value);
+    }
+    return "0";
+}
+
+std::string StripUnitSuffix(std::string_view name, const ItemList& patterns)
+{
+    for (const auto& pattern : patterns) {
+        const std::string_view unit = TrimBlanks(pattern);
+        if (EndsWithIgnoringCase(name, unit))
+            return std::string(name.substr(0, name.size() - unit.size()));
+    }
+    return std::string(name);
+}
+
+} // namespace rq

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/TextFile.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace rq {
+
+// The first line of every speed-camera text file of "iGO 2006SE Plus".
+inline constexpr std::string_view kSpeedCameraTextHeader = "X,Y,TYPE,SPEED,DirType,Direction";
+
+// True when the file's first line, blanks trimmed, is the header in any letter case. Nothing
+// else of the file is examined; a missing, unreadable or empty file is not valid.
+bool IsSpeedCameraTextFile(const std::string& path);
+
+// Appends one record, six fields joined by "," with no blanks: X, Y, TYPE, SPEED, DirType,
+// Direction. The texts are taken as they come; TYPE is one digit 1 to 5.
+void AppendSpeedCameraRecord(std::string& line, std::string_view x, std::string_view y, int type,
+                             std::string_view speed, std::string_view dirType,
+                             std::string_view direction);
+
+// The same record written at out, which has room for SpeedCameraRecordSize bytes; returns
+// the end of the record. TYPE is one digit 0 to 9 here.
+std::size_t SpeedCameraRecordSize(std::string_view x, std::string_view y, std::string_view speed,
+                                  std::string_view dirType, std::string_view direction);
+char* PutSpeedCameraRecord(char* out, std::string_view x, std::string_view y, int type,
+                           std::string_view speed, std::string_view dirType,
+                           std::string_view direction);
+
+// Writes records into a speed-camera text file so that a failure never costs the user the
+// file they had:
+// - Create writes into a temporary file beside the target, which Commit renames over the
+//   target; until then an existing target is untouched, and Abandon removes the temporary.
+// - OpenForAppend remembers the file's length, first ends an unfinished last line with a line
+//   end, and Abandon cuts the file back to the remembered length.
+// Destroying a writer that was neither committed nor abandoned abandons it.
+class SpeedCameraTextWriter
+{
+public:
+    SpeedCameraTextWriter() = default;
+    ~SpeedCameraTextWriter();
+    SpeedCameraTextWriter(const SpeedCameraTextWriter&) = delete;
+    SpeedCameraTextWriter& operator=(const SpeedCameraTextWriter&) = delete;
+
+    // Starts a new file holding the header line. False when the temporary file cannot be
+    // made, or when the target is a read-only file or not an ordinary file.
+    bool Create(const std::string& target);
+    // Opens an existing file for appending; never creates one.
+    bool OpenForAppend(const std::string& target);
+
+    void WriteRecordLine(std::string_view record) { m_writer.WriteLine(record); }
+    bool Failed() const { return m_writer.Failed(); }
+
+    // Completes the file: flushes, closes and, for a created file, puts it in place.
+    bool Commit();
+    // Leaves the target as it was before Create or OpenForAppend.
+    void Abandon();
+
+    // The temporary file a Create writes into before Commit.
+    static std::string TemporaryPathFor(const std::string& target);
+
+private:
+    enum class Mode { None, Create, Append };
+
+    TextWriter m_writer;
+    Mode m_mode = Mode::None;
+    std::string m_target;
+    std::string m_temporary;
+    std::uint64_t m_originalSize = 0;
+};
+
+} // namespace rq

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/AppState.h"
+#include "localisation/cNamesClass.h"
+#include "platform/IUserSettingsStore.h"
+#include "ui/common/Dialogs.h"
+
+#include <string>
+
+class QWidget;
+
+namespace rq {
+
+class IPacingClock;
+
+// The message of an append target that is not a speed-camera text file; its ten trailing
+// blanks belong to the text.
+inline constexpr const char* kInvalidAppendTitle = "Append To Existing Speed Camera File";
+inline constexpr const char* kInvalidAppendText =
+    "Selected file is not a valid 'iGO 2006SE Plus' speed camera file.          ";
+
+// The save dialog of Save File As: on confirmation stores the chosen full path and returns
+// true; on cancel returns false and leaves path alone.
+bool AskSaveAsTarget(QWidget* mainWindow, const AppState& state, const cNamesClass& names,
+                     IDialogs& dialogs, std::string& path);
+// The open dialog of Append To File, likewise.
+bool AskAppendTarget(QWidget* mainWindow, const AppState& state, const cNamesClass& names,
+                     IDialogs& dialogs, std::string& path);
+
+// The Export command: builds the work list, determines the target by the export mode (the
+// fixed file, the save dialog, or the open dialog and the header test), and runs the export
+// window on it. True when the export window ran; resultsValid is then what the window
+// reported. False when nothing was exported (empty work list, cancelled dialog, invalid
+// append target), resultsValid left as it was. clock paces the bar (the steady clock when
+// none is given).
+bool ExportCameras(QWidget* mainWindow, AppState& state, const cNamesClass& names,
+                   IUserSettingsStore& store, IDialogs& dialogs, bool& resultsValid,
+                   IPacingClock* clock = nullptr);
+
+// The results window, modal over the main window.
+void ShowExportResults(QWidget* mainWindow, const AppState& state, const cNamesClass& names,
+                       IUserSettingsStore& store);
+
+// The Export button of the main window: ExportCameras, then the results window when the
+// export ran with valid results and "ShowResults" is on. Returns what ExportCameras
+// returned; the main window refreshes its buttons afterwards in every case.
+bool RunExportCommand(QWidget* mainWindow, AppState& state, const cNamesClass& names,
+                      IUserSettingsStore& store, IDialogs& dialogs, bool& resultsValid,
+                      IPacingClock* clock = nullptr);
+
+} // namespace rq

@@ -1,0 +1,160 @@
+#include "export/CameraLineRules.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace rq {
+namespace {
+
+TEST(AreCoordinatesValid, Table)
+{
+    // clang-format off
+    const struct { const char* x; const char* y; bool valid; } cases[] = {
+        {"12.34567", "51.23456", true},
+        {"-0.12345", "-51.5", true},
+        {"+4.5", "+52.0", true},
+        {"180.0", "90.0", true},
+        {"-180.00000", "-90.000", true},
+        {"0180.0", "090.0", true},
+        {"180.00001", "52.0", false},
+        {"4.5", "90.000001", false},
+        {"1800.0", "52.0", false},
+        {"4.5", "100.0", false},
+        {"0.0", "52.0", true},          // longitude 0 is fine
+        {"4.5", "0.0", false},          // latitude 0 is not
+        {"4.5", "-0.000", false},
+        {"4.5", "0.0001", true},
+        {".5", "52.", true},
+        {"5", "52.0", false},           // no decimal point
+        {"4.5", "52", false},
+        {".", "52.0", false},
+        {"-", "52.0", false},
+        {"", "52.0", false},
+        {"4.5.6", "52.0", false},
+        {"4,5", "52.0", false},
+        {"4.5x", "52.0", false},
+        {"\"4.5\"", "52.0", false},     // a quoted field is no number
+        {"4.5", "5.2e1", true},         // exponent forms are read in full
+        {"1.5e2", "52.0", true},
+        {"1.9e2", "52.0", false},
+        {"4.5", "9.1e1", false},
+        {"4.5", "1.0e-400", false},     // reads as 0
+        {"4.5", "1.0e400", false},
+        {"4.5", "1.5e", false},
+        {"4.50000000000000000000001", "52.000000000000000000000001", true},
+        {"180.000000000000000000001", "52.0", true}, // beyond double precision: reads as 180
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.x) + " / " + c.y);
+        EXPECT_EQ(AreCoordinatesValid(c.x, c.y), c.valid);
+    }
+}
+
+TEST(AreZeroCoordinates, ContainsZeroPointZeroAnywhere)
+{
+    EXPECT_TRUE(AreZeroCoordinates("0.000000", "0.0"));
+    EXPECT_TRUE(AreZeroCoordinates("10.05", "120.03"));
+    EXPECT_FALSE(AreZeroCoordinates("5.5", "0.0"));
+    EXPECT_FALSE(AreZeroCoordinates("0", "0"));
+    EXPECT_FALSE(AreZeroCoordinates("0.0", ""));
+}
+
+TEST(NameMatchesPatterns, SubstringIgnoringCaseAndBlanks)
+{
+    const ItemList patterns = {" red light ", "flitspaal"};
+    EXPECT_TRUE(NameMatchesPatterns("\"Amsterdam RED LIGHT\"", patterns));
+    EXPECT_TRUE(NameMatchesPatterns("\"FlitsPaal 3\"", patterns));
+    EXPECT_FALSE(NameMatchesPatterns("\"redlight\"", patterns));
+    EXPECT_FALSE(NameMatchesPatterns("\"anything\"", ItemList{}));
+}
+
+TEST(NameMatchesPatterns, EmptyPatternsNeverMatch)
+{
+    // A stray comma in the settings file gives an empty item; it must not claim every camera.
+    EXPECT_FALSE(NameMatchesPatterns("\"anything\"", ItemList{""}));
+    EXPECT_FALSE(NameMatchesPatterns("\"anything\"", ItemList{"   ", ""}));
+    EXPECT_TRUE(NameMatchesPatterns("\"any mobile\"", ItemList{"", "mobile"}));
+}
+
+PatternSlots Slots(std::initializer_list<ItemList> lists)
+{
+    PatternSlots slots;
+    std::size_t t = 1;
+    for (const auto& list : lists)
+        slots[t++] = list;
+    return slots;
+}
+
+int LowestMatchingType(std::string_view name, const PatternSlots& slots)
+{
+    for (int t = 1; t <= 5; ++t) {
+        const auto& slot = slots[static_cast<std::size_t>(t)];
+        if (slot && NameMatchesPatterns(name, *slot))
+            return t;
+    }
+    return 0;
+}
+
+TEST(TypeNameMatcher, LowestMatchingTypeWins)
+{
+    const PatternSlots slots = Slots({{"fixed camera"},
+                                      {"red speed", "redspeed"},
+                                      {"red light"},
+                                      {"section control", "average"},
+                                      {"mobile", "mobiel"}});
+    const TypeNameMatcher matcher(slots);
+    // clang-format off
+    const struct { const char* name; int type; } cases[] = {
+        {"\"Mobile average check\"", 4},
+        {"\"Section Control red speed\"", 2},
+        {"\"mobile FIXED CAMERA\"", 1},
+        {"\"Red Light\"", 3},
+        {"\"Main Street\"", 0},
+        {"\"\"", 0},
+        {"", 0},
+        {"mobil", 0},
+        {"mobile", 5},
+        {"xxmobiel", 5},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(matcher.Match(c.name), c.type);
+        EXPECT_EQ(LowestMatchingType(c.name, slots), c.type);
+    }
+}
+
+TEST(TypeNameMatcher, AgreesWithNameMatchesPatternsOnRandomNames)
+{
+    // Short patterns, patterns sharing prefixes, upper-case and high bytes, absent lists.
+    PatternSlots slots =
+        Slots({{"ab", "x"}, {"abcd", " BCDE "}, {"cab", "", "dd\xe9"}, {}, {"bbbbbb", "aaaa"}});
+    slots[4].reset();
+    const TypeNameMatcher matcher(slots);
+    const TypeNameMatcher withoutShort(
+        Slots({{"abcd"}, {"bcda", "dcba"}, {"aabb"}, {"ccc\xe9"}, {"dddd"}}));
+    const PatternSlots withoutShortSlots =
+        Slots({{"abcd"}, {"bcda", "dcba"}, {"aabb"}, {"ccc\xe9"}, {"dddd"}});
+    std::mt19937 random(7);
+    const std::string alphabet = "abcdABCDx \xe9\xc9";
+    for (int i = 0; i < 20000; ++i) {
+        std::string name(random() % 14, ' ');
+        for (char& c : name)
+            c = alphabet[random() % alphabet.size()];
+        SCOPED_TRACE(name);
+        ASSERT_EQ(matcher.Match(name), LowestMatchingType(name, slots));
+        ASSERT_EQ(withoutShort.Match(name), LowestMatchingType(name, withoutShortSlots));
+    }
+}
+
+TEST(TypeNameMatcher, NoPatternsMatchNothing)
+{
+    const TypeNameMatcher none{PatternSlots{}};
+    EXPECT_EQ(none.Match("\"fixed camera\""), 0);
+}
+
+} // namespace
+} // namespace rq

@@ -1,0 +1,246 @@
+#include "export/ExportPass.h"
+
+#include "ExportTestSupport.h"
+#include "export/ExportWorkList.h"
+#include "platform/FileServices.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+namespace rq {
+namespace {
+
+constexpr const char* kHeader = "X,Y,TYPE,SPEED,DirType,Direction";
+
+enum class Reaches { Nothing, Exported, Skipped };
+
+struct LineCase
+{
+    const char* name;
+    std::string line;
+    int fileType;
+    int sourceStructure;
+    Reaches reaches;
+    int countedType; // the type whose counter moves
+    std::string record;
+};
+
+// Which counter a line reaches, and the record it gives. Every camera file is named
+// Cameras_50, so SPEED is 50 throughout.
+// clang-format off
+const LineCase kLineCases[] = {
+    {"EmptyLine", "", 1, 2, Reaches::Nothing, 0, ""},
+    {"BlanksOnly", "     ", 1, 2, Reaches::Nothing, 0, ""},
+    {"Comment", "; 4.5, 52.0, \"n\"", 1, 2, Reaches::Nothing, 0, ""},
+    {"CommentAfterBlanks", "   # 4.5, 52.0, \"n\"", 1, 2, Reaches::Nothing, 0, ""},
+    {"QuotedFirstFieldIsComment", "\"n\", 4.5, 52.0", 1, 2, Reaches::Nothing, 0, ""},
+    {"OneField", "4.5", 1, 2, Reaches::Nothing, 0, ""},
+    {"NotWellFormedWithOneField", "4.5, 52a\"b, \"n\"", 1, 2, Reaches::Nothing, 0, ""},
+    {"TwoFields", "4.5, 52.0", 2, 2, Reaches::Skipped, 2, ""},
+    {"FourFieldsFromTrailingComma", "4.5, 52.0, \"n\",", 3, 2, Reaches::Skipped, 3, ""},
+    {"SixFields", "4.5, 52.0, \"n\", 1, 90, 7", 1, 2, Reaches::Skipped, 1, ""},
+    {"ElevenFields", "4.5,52.0,\"n\",1,2,3,4,5,6,7,8", 1, 2, Reaches::Skipped, 1, ""},
+    {"NotWellFormedWithTwoFields", "4.5, 52.0, \"unterminated", 4, 2, Reaches::Skipped, 4, ""},
+    {"SkippedFieldCountKeepsFileType", "4.5, 52.0, \"mobile\",", 1, 2, Reaches::Skipped, 1, ""},
+    {"ThreeFields", "  12.34567 ,  51.23456 ,  \"Main Street\"  ", 1, 2, Reaches::Exported, 1, "12.34567,51.23456,1,50,0,0"},
+    {"ThreeFieldsIgnoreLayout", "4.5, 52.0, \"n\"", 1, 3, Reaches::Exported, 1, "4.5,52.0,1,50,0,0"},
+    {"FiveFieldsDirTypeFirst", "4.5, 52.0, \"n\", 1, 90", 1, 2, Reaches::Exported, 1, "4.5,52.0,1,50,1,90"},
+    {"FiveFieldsDirectionFirst", "4.5, 52.0, \"n\", 90, 1", 1, 3, Reaches::Exported, 1, "4.5,52.0,1,50,1,90"},
+    {"FiveFieldsPlainLayout", "4.5, 52.0, \"n\", 1, 90", 1, 1, Reaches::Exported, 1, "4.5,52.0,1,50,0,0"},
+    {"FiveFieldsNoSettingsLayout", "4.5, 52.0, \"n\", 1, 90", 1, 0, Reaches::Exported, 1, "4.5,52.0,1,50,0,0"},
+    {"CoordinatesNeverReformatted", "4.500000, 52.0, \"n\"", 2, 2, Reaches::Exported, 2, "4.500000,52.0,2,50,0,0"},
+    {"QuotedDirectionCopied", "4.5, 52.0, \"n\", \"1\", 90", 1, 2, Reaches::Exported, 1, "4.5,52.0,1,50,\"1\",90"},
+    {"QuotedDirectionWithComma", "4.5, 52.0, \"n\", \"1,5\", 90", 1, 2, Reaches::Skipped, 1, ""},
+    {"QuotedDirectionWithCommaUnused", "4.5, 52.0, \"n\", \"1,5\", 90", 1, 1, Reaches::Exported, 1, "4.5,52.0,1,50,0,0"},
+    {"NoDecimalPoint", "5, 52, \"n\"", 1, 2, Reaches::Skipped, 1, ""},
+    {"OutOfRange", "181.0, 52.0, \"n\"", 1, 2, Reaches::Skipped, 1, ""},
+    {"ZeroCoordinatesDropped", "0.000000, 0.000000, \"n\"", 1, 2, Reaches::Nothing, 0, ""},
+    {"ZeroTextAnywhereDropped", "10.05, 0.0, \"n\"", 1, 2, Reaches::Nothing, 0, ""},
+    {"ZeroLatitudeSkipped", "5.5, 0.0, \"n\"", 1, 2, Reaches::Skipped, 1, ""},
+    {"NameGivesType", "4.5, 52.0, \"Amsterdam Red Light\", 1, 0", 5, 2, Reaches::Exported, 3, "4.5,52.0,3,50,1,0"},
+    {"LowestNameTypeWins", "4.5, 52.0, \"Section Control red speed\"", 5, 2, Reaches::Exported, 2, "4.5,52.0,2,50,0,0"},
+    {"InvalidCoordinatesCountUnderNameType", "500.0, 52.0, \"Mobile\"", 1, 2, Reaches::Skipped, 5, ""},
+    {"QuotedCoordinate", "4.5, \"52.0\", \"n\"", 1, 2, Reaches::Skipped, 1, ""},
+};
+// clang-format on
+
+// Names the row in failure messages instead of dumping its bytes.
+void PrintTo(const LineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CounterTableTest : public test::ExportFixture, public testing::WithParamInterface<LineCase>
+{
+};
+
+TEST_P(CounterTableTest, LineReachesItsCounter)
+{
+    const LineCase& c = GetParam();
+    UseSettings(test::ExportSettings(c.sourceStructure));
+    if (c.sourceStructure == 0) // nothing read: SourceStructure 0, no type search texts
+        m_state.settings = std::make_shared<const cSettingsClass>();
+    AddCameraFile(c.fileType, "Cameras_50", test::CrLfLines({"; header", "", c.line}));
+    ASSERT_TRUE(BuildExportWorkList(m_state));
+    ASSERT_TRUE(RunExportPass(m_state, Target(), {}));
+
+    const std::string expectedFile =
+        c.record.empty() ? test::CrLfLines({kHeader}) : test::CrLfLines({kHeader, c.record});
+    EXPECT_EQ(test::ReadBytes(Target()), expectedFile);
+    ExportCounters expected;
+    expected.filesProcessed[static_cast<std::size_t>(c.fileType)] = 1;
+    if (c.reaches == Reaches::Exported)
+        expected.camerasExported[static_cast<std::size_t>(c.countedType)] = 1;
+    if (c.reaches == Reaches::Skipped)
+        expected.camerasSkipped[static_cast<std::size_t>(c.countedType)] = 1;
+    EXPECT_EQ(m_state.exportCounters.filesProcessed, expected.filesProcessed);
+    EXPECT_EQ(m_state.exportCounters.camerasExported, expected.camerasExported);
+    EXPECT_EQ(m_state.exportCounters.camerasSkipped, expected.camerasSkipped);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, CounterTableTest, testing::ValuesIn(kLineCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using ExportPassTest = test::ExportFixture;
+
+TEST_F(ExportPassTest, FilesInWorkListOrderWithTheirSpeeds)
+{
+    AddCameraFile(3, "RedLight_Camera_000", "1.5, 50.5, \"a\"\n2.5, 50.5, \"b\"\n");
+    AddCameraFile(1, "UK_Cameras_30mph", "; only a header\r\n\r\n");
+    AddCameraFile(1, "Fixed_Camera_120", "3.5, 50.5, \"c\", 2, 180"); // no line end at the end
+    ASSERT_TRUE(BuildExportWorkList(m_state));
+    std::vector<std::pair<int, int>> progress;
+    ASSERT_TRUE(RunExportPass(m_state, Target(), [&](std::int16_t current, std::int16_t total) {
+        progress.emplace_back(current, total);
+    }));
+    EXPECT_EQ(test::ReadBytes(Target()), test::CrLfLines({kHeader, "3.5,50.5,1,120,2,180",
+                                                          "1.5,50.5,3,0,0,0", "2.5,50.5,3,0,0,0"}));
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+    EXPECT_EQ(m_state.exportCounters.filesProcessed[1], 2);
+    EXPECT_EQ(m_state.exportCounters.filesProcessed[3], 1);
+    EXPECT_EQ(m_state.exportCounters.camerasExported[1], 1);
+    EXPECT_EQ(m_state.exportCounters.camerasExported[3], 2);
+}
+
+TEST_F(ExportPassTest, NothingAcceptedGivesTheHeaderAlone)
+{
+    AddCameraFile(2, "RedSpeed_080", "; Generic Ascii file created by Radarquill.\r\n\r\n");
+    ASSERT_TRUE(BuildExportWorkList(m_state));
+    ASSERT_TRUE(RunExportPass(m_state, Target(), {}));
+    EXPECT_EQ(test::ReadBytes(Target()), std::string(kHeader) + "\r\n");
+    EXPECT_EQ(m_state.exportCounters.filesProcessed[2], 1);
+}
+
+TEST_F(ExportPassTest, CountersStartFromZero)
+{
+    AddCameraFile(1, "Fixed_050", "4.5, 52.0, \"n\"\r\n4.5, 52.0\r\n");
+    ASSERT_TRUE(BuildExportWorkList(m_state));
+    ASSERT_TRUE(RunExportPass(m_state, Target(), {}));
+    ASSERT_TRUE(RunExportPass(m_state, Target(), {}));
+    EXPECT_EQ(m_state.exportCounters.filesProcessed[1], 1);
+    EXPECT_EQ(m_state.exportCounters.camerasExported[1], 1);
+    EXPECT_EQ(m_state.exportCounters.camerasSkipped[1], 1);
+}
+
+TEST_F(ExportPassTest, EmptyTypeSearchTextClaimsNoCamera)
+{
+    UseSettings("[Fixed]\r\nfixed camera,,flitspaal\r\n[Settings]\r\nSourceStructure=2\r\n");
+    AddCameraFile(3, "RedLight_050", "4.5, 52.0, \"Main Street\"\r\n4.5, 52.0, \"Flitspaal\"\r\n");
+    ASSERT_TRUE(BuildExportWorkList(m_state));
+    ASSERT_TRUE(RunExportPass(m_state, Target(), {}));
+    EXPECT_EQ(test::ReadBytes(Target()),
+              test::CrLfLines({kHeader, "4.5,52.0,3,50,0,0", "4.5,52.0,1,50,0,0"}));
+}
+
+TEST_F(ExportPassTest, WorksWithoutASettingsFile)
+{
+    m_state.settings = std::make_shared<const cSettingsClass>();
+    AddCameraFile(4, "Section_Camera_100", "4.5, 52.0, \"Mobile\", 1, 90\r\n");
+    AddCameraFile(5, "UK_Mobile_30mph", "5.5, 52.0, \"n\"\r\n");
+    ASSERT_TRUE(BuildExportWorkList(m_state));
+    ASSERT_TRUE(RunExportPass(m_state, Target(), {}));
+    EXPECT_EQ(test::ReadBytes(Target()),
+              test::CrLfLines({kHeader, "4.5,52.0,4,100,0,0", "5.5,52.0,5,0,0,0"}));
+}
+
+TEST_F(ExportPassTest, AppendWritesRecordsOnly)
+{
+    m_state.exportMode = kAppendToFile;
+    m_folder.Write("txt/SpeedCamText.txt", "x,y,type,speed,dirtype,direction\r\n1.5,2.5,1,0,0,0");
+    AddCameraFile(1, "Fixed_050", "4.5, 52.0, \"n\"\r\n");
+    ASSERT_TRUE(BuildExportWorkList(m_state));
+    ASSERT_TRUE(RunExportPass(m_state, Target(), {}));
+    EXPECT_EQ(test::ReadBytes(Target()), test::CrLfLines({"x,y,type,speed,dirtype,direction",
+                                                          "1.5,2.5,1,0,0,0", "4.5,52.0,1,50,0,0"}));
+}
+
+TEST_F(ExportPassTest, FailedPassLeavesTheReplacedFile)
+{
+    m_folder.Write("txt/SpeedCamText.txt", "the user's previous export\r\n");
+    AddCameraFile(1, "Fixed_050", "4.5, 52.0, \"n\"\r\n");
+    AddCameraFile(2, "RedSpeed_050", "4.5, 52.0, \"n\"\r\n");
+    ASSERT_TRUE(BuildExportWorkList(m_state));
+    std::filesystem::remove(m_folder / "asc/RedSpeed_050.asc");
+
+    const ExportPassResult result = RunExportPassDetailed(m_state, Target(), {});
+    EXPECT_EQ(result.failure, ExportPassResult::Failure::CameraFileNotRead);
+    EXPECT_EQ(result.path, m_folder / "asc/RedSpeed_050.asc");
+    EXPECT_EQ(test::ReadBytes(Target()), "the user's previous export\r\n");
+    EXPECT_EQ(ListFolderFiles(m_folder / "txt")->names,
+              std::vector<std::string>{"SpeedCamText.txt"});
+    // The counters keep what was reached.
+    EXPECT_EQ(m_state.exportCounters.filesProcessed[1], 1);
+    EXPECT_EQ(m_state.exportCounters.camerasExported[1], 1);
+}
+
+TEST_F(ExportPassTest, FailedAppendCutsTheFileBack)
+{
+    m_state.exportMode = kAppendToFile;
+    const std::string before = "X,Y,TYPE,SPEED,DirType,Direction\r\n1.5,2.5,1,0,0,0";
+    m_folder.Write("txt/SpeedCamText.txt", before);
+    AddCameraFile(1, "Fixed_050", "4.5, 52.0, \"n\"\r\n");
+    AddCameraFile(2, "RedSpeed_050", "");
+    ASSERT_TRUE(BuildExportWorkList(m_state));
+    std::filesystem::remove(m_folder / "asc/RedSpeed_050.asc");
+    EXPECT_FALSE(RunExportPass(m_state, Target(), {}));
+    EXPECT_EQ(test::ReadBytes(Target()), before);
+}
+
+TEST_F(ExportPassTest, TargetThatCannotBeWrittenFails)
+{
+    AddCameraFile(1, "Fixed_050", "4.5, 52.0, \"n\"\r\n");
+    ASSERT_TRUE(BuildExportWorkList(m_state));
+    const ExportPassResult missingFolder =
+        RunExportPassDetailed(m_state, m_folder / "no such folder/SpeedCamText.txt", {});
+    EXPECT_EQ(missingFolder.failure, ExportPassResult::Failure::TargetNotOpened);
+    m_state.exportMode = kAppendToFile;
+    EXPECT_FALSE(RunExportPass(m_state, Target(), {})); // appending never creates the file
+    EXPECT_FALSE(FileExists(Target()));
+}
+
+TEST_F(ExportPassTest, ManyFilesScaleProgressToSixteenBits)
+{
+    AddCameraFile(1, "Fixed_050", "4.5, 52.0, \"n\"\r\n");
+    ASSERT_TRUE(BuildExportWorkList(m_state));
+    m_state.exportWorkList.resize(40000, m_state.exportWorkList.front());
+    std::int16_t lastCurrent = 0;
+    std::int16_t lastTotal = 0;
+    bool ordered = true;
+    ASSERT_TRUE(RunExportPass(m_state, Target(), [&](std::int16_t current, std::int16_t total) {
+        ordered = ordered && current >= lastCurrent && current >= 0 && current <= total;
+        lastCurrent = current;
+        lastTotal = total;
+    }));
+    EXPECT_TRUE(ordered);
+    EXPECT_EQ(lastCurrent, 32767);
+    EXPECT_EQ(lastTotal, 32767);
+    EXPECT_EQ(m_state.exportCounters.camerasExported[1], 40000);
+}
+
+} // namespace
+} // namespace rq

@@ -1,0 +1,163 @@
+#include "formats/SpeedCameraTextFormat.h"
+
+#include "platform/FileServices.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace rq {
+namespace {
+
+TEST(IsSpeedCameraTextFile, HeaderTest)
+{
+    test::TempFolder folder;
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        bool valid;
+    } cases[] = {
+        {"exact", "X,Y,TYPE,SPEED,DirType,Direction\r\n", true},
+        {"lower case with blanks", "   x,y,type,speed,dirtype,direction  \r\n", true},
+        {"header without line end", "X,Y,TYPE,SPEED,DirType,Direction", true},
+        {"LF line end", "X,Y,TYPE,SPEED,DirType,Direction\n1,2\n", true},
+        {"other lines not examined", "X,Y,TYPE,SPEED,DirType,Direction\r\nrubbish\r\n\r\n", true},
+        {"blank after each comma", "X, Y, TYPE, SPEED, DirType, Direction\r\n", false},
+        {"empty file", "", false},
+        {"empty first line", "\r\nX,Y,TYPE,SPEED,DirType,Direction\r\n", false},
+        {"tab before header", "\tX,Y,TYPE,SPEED,DirType,Direction\r\n", false},
+        {"camera file", "; Generic Ascii file created by Radarquill.\r\n\r\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsSpeedCameraTextFile(folder.Write("file.txt", c.bytes)), c.valid);
+    }
+    EXPECT_FALSE(IsSpeedCameraTextFile(folder / "missing.txt"));
+    folder.MakeFolder("folder.txt");
+    EXPECT_FALSE(IsSpeedCameraTextFile(folder / "folder.txt"));
+}
+
+TEST(AppendSpeedCameraRecord, SixFieldsWithoutBlanks)
+{
+    std::string line = "kept:";
+    AppendSpeedCameraRecord(line, "12.34567", "51.23456", 1, "50", "0", "0");
+    EXPECT_EQ(line, "kept:12.34567,51.23456,1,50,0,0");
+    line.clear();
+    AppendSpeedCameraRecord(line, "-0.12345678901234567890", "4.500000", 5, "7.5", "\"1\"", "270");
+    EXPECT_EQ(line, "-0.12345678901234567890,4.500000,5,7.5,\"1\",270");
+}
+
+class SpeedCameraTextWriterTest : public testing::Test
+{
+protected:
+    std::string Target() const { return m_folder / "SpeedCamText.txt"; }
+    bool OnlyTargetInFolder() const
+    {
+        auto listing = ListFolderFiles(m_folder.Path());
+        return listing && listing->names == std::vector<std::string>{"SpeedCamText.txt"};
+    }
+
+    test::TempFolder m_folder;
+};
+
+TEST_F(SpeedCameraTextWriterTest, NewFileHoldsHeaderAndRecords)
+{
+    SpeedCameraTextWriter writer;
+    ASSERT_TRUE(writer.Create(Target()));
+    writer.WriteRecordLine("4.5,52.0,1,50,0,0");
+    ASSERT_TRUE(writer.Commit());
+    EXPECT_EQ(test::ReadBytes(Target()),
+              test::CrLfLines({"X,Y,TYPE,SPEED,DirType,Direction", "4.5,52.0,1,50,0,0"}));
+    EXPECT_TRUE(OnlyTargetInFolder());
+}
+
+TEST_F(SpeedCameraTextWriterTest, ReplacedFileStaysUntilCommit)
+{
+    m_folder.Write("SpeedCamText.txt", "old content\r\n");
+    SpeedCameraTextWriter writer;
+    ASSERT_TRUE(writer.Create(Target()));
+    writer.WriteRecordLine("4.5,52.0,1,50,0,0");
+    EXPECT_EQ(test::ReadBytes(Target()), "old content\r\n");
+    ASSERT_TRUE(writer.Commit());
+    EXPECT_EQ(test::ReadBytes(Target()),
+              test::CrLfLines({"X,Y,TYPE,SPEED,DirType,Direction", "4.5,52.0,1,50,0,0"}));
+    EXPECT_TRUE(OnlyTargetInFolder());
+}
+
+TEST_F(SpeedCameraTextWriterTest, AbandonedCreateKeepsTheOldFile)
+{
+    m_folder.Write("SpeedCamText.txt", "old content\r\n");
+    {
+        SpeedCameraTextWriter writer;
+        ASSERT_TRUE(writer.Create(Target()));
+        writer.WriteRecordLine("4.5,52.0,1,50,0,0");
+        // Going out of scope without Commit abandons.
+    }
+    EXPECT_EQ(test::ReadBytes(Target()), "old content\r\n");
+    EXPECT_TRUE(OnlyTargetInFolder());
+}
+
+TEST_F(SpeedCameraTextWriterTest, CreateRefusesWhatItMustNotReplace)
+{
+    SpeedCameraTextWriter writer;
+    EXPECT_FALSE(writer.Create(m_folder / "missing/SpeedCamText.txt"));
+    m_folder.MakeFolder("SpeedCamText.txt");
+    EXPECT_FALSE(writer.Create(Target()));
+    const std::string readOnly = m_folder.Write("ReadOnly.txt", "mine\r\n");
+    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read |
+                                               std::filesystem::perms::group_read);
+    EXPECT_FALSE(writer.Create(readOnly));
+    EXPECT_EQ(test::ReadBytes(readOnly), "mine\r\n");
+}
+
+TEST_F(SpeedCameraTextWriterTest, AppendEndsAnUnfinishedLastLineFirst)
+{
+    const struct
+    {
+        const char* name;
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {"CR LF end", "X,Y,TYPE,SPEED,DirType,Direction\r\n1,2,1,0,0,0\r\n",
+         "X,Y,TYPE,SPEED,DirType,Direction\r\n1,2,1,0,0,0\r\n4.5,52.0,1,50,0,0\r\n"},
+        {"LF end", "X,Y,TYPE,SPEED,DirType,Direction\n",
+         "X,Y,TYPE,SPEED,DirType,Direction\n4.5,52.0,1,50,0,0\r\n"},
+        {"no line end", "X,Y,TYPE,SPEED,DirType,Direction\r\n1,2,1,0,0,0",
+         "X,Y,TYPE,SPEED,DirType,Direction\r\n1,2,1,0,0,0\r\n4.5,52.0,1,50,0,0\r\n"},
+        {"CR end", "X,Y,TYPE,SPEED,DirType,Direction\r",
+         "X,Y,TYPE,SPEED,DirType,Direction\r\n4.5,52.0,1,50,0,0\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_folder.Write("SpeedCamText.txt", c.before);
+        SpeedCameraTextWriter writer;
+        ASSERT_TRUE(writer.OpenForAppend(Target()));
+        writer.WriteRecordLine("4.5,52.0,1,50,0,0");
+        ASSERT_TRUE(writer.Commit());
+        EXPECT_EQ(test::ReadBytes(Target()), c.after);
+    }
+}
+
+TEST_F(SpeedCameraTextWriterTest, AbandonedAppendCutsBackToTheOldLength)
+{
+    const std::string before = "X,Y,TYPE,SPEED,DirType,Direction\r\n1,2,1,0,0,0";
+    m_folder.Write("SpeedCamText.txt", before);
+    SpeedCameraTextWriter writer;
+    ASSERT_TRUE(writer.OpenForAppend(Target()));
+    for (int i = 0; i < 100000; ++i)
+        writer.WriteRecordLine("4.5,52.0,1,50,0,0");
+    writer.Abandon();
+    EXPECT_EQ(test::ReadBytes(Target()), before);
+}
+
+TEST_F(SpeedCameraTextWriterTest, AppendNeverCreatesAFile)
+{
+    SpeedCameraTextWriter writer;
+    EXPECT_FALSE(writer.OpenForAppend(Target()));
+    EXPECT_FALSE(FileExists(Target()));
+}
+
+} // namespace
+} // namespace rq

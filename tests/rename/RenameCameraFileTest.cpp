@@ -1,0 +1,157 @@
+#include "core/RenameCameraFile.h"
+
+#include "core/Classification.h"
+#include "core/DataFolders.h"
+#include "platform/FileServices.h"
+#include "platform/MemoryUserSettingsStore.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace rq {
+namespace {
+
+class RenameCameraFileTest : public ::testing::Test
+{
+protected:
+    RenameCameraFileTest()
+    {
+        store.Write("DemoMode", "0");
+        state.programFolder = folder.Path();
+        LoadDataFolders(state, store);
+        for (const char* file : {"A12.asc", "b7.ASC", "C3.asc", "Zeta.asc"})
+            folder.Write(std::string("asc/") + file, std::string("contents of ") + file);
+        ListCameraFiles(state.catalogue, CameraFolder(state));
+    }
+
+    std::vector<std::string> MainNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : state.catalogue.List(0).Entries())
+            names.push_back(entry.name);
+        return names;
+    }
+    std::size_t RowOf(std::string_view name) const
+    {
+        const auto& entries = state.catalogue.List(0).Entries();
+        auto it = std::find_if(entries.begin(), entries.end(),
+                               [&](const CatalogueEntry& e) { return e.name == name; });
+        return static_cast<std::size_t>(it - entries.begin());
+    }
+    std::vector<std::string> FilesOnDisk() const
+    {
+        auto names = ListFolderFiles(folder / "asc")->names;
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    test::TempFolder folder;
+    MemoryUserSettingsStore store;
+    AppState state;
+};
+
+TEST_F(RenameCameraFileTest, RenamesOnDiskAndPutsTheEntryAtItsSortedPlace)
+{
+    const auto result = RenameCameraFile(state, RowOf("A12"), "B07");
+    ASSERT_EQ(result.outcome, RenameOutcome::Renamed);
+    EXPECT_EQ(MainNames(), (std::vector<std::string>{"B07", "b7", "C3", "Zeta"}));
+    EXPECT_EQ(result.row, 0u);
+    EXPECT_EQ(state.catalogue.List(0).At(result.row).fileName, "B07.asc");
+    EXPECT_EQ(test::ReadBytes(folder / "asc/B07.asc"), "contents of A12.asc");
+    EXPECT_FALSE(FileExists(folder / "asc/A12.asc"));
+}
+
+TEST_F(RenameCameraFileTest, FileListedWithAnUpperCaseExtensionIsRenamed)
+{
+    const auto result = RenameCameraFile(state, RowOf("b7"), "Mobile_60");
+    ASSERT_EQ(result.outcome, RenameOutcome::Renamed);
+    EXPECT_EQ(test::ReadBytes(folder / "asc/Mobile_60.asc"), "contents of b7.ASC");
+    EXPECT_FALSE(FileExists(folder / "asc/b7.ASC"));
+    EXPECT_EQ(MainNames(), (std::vector<std::string>{"A12", "C3", "Mobile_60", "Zeta"}));
+}
+
+// What the user typed is the new name as it stands: no extension is taken off and no blank.
+TEST_F(RenameCameraFileTest, TypedNameIsUsedAsItStands)
+{
+    struct Row
+    {
+        const char* typed;
+        const char* file;
+    };
+    for (const Row row : {Row{"B07.asc", "B07.asc.asc"}, Row{" B07 ", " B07 .asc"},
+                          Row{"Ünïcode", "Ünïcode.asc"}}) {
+        SCOPED_TRACE(row.typed);
+        ASSERT_EQ(RenameCameraFile(state, RowOf("A12"), row.typed).outcome, RenameOutcome::Renamed);
+        EXPECT_EQ(test::ReadBytes(folder / (std::string("asc/") + row.file)),
+                  "contents of A12.asc");
+        EXPECT_EQ(state.catalogue.List(0).At(RowOf(row.typed)).name, row.typed);
+        // Back again for the next row.
+        ASSERT_EQ(RenameCameraFile(state, RowOf(row.typed), "A12").outcome, RenameOutcome::Renamed);
+    }
+}
+
+TEST_F(RenameCameraFileTest, NamesThatChangeNothingOrAreRefusedLeaveFilesAndListAlone)
+{
+    struct Row
+    {
+        const char* label;
+        std::string typed;
+        RenameOutcome outcome;
+    };
+    std::vector<Row> rows = {
+        {"empty", "", RenameOutcome::Unchanged},
+        {"same name in other case", "a12", RenameOutcome::Unchanged},
+        {"taken", "C3", RenameOutcome::Refused},
+        {"taken in other case", "zeta", RenameOutcome::Refused},
+        {"taken with upper-case extension", "B7", RenameOutcome::Refused},
+        {"dot", ".", RenameOutcome::Refused},
+        {"dot dot", "..", RenameOutcome::Refused},
+        {"would be hidden", ".A12", RenameOutcome::Refused},
+        {"NUL", std::string("a\0b", 3), RenameOutcome::Refused},
+        {"tab", "a\tb", RenameOutcome::Refused},
+    };
+    for (char c : kInvalidNameCharacters)
+        rows.push_back(
+            {"invalid character", std::string("New") + c + "Name", RenameOutcome::Refused});
+    ASSERT_EQ(kInvalidNameCharacters.size(), 12u);
+
+    const auto filesBefore = FilesOnDisk();
+    const auto namesBefore = MainNames();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.label) + ": " + row.typed);
+        EXPECT_EQ(RenameCameraFile(state, RowOf("A12"), row.typed).outcome, row.outcome);
+        EXPECT_EQ(FilesOnDisk(), filesBefore);
+        EXPECT_EQ(MainNames(), namesBefore);
+    }
+}
+
+TEST_F(RenameCameraFileTest, RenameTheFileSystemRefusesFailsAndKeepsTheEntry)
+{
+    ASSERT_TRUE(DeleteFile(folder / "asc/A12.asc"));
+    EXPECT_EQ(RenameCameraFile(state, RowOf("A12"), "B07").outcome, RenameOutcome::Failed);
+    EXPECT_EQ(RenameCameraFile(state, RowOf("C3"), std::string(300, 'x')).outcome,
+              RenameOutcome::Failed);
+    EXPECT_EQ(MainNames(), (std::vector<std::string>{"A12", "b7", "C3", "Zeta"}));
+    EXPECT_TRUE(FileExists(folder / "asc/C3.asc"));
+    EXPECT_EQ(RenameCameraFile(state, 99, "B07").outcome, RenameOutcome::Failed);
+}
+
+TEST_F(RenameCameraFileTest, TypeListsAndExportResultsAreLeftAlone)
+{
+    state.catalogue.Move(0, 3, {RowOf("Zeta")});
+    state.exportCounters.camerasExported[3] = 7;
+    state.exportWorkList.push_back({folder / "asc/Zeta.asc", 3, "0"});
+
+    ASSERT_EQ(RenameCameraFile(state, RowOf("A12"), "Alpha").outcome, RenameOutcome::Renamed);
+    EXPECT_EQ(state.catalogue.List(3).Size(), 1u);
+    EXPECT_EQ(state.catalogue.List(3).At(0).name, "Zeta");
+    EXPECT_EQ(state.exportCounters.camerasExported[3], 7);
+    EXPECT_EQ(state.exportWorkList.size(), 1u);
+    // A name already used by a file in a type list is taken too.
+    EXPECT_EQ(RenameCameraFile(state, RowOf("Alpha"), "ZETA").outcome, RenameOutcome::Refused);
+}
+
+} // namespace
+} // namespace rq

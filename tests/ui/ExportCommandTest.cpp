@@ -1,0 +1,73 @@
+// The main window's Export and Show Results buttons with the real export windows.
+#include "MainWindowFixture.h"
+
+#include "core/UserSettings.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTimer>
+
+namespace rq::test {
+namespace {
+
+// Closes every results window that opens while it lives, counting them.
+class ResultsWindowWatcher
+{
+public:
+    ResultsWindowWatcher()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal->objectName() == "frmResults" && modal->isVisible()) {
+                ++opened;
+                modal->close();
+            }
+        });
+        m_timer.start(5);
+    }
+    int opened = 0;
+
+private:
+    QTimer m_timer;
+};
+
+class ExportCommandTest : public MainWindowFixture
+{
+protected:
+    ExportCommandTest()
+    {
+        UseDemoMode(false);
+        folder.MakeFolder("txt");
+        folder.Write("asc/Fixed_050.asc", "1.50000, 50.50000, \"Camera\"\r\n");
+    }
+};
+
+TEST_F(ExportCommandTest, ExportWritesTheFileShowsTheResultsAndOffersThemAgain)
+{
+    store.Write(kSettingShowResults, "1");
+    Open();
+    Click("ButtonClassifyFiles");
+    ResultsWindowWatcher watcher;
+    Click("ButtonExportCameras");
+    EXPECT_EQ(ReadBytes(folder / "txt/SpeedCamText.txt"),
+              CrLfLines({"X,Y,TYPE,SPEED,DirType,Direction", "1.50000,50.50000,1,50,0,0"}));
+    EXPECT_EQ(watcher.opened, 1);
+    EXPECT_TRUE(Button("ButtonShowResults")->isEnabled());
+
+    Click("ButtonShowResults");
+    EXPECT_EQ(watcher.opened, 2);
+}
+
+TEST_F(ExportCommandTest, WithShowResultsOffNoWindowOpensButShowResultsIsEnabled)
+{
+    store.Write(kSettingShowResults, "0");
+    Open();
+    Click("ButtonClassifyFiles");
+    ResultsWindowWatcher watcher;
+    Click("ButtonExportCameras");
+    EXPECT_EQ(watcher.opened, 0);
+    EXPECT_TRUE(Button("ButtonShowResults")->isEnabled());
+}
+
+} // namespace
+} // namespace rq::test

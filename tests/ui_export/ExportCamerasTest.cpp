@@ -1,0 +1,214 @@
+#include "ui/export/ExportCameras.h"
+
+#include "ExportFixture.h"
+#include "core/DataFolders.h"
+#include "core/UserSettings.h"
+#include "support/ScriptedDialogs.h"
+#include "ui/common/UiText.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace rq {
+namespace {
+
+constexpr const char* kHeader = "X,Y,TYPE,SPEED,DirType,Direction";
+const std::string kRecords =
+    test::CrLfLines({"-0.12760,51.50740,1,50,0,0", "2.35000,48.85000,1,50,0,0"});
+
+class ExportCamerasTest : public ::testing::Test, public test::ExportFixture
+{
+protected:
+    ExportCamerasTest() { AddCameraFile(1, "Fixed_Camera_050", test::kThreeCameras); }
+
+    bool Export(bool& resultsValid)
+    {
+        return ExportCameras(&mainWindow, state, names, store, dialogs, resultsValid, &clock);
+    }
+    QString InText(const std::string& name) const
+    {
+        return PathToQString(TextFolder() + "/" + name);
+    }
+
+    test::ScriptedDialogs dialogs;
+};
+
+TEST_F(ExportCamerasTest, ReplaceFileWritesTheFixedFileWithoutAsking)
+{
+    folder.Write("txt/SpeedCamText.txt", "old content\r\n");
+    bool resultsValid = false;
+    EXPECT_TRUE(Export(resultsValid));
+    EXPECT_TRUE(resultsValid);
+    EXPECT_TRUE(dialogs.saveRequests.empty());
+    EXPECT_TRUE(dialogs.openRequests.empty());
+    EXPECT_EQ(test::ReadBytes(folder / "txt/SpeedCamText.txt"),
+              test::CrLfLines({kHeader}) + kRecords);
+}
+
+TEST_F(ExportCamerasTest, ReplaceFileInDemonstrationModeWritesTheDemonstrationFile)
+{
+    folder.Write("demo/asc_demo/Mobile_Camera_030.asc", test::kThreeCameras);
+    folder.MakeFolder("demo/txt_demo");
+    store.Write(kSettingDemoMode, "1");
+    LoadDataFolders(state, store);
+    state.catalogue.Clear();
+    state.catalogue.Insert(5, CatalogueEntry{"Mobile_Camera_030", "Mobile_Camera_030.asc"});
+    bool resultsValid = false;
+    EXPECT_TRUE(Export(resultsValid));
+    EXPECT_EQ(test::ReadBytes(folder / "demo/txt_demo/SpeedCamText.txt").substr(0, 34),
+              test::CrLfLines({kHeader}));
+}
+
+TEST_F(ExportCamerasTest, SaveFileAsAsksWithTheDialogSettingsAndWritesTheChosenFile)
+{
+    state.exportMode = kSaveFileAs;
+    dialogs.SetNextFileName(InText("Mine.txt"));
+    bool resultsValid = false;
+    EXPECT_TRUE(Export(resultsValid));
+    EXPECT_TRUE(resultsValid);
+    ASSERT_EQ(dialogs.saveRequests.size(), 1u);
+    const FileDialogRequest& request = dialogs.saveRequests[0];
+    EXPECT_EQ(request.title, "Save As New Speed Camera File");
+    EXPECT_EQ(request.folder, PathToQString(SpeedCameraTextFolder(state)));
+    EXPECT_EQ(request.proposedName, "SpeedCamText - New");
+    EXPECT_EQ(request.filter, "Text File (*.txt)");
+    EXPECT_EQ(request.defaultSuffix, "txt");
+    EXPECT_EQ(test::ReadBytes(folder / "txt/Mine.txt"), test::CrLfLines({kHeader}) + kRecords);
+}
+
+TEST_F(ExportCamerasTest, ACancelledDialogExportsNothingAndKeepsTheResultsFlag)
+{
+    for (int mode : {kSaveFileAs, kAppendToFile}) {
+        for (bool before : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", flag " << before);
+            state.exportMode = mode;
+            dialogs.SetNextFileName(std::nullopt);
+            bool resultsValid = before;
+            EXPECT_FALSE(Export(resultsValid));
+            EXPECT_EQ(resultsValid, before);
+        }
+    }
+    EXPECT_EQ(test::ReadBytes(folder / "txt/SpeedCamText.txt"), "<missing>");
+    EXPECT_TRUE(dialogs.messageTexts.empty());
+}
+
+TEST_F(ExportCamerasTest, AppendToFileAcceptsAHeaderInAnyCaseAndAppends)
+{
+    state.exportMode = kAppendToFile;
+    const std::string before =
+        test::CrLfLines({"x,y,type,speed,dirtype,direction", "1.00000,50.00000,2,30,0,0"});
+    folder.Write("txt/Existing.txt", before);
+    dialogs.SetNextFileName(InText("Existing.txt"));
+    bool resultsValid = false;
+    EXPECT_TRUE(Export(resultsValid));
+    EXPECT_TRUE(resultsValid);
+    ASSERT_EQ(dialogs.openRequests.size(), 1u);
+    const FileDialogRequest& request = dialogs.openRequests[0];
+    EXPECT_EQ(request.title, "Append To Existing Speed Camera File");
+    EXPECT_EQ(request.folder, PathToQString(SpeedCameraTextFolder(state)));
+    EXPECT_EQ(request.proposedName, "SpeedCamText");
+    EXPECT_EQ(request.filter, "Text File (*.txt)");
+    EXPECT_EQ(request.defaultSuffix, "txt");
+    EXPECT_EQ(test::ReadBytes(folder / "txt/Existing.txt"), before + kRecords);
+}
+
+TEST_F(ExportCamerasTest, AnInvalidAppendTargetIsRefusedWithTheMessageAndLeftUnchanged)
+{
+    state.exportMode = kAppendToFile;
+    struct Row
+    {
+        const char* name;
+        std::string bytes;
+    };
+    const Row rows[] = {
+        {"empty file", ""},
+        {"another format", "Name,Lat,Lon\r\n1,2,3\r\n"},
+        {"header not on the first line", "\r\nX,Y,TYPE,SPEED,DirType,Direction\r\n"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        folder.Write("txt/Other.txt", row.bytes);
+        dialogs.SetNextFileName(InText("Other.txt"));
+        dialogs.messageTitles.clear();
+        dialogs.messageTexts.clear();
+        bool resultsValid = true;
+        EXPECT_FALSE(Export(resultsValid));
+        EXPECT_TRUE(resultsValid);
+        ASSERT_EQ(dialogs.messageTexts.size(), 1);
+        EXPECT_EQ(dialogs.messageTitles[0], "Append To Existing Speed Camera File");
+        EXPECT_EQ(dialogs.messageTexts[0],
+                  "Selected file is not a valid 'iGO 2006SE Plus' speed camera file.          ");
+        EXPECT_EQ(test::ReadBytes(folder / "txt/Other.txt"), row.bytes);
+    }
+}
+
+TEST_F(ExportCamerasTest, NothingHappensWithoutAnExistingListedFile)
+{
+    state.catalogue.Clear();
+    state.catalogue.Insert(2, CatalogueEntry{"Gone_050", "Gone_050.asc"});
+    state.exportMode = kSaveFileAs;
+    dialogs.SetNextFileName(InText("Mine.txt"));
+    bool resultsValid = true;
+    EXPECT_FALSE(Export(resultsValid));
+    EXPECT_TRUE(resultsValid);
+    EXPECT_TRUE(dialogs.saveRequests.empty());
+}
+
+// Closes every results window that opens while it lives, counting them.
+class ResultsWindowWatcher
+{
+public:
+    ResultsWindowWatcher()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal->objectName() == "frmResults" && modal->isVisible()) {
+                ++opened;
+                modal->close();
+            }
+        });
+        m_timer.start(5);
+    }
+    int opened = 0;
+
+private:
+    QTimer m_timer;
+};
+
+TEST_F(ExportCamerasTest, TheExportCommandShowsTheResultsWhenShowResultsIsOn)
+{
+    struct Row
+    {
+        const char* name;
+        const char* showResults;
+        int windows;
+    };
+    const Row rows[] = {{"on", "1", 1}, {"off", "0", 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        store.Write(kSettingShowResults, row.showResults);
+        ResultsWindowWatcher watcher;
+        bool resultsValid = false;
+        EXPECT_TRUE(
+            RunExportCommand(&mainWindow, state, names, store, dialogs, resultsValid, &clock));
+        EXPECT_TRUE(resultsValid);
+        EXPECT_EQ(watcher.opened, row.windows);
+    }
+}
+
+TEST_F(ExportCamerasTest, TheExportCommandShowsNoResultsAfterAFailedPass)
+{
+    store.Write(kSettingShowResults, "1");
+    std::filesystem::remove_all(folder / "txt"); // the target cannot be created
+    ResultsWindowWatcher watcher;
+    bool resultsValid = true;
+    EXPECT_TRUE(RunExportCommand(&mainWindow, state, names, store, dialogs, resultsValid, &clock));
+    EXPECT_FALSE(resultsValid);
+    EXPECT_EQ(watcher.opened, 0);
+}
+
+} // namespace
+} // namespace rq

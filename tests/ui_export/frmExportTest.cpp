@@ -1,0 +1,160 @@
+#include "ui/export/frmExport.h"
+
+#include "ExportFixture.h"
+#include "core/DataFolders.h"
+#include "core/UserSettings.h"
+#include "export/ExportWorkList.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace rq {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = test::FakePacingClock;
+
+class frmExportTest : public ::testing::Test, public test::ExportFixture
+{
+protected:
+    void AddFiles(int count)
+    {
+        for (int i = 1; i <= count; ++i)
+            AddCameraFile(1, "Fixed_Camera_0" + std::to_string(i) + "0", test::kThreeCameras);
+        ASSERT_TRUE(BuildExportWorkList(state));
+    }
+    // Runs the window on target, noting the bar's values and when each was shown.
+    bool Run(const std::string& target)
+    {
+        frmExport window(state, names, store, &mainWindow, &clock);
+        window.SetExportFileName(target);
+        QObject::connect(&window, &frmExport::ProgressShown, [&](int value) {
+            values.push_back(value);
+            times.push_back(clock.Now());
+        });
+        started = clock.Now();
+        window.exec();
+        closed = clock.Now();
+        return window.ExportResultsValid();
+    }
+
+    std::vector<int> values;
+    std::vector<Clock::TimePoint> times;
+    Clock::TimePoint started{};
+    Clock::TimePoint closed{};
+};
+
+TEST_F(frmExportTest, PacesEveryStepAndShowsTheFullBarForHalfASecond)
+{
+    AddFiles(3);
+    EXPECT_TRUE(Run(SpeedCameraTextFile(state)));
+    EXPECT_EQ(values, (std::vector<int>{67, 133, 200}));
+    const auto step = std::chrono::duration<double, std::milli>(200.0 / 3);
+    ASSERT_EQ(times.size(), 3u);
+    EXPECT_GT(times[0] - started, step);
+    EXPECT_GT(times[1] - times[0], step);
+    EXPECT_GT(times[2] - times[1], step);
+    EXPECT_GT(closed - times[2], 500ms);
+    EXPECT_EQ(state.exportCounters.camerasExported[1], 6);
+}
+
+TEST_F(frmExportTest, OneFileJumpsToTheFullBarAfter200Milliseconds)
+{
+    AddFiles(1);
+    EXPECT_TRUE(Run(SpeedCameraTextFile(state)));
+    EXPECT_EQ(values, std::vector<int>{200});
+    EXPECT_GT(times[0] - started, 200ms);
+}
+
+TEST_F(frmExportTest, WritesTheResultsFileWhenSaveResultsIsOn)
+{
+    AddFiles(1);
+    const std::string results = ExportResultsFile(state);
+    EXPECT_TRUE(Run(SpeedCameraTextFile(state)));
+    EXPECT_NE(test::ReadBytes(results).find("Total Files and Cameras"), std::string::npos);
+
+    folder.Write("Export Results.txt", "older");
+    SaveUserSetting(store, kSettingSaveResults, "0");
+    EXPECT_TRUE(Run(SpeedCameraTextFile(state)));
+    EXPECT_EQ(test::ReadBytes(results), "older");
+}
+
+TEST_F(frmExportTest, AFailedPassLeavesResultsInvalidAndStillPausesBeforeClosing)
+{
+    AddFiles(2);
+    folder.Write("Export Results.txt", "older");
+    EXPECT_FALSE(Run(folder / "missing/SpeedCamText.txt"));
+    EXPECT_EQ(test::ReadBytes(ExportResultsFile(state)), "older");
+    EXPECT_GT(closed - started, 500ms);
+}
+
+TEST_F(frmExportTest, ACloseRequestDoesNotCancelThePass)
+{
+    AddFiles(3);
+    frmExport window(state, names, store, &mainWindow, &clock);
+    window.SetExportFileName(SpeedCameraTextFile(state));
+    int steps = 0;
+    QObject::connect(&window, &frmExport::ProgressShown, [&](int) {
+        ++steps;
+        window.close();
+        window.reject();
+    });
+    window.exec();
+    EXPECT_EQ(steps, 3);
+    EXPECT_TRUE(window.ExportResultsValid());
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(frmExportTest, RealClockTakesAtLeastTheMinimumTimes)
+{
+    AddFiles(2);
+    frmExport window(state, names, store, &mainWindow); // the steady clock
+    window.SetExportFileName(SpeedCameraTextFile(state));
+    const auto start = std::chrono::steady_clock::now();
+    window.exec();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 700ms);
+    EXPECT_TRUE(window.ExportResultsValid());
+}
+
+TEST_F(frmExportTest, CaptionsFollowTheExportMode)
+{
+    struct Row
+    {
+        const char* name;
+        int mode;
+        const char* title;
+        const char* label;
+    };
+    const Row rows[] = {
+        {"Replace File", kReplaceFile, "Export Speed Cameras", "Exporting Speed Cameras..."},
+        {"Save File As", kSaveFileAs, "Export Speed Cameras", "Exporting Speed Cameras..."},
+        {"Append To File", kAppendToFile, "Append Speed Cameras", "Appending Speed Cameras..."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        state.exportMode = row.mode;
+        frmExport window(state, names, store, &mainWindow, &clock);
+        EXPECT_EQ(window.windowTitle(), row.title);
+        auto* label = window.findChild<QLabel*>("LabelProgress");
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), row.label);
+    }
+}
+
+TEST_F(frmExportTest, GeometryIsTheFixedLayoutBesideTheMainWindow)
+{
+    frmExport window(state, names, store, &mainWindow, &clock);
+    EXPECT_EQ(window.size(), QSize(466, 122));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    EXPECT_EQ(window.pos(), mainWindow.pos() + QPoint(119, 220));
+    EXPECT_EQ(window.findChild<QLabel*>("LabelProgress")->geometry(), QRect(32, 24, 241, 17));
+    EXPECT_EQ(window.findChild<QWidget*>("picProgress")->geometry(), QRect(32, 48, 402, 19));
+    EXPECT_EQ(window.ProgressBar().Max(), 200);
+    EXPECT_EQ(window.ProgressBar().BackColor(), kSysButtonFace);
+    EXPECT_EQ(window.ProgressBar().BarColor(), kSysHighlight);
+    EXPECT_TRUE(window.ProgressBar().ShowText());
+}
+
+} // namespace
+} // namespace rq

@@ -1,0 +1,166 @@
+#include "ui/export/frmResults.h"
+
+#include "ExportFixture.h"
+#include "core/UserSettings.h"
+#include "ui/common/ThemeColours.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace rq {
+namespace {
+
+class frmResultsTest : public ::testing::Test, public test::ExportFixture
+{
+protected:
+    frmResultsTest()
+    {
+        auto& c = state.exportCounters;
+        c.filesProcessed = {0, 3, 1, 0, 2, 1};
+        c.camerasExported = {0, 120, 15, 0, 8, 40};
+        c.camerasSkipped = {0, 2, 0, 0, 1, 0};
+    }
+    template <typename T> static T* Find(const QWidget& window, const char* name)
+    {
+        T* child = window.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+    static QString Text(const QWidget& window, const QString& name)
+    {
+        const QLabel* label = window.findChild<QLabel*>(name);
+        return label ? label->text() : QStringLiteral("<no %1>").arg(name);
+    }
+};
+
+TEST_F(frmResultsTest, ShowsTheCaptionsOfTheExportMode)
+{
+    struct Row
+    {
+        const char* name;
+        int mode;
+        const char* title;
+        const char* frame;
+        const char* heading;
+    };
+    const Row rows[] = {
+        {"Replace File", kReplaceFile, "Export Speed Cameras", "Exported Speed Camera Results",
+         "Exported Cameras"},
+        {"Save File As", kSaveFileAs, "Export Speed Cameras", "Exported Speed Camera Results",
+         "Exported Cameras"},
+        {"Append To File", kAppendToFile, "Append Speed Cameras", "Appended Speed Camera Results",
+         "Appended Cameras"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        state.exportMode = row.mode;
+        frmResults window(state, names, store, &mainWindow);
+        EXPECT_EQ(window.windowTitle(), row.title);
+        EXPECT_EQ(Find<QGroupBox>(window, "FrameMain")->title(), row.frame);
+        EXPECT_EQ(Text(window, "LabelTitleProcessed"), "Files Processed");
+        EXPECT_EQ(Text(window, "LabelTitleExported"), row.heading);
+        EXPECT_EQ(Text(window, "LabelTitleSkipped"), "Skipped Cameras");
+        EXPECT_EQ(Find<QGroupBox>(window, "FrameType2")->title(), "Type 2");
+        EXPECT_EQ(Text(window, "LabelType4"), "Section Speed Camera");
+        EXPECT_EQ(Find<QGroupBox>(window, "FrameAllTypes")->title(), "All Types");
+        EXPECT_EQ(Text(window, "LabelTotals"), "Total Files and Cameras");
+        EXPECT_EQ(Find<QPushButton>(window, "ButtonCloseResults")->text(), "Close");
+    }
+}
+
+TEST_F(frmResultsTest, ShowsTheCountsPerTypeAndTheirTotals)
+{
+    state.exportCounters.camerasExported[3] = 2'000'000'000; // shown whole; the totals do not wrap
+    state.exportCounters.camerasExported[5] = 2'000'000'000;
+    frmResults window(state, names, store, &mainWindow);
+    EXPECT_EQ(Text(window, "LabelFilesResult1"), "3");
+    EXPECT_EQ(Text(window, "LabelExportedResult1"), "120");
+    EXPECT_EQ(Text(window, "LabelSkippedResult4"), "1");
+    EXPECT_EQ(Text(window, "LabelFilesResult3"), "0");
+    EXPECT_EQ(Text(window, "LabelExportedResult3"), "2000000000");
+    EXPECT_EQ(Text(window, "LabelFilesResult0"), "7");
+    EXPECT_EQ(Text(window, "LabelExportedResult0"), "4000000143");
+    EXPECT_EQ(Text(window, "LabelSkippedResult0"), "3");
+}
+
+TEST_F(frmResultsTest, CountColumnsStandUnderTheirHeadingsInEveryFrame)
+{
+    frmResults window(state, names, store, &mainWindow);
+    const char* headings[3] = {"LabelTitleProcessed", "LabelTitleExported", "LabelTitleSkipped"};
+    const char* counts[3] = {"LabelFilesResult", "LabelExportedResult", "LabelSkippedResult"};
+    const auto span = [&](const QWidget* w) {
+        return std::pair(w->mapTo(&window, QPoint(0, 0)).x(), w->width());
+    };
+    for (int c = 0; c < 3; ++c) {
+        const auto heading = span(Find<QLabel>(window, headings[c]));
+        EXPECT_GE(heading.second, Find<QLabel>(window, headings[c])->sizeHint().width());
+        for (int k = 0; k <= 5; ++k) {
+            SCOPED_TRACE(testing::Message() << counts[c] << k);
+            const QLabel* count =
+                window.findChild<QLabel*>(QString::fromLatin1(counts[c]) + QString::number(k));
+            ASSERT_NE(count, nullptr);
+            EXPECT_EQ(span(count), heading);
+        }
+    }
+    // Nothing sticks out of its frame.
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        SCOPED_TRACE(label->objectName().toStdString());
+        EXPECT_TRUE(label->parentWidget()->rect().contains(label->geometry()));
+    }
+}
+
+TEST_F(frmResultsTest, StandsBesideTheMainWindowInAFixedSize)
+{
+    frmResults window(state, names, store, &mainWindow);
+    EXPECT_EQ(window.pos(), mainWindow.pos() + QPoint(10, 44));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+}
+
+TEST_F(frmResultsTest, TheCheckBoxShowsAndPersistsShowResultsAtEachClick)
+{
+    struct Row
+    {
+        const char* name;
+        std::optional<std::string> stored;
+        bool ticked;
+    };
+    const Row rows[] = {{"never stored", std::nullopt, true},
+                        {"on", "1", true},
+                        {"off", "0", false},
+                        {"anything else", "yes", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MemoryUserSettingsStore own;
+        if (row.stored)
+            own.Write(kSettingShowResults, *row.stored);
+        frmResults window(state, names, own, &mainWindow);
+        auto* check = Find<QCheckBox>(window, "CheckShowResults");
+        EXPECT_EQ(check->isChecked(), row.ticked);
+        EXPECT_EQ(check->text(), "Show results summary after exporting speed cameras");
+        window.show();
+        QTest::mouseClick(check, Qt::LeftButton);
+        EXPECT_EQ(own.Read(kSettingShowResults), FlagText(!row.ticked));
+        QTest::mouseClick(check, Qt::LeftButton);
+        EXPECT_EQ(own.Read(kSettingShowResults), FlagText(row.ticked));
+        EXPECT_TRUE(window.isVisible()); // the window stays open
+        QTest::mouseClick(Find<QPushButton>(window, "ButtonCloseResults"), Qt::LeftButton);
+        EXPECT_FALSE(window.isVisible());
+    }
+}
+
+TEST_F(frmResultsTest, HeadingsTakeTheFrameCaptionColour)
+{
+    frmResults window(state, names, store, &mainWindow);
+    QColor expected;
+    ASSERT_TRUE(GetThemeGroupBoxColour(expected));
+    EXPECT_EQ(Find<QLabel>(window, "LabelTitleSkipped")->palette().color(QPalette::WindowText),
+              expected);
+}
+
+} // namespace
+} // namespace rq
