@@ -2,6 +2,7 @@
 #include "ui/import/frmImport.h"
 
 #include "localisation/cNamesClass.h"
+#include "ui/common/FitCaptions.h"
 #include "ui/common/ThemeColours.h"
 #include "ui/common/UiText.h"
 #include "ui/import/ImportPictures.h"
@@ -19,61 +20,20 @@
 namespace rq {
 
 namespace {
-// Captions that do not fit their control at the window font are drawn smaller, down to this.
-constexpr qreal kSmallestCaptionPoints = 6.5;
-
 // The controls of FrameSelections are placed in window coordinates; the frame holds them.
 constexpr int kSelectionsLeft = 8;
 constexpr int kSelectionsTop = 16;
 constexpr int kActionsLeft = 8;
 constexpr int kActionsTop = 176;
 
-template <typename T>
-T* Make(QWidget* parent, const QString& name, int x, int y, int width, int height)
-{
-    auto* widget = new T(parent);
-    widget->setObjectName(name);
-    widget->setGeometry(x, y, width, height);
-    return widget;
-}
-
 QLabel* MakeLabel(QWidget* frame, const char* name, int x, int y, int width, int height)
 {
-    auto* label = Make<QLabel>(frame, QString::fromLatin1(name), x - kSelectionsLeft,
-                               y - kSelectionsTop, width, height);
+    auto* label = MakeControl<QLabel>(frame, QString::fromLatin1(name), x - kSelectionsLeft,
+                                      y - kSelectionsTop, width, height);
     label->setTextFormat(Qt::PlainText);
     return label;
 }
 
-// The room a caption has inside its control.
-int CaptionRoom(QWidget* widget)
-{
-    QStyle* style = widget->style();
-    if (qobject_cast<QCheckBox*>(widget))
-        return widget->width() - style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, widget) -
-               style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, widget) - 2;
-    if (qobject_cast<QRadioButton*>(widget))
-        return widget->width() -
-               style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, widget) -
-               style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, widget) - 2;
-    if (qobject_cast<QPushButton*>(widget))
-        return widget->width() - 2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, widget) -
-               2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, widget);
-    if (qobject_cast<QGroupBox*>(widget))
-        return widget->width() - 16;
-    return widget->width();
-}
-
-QString CaptionOf(QWidget* widget)
-{
-    if (auto* button = qobject_cast<QAbstractButton*>(widget))
-        return button->text();
-    if (auto* label = qobject_cast<QLabel*>(widget))
-        return label->text();
-    if (auto* box = qobject_cast<QGroupBox*>(widget))
-        return box->title();
-    return {};
-}
 } // namespace
 
 void frmImport::CreateControls()
@@ -82,9 +42,11 @@ void frmImport::CreateControls()
     // FrameActions, are drawn on top of it.
     CreateSelections();
     CreateActions();
-    m_buttonStart = Make<QPushButton>(this, QStringLiteral("ButtonStart"), 72, 324, 113, 25);
-    m_buttonCancel = Make<QPushButton>(this, QStringLiteral("ButtonCancel"), 208, 324, 113, 25);
-    m_buttonFinish = Make<QPushButton>(this, QStringLiteral("ButtonFinish"), 344, 324, 113, 25);
+    m_buttonStart = MakeControl<QPushButton>(this, QStringLiteral("ButtonStart"), 72, 324, 113, 25);
+    m_buttonCancel =
+        MakeControl<QPushButton>(this, QStringLiteral("ButtonCancel"), 208, 324, 113, 25);
+    m_buttonFinish =
+        MakeControl<QPushButton>(this, QStringLiteral("ButtonFinish"), 344, 324, 113, 25);
     m_buttonFinish->setEnabled(false);
     m_escapeButton = m_buttonCancel;
     SetTabOrder();
@@ -92,8 +54,8 @@ void frmImport::CreateControls()
 
 void frmImport::CreateSelections()
 {
-    m_frameSelections = Make<QGroupBox>(this, QStringLiteral("FrameSelections"), kSelectionsLeft,
-                                        kSelectionsTop, 513, 145);
+    m_frameSelections = MakeControl<QGroupBox>(this, QStringLiteral("FrameSelections"),
+                                               kSelectionsLeft, kSelectionsTop, 513, 145);
     QGroupBox* frame = m_frameSelections;
     m_labelSourceName = MakeLabel(frame, "LabelSourceName", 32, 56, 161, 17);
     m_labelTargetName = MakeLabel(frame, "LabelTargetName", 336, 56, 161, 17);
@@ -120,16 +82,16 @@ void frmImport::CreateSelections()
 
 void frmImport::CreateActions()
 {
-    m_frameActions =
-        Make<QGroupBox>(this, QStringLiteral("FrameActions"), kActionsLeft, kActionsTop, 513, 133);
+    m_frameActions = MakeControl<QGroupBox>(this, QStringLiteral("FrameActions"), kActionsLeft,
+                                            kActionsTop, 513, 133);
     // Only the check box belongs to the frame.
-    m_checkDelete = Make<QCheckBox>(m_frameActions, QStringLiteral("CheckDelete"),
-                                    24 - kActionsLeft, 200 - kActionsTop, 481, 28);
+    m_checkDelete = MakeControl<QCheckBox>(m_frameActions, QStringLiteral("CheckDelete"),
+                                           24 - kActionsLeft, 200 - kActionsTop, 481, 28);
     m_checkDelete->setChecked(true);
     for (int i = 1; i <= 2; ++i)
         m_optionSource[std::size_t(i)] =
-            Make<QRadioButton>(this, QStringLiteral("OptionSource") + QString::number(i), 24,
-                               232 + 32 * (i - 1), 481, 28);
+            MakeControl<QRadioButton>(this, QStringLiteral("OptionSource") + QString::number(i), 24,
+                                      232 + 32 * (i - 1), 481, 28);
     m_optionSource[1]->setChecked(true);
 }
 
@@ -167,18 +129,7 @@ void frmImport::FitCaptions()
         m_labelSourceName, m_labelTargetName, m_frameSelections, m_frameActions,    m_buttonStart,
         m_buttonCancel,    m_buttonFinish,    m_optionSource[1], m_optionSource[2], m_checkDelete,
     };
-    const QFont base = font();
-    for (QWidget* widget : captioned) {
-        // A translation longer than its control is drawn a little smaller rather than cut.
-        QFont fitted = base;
-        const QString caption = CaptionOf(widget);
-        const int room = CaptionRoom(widget);
-        while (fitted.pointSizeF() > kSmallestCaptionPoints &&
-               QFontMetrics(fitted).horizontalAdvance(caption) > room)
-            fitted.setPointSizeF(fitted.pointSizeF() - 0.25);
-        if (fitted.pointSizeF() != base.pointSizeF())
-            widget->setFont(fitted);
-    }
+    rq::FitCaptions({captioned.begin(), captioned.end()}, font());
 }
 
 void frmImport::PlaceOver(QWidget* owner)
