@@ -8,7 +8,9 @@
 #include "platform/AsciiText.h"
 #include "platform/FileServices.h"
 #include "platform/MemoryUserSettingsStore.h"
+#include "platform/TextFile.h"
 #include "ui/common/Dialogs.h"
+#include "ui/import/frmImport.h"
 #include "ui/main/frmMain.h"
 #include "ui/rename/frmRename.h"
 
@@ -17,6 +19,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -96,6 +99,53 @@ bool ShootMainWindow(const ShotContext& context)
     return ok;
 }
 
+// The import window before Start (with camera files to be deleted), after a text import that
+// finished and after one with a line of an unknown type.
+bool ShootImportWindow(const ShotContext& context)
+{
+    enum class Stage { Ready, Finished, Incomplete };
+    bool ok = true;
+    for (Stage stage : {Stage::Ready, Stage::Finished, Stage::Incomplete}) {
+        ProgramFolderCopy folder(context.shippedFolder);
+        const std::string program = folder.Path();
+        std::error_code ec;
+        fs::create_directories(program + "/asc", ec);
+        fs::create_directories(program + "/import/ov2", ec);
+        fs::create_directories(program + "/import/txt", ec);
+        for (const char* name : {"Fixed_Camera_050", "Mobile_Camera_030", "my_points"})
+            rq::WriteWholeFile(program + "/asc/" + name + ".asc", "0.1, 0.2, \"Camera\"\r\n");
+        rq::WriteWholeFile(program + "/import/ov2/points.ov2", "");
+        std::string text = "X,Y,TYPE,SPEED,DirType,Direction\r\n";
+        for (int i = 0; i < 1200; ++i)
+            text += std::to_string(i % 90) + ".5," + std::to_string(i % 45) + ".25," +
+                    std::to_string(1 + i % 5) + "," + std::to_string(30 + 10 * (i % 4)) +
+                    ",0,0\r\n";
+        if (stage == Stage::Incomplete)
+            text += "7.5,50.25,7,50,0,0\r\n";
+        rq::WriteWholeFile(program + "/import/txt/cameras.txt", text);
+
+        rq::MemoryUserSettingsStore store;
+        store.Write(rq::kSettingLanguage, context.language);
+        store.Write(rq::kSettingDemoMode, "0");
+        rq::QtDialogs dialogs;
+        rq::AppState state;
+        state.programFolder = program;
+        rq::frmMain main(state, store, dialogs);
+        rq::frmImport window(state, main.Names(), &main, [&main] { main.ClearListBoxes(); });
+        window.show();
+        QApplication::processEvents();
+        QString name = QStringLiteral("import-ready");
+        if (stage != Stage::Ready) {
+            window.findChild<QRadioButton*>(QStringLiteral("OptionSource2"))->click();
+            window.findChild<QPushButton*>(QStringLiteral("ButtonStart"))->click();
+            name = stage == Stage::Finished ? QStringLiteral("import-finished")
+                                            : QStringLiteral("import-incomplete");
+        }
+        ok = Save(window, context, name) && ok;
+    }
+    return ok;
+}
+
 // The rename window on its own, and over the main window where it opens: beside the third
 // unclassified entry.
 bool ShootRenameWindow(const ShotContext& context)
@@ -139,6 +189,7 @@ bool ShootExportWindows(const ShotContext& context)
 
 const std::vector<std::function<bool(const ShotContext&)>> kShots = {
     ShootMainWindow,
+    ShootImportWindow,
     ShootRenameWindow,
     ShootExportWindows,
 };

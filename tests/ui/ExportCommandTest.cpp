@@ -1,5 +1,6 @@
 // The main window's Export and Show Results buttons with the real export windows.
 #include "MainWindowFixture.h"
+#include "support/ResultsWindowWatcher.h"
 
 #include "core/UserSettings.h"
 
@@ -9,27 +10,6 @@
 
 namespace rq::test {
 namespace {
-
-// Closes every results window that opens while it lives, counting them.
-class ResultsWindowWatcher
-{
-public:
-    ResultsWindowWatcher()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (modal && modal->objectName() == "frmResults" && modal->isVisible()) {
-                ++opened;
-                modal->close();
-            }
-        });
-        m_timer.start(5);
-    }
-    int opened = 0;
-
-private:
-    QTimer m_timer;
-};
 
 class ExportCommandTest : public MainWindowFixture
 {

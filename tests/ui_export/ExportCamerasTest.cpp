@@ -1,4 +1,5 @@
 #include "ui/export/ExportCameras.h"
+#include "support/ResultsWindowWatcher.h"
 
 #include "ExportFixture.h"
 #include "core/DataFolders.h"
@@ -157,27 +158,6 @@ TEST_F(ExportCamerasTest, NothingHappensWithoutAnExistingListedFile)
     EXPECT_TRUE(dialogs.saveRequests.empty());
 }
 
-// Closes every results window that opens while it lives, counting them.
-class ResultsWindowWatcher
-{
-public:
-    ResultsWindowWatcher()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (modal && modal->objectName() == "frmResults" && modal->isVisible()) {
-                ++opened;
-                modal->close();
-            }
-        });
-        m_timer.start(5);
-    }
-    int opened = 0;
-
-private:
-    QTimer m_timer;
-};
-
 TEST_F(ExportCamerasTest, TheExportCommandShowsTheResultsWhenShowResultsIsOn)
 {
     struct Row
@@ -190,7 +170,7 @@ TEST_F(ExportCamerasTest, TheExportCommandShowsTheResultsWhenShowResultsIsOn)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         store.Write(kSettingShowResults, row.showResults);
-        ResultsWindowWatcher watcher;
+        test::ResultsWindowWatcher watcher;
         bool resultsValid = false;
         EXPECT_TRUE(
             RunExportCommand(&mainWindow, state, names, store, dialogs, resultsValid, &clock));
@@ -203,7 +183,7 @@ TEST_F(ExportCamerasTest, TheExportCommandShowsNoResultsAfterAFailedPass)
 {
     store.Write(kSettingShowResults, "1");
     std::filesystem::remove_all(folder / "txt"); // the target cannot be created
-    ResultsWindowWatcher watcher;
+    test::ResultsWindowWatcher watcher;
     bool resultsValid = true;
     EXPECT_TRUE(RunExportCommand(&mainWindow, state, names, store, dialogs, resultsValid, &clock));
     EXPECT_FALSE(resultsValid);

@@ -4,6 +4,7 @@
 #include "core/DataFolders.h"
 #include "core/UserSettings.h"
 #include "ui/export/ExportCameras.h"
+#include "ui/import/frmImport.h"
 #include "ui/rename/RenameSelectedFile.h"
 
 #include <QListView>
@@ -52,10 +53,12 @@ void frmMain::ShowResultsWindow()
     ShowExportResults(this, m_state, m_names, m_store);
 }
 
-// Shows frmImport (import window's library) modal and returns its FilesModified.
+// Shows frmImport modal and returns its FilesModified; the window is released on return.
 bool frmMain::RunImportWindow()
 {
-    return false;
+    frmImport window(m_state, m_names, this, [this] { ClearListBoxes(); });
+    window.exec();
+    return window.FilesModified();
 }
 
 void frmMain::RenameSelectedFile()

@@ -1,6 +1,7 @@
 // The controls of the main window: where each sits, its tab order and its signals.
 #include "ui/main/frmMain.h"
 
+#include "ui/common/FitCaptions.h"
 #include "ui/common/WindowFont.h"
 #include "ui/main/CatalogueListModel.h"
 #include "ui/main/CatalogueListView.h"
@@ -22,52 +23,12 @@ namespace rq {
 
 namespace {
 constexpr int kTypeRowHeight = 104;
-// Captions that do not fit their control at the window font are drawn smaller, down to this.
-constexpr qreal kSmallestCaptionPoints = 6.5;
-
-template <typename T>
-T* Make(QWidget* parent, const QString& name, int x, int y, int width, int height)
-{
-    auto* widget = new T(parent);
-    widget->setObjectName(name);
-    widget->setGeometry(x, y, width, height);
-    return widget;
-}
 
 QString Indexed(const char* name, int index)
 {
     return QString::fromLatin1(name) + QString::number(index);
 }
 
-// The room a caption has inside its control.
-int CaptionRoom(QWidget* widget)
-{
-    QStyle* style = widget->style();
-    if (qobject_cast<QCheckBox*>(widget))
-        return widget->width() - style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, widget) -
-               style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, widget) - 2;
-    if (qobject_cast<QRadioButton*>(widget))
-        return widget->width() -
-               style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, widget) -
-               style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, widget) - 2;
-    if (qobject_cast<QPushButton*>(widget))
-        return widget->width() - 2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, widget) -
-               2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, widget);
-    if (qobject_cast<QGroupBox*>(widget))
-        return widget->width() - 16;
-    return widget->width();
-}
-
-QString CaptionOf(QWidget* widget)
-{
-    if (auto* button = qobject_cast<QAbstractButton*>(widget))
-        return button->text();
-    if (auto* label = qobject_cast<QLabel*>(widget))
-        return label->text();
-    if (auto* box = qobject_cast<QGroupBox*>(widget))
-        return box->title();
-    return {};
-}
 } // namespace
 
 void frmMain::CreateControls()
@@ -75,12 +36,12 @@ void frmMain::CreateControls()
     // The frames come first so that the controls drawn over them stay on top: they sit on
     // the window itself, not inside the frames.
     m_frameFileOptions =
-        Make<QGroupBox>(this, QStringLiteral("FrameFileOptions"), 616, 64, 169, 221);
+        MakeControl<QGroupBox>(this, QStringLiteral("FrameFileOptions"), 616, 64, 169, 221);
     m_frameExportCameras =
-        Make<QGroupBox>(this, QStringLiteral("FrameExportCameras"), 616, 296, 169, 233);
+        MakeControl<QGroupBox>(this, QStringLiteral("FrameExportCameras"), 616, 296, 169, 233);
     m_labelSelectLanguage =
-        Make<QLabel>(this, QStringLiteral("LabelSelectLanguage"), 616, 16, 169, 17);
-    m_languageList = Make<QComboBox>(this, QStringLiteral("LanguageList"), 616, 32, 169, 21);
+        MakeControl<QLabel>(this, QStringLiteral("LabelSelectLanguage"), 616, 16, 169, 17);
+    m_languageList = MakeControl<QComboBox>(this, QStringLiteral("LanguageList"), 616, 32, 169, 21);
     CreateFileCommands();
     CreateExportCommands();
     CreateLists();
@@ -92,14 +53,15 @@ void frmMain::CreateControls()
 void frmMain::CreateFileCommands()
 {
     m_buttonClassifyFiles =
-        Make<QPushButton>(this, QStringLiteral("ButtonClassifyFiles"), 624, 88, 153, 25);
+        MakeControl<QPushButton>(this, QStringLiteral("ButtonClassifyFiles"), 624, 88, 153, 25);
     m_buttonReloadFiles =
-        Make<QPushButton>(this, QStringLiteral("ButtonReloadFiles"), 624, 128, 153, 25);
+        MakeControl<QPushButton>(this, QStringLiteral("ButtonReloadFiles"), 624, 128, 153, 25);
     m_buttonRenameFile =
-        Make<QPushButton>(this, QStringLiteral("ButtonRenameFile"), 624, 168, 153, 25);
+        MakeControl<QPushButton>(this, QStringLiteral("ButtonRenameFile"), 624, 168, 153, 25);
     m_buttonImportFiles =
-        Make<QPushButton>(this, QStringLiteral("ButtonImportFiles"), 624, 208, 153, 25);
-    m_checkDemoMode = Make<QCheckBox>(this, QStringLiteral("CheckDemoMode"), 624, 244, 153, 26);
+        MakeControl<QPushButton>(this, QStringLiteral("ButtonImportFiles"), 624, 208, 153, 25);
+    m_checkDemoMode =
+        MakeControl<QCheckBox>(this, QStringLiteral("CheckDemoMode"), 624, 244, 153, 26);
     m_buttonClassifyFiles->setEnabled(false);
     m_buttonRenameFile->setEnabled(false);
     m_checkDemoMode->setChecked(true);
@@ -108,16 +70,16 @@ void frmMain::CreateFileCommands()
 void frmMain::CreateExportCommands()
 {
     m_buttonExportCameras =
-        Make<QPushButton>(this, QStringLiteral("ButtonExportCameras"), 624, 320, 153, 25);
+        MakeControl<QPushButton>(this, QStringLiteral("ButtonExportCameras"), 624, 320, 153, 25);
     for (int i = 1; i <= 3; ++i)
-        m_optionExportMode[std::size_t(i)] = Make<QRadioButton>(
+        m_optionExportMode[std::size_t(i)] = MakeControl<QRadioButton>(
             this, Indexed("OptionExportMode", i), 624, 356 + 32 * (i - 1), 153, 26);
     m_checkSaveResults =
-        Make<QCheckBox>(this, QStringLiteral("CheckSaveResults"), 624, 452, 153, 26);
+        MakeControl<QCheckBox>(this, QStringLiteral("CheckSaveResults"), 624, 452, 153, 26);
     m_buttonShowResults =
-        Make<QPushButton>(this, QStringLiteral("ButtonShowResults"), 624, 488, 153, 25);
+        MakeControl<QPushButton>(this, QStringLiteral("ButtonShowResults"), 624, 488, 153, 25);
     m_buttonExitApplication =
-        Make<QPushButton>(this, QStringLiteral("ButtonExitApplication"), 644, 536, 113, 25);
+        MakeControl<QPushButton>(this, QStringLiteral("ButtonExitApplication"), 644, 536, 113, 25);
     m_buttonExportCameras->setEnabled(false);
     m_optionExportMode[1]->setChecked(true);
     m_checkSaveResults->setChecked(true);
@@ -126,7 +88,7 @@ void frmMain::CreateExportCommands()
 
 void frmMain::CreateLists()
 {
-    m_labelMainList = Make<QLabel>(this, QStringLiteral("LabelMainList"), 384, 16, 225, 17);
+    m_labelMainList = MakeControl<QLabel>(this, QStringLiteral("LabelMainList"), 384, 16, 225, 17);
     m_lists[0] = new CatalogueListView(Catalogue::kMainList, this);
     m_lists[0]->setObjectName(QStringLiteral("MainList"));
     m_lists[0]->setGeometry(384, 32, 225, 498);
@@ -138,21 +100,24 @@ void frmMain::CreateLists()
     for (int t = 1; t <= 5; ++t) {
         const std::size_t i = std::size_t(t);
         const int row = kTypeRowHeight * (t - 1);
-        m_labelTypeList[i] = Make<QLabel>(this, Indexed("LabelTypeList", t), 10, 16 + row, 321, 17);
+        m_labelTypeList[i] =
+            MakeControl<QLabel>(this, Indexed("LabelTypeList", t), 10, 16 + row, 321, 17);
         m_labelTypeList[i]->setTextFormat(Qt::PlainText);
-        m_picture[i] = Make<QLabel>(this, Indexed("Picture", t), 10, 32 + row, 82, 82);
+        m_picture[i] = MakeControl<QLabel>(this, Indexed("Picture", t), 10, 32 + row, 82, 82);
         m_picture[i]->setPixmap(TypePicture(t, 82, devicePixelRatioF()));
         m_lists[i] = new CatalogueListView(t, this);
         m_lists[i]->setObjectName(Indexed("TypeList", t));
         m_lists[i]->setGeometry(96, 32 + row, 225, 82);
-        m_checkAuto[i] = Make<QCheckBox>(this, Indexed("CheckAuto", t), 328, 36 + row, 53, 17);
+        m_checkAuto[i] =
+            MakeControl<QCheckBox>(this, Indexed("CheckAuto", t), 328, 36 + row, 53, 17);
         m_checkAuto[i]->setText(QStringLiteral("Auto"));
         m_checkAuto[i]->setChecked(true);
-        m_buttonAdd[i] = Make<QPushButton>(this, Indexed("ButtonAdd", t), 324, 56 + row, 57, 25);
+        m_buttonAdd[i] =
+            MakeControl<QPushButton>(this, Indexed("ButtonAdd", t), 324, 56 + row, 57, 25);
         m_buttonAdd[i]->setText(toTypeList);
         m_buttonAdd[i]->setFont(glyphFont);
         m_buttonRemove[i] =
-            Make<QPushButton>(this, Indexed("ButtonRemove", t), 324, 87 + row, 57, 25);
+            MakeControl<QPushButton>(this, Indexed("ButtonRemove", t), 324, 87 + row, 57, 25);
         m_buttonRemove[i]->setText(toMainList);
         m_buttonRemove[i]->setFont(glyphFont);
     }
@@ -229,20 +194,7 @@ void frmMain::FitCaptions()
     };
     for (std::size_t t = 1; t <= 5; ++t)
         captioned.push_back(m_labelTypeList[t]);
-    const QFont base = font();
-    for (QWidget* widget : captioned) {
-        // A translation longer than its control is drawn a little smaller rather than cut.
-        QFont fitted = base;
-        const QString caption = CaptionOf(widget);
-        const int room = CaptionRoom(widget);
-        while (fitted.pointSizeF() > kSmallestCaptionPoints &&
-               QFontMetrics(fitted).horizontalAdvance(caption) > room)
-            fitted.setPointSizeF(fitted.pointSizeF() - 0.25);
-        if (fitted.pointSizeF() == base.pointSizeF())
-            widget->setFont(QFont());
-        else
-            widget->setFont(fitted);
-    }
+    rq::FitCaptions({captioned.begin(), captioned.end()}, font());
 }
 
 } // namespace rq

@@ -1,0 +1,160 @@
+// The controls of the import window: where each sits, its caption, its tab order.
+#include "ui/import/frmImport.h"
+
+#include "localisation/cNamesClass.h"
+#include "ui/common/FitCaptions.h"
+#include "ui/common/ThemeColours.h"
+#include "ui/common/UiText.h"
+#include "ui/import/ImportPictures.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+
+namespace rq {
+
+namespace {
+// The controls of FrameSelections are placed in window coordinates; the frame holds them.
+constexpr int kSelectionsLeft = 8;
+constexpr int kSelectionsTop = 16;
+constexpr int kActionsLeft = 8;
+constexpr int kActionsTop = 176;
+
+QLabel* MakeLabel(QWidget* frame, const char* name, int x, int y, int width, int height)
+{
+    auto* label = MakeControl<QLabel>(frame, QString::fromLatin1(name), x - kSelectionsLeft,
+                                      y - kSelectionsTop, width, height);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
+void frmImport::CreateControls()
+{
+    // The frames come first so that the option buttons, which sit on the window over
+    // FrameActions, are drawn on top of it.
+    CreateSelections();
+    CreateActions();
+    m_buttonStart = MakeControl<QPushButton>(this, QStringLiteral("ButtonStart"), 72, 324, 113, 25);
+    m_buttonCancel =
+        MakeControl<QPushButton>(this, QStringLiteral("ButtonCancel"), 208, 324, 113, 25);
+    m_buttonFinish =
+        MakeControl<QPushButton>(this, QStringLiteral("ButtonFinish"), 344, 324, 113, 25);
+    m_buttonFinish->setEnabled(false);
+    m_escapeButton = m_buttonCancel;
+    SetTabOrder();
+}
+
+void frmImport::CreateSelections()
+{
+    m_frameSelections = MakeControl<QGroupBox>(this, QStringLiteral("FrameSelections"),
+                                               kSelectionsLeft, kSelectionsTop, 513, 145);
+    QGroupBox* frame = m_frameSelections;
+    m_labelSourceName = MakeLabel(frame, "LabelSourceName", 32, 56, 161, 17);
+    m_labelTargetName = MakeLabel(frame, "LabelTargetName", 336, 56, 161, 17);
+    m_labelSourceFolder = MakeLabel(frame, "LabelSourceFolder", 48, 80, 129, 17);
+    m_labelTargetFolder = MakeLabel(frame, "LabelTargetFolder", 352, 80, 129, 17);
+    m_labelSourceFiles = MakeLabel(frame, "LabelSourceFiles", 32, 112, 161, 17);
+    m_labelTargetFiles = MakeLabel(frame, "LabelTargetFiles", 336, 112, 161, 17);
+
+    const qreal ratio = devicePixelRatioF();
+    const auto picture = [&](const char* name, ImportPicture kind) {
+        QLabel* label = MakeLabel(frame, name, 216, 48, kImportPictureWidth, kImportPictureHeight);
+        label->setPixmap(DrawImportPicture(kind, ratio));
+        label->hide();
+        return label;
+    };
+    m_pictureNoDelete = picture("PictureNoDelete", ImportPicture::NoDelete);
+    m_pictureDelete = picture("PictureDelete", ImportPicture::Delete);
+    m_pictureFinished = picture("PictureFinished", ImportPicture::Finished);
+    m_pictureIncomplete = picture("PictureIncomplete", ImportPicture::Incomplete);
+
+    m_labelAddedRecords = MakeLabel(frame, "LabelAddedRecords", 176, 140, 177, 17);
+    m_labelAddedRecords->setAlignment(Qt::AlignCenter);
+}
+
+void frmImport::CreateActions()
+{
+    m_frameActions = MakeControl<QGroupBox>(this, QStringLiteral("FrameActions"), kActionsLeft,
+                                            kActionsTop, 513, 133);
+    // Only the check box belongs to the frame.
+    m_checkDelete = MakeControl<QCheckBox>(m_frameActions, QStringLiteral("CheckDelete"),
+                                           24 - kActionsLeft, 200 - kActionsTop, 481, 28);
+    m_checkDelete->setChecked(true);
+    for (int i = 1; i <= 2; ++i)
+        m_optionSource[std::size_t(i)] =
+            MakeControl<QRadioButton>(this, QStringLiteral("OptionSource") + QString::number(i), 24,
+                                      232 + 32 * (i - 1), 481, 28);
+    m_optionSource[1]->setChecked(true);
+}
+
+void frmImport::SetTabOrder()
+{
+    // Labels, frames and pictures take no focus; of the rest this is the window's order.
+    const std::array<QWidget*, 6> order = {m_buttonStart,     m_buttonCancel,    m_buttonFinish,
+                                           m_optionSource[1], m_optionSource[2], m_checkDelete};
+    for (std::size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void frmImport::ApplyCaptions()
+{
+    const cNamesClass& n = m_names;
+    setWindowTitle(ToDisplay(n.TitleImportFiles()));
+    // The caption keys LabelSourceFolder and LabelTargetFolder name the column headings; the
+    // controls of those names show the folder patterns.
+    m_labelSourceName->setText(ToDisplay(n.LabelSourceFolder()));
+    m_labelTargetName->setText(ToDisplay(n.LabelTargetFolder()));
+    m_frameSelections->setTitle(ToDisplay(n.FrameSelections()));
+    m_frameActions->setTitle(ToDisplay(n.FrameActions()));
+    m_buttonStart->setText(ToDisplay(n.ButtonStart()));
+    m_buttonCancel->setText(ToDisplay(n.ButtonCancel()));
+    m_buttonFinish->setText(ToDisplay(n.ButtonFinish()));
+    m_optionSource[1]->setText(ToDisplay(n.OptionSourceOV2Files()));
+    m_optionSource[2]->setText(ToDisplay(n.OptionSourceTXTFiles()));
+    m_checkDelete->setText(ToDisplay(n.CheckDeleteExistingFiles()) + QStringLiteral(" ..."));
+    FitCaptions();
+}
+
+void frmImport::FitCaptions()
+{
+    const std::array<QWidget*, 10> captioned = {
+        m_labelSourceName, m_labelTargetName, m_frameSelections, m_frameActions,    m_buttonStart,
+        m_buttonCancel,    m_buttonFinish,    m_optionSource[1], m_optionSource[2], m_checkDelete,
+    };
+    rq::FitCaptions({captioned.begin(), captioned.end()}, font());
+}
+
+void frmImport::PlaceOver(QWidget* owner)
+{
+    // 1200 and 1580 twips from the owner's corner, at 15 twips per pixel.
+    constexpr int kTwipsPerPixel = 15;
+    const int left = (1200 + kTwipsPerPixel / 2) / kTwipsPerPixel;
+    const int top = (1580 + kTwipsPerPixel / 2) / kTwipsPerPixel;
+    if (owner)
+        move(owner->pos() + QPoint(left, top));
+}
+
+void frmImport::ColourHeadings()
+{
+    // The headings look like the frame captions around them.
+    QColor colour;
+    if (!GetThemeGroupBoxColour(colour))
+        colour = QApplication::palette("QPushButton").color(QPalette::ButtonText);
+    for (QLabel* heading : {m_labelSourceName, m_labelTargetName}) {
+        if (heading->palette().color(QPalette::WindowText) == colour)
+            continue;
+        QPalette palette = heading->palette();
+        palette.setColor(QPalette::WindowText, colour);
+        heading->setPalette(palette);
+    }
+}
+
+} // namespace rq
