@@ -2,6 +2,8 @@
 
 #include "platform/AsciiText.h"
 
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
@@ -122,6 +124,24 @@ bool RenameFile(const std::string& oldPath, const std::string& newPath)
     if (!fs::is_regular_file(oldPath, ec))
         return false;
     fs::rename(oldPath, newPath, ec);
+    return !ec;
+}
+
+bool ReplaceFile(const std::string& from, const std::string& to)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(from, ec))
+        return false;
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+    // Only a file is swapped out; anything else at `to` takes the plain rename's rules.
+    if (fs::is_regular_file(fs::symlink_status(to, ec)) &&
+        renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+        // `from` now names the old file.
+        fs::remove(from, ec);
+        return true;
+    }
+#endif
+    fs::rename(from, to, ec);
     return !ec;
 }
 

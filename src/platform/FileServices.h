@@ -37,6 +37,12 @@ bool DeleteFile(const std::string& path);
 
 bool RenameFile(const std::string& oldPath, const std::string& newPath);
 
+// Puts the ordinary file `from` in place of `to` in one step, replacing a file there; `from`
+// is gone afterwards. Where the file system can exchange two names, the old file is swapped
+// out and then deleted: a plain rename over a file makes some file systems (ext4) write the
+// new file's data out before returning, which costs more than the rest of a large export.
+bool ReplaceFile(const std::string& from, const std::string& to);
+
 // Size of an ordinary file, or nullopt.
 std::optional<std::uint64_t> FileSize(const std::string& path);
 
