@@ -9,6 +9,7 @@
 #include "platform/TextFile.h"
 
 #include <array>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -55,10 +56,26 @@ struct LineContext
     int fileType = 0;
     std::string speed;
     std::size_t speedSize = 0;
-    // Cameras of one file often share their name; the last answer is kept.
-    std::string lastName;
-    int lastMatch = -1;
+    // Cameras of one file often share their name; the last answer is kept for names that fit.
+    static constexpr std::size_t kNameRoom = 64;
+    char lastName[kNameRoom + kScanPadding] = {};
+    std::size_t lastNameSize = kNameRoom + 1; // nothing kept yet
+    int lastMatch = 0;
 };
+
+int TypeOfName(std::string_view name, LineContext& context)
+{
+    if (name.size() == context.lastNameSize &&
+        std::memcmp(name.data(), context.lastName, name.size()) == 0)
+        return context.lastMatch;
+    const int match = context.matcher.MatchPadded(name);
+    if (name.size() <= LineContext::kNameRoom) {
+        std::memcpy(context.lastName, name.data(), name.size());
+        context.lastNameSize = name.size();
+        context.lastMatch = match;
+    }
+    return match;
+}
 
 // "0" followed by padding for CopyPadded.
 constexpr char kZeroField[kScanPadding + 1] = "0";
@@ -74,12 +91,7 @@ bool HoldsComma(std::string_view field)
 void ExportRecord(const std::string_view* fields, std::size_t count,
                   ScannedCameraLine::Coordinates coordinates, LineContext& context)
 {
-    const std::string_view name = fields[2];
-    if (context.lastMatch < 0 || name != context.lastName) {
-        context.lastMatch = context.matcher.MatchPadded(name);
-        context.lastName.assign(name);
-    }
-    const int matched = context.lastMatch;
+    const int matched = TypeOfName(fields[2], context);
     const int t = matched != 0 ? matched : context.fileType;
     const std::string_view x = fields[0];
     const std::string_view y = fields[1];

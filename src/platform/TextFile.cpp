@@ -205,14 +205,12 @@ void TextWriter::WriteLine(std::string_view text)
     m_used += text.size() + 2;
 }
 
-char* TextWriter::BeginWrite(std::size_t size)
+char* TextWriter::MakeRoom(std::size_t size)
 {
-    if (m_buffer.size() - m_used < size) {
-        Flush();
-        if (m_buffer.size() < size)
-            m_buffer.resize(std::max(kWriteChunk, size));
-    }
-    return m_buffer.data() + m_used;
+    Flush();
+    if (m_buffer.size() < size)
+        m_buffer.resize(std::max(kWriteChunk, size));
+    return m_buffer.data();
 }
 
 void TextWriter::Flush()

@@ -76,7 +76,10 @@ public:
 
     // Room for at least size bytes at the end of the output, to be written in place and then
     // passed on with EndWrite(end of what was written). Nothing else may be written between.
-    char* BeginWrite(std::size_t size);
+    char* BeginWrite(std::size_t size)
+    {
+        return m_buffer.size() - m_used >= size ? m_buffer.data() + m_used : MakeRoom(size);
+    }
     void EndWrite(const char* end) { m_used = static_cast<std::size_t>(end - m_buffer.data()); }
 
     bool Failed() const { return m_failed; }
@@ -85,6 +88,7 @@ public:
 
 private:
     void Flush();
+    char* MakeRoom(std::size_t size);
 
     std::FILE* m_file = nullptr;
     std::vector<char> m_buffer;
