@@ -79,13 +79,17 @@ inline const char* FindEitherPadded(const char* p, const char* end, char a, char
 
 // Copies size bytes to out and returns the end of the copy. Reads and writes 16 bytes for a
 // short text, so both the source and the destination need kScanPadding bytes of room after
-// it.
+// it; fields are short, and a library call per field costs more than the copy.
 inline char* CopyPadded(char* out, const char* text, std::size_t size)
 {
-    if (size <= 16)
+    if (size <= 16) {
         std::memcpy(out, text, 16);
-    else
+    } else if (size <= 32) {
+        std::memcpy(out, text, 16);
+        std::memcpy(out + size - 16, text + size - 16, 16);
+    } else {
         std::memcpy(out, text, size);
+    }
     return out + size;
 }
 
