@@ -28,19 +28,17 @@ files=("$work/large/asc/"*.asc)
 bytes=$(cat "${files[@]}" | wc -c)
 lines=$(cat "${files[@]}" | wc -l)
 
-# Best wall-clock time of $runs runs, in seconds.
+# Best and median wall-clock time of $runs runs, in seconds: "best median". The machine may be
+# shared, so the best run shows the cost and the median how steady it is.
 best_time() {
-    local best="" start end elapsed
+    local start end times=()
     for ((i = 0; i < runs; i++)); do
         start=$EPOCHREALTIME
         "$@" >/dev/null
         end=$EPOCHREALTIME
-        elapsed=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')
-        if [[ -z "$best" ]] || awk -v a="$elapsed" -v b="$best" 'BEGIN { exit !(a < b) }'; then
-            best=$elapsed
-        fi
+        times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')")
     done
-    echo "$best"
+    printf '%s\n' "${times[@]}" | sort -g | awk '{ t[NR] = $1 } END { print t[1], t[int((NR + 1) / 2)] }'
 }
 
 peak_kb() {
@@ -51,9 +49,9 @@ export_cmd=("$cli" --normal --program-folder "$work/large" export --no-results-f
 cat "${files[@]}" >/dev/null # warm the page cache
 "${export_cmd[@]}" >/dev/null
 
-t_export=$(best_time "${export_cmd[@]}")
-t_wc=$(best_time wc -l "${files[@]}")
-t_cat=$(best_time cat "${files[@]}")
+read -r t_export m_export < <(best_time "${export_cmd[@]}")
+read -r t_wc m_wc < <(best_time wc -l "${files[@]}")
+read -r t_cat m_cat < <(best_time cat "${files[@]}")
 out_bytes=$(wc -c <"$work/large/txt/SpeedCamText.txt")
 out_lines=$(wc -l <"$work/large/txt/SpeedCamText.txt")
 
@@ -61,14 +59,15 @@ mem_large=$(peak_kb "${export_cmd[@]}")
 mem_small=$(peak_kb "$cli" --normal --program-folder "$work/small" export --no-results-file)
 
 awk -v bytes="$bytes" -v lines="$lines" -v te="$t_export" -v tw="$t_wc" -v tc="$t_cat" \
+    -v me="$m_export" -v mw="$m_wc" -v mc="$m_cat" \
     -v ob="$out_bytes" -v ol="$out_lines" -v ml="$mem_large" -v ms="$mem_small" -v runs="$runs" '
 BEGIN {
     mb = bytes / 1e6
-    printf "export benchmark: %d camera lines, %.1f MB in 200 files (best of %d runs)\n", lines, mb, runs
-    printf "  %-28s %8.1f ms  %8.0f MB/s\n", "radarquill-cli export", te * 1000, mb / te
-    printf "  %-28s %8.1f ms  %8.0f MB/s\n", "wc -l", tw * 1000, mb / tw
-    printf "  %-28s %8.1f ms  %8.0f MB/s\n", "cat", tc * 1000, mb / tc
-    printf "  export / wc -l: %.1fx   export / cat: %.1fx   (goal: export <= 6x wc -l)\n", te / tw, te / tc
+    printf "export benchmark: %d camera lines, %.1f MB in 200 files (%d runs)\n", lines, mb, runs
+    printf "  %-24s best %7.1f ms  %6.0f MB/s   median %7.1f ms\n", "radarquill-cli export", te * 1000, mb / te, me * 1000
+    printf "  %-24s best %7.1f ms  %6.0f MB/s   median %7.1f ms\n", "wc -l", tw * 1000, mb / tw, mw * 1000
+    printf "  %-24s best %7.1f ms  %6.0f MB/s   median %7.1f ms\n", "cat", tc * 1000, mb / tc, mc * 1000
+    printf "  export / wc -l: best %.1fx, median %.1fx   export / cat: best %.1fx   (goal: export <= 6x wc -l)\n", te / tw, me / mw, te / tc
     printf "  written: %d lines, %.1f MB\n", ol, ob / 1e6
     printf "  peak memory: %d KB for 1,000,000 lines, %d KB for 10,000 lines (difference %d KB, goal <= 2048 KB)\n", ml, ms, ml - ms
 }'

@@ -4,9 +4,16 @@
 #include "platform/AsciiText.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define RQ_NAME_FILTER 1
+#endif
 
 namespace rq {
 
@@ -17,46 +24,42 @@ enum class Limit { Within, Beyond, Undecided };
 // One pass over the common form (optional sign, digits, one ".", digits): Within or Beyond
 // the limit, or Beyond for text that cannot be a valid coordinate at all (no "." or not a
 // number). Anything else, an exponent in particular, is Undecided and takes the full test.
-// The limit is a whole number given by its digits.
-Limit QuickCoordinate(std::string_view text, std::string_view limit, bool& zero)
+// The whole part is compared by value (capped above every limit), the fraction only by whether
+// it is zero.
+Limit QuickCoordinate(std::string_view text, unsigned limit, bool& zero)
 {
-    if (text.empty())
-        return Limit::Beyond;
-    if (text.size() > 20)
-        return Limit::Undecided;
     const char* p = text.data();
     const char* const end = p + text.size();
+    if (p == end)
+        return Limit::Beyond;
+    // Long forms are read as the platform reads numbers, rounding included.
+    if (text.size() > 20)
+        return Limit::Undecided;
     p += (*p == '+' || *p == '-');
     const char* const digits = p;
-    while (p < end && *p == '0')
+    unsigned whole = 0;
+    unsigned digit = 0;
+    while (p < end && (digit = static_cast<unsigned char>(*p - '0')) < 10) {
+        whole = std::min(whole * 10 + digit, 1000u);
         ++p;
-    const char* const whole = p;
-    while (p < end && static_cast<unsigned char>(*p - '0') < 10)
-        ++p;
-    const auto wholeLength = static_cast<std::size_t>(p - whole);
+    }
     const bool anyWholeDigit = p != digits;
     if (p == end || *p != '.')
         return (p != end && (*p | 0x20) == 'e') ? Limit::Undecided : Limit::Beyond;
     const char* const fraction = ++p;
     unsigned nonZero = 0;
-    while (p < end) {
-        const auto digit = static_cast<unsigned char>(*p - '0');
-        if (digit >= 10)
-            return (*p | 0x20) == 'e' ? Limit::Undecided : Limit::Beyond;
+    while (p < end && (digit = static_cast<unsigned char>(*p - '0')) < 10) {
         nonZero |= digit;
         ++p;
     }
+    if (p != end)
+        return (*p | 0x20) == 'e' ? Limit::Undecided : Limit::Beyond;
     if (!anyWholeDigit && p == fraction)
         return Limit::Beyond; // "." alone
-    const bool fractionZero = nonZero == 0;
-    zero = wholeLength == 0 && fractionZero;
-    if (wholeLength != limit.size())
-        return wholeLength < limit.size() ? Limit::Within : Limit::Beyond;
-    for (std::size_t i = 0; i < wholeLength; ++i) {
-        if (whole[i] != limit[i])
-            return whole[i] < limit[i] ? Limit::Within : Limit::Beyond;
-    }
-    return fractionZero ? Limit::Within : Limit::Beyond;
+    zero = whole == 0 && nonZero == 0;
+    if (whole != limit)
+        return whole < limit ? Limit::Within : Limit::Beyond;
+    return nonZero == 0 ? Limit::Within : Limit::Beyond;
 }
 
 double ParseWholeNumber(std::string_view text)
@@ -98,8 +101,8 @@ bool AreCoordinatesValid(std::string_view x, std::string_view y)
 {
     bool xZero = false;
     bool yZero = false;
-    const Limit xLimit = QuickCoordinate(x, "180", xZero);
-    const Limit yLimit = QuickCoordinate(y, "90", yZero);
+    const Limit xLimit = QuickCoordinate(x, 180, xZero);
+    const Limit yLimit = QuickCoordinate(y, 90, yZero);
     if (xLimit != Limit::Undecided && yLimit != Limit::Undecided)
         return xLimit == Limit::Within && yLimit == Limit::Within && !yZero;
     if (x.find('.') == std::string_view::npos || y.find('.') == std::string_view::npos)
@@ -135,6 +138,7 @@ TypeNameMatcher::TypeNameMatcher(const PatternSlots& typeSearchPatterns)
             }
         }
     }
+    PrepareFilter();
     if (m_long.empty())
         return;
     m_window = m_long.front().lowered.size();
@@ -211,5 +215,158 @@ int TypeNameMatcher::Match(std::string_view name) const
     }
     return best;
 }
+
+void TypeNameMatcher::PrepareFilter()
+{
+    for (const auto* list : {&m_short, &m_long})
+        m_sorted.insert(m_sorted.end(), list->begin(), list->end());
+    std::stable_sort(m_sorted.begin(), m_sorted.end(),
+                     [](const Pattern& a, const Pattern& b) { return a.type < b.type; });
+    if (m_sorted.empty())
+        return;
+    m_shortest = m_sorted.front().lowered.size();
+    for (const Pattern& p : m_sorted)
+        m_shortest = std::min(m_shortest, p.lowered.size());
+    const std::size_t count = m_sorted.size();
+    for (std::size_t b = 0; b <= 8; ++b)
+        m_bucketBegin[b] = count * b / 8;
+    for (std::size_t b = 0; b < 8; ++b) {
+        m_bucketType[b] = m_bucketBegin[b] < m_bucketBegin[b + 1] ? m_sorted[m_bucketBegin[b]].type
+                                                                  : std::numeric_limits<int>::max();
+        for (std::size_t j = m_bucketBegin[b]; j < m_bucketBegin[b + 1]; ++j) {
+            const std::string& text = m_sorted[j].lowered;
+            for (std::size_t k = 0; k < 3 && k < m_shortest; ++k) {
+                const auto c = static_cast<unsigned char>(text[k]);
+                const auto other = static_cast<unsigned char>(AsciiUpper(text[k]));
+                for (const unsigned char v : {c, other}) {
+                    m_lowHalf[k][v & 15] |= static_cast<std::uint8_t>(1u << b);
+                    m_highHalf[k][v >> 4] |= static_cast<std::uint8_t>(1u << b);
+                }
+            }
+        }
+    }
+    for (int t = 0; t <= 6; ++t) {
+        for (std::size_t b = 0; b < 8; ++b) {
+            if (t == 0 || m_bucketType[b] < t)
+                m_bucketsBelow[static_cast<std::size_t>(t)] |= 1u << b;
+        }
+    }
+    for (const Pattern& p : m_sorted) {
+        m_patternStart.push_back(m_patternBytes.size());
+        m_patternBytes.insert(m_patternBytes.end(), p.lowered.begin(), p.lowered.end());
+        m_patternBytes.resize((m_patternBytes.size() + 15) / 16 * 16, '\0');
+    }
+    // Bytes beyond the shortest pattern's length filter nothing.
+    for (std::size_t k = m_shortest; k < 3; ++k) {
+        std::memset(m_lowHalf[k], 0xFF, 16);
+        std::memset(m_highHalf[k], 0xFF, 16);
+    }
+#if defined(RQ_NAME_FILTER)
+    m_filtered = __builtin_cpu_supports("ssse3");
+#endif
+}
+
+int TypeNameMatcher::MatchPadded(std::string_view name) const
+{
+    return m_filtered ? MatchFiltered(name) : Match(name);
+}
+
+#if defined(RQ_NAME_FILTER)
+
+__attribute__((target("ssse3"))) int TypeNameMatcher::MatchFiltered(std::string_view name) const
+{
+    const std::size_t size = name.size();
+    if (size < m_shortest)
+        return 0;
+    // A pattern can only start where the shortest one still fits.
+    const std::size_t positions = size - m_shortest + 1;
+    const char* data = name.data();
+    const __m128i halfMask = _mm_set1_epi8(0x0F);
+    __m128i low[3];
+    __m128i high[3];
+    for (std::size_t k = 0; k < 3; ++k) {
+        low[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(m_lowHalf[k]));
+        high[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(m_highHalf[k]));
+    }
+    int best = 0;
+    unsigned allowed = 0xFF; // buckets that may still lower best
+    for (std::size_t base = 0; base < positions; base += 16) {
+        __m128i candidates = _mm_set1_epi8(static_cast<char>(allowed));
+        for (std::size_t k = 0; k < 3; ++k) {
+            const __m128i bytes =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + base + k));
+            const __m128i lowHits = _mm_shuffle_epi8(low[k], _mm_and_si128(bytes, halfMask));
+            const __m128i highHits =
+                _mm_shuffle_epi8(high[k], _mm_and_si128(_mm_srli_epi16(bytes, 4), halfMask));
+            candidates = _mm_and_si128(candidates, _mm_and_si128(lowHits, highHits));
+        }
+        unsigned mask = ~static_cast<unsigned>(
+                            _mm_movemask_epi8(_mm_cmpeq_epi8(candidates, _mm_setzero_si128()))) &
+                        0xFFFFu;
+        if (positions - base < 16)
+            mask &= (1u << (positions - base)) - 1;
+        if (mask == 0)
+            continue;
+        alignas(16) std::uint8_t buckets[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(buckets), candidates);
+        for (; mask != 0; mask &= mask - 1) {
+            const auto i = static_cast<std::size_t>(std::countr_zero(mask));
+            for (unsigned bits = buckets[i] & allowed; bits != 0; bits &= bits - 1) {
+                const auto b = static_cast<std::size_t>(std::countr_zero(bits));
+                for (std::size_t j = m_bucketBegin[b]; j < m_bucketBegin[b + 1]; ++j) {
+                    const Pattern& pattern = m_sorted[j];
+                    if (best != 0 && pattern.type >= best)
+                        break;
+                    if (pattern.lowered.size() <= size - (base + i) &&
+                        FilteredMatchesAt(j, data + base + i)) {
+                        best = pattern.type;
+                        break;
+                    }
+                }
+            }
+            if (best == 1)
+                return best;
+            allowed = m_bucketsBelow[static_cast<std::size_t>(best)];
+        }
+    }
+    return best;
+}
+
+// Whether sorted pattern j stands at text (which has room for it), ASCII letters of the text
+// folded to lower case exactly.
+__attribute__((target("ssse3"))) bool TypeNameMatcher::FilteredMatchesAt(std::size_t j,
+                                                                         const char* text) const
+{
+    const std::size_t size = m_sorted[j].lowered.size();
+    const char* pattern = m_patternBytes.data() + m_patternStart[j];
+    for (std::size_t done = 0; done < size; done += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + done));
+        const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('A' - 1)),
+                                            _mm_cmpgt_epi8(_mm_set1_epi8('Z' + 1), bytes));
+        const __m128i lower = _mm_or_si128(bytes, _mm_and_si128(upper, _mm_set1_epi8(0x20)));
+        const __m128i wanted = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern + done));
+        unsigned differ =
+            ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(lower, wanted))) & 0xFFFFu;
+        if (size - done < 16)
+            differ &= (1u << (size - done)) - 1;
+        if (differ != 0)
+            return false;
+    }
+    return true;
+}
+
+#else
+
+int TypeNameMatcher::MatchFiltered(std::string_view name) const
+{
+    return Match(name);
+}
+
+bool TypeNameMatcher::FilteredMatchesAt(std::size_t, const char*) const
+{
+    return false;
+}
+
+#endif
 
 } // namespace rq

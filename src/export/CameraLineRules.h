@@ -2,6 +2,7 @@
 
 #include "settings/cSettingsClass.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,6 +31,12 @@ public:
     explicit TypeNameMatcher(const PatternSlots& typeSearchPatterns);
 
     int Match(std::string_view name) const;
+    // Match for a name followed by at least kMatchPadding readable bytes (a view into
+    // TextReader's buffer): where the processor allows, 16 positions of the name are tested
+    // at once for the first bytes of every pattern, and only the positions that pass are
+    // compared.
+    static constexpr std::size_t kMatchPadding = 32;
+    int MatchPadded(std::string_view name) const;
 
 private:
     struct Pattern
@@ -48,6 +55,9 @@ private:
                ((static_cast<unsigned char>(b) | 0x20u) & 0x3Fu);
     }
     bool MatchesAt(const Pattern& pattern, std::string_view name, std::size_t position) const;
+    void PrepareFilter();
+    int MatchFiltered(std::string_view name) const;
+    bool FilteredMatchesAt(std::size_t pattern, const char* text) const;
 
     // Patterns of four or more bytes are found through a table of their first four bytes, so
     // that a position of a name costs one look-up unless a pattern may start there; the few
@@ -59,6 +69,24 @@ private:
     // bytes of an m-byte window tell how far no pattern can start (0: one may start here).
     std::size_t m_window = 0;
     std::vector<std::uint8_t> m_shift;
+
+    // The filter: every pattern, sorted by type, in eight buckets of neighbouring patterns.
+    // For the pattern's first three bytes (fewer when a pattern is shorter), two tables per
+    // byte give the buckets whose pattern may have a byte with that low and that high half
+    // there, in either letter case.
+    bool m_filtered = false;
+    std::vector<Pattern> m_sorted;
+    std::size_t m_shortest = 0;
+    std::array<std::size_t, 9> m_bucketBegin{};
+    std::array<int, 8> m_bucketType{};
+    // The buckets holding a pattern of a type below t, for t = 0 (every bucket) to 6.
+    std::array<unsigned, 7> m_bucketsBelow{};
+    // Each sorted pattern's lowered bytes from m_patternStart[j] on, padded with zeros to a
+    // multiple of 16, so that it is compared 16 bytes at a time.
+    std::vector<std::size_t> m_patternStart;
+    std::vector<char> m_patternBytes;
+    alignas(16) std::uint8_t m_lowHalf[3][16] = {};
+    alignas(16) std::uint8_t m_highHalf[3][16] = {};
 };
 
 } // namespace rq

@@ -1,12 +1,15 @@
 #include "export/ExportPass.h"
 
 #include "export/CameraLineRules.h"
+#include "export/CameraLineScan.h"
 #include "formats/CameraAsciiFormat.h"
 #include "formats/SpeedCameraTextFormat.h"
 #include "platform/AsciiText.h"
+#include "platform/PaddedScan.h"
 #include "platform/TextFile.h"
 
 #include <array>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -20,18 +23,6 @@ void Count(std::int32_t& counter)
 {
     if (counter < std::numeric_limits<std::int32_t>::max())
         ++counter;
-}
-
-constexpr std::array<bool, 256> kCommentStart = [] {
-    std::array<bool, 256> table{};
-    for (const char c : kCommentCharacters)
-        table[static_cast<unsigned char>(c)] = true;
-    return table;
-}();
-
-bool IsCommentStart(char c)
-{
-    return kCommentStart[static_cast<unsigned char>(c)];
 }
 
 void ReportProgress(const ExportProgress& progress, std::size_t current, std::size_t total)
@@ -59,67 +50,123 @@ struct LineContext
     int sourceStructure;
     ExportCounters& counters;
     SpeedCameraTextWriter& writer;
+    ScannedCameraLine line;
     CameraLineFields fields;
-    std::vector<char> record = std::vector<char>(256);
-    // Cameras of one file often share their name; the last answer is kept.
-    std::string lastName;
-    int lastMatch = -1;
+    // The file's type and its speed text, followed by padding for CopyPadded.
+    int fileType = 0;
+    std::string speed;
+    std::size_t speedSize = 0;
+    // Cameras of one file often share their name; the last answer is kept for names that fit.
+    static constexpr std::size_t kNameRoom = 64;
+    char lastName[kNameRoom + kScanPadding] = {};
+    std::size_t lastNameSize = kNameRoom + 1; // nothing kept yet
+    int lastMatch = 0;
 };
 
-void ExportLine(std::string_view line, int fileType, std::string_view speedText,
-                LineContext& context)
+int TypeOfName(std::string_view name, LineContext& context)
 {
-    line = TrimBlanks(line);
-    // An empty line or a comment gives at most one field and is never counted.
-    if (line.empty() || IsCommentStart(line.front()))
+    if (name.size() == context.lastNameSize &&
+        std::memcmp(name.data(), context.lastName, name.size()) == 0)
+        return context.lastMatch;
+    const int match = context.matcher.MatchPadded(name);
+    if (name.size() <= LineContext::kNameRoom) {
+        std::memcpy(context.lastName, name.data(), name.size());
+        context.lastNameSize = name.size();
+        context.lastMatch = match;
+    }
+    return match;
+}
+
+// "0" followed by padding for CopyPadded.
+constexpr char kZeroField[kScanPadding + 1] = "0";
+
+// A quoted direction holding a comma would give the record a seventh field; a CR that is not
+// part of a line end (CR CR LF line ends, say) would split the record line in two.
+bool BreaksRecord(std::string_view field)
+{
+    return field.find_first_of(",\r") != std::string_view::npos;
+}
+
+// A record line of 3 or 5 well-formed fields (views into the reader's buffer, so padded):
+// the record, or the counter it reaches.
+void ExportRecord(const std::string_view* fields, std::size_t count,
+                  ScannedCameraLine::Coordinates coordinates, LineContext& context)
+{
+    const int matched = TypeOfName(fields[2], context);
+    const int t = matched != 0 ? matched : context.fileType;
+    const std::string_view x = fields[0];
+    const std::string_view y = fields[1];
+    const bool valid = coordinates == ScannedCameraLine::Coordinates::Undecided
+                           ? AreCoordinatesValid(x, y)
+                           : coordinates == ScannedCameraLine::Coordinates::Valid;
+    ExportCounters& counters = context.counters;
+    if (!valid) {
+        if (!AreZeroCoordinates(x, y))
+            Count(counters.camerasSkipped[static_cast<std::size_t>(t)]);
         return;
+    }
+    std::string_view dirType(kZeroField, 1);
+    std::string_view direction(kZeroField, 1);
+    if (count == 5 && context.sourceStructure == 2) {
+        dirType = fields[3];
+        direction = fields[4];
+    } else if (count == 5 && context.sourceStructure == 3) {
+        dirType = fields[4];
+        direction = fields[3];
+    }
+    if (BreaksRecord(dirType) || BreaksRecord(direction)) {
+        Count(counters.camerasSkipped[static_cast<std::size_t>(t)]);
+        return;
+    }
+    // X,Y,T,SPEED,DirType,Direction CR LF, and room for the last padded copy.
+    const std::size_t size = x.size() + y.size() + context.speedSize + dirType.size() +
+                             direction.size() + 8 + kScanPadding;
+    char* out = context.writer.BeginWrite(size);
+    out = CopyPadded(out, x.data(), x.size());
+    *out++ = ',';
+    out = CopyPadded(out, y.data(), y.size());
+    out[0] = ',';
+    out[1] = static_cast<char>('0' + t);
+    out[2] = ',';
+    out = CopyPadded(out + 3, context.speed.data(), context.speedSize);
+    *out++ = ',';
+    out = CopyPadded(out, dirType.data(), dirType.size());
+    *out++ = ',';
+    out = CopyPadded(out, direction.data(), direction.size());
+    out[0] = '\r';
+    out[1] = '\n';
+    context.writer.EndWrite(out + 2);
+    Count(counters.camerasExported[static_cast<std::size_t>(t)]);
+}
+
+// A line of another shape (trimmed, not empty, no comment), by the general splitting rule.
+void ExportOtherLine(std::string_view line, LineContext& context)
+{
     CameraLineFields& fields = context.fields;
     SplitPaddedCameraLine(line, fields);
     const std::size_t u = fields.count - 1;
-    ExportCounters& counters = context.counters;
     if (!fields.wellFormed || (u != 2 && u != 4)) {
         if (u >= 1)
-            Count(counters.camerasSkipped[static_cast<std::size_t>(fileType)]);
+            Count(context.counters.camerasSkipped[static_cast<std::size_t>(context.fileType)]);
         return;
     }
-    const std::string_view name = fields.fields[2];
-    if (context.lastMatch < 0 || name != context.lastName) {
-        context.lastMatch = context.matcher.Match(name);
-        context.lastName.assign(name);
+    ExportRecord(fields.fields.data(), fields.count, ScannedCameraLine::Coordinates::Undecided,
+                 context);
+}
+
+// Every line of a run of whole lines from TextReader::ReadBlock.
+void ExportLines(std::string_view block, LineContext& context)
+{
+    const char* p = block.data();
+    const char* const end = p + block.size();
+    ScannedCameraLine& line = context.line;
+    while (p < end) {
+        p = ScanCameraLine(p, end, line);
+        if (line.shape == ScannedCameraLine::Shape::Common)
+            ExportRecord(line.fields.data(), line.count, line.coordinates, context);
+        else if (line.shape == ScannedCameraLine::Shape::Other)
+            ExportOtherLine(line.line, context);
     }
-    const int matched = context.lastMatch;
-    const auto t = static_cast<std::size_t>(matched != 0 ? matched : fileType);
-    const std::string_view x = fields.fields[0];
-    const std::string_view y = fields.fields[1];
-    if (!AreCoordinatesValid(x, y)) {
-        if (!AreZeroCoordinates(x, y))
-            Count(counters.camerasSkipped[t]);
-        return;
-    }
-    std::string_view dirType = "0";
-    std::string_view direction = "0";
-    if (u == 4 && context.sourceStructure == 2) {
-        dirType = fields.fields[3];
-        direction = fields.fields[4];
-    } else if (u == 4 && context.sourceStructure == 3) {
-        dirType = fields.fields[4];
-        direction = fields.fields[3];
-    }
-    // A quoted direction holding a comma would give the record a seventh field; a CR that is
-    // not part of a line end (CR CR LF line ends, say) would split the record line in two.
-    if (dirType.find_first_of(",\r") != std::string_view::npos ||
-        direction.find_first_of(",\r") != std::string_view::npos) {
-        Count(counters.camerasSkipped[t]);
-        return;
-    }
-    const std::size_t size = SpeedCameraRecordSize(x, y, speedText, dirType, direction);
-    if (context.record.size() < size)
-        context.record.resize(size);
-    const char* end = PutSpeedCameraRecord(context.record.data(), x, y, static_cast<int>(t),
-                                           speedText, dirType, direction);
-    context.writer.WriteRecordLine(std::string_view(
-        context.record.data(), static_cast<std::size_t>(end - context.record.data())));
-    Count(counters.camerasExported[t]);
 }
 
 } // namespace
@@ -143,7 +190,7 @@ ExportPassResult RunExportPassDetailed(AppState& state, const std::string& targe
     LineContext context(matcher, settings.SourceStructure(), state.exportCounters, writer);
 
     TextReader reader;
-    std::string_view line;
+    std::string_view block;
     const std::size_t total = state.exportWorkList.size();
     for (std::size_t i = 0; i < total; ++i) {
         ReportProgress(progress, i + 1, total);
@@ -154,8 +201,12 @@ ExportPassResult RunExportPassDetailed(AppState& state, const std::string& targe
             return result;
         }
         Count(state.exportCounters.filesProcessed[static_cast<std::size_t>(item.fileType)]);
-        while (reader.ReadLine(line))
-            ExportLine(line, item.fileType, item.speedText, context);
+        context.fileType = item.fileType;
+        context.speed.assign(item.speedText);
+        context.speedSize = item.speedText.size();
+        context.speed.append(kScanPadding, '\0');
+        while (reader.ReadBlock(block))
+            ExportLines(block, context);
         if (reader.Failed()) {
             result.failure = Failure::CameraFileNotRead;
             result.path = item.path;

@@ -167,7 +167,7 @@ bool SpeedCameraTextWriter::Commit()
         const fs::file_status old = fs::status(m_target, ec);
         if (fs::exists(old))
             fs::permissions(m_temporary, old.permissions(), ec);
-        if (!RenameFile(m_temporary, m_target)) {
+        if (!ReplaceFile(m_temporary, m_target)) {
             Abandon();
             return false;
         }

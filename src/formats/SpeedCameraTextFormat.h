@@ -51,6 +51,10 @@ public:
     bool OpenForAppend(const std::string& target);
 
     void WriteRecordLine(std::string_view record) { m_writer.WriteLine(record); }
+    // Room for size bytes of record lines (each ending in CR LF) written in place; see
+    // TextWriter::BeginWrite.
+    char* BeginWrite(std::size_t size) { return m_writer.BeginWrite(size); }
+    void EndWrite(const char* end) { m_writer.EndWrite(end); }
     bool Failed() const { return m_writer.Failed(); }
 
     // Completes the file: flushes, closes and, for a created file, puts it in place.

@@ -7,13 +7,19 @@
 #include "import/ImportFolders.h"
 #include "platform/AsciiText.h"
 #include "platform/FileServices.h"
+#include "platform/PaddedScan.h"
 #include "platform/TextFile.h"
 #include "settings/cSettingsClass.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace rq {
 
@@ -22,6 +28,9 @@ namespace {
 constexpr std::int32_t kCountStep = 97;
 constexpr std::uint32_t kNoGroup = std::numeric_limits<std::uint32_t>::max();
 constexpr std::size_t kTextFields = 6;
+// "0" and ", ", each followed by padding for CopyPadded.
+constexpr char kZeroField[kScanPadding + 1] = "0";
+constexpr char kFieldSeparator[kScanPadding + 1] = ", ";
 
 bool IsCameraType(int type)
 {
@@ -51,6 +60,63 @@ inline bool SameIgnoringCase(std::string_view a, std::string_view b)
     return true;
 }
 
+// Splits the line that starts at p (in a run of whole lines ending at end, 64 readable bytes
+// after it) at every comma into fields, at most `fields.size()`, and moves p to the next
+// line. Returns the number of fields; the fields keep their blanks.
+template <std::size_t N>
+std::size_t SplitTextLine(const char*& p, const char* end, std::array<std::string_view, N>& fields)
+{
+    const auto available = static_cast<std::size_t>(end - p);
+#if defined(__SSE2__)
+    // A line within 64 bytes, from bit masks of its line end and commas.
+    std::uint64_t lineEnds = 0;
+    std::uint64_t commas = 0;
+    for (int block = 0; block < 4; ++block) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * block));
+        const auto shift = 16 * block;
+        lineEnds |= static_cast<std::uint64_t>(static_cast<unsigned>(
+                        _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')))))
+                    << shift;
+        commas |= static_cast<std::uint64_t>(static_cast<unsigned>(
+                      _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')))))
+                  << shift;
+    }
+    if (available < 64)
+        lineEnds = (lineEnds & ((std::uint64_t{1} << available) - 1)) | std::uint64_t{1}
+                                                                            << available;
+    if (lineEnds != 0) {
+        const auto lineEnd = static_cast<unsigned>(std::countr_zero(lineEnds));
+        const char* line = p;
+        p += lineEnd + (lineEnd < available);
+        const unsigned size = lineEnd - (lineEnd > 0 && line[lineEnd - 1] == '\r');
+        commas &= (std::uint64_t{1} << size) - 1;
+        std::size_t count = 0;
+        unsigned start = 0;
+        for (; commas != 0 && count + 1 < N; commas &= commas - 1) {
+            const auto comma = static_cast<unsigned>(std::countr_zero(commas));
+            fields[count++] = std::string_view(line + start, comma - start);
+            start = comma + 1;
+        }
+        fields[count++] = std::string_view(line + start, size - start);
+        return count;
+    }
+#endif
+    const char* lineEnd = FindPadded(p, end, '\n');
+    const char* line = p;
+    p = lineEnd < end ? lineEnd + 1 : end;
+    if (lineEnd > line && lineEnd[-1] == '\r')
+        --lineEnd;
+    std::size_t count = 0;
+    const char* start = line;
+    for (const char* comma = FindPadded(start, lineEnd, ','); comma != lineEnd && count + 1 < N;
+         comma = FindPadded(start, lineEnd, ',')) {
+        fields[count++] = std::string_view(start, static_cast<std::size_t>(comma - start));
+        start = comma + 1;
+    }
+    fields[count++] = std::string_view(start, static_cast<std::size_t>(lineEnd - start));
+    return count;
+}
+
 } // namespace
 
 namespace {
@@ -66,7 +132,8 @@ public:
     {
         if (m_blocks.empty() || size > m_capacity - m_used) {
             m_capacity = std::max(kBlockSize, size);
-            m_blocks.emplace_back(new char[m_capacity]);
+            // Padding: records are copied in and out 16 bytes at a time.
+            m_blocks.emplace_back(new char[m_capacity + kScanPadding]);
             m_used = 0;
         }
         position = (static_cast<std::uint64_t>(m_blocks.size() - 1) << 32) | m_used;
@@ -183,6 +250,8 @@ struct TextConversion::TypeTable
     Column<std::uint64_t> positions;
     Column<std::uint32_t> groups;
     std::vector<std::string> speedTexts;
+    // While every group so far has a short text: group g's text as a number (SpeedGroup).
+    std::vector<std::uint64_t> speedKeys;
     // Keyed by the lower-case text; only used once there are more than kLinearGroups speeds.
     std::unordered_map<std::string, std::uint32_t> speedIndex;
     std::vector<std::uint32_t> speedList;
@@ -227,39 +296,30 @@ void TextConversion::ReadTextSource(const std::string& path)
         ++m_failedFiles;
         return;
     }
-    std::string_view line;
+    std::string_view block;
     // Seven slots: a seventh field is enough to know the line is not a record.
     std::array<std::string_view, kTextFields + 1> fields;
-    for (;;) {
-        m_observer.ProcessPendingInput();
-        if (m_observer.CancelRequested())
-            break;
-        if (!reader.ReadLine(line))
-            break;
-        line = Trim(line);
-        // Every comma separates; the fields are short, so a plain scan beats memchr.
-        std::size_t count = 0;
-        const char* start = line.data();
-        const char* const end = start + line.size();
-        for (const char* p = start; p != end; ++p) {
-            if (*p == ',') {
-                fields[count++] = std::string_view(start, static_cast<std::size_t>(p - start));
-                start = p + 1;
-                if (count == fields.size())
-                    break;
+    bool cancelled = false;
+    while (!cancelled && reader.ReadBlock(block)) {
+        const char* p = block.data();
+        const char* const blockEnd = p + block.size();
+        while (p < blockEnd) {
+            m_observer.ProcessPendingInput();
+            if (m_observer.CancelRequested()) {
+                cancelled = true;
+                break;
             }
+            const std::size_t count = SplitTextLine(p, blockEnd, fields);
+            if (count != 4 && count != kTextFields)
+                continue;
+            const std::string_view typeText = Trim(fields[2]);
+            const bool isType = typeText.size() == 1 && typeText[0] >= '1' && typeText[0] <= '5';
+            if (isType && !HoldsCarriageReturn(std::span(fields.data(), count)))
+                AddPaddedRecord(typeText[0] - '0', std::span(fields.data(), count));
+            else if (!EqualsIgnoringCase(typeText, "TYPE"))
+                ++m_skippedRecords;
+            ShowCountEvery97();
         }
-        if (count < fields.size())
-            fields[count++] = std::string_view(start, static_cast<std::size_t>(end - start));
-        if (count != 4 && count != kTextFields)
-            continue;
-        const std::string_view typeText = Trim(fields[2]);
-        const bool isType = typeText.size() == 1 && typeText[0] >= '1' && typeText[0] <= '5';
-        if (isType && !HoldsCarriageReturn(std::span(fields.data(), count)))
-            AddTextRecord(typeText[0] - '0', std::span(fields.data(), count));
-        else if (!EqualsIgnoringCase(typeText, "TYPE"))
-            ++m_skippedRecords;
-        ShowCountEvery97();
     }
     if (reader.Failed())
         ++m_failedFiles;
@@ -277,6 +337,25 @@ void TextConversion::ShowCountEvery97()
 
 std::uint32_t TextConversion::SpeedGroup(TypeTable& table, std::string_view speed)
 {
+    // A short speed text, letters folded, is one number: found with one comparison per group.
+    if (speed.size() < 8) {
+        std::uint64_t key = speed.size();
+        for (const char c : speed)
+            key = key << 8 | static_cast<unsigned char>(AsciiLower(c));
+        const auto& keys = table.speedKeys;
+        for (std::size_t g = 0; g < keys.size(); ++g) {
+            if (keys[g] == key)
+                return static_cast<std::uint32_t>(g);
+        }
+        if (keys.size() < TypeTable::kLinearGroups) {
+            // Not among the groups yet; the keys cover every group while there are few.
+            if (keys.size() == table.speedTexts.size()) {
+                table.speedKeys.push_back(key);
+                table.speedTexts.emplace_back(speed);
+                return static_cast<std::uint32_t>(keys.size() - 1);
+            }
+        }
+    }
     // A type has a handful of speeds: a scan beats hashing until there are many.
     auto& texts = table.speedTexts;
     if (texts.size() <= TypeTable::kLinearGroups) {
@@ -303,14 +382,35 @@ void TextConversion::AddTextRecord(int type, std::span<const std::string_view> f
 {
     if (!IsCameraType(type) || fields.size() < 4)
         return;
+    // The fields into one buffer with room after each, as the reader's buffer has.
+    std::string copy;
+    std::array<std::string_view, kTextFields> views;
+    const std::size_t count = std::min(fields.size(), kTextFields);
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        size += fields[i].size() + kScanPadding;
+    copy.resize(size);
+    char* out = copy.data();
+    for (std::size_t i = 0; i < count; ++i) {
+        std::memcpy(out, fields[i].data(), fields[i].size());
+        views[i] = std::string_view(out, fields[i].size());
+        out += fields[i].size() + kScanPadding;
+    }
+    AddPaddedRecord(type, std::span(views.data(), count));
+}
+
+void TextConversion::AddPaddedRecord(int type, std::span<const std::string_view> fields)
+{
+    if (!IsCameraType(type) || fields.size() < 4)
+        return;
     auto field = [&](std::size_t index) {
-        return index < fields.size() ? Trim(fields[index]) : std::string_view("0");
+        return index < fields.size() ? Trim(fields[index]) : std::string_view(kZeroField, 1);
     };
     const std::string_view x = field(0);
     const std::string_view y = field(1);
-    const std::string_view speed = type == kRedLight ? std::string_view("0") : field(3);
+    const std::string_view speed = type == kRedLight ? std::string_view(kZeroField, 1) : field(3);
     const std::string_view dirType = field(4);
-    const std::string_view direction = dirType == "0" ? std::string_view("0") : field(5);
+    const std::string_view direction = dirType == "0" ? std::string_view(kZeroField, 1) : field(5);
 
     TypeTable& table = *m_tables[type];
     const std::uint32_t group = SpeedGroup(table, speed);
@@ -323,11 +423,14 @@ void TextConversion::AddTextRecord(int type, std::span<const std::string_view> f
     char* out =
         table.store.Allocate(StoredHeaderSize(headSize, tailSize) + headSize + tailSize, position);
     out = PutStoredHeader(out, headSize, tailSize);
-    for (std::string_view part : {x, std::string_view(", "), y, std::string_view(", "), tail[0],
-                                  std::string_view(", "), tail[1]}) {
-        std::memcpy(out, part.data(), part.size());
-        out += part.size();
-    }
+    // Every copy may write 16 bytes; the next one, or the store's padding, takes the excess.
+    out = CopyPadded(out, x.data(), x.size());
+    out = CopyPadded(out, kFieldSeparator, 2);
+    out = CopyPadded(out, y.data(), y.size());
+    out = CopyPadded(out, kFieldSeparator, 2);
+    out = CopyPadded(out, tail[0].data(), tail[0].size());
+    out = CopyPadded(out, kFieldSeparator, 2);
+    CopyPadded(out, tail[1].data(), tail[1].size());
     table.positions.Push(position);
     table.groups.Push(group);
     ++m_camerasRead;
@@ -431,24 +534,23 @@ bool TextConversion::WriteSpeedFile(int type, const std::string& path,
     if (!writer.Create(path))
         return false;
     WriteCameraAsciiHeader(writer, sourceStructure);
-    std::string name = "\"";
+    // ", "Fixed Camera"" between the head and the tail, with padding for CopyPadded.
+    std::string name = ", \"";
     name += kCameraTypeNames[type];
     name += " Camera\"";
+    const std::size_t nameSize = name.size();
+    name.append(kScanPadding, '\0');
     const bool withTail = sourceStructure == 2 || sourceStructure == 3;
-    std::string line;
     for (std::uint32_t row : rows) {
         const StoredRecord record = ReadStored(table.store.At(table.positions[row]));
         const std::size_t tailSize = withTail ? record.tail.size() : 0;
-        line.resize(record.head.size() + 2 + name.size() + tailSize);
-        char* p = line.data();
-        std::memcpy(p, record.head.data(), record.head.size());
-        p += record.head.size();
-        *p++ = ',';
-        *p++ = ' ';
-        std::memcpy(p, name.data(), name.size());
-        p += name.size();
-        std::memcpy(p, record.tail.data(), tailSize);
-        writer.WriteLine(line);
+        char* out = writer.BeginWrite(record.head.size() + nameSize + tailSize + 2 + kScanPadding);
+        out = CopyPadded(out, record.head.data(), record.head.size());
+        out = CopyPadded(out, name.data(), nameSize);
+        out = CopyPadded(out, record.tail.data(), tailSize);
+        out[0] = '\r';
+        out[1] = '\n';
+        writer.EndWrite(out + 2);
     }
     return writer.Close();
 }

@@ -83,6 +83,8 @@ private:
     struct TypeTable;
 
     void ShowCountEvery97();
+    // AddTextRecord for fields followed by at least 16 readable bytes each.
+    void AddPaddedRecord(int type, std::span<const std::string_view> fields);
     std::uint32_t SpeedGroup(TypeTable& table, std::string_view speed);
     bool WriteSpeedFile(int type, const std::string& path, std::span<const std::uint32_t> rows,
                         int sourceStructure);

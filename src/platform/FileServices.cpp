@@ -125,6 +125,15 @@ bool RenameFile(const std::string& oldPath, const std::string& newPath)
     return !ec;
 }
 
+bool ReplaceFile(const std::string& from, const std::string& to)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(from, ec))
+        return false;
+    fs::rename(from, to, ec);
+    return !ec;
+}
+
 std::optional<std::uint64_t> FileSize(const std::string& path)
 {
     std::error_code ec;

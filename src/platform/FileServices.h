@@ -37,6 +37,12 @@ bool DeleteFile(const std::string& path);
 
 bool RenameFile(const std::string& oldPath, const std::string& newPath);
 
+// Puts the ordinary file `from` in place of `to` in one step, replacing a file there; `from`
+// is gone afterwards. A plain rename on purpose: file systems such as ext4 then write the new
+// file's data out first, so a power cut after an export cannot leave an empty file in place
+// of the user's old one.
+bool ReplaceFile(const std::string& from, const std::string& to);
+
 // Size of an ordinary file, or nullopt.
 std::optional<std::uint64_t> FileSize(const std::string& path);
 

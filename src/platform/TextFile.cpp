@@ -1,5 +1,6 @@
 #include "platform/TextFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -119,6 +120,31 @@ bool TextReader::ReadLine(std::string_view& line)
     }
 }
 
+bool TextReader::ReadBlock(std::string_view& block)
+{
+    if (!m_file || m_failed)
+        return false;
+    for (;;) {
+        if (m_end > m_begin) {
+            const char* start = m_buffer.data() + m_begin;
+            const auto* last = static_cast<const char*>(memrchr(start, '\n', m_end - m_begin));
+            if (last) {
+                block = std::string_view(start, static_cast<std::size_t>(last + 1 - start));
+                m_begin = static_cast<std::size_t>(last + 1 - m_buffer.data());
+                return true;
+            }
+        }
+        if (!Fill()) {
+            if (m_failed || m_end == m_begin)
+                return false;
+            // The last line, without a line end.
+            block = std::string_view(m_buffer.data() + m_begin, m_end - m_begin);
+            m_begin = m_end;
+            return true;
+        }
+    }
+}
+
 bool TextReader::ReadLine(std::string& line)
 {
     std::string_view view;
@@ -137,7 +163,7 @@ bool TextWriter::Create(const std::string& path)
 {
     Close();
     m_failed = false;
-    m_buffer.clear();
+    m_used = 0;
     m_file = std::fopen(path.c_str(), "wb");
     if (!m_file)
         m_failed = true;
@@ -148,7 +174,7 @@ bool TextWriter::OpenForAppend(const std::string& path)
 {
     Close();
     m_failed = false;
-    m_buffer.clear();
+    m_used = 0;
     // "r+b" never creates the file; seeking to the end gives append semantics.
     m_file = std::fopen(path.c_str(), "r+b");
     if (m_file && (!IsRegularFile(m_file) || std::fseek(m_file, 0, SEEK_END) != 0)) {
@@ -164,28 +190,36 @@ void TextWriter::Write(std::string_view text)
 {
     if (!m_file)
         return;
-    m_buffer.append(text);
-    if (m_buffer.size() >= kWriteChunk)
-        Flush();
+    std::memcpy(BeginWrite(text.size()), text.data(), text.size());
+    m_used += text.size();
 }
 
 void TextWriter::WriteLine(std::string_view text)
 {
     if (!m_file)
         return;
-    m_buffer.append(text);
-    m_buffer.append("\r\n", 2);
-    if (m_buffer.size() >= kWriteChunk)
-        Flush();
+    char* out = BeginWrite(text.size() + 2);
+    std::memcpy(out, text.data(), text.size());
+    out[text.size()] = '\r';
+    out[text.size() + 1] = '\n';
+    m_used += text.size() + 2;
+}
+
+char* TextWriter::MakeRoom(std::size_t size)
+{
+    Flush();
+    if (m_buffer.size() < size)
+        m_buffer.resize(std::max(kWriteChunk, size));
+    return m_buffer.data();
 }
 
 void TextWriter::Flush()
 {
-    if (!m_file || m_buffer.empty())
+    if (m_used == 0)
         return;
-    if (std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file) != m_buffer.size())
+    if (m_file && std::fwrite(m_buffer.data(), 1, m_used, m_file) != m_used)
         m_failed = true;
-    m_buffer.clear();
+    m_used = 0;
 }
 
 bool TextWriter::Close()

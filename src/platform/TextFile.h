@@ -35,6 +35,12 @@ public:
     bool ReadLine(std::string_view& line);
     bool ReadLine(std::string& line);
 
+    // The next run of whole lines as one view: every line up to the last line end the buffer
+    // holds, that line end included; at the end of the file, the rest without a line end.
+    // The same lines as ReadLine would give, for a caller that splits them itself. kReadPadding
+    // readable bytes follow the view; it stays valid until the next call.
+    bool ReadBlock(std::string_view& block);
+
     bool Failed() const { return m_failed; }
     void Close();
 
@@ -68,15 +74,25 @@ public:
     void Write(std::string_view text);
     void WriteLine(std::string_view text);
 
+    // Room for at least size bytes at the end of the output, to be written in place and then
+    // passed on with EndWrite(end of what was written). Nothing else may be written between.
+    char* BeginWrite(std::size_t size)
+    {
+        return m_buffer.size() - m_used >= size ? m_buffer.data() + m_used : MakeRoom(size);
+    }
+    void EndWrite(const char* end) { m_used = static_cast<std::size_t>(end - m_buffer.data()); }
+
     bool Failed() const { return m_failed; }
     // Flushes and closes; true when the file is complete on disk.
     bool Close();
 
 private:
     void Flush();
+    char* MakeRoom(std::size_t size);
 
     std::FILE* m_file = nullptr;
-    std::string m_buffer;
+    std::vector<char> m_buffer;
+    std::size_t m_used = 0;
     bool m_failed = false;
 };
 

@@ -98,6 +98,14 @@ int LowestMatchingType(std::string_view name, const PatternSlots& slots)
     return 0;
 }
 
+// The name followed by the padding MatchPadded may read, filled with pattern bytes.
+std::string_view Padded(const std::string& name)
+{
+    static std::string buffer;
+    buffer = name + std::string(TypeNameMatcher::kMatchPadding, 'a');
+    return std::string_view(buffer).substr(0, name.size());
+}
+
 TEST(TypeNameMatcher, LowestMatchingTypeWins)
 {
     const PatternSlots slots = Slots({{"fixed camera"},
@@ -124,6 +132,7 @@ TEST(TypeNameMatcher, LowestMatchingTypeWins)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(matcher.Match(c.name), c.type);
         EXPECT_EQ(LowestMatchingType(c.name, slots), c.type);
+        EXPECT_EQ(matcher.MatchPadded(Padded(c.name)), c.type);
     }
 }
 
@@ -147,6 +156,38 @@ TEST(TypeNameMatcher, AgreesWithNameMatchesPatternsOnRandomNames)
         SCOPED_TRACE(name);
         ASSERT_EQ(matcher.Match(name), LowestMatchingType(name, slots));
         ASSERT_EQ(withoutShort.Match(name), LowestMatchingType(name, withoutShortSlots));
+        ASSERT_EQ(matcher.MatchPadded(Padded(name)), LowestMatchingType(name, slots));
+        ASSERT_EQ(withoutShort.MatchPadded(Padded(name)),
+                  LowestMatchingType(name, withoutShortSlots));
+    }
+}
+
+// The filtered search folds letters exactly: bytes that differ from a letter only in the bit
+// of its case ("@" and "`", "[" and "{", 0xC1 and 0xE1) never match it, and every position of
+// long names is searched.
+TEST(TypeNameMatcher, PaddedSearchAgreesOnManyPatternsAndLongNames)
+{
+    std::mt19937 random(23);
+    const std::string alphabet = "aAbB@`[{ \xc1\xe1,\"-1";
+    const auto randomText = [&](std::size_t maxSize) {
+        std::string text(1 + random() % maxSize, ' ');
+        for (char& c : text)
+            c = alphabet[random() % alphabet.size()];
+        return text;
+    };
+    for (int round = 0; round < 200; ++round) {
+        PatternSlots slots;
+        for (std::size_t t = 1; t <= 5; ++t) {
+            slots[t].emplace();
+            for (std::size_t k = random() % 5; k > 0; --k)
+                slots[t]->push_back(randomText(round % 2 == 0 ? 3 : 20));
+        }
+        const TypeNameMatcher matcher(slots);
+        for (int i = 0; i < 200; ++i) {
+            const std::string name = randomText(70);
+            SCOPED_TRACE(name);
+            ASSERT_EQ(matcher.MatchPadded(Padded(name)), LowestMatchingType(name, slots));
+        }
     }
 }
 

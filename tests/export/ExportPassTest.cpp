@@ -1,7 +1,10 @@
 #include "export/ExportPass.h"
 
 #include "ExportTestSupport.h"
+#include "export/CameraLineRules.h"
 #include "export/ExportWorkList.h"
+#include "formats/CameraAsciiFormat.h"
+#include "platform/AsciiText.h"
 #include "platform/FileServices.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +12,7 @@
 #include <ostream>
 
 #include <filesystem>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -240,6 +244,113 @@ TEST_F(ExportPassTest, ManyFilesScaleProgressToSixteenBits)
     EXPECT_EQ(lastCurrent, 32767);
     EXPECT_EQ(lastTotal, 32767);
     EXPECT_EQ(m_state.exportCounters.camerasExported[1], 40000);
+}
+
+// The pass's rules written out plainly, one line at a time: the reference for the pass.
+struct ReferenceExport
+{
+    std::string records;
+    ExportCounters counters;
+
+    void Line(std::string_view line, int fileType, std::string_view speed, const cSettingsClass& s)
+    {
+        line = TrimBlanks(line);
+        if (!line.empty() && kCommentCharacters.find(line.front()) != std::string_view::npos)
+            line = {};
+        CameraLineFields f;
+        SplitCameraLine(line, f);
+        const std::size_t u = f.count - 1;
+        if ((u != 2 && u != 4) || !f.wellFormed) {
+            if (u >= 1)
+                ++counters.camerasSkipped[static_cast<std::size_t>(fileType)];
+            return;
+        }
+        int t = fileType;
+        for (int k = 1; k <= 5; ++k) {
+            const auto& patterns = s.TypeSearchPatterns()[static_cast<std::size_t>(k)];
+            if (patterns && NameMatchesPatterns(f.fields[2], *patterns)) {
+                t = k;
+                break;
+            }
+        }
+        const auto ut = static_cast<std::size_t>(t);
+        if (!AreCoordinatesValid(f.fields[0], f.fields[1])) {
+            if (!AreZeroCoordinates(f.fields[0], f.fields[1]))
+                ++counters.camerasSkipped[ut];
+            return;
+        }
+        std::string_view dirType = "0";
+        std::string_view direction = "0";
+        if (u == 4 && (s.SourceStructure() == 2 || s.SourceStructure() == 3)) {
+            dirType = f.fields[s.SourceStructure() == 2 ? 3 : 4];
+            direction = f.fields[s.SourceStructure() == 2 ? 4 : 3];
+        }
+        if (dirType.find(',') != std::string_view::npos ||
+            direction.find(',') != std::string_view::npos) {
+            ++counters.camerasSkipped[ut];
+            return;
+        }
+        for (std::string_view part :
+             {f.fields[0], std::string_view(","), f.fields[1], std::string_view(",")})
+            records += part;
+        records += std::to_string(t) + "," + std::string(speed) + "," + std::string(dirType) + "," +
+                   std::string(direction) + "\r\n";
+        ++counters.camerasExported[ut];
+    }
+};
+
+// Lines of every kind, real-looking and random, in files of every type: the pass gives the
+// reference's records and counts byte for byte.
+TEST_F(ExportPassTest, AgreesWithThePlainRulesOnRandomFiles)
+{
+    UseSettings("[Fixed]\r\nfixed camera\r\nab\r\n[RedSpeed]\r\nred speed\r\n[RedLight]\r\n"
+                "red light\r\n[Section]\r\nsection control\r\n[Mobile]\r\nmobile\r\n"
+                "[Units]\r\nkmh\r\n[Settings]\r\nSourceStructure=3\r\n");
+    std::mt19937 random(5);
+    const char* const names[] = {"\"Fixed Camera A7\"", "\"mobile, red light\"", "\"\"", "\"a\"b",
+                                 "\"Section Control and a name long enough to cross "
+                                 "sixty-four bytes\""};
+    const std::string alphabet = " ,\"1.0-a;\r";
+    for (int file = 0; file < 20; ++file) {
+        std::string text;
+        for (int i = 0; i < 2000; ++i) {
+            std::string line;
+            if (random() % 4 == 0) {
+                line.assign(random() % 40, ' ');
+                for (char& c : line)
+                    c = alphabet[random() % alphabet.size()];
+            } else {
+                line = std::to_string(static_cast<int>(random() % 400) - 200) + "." +
+                       std::to_string(random() % 1000) + ", " +
+                       std::to_string(static_cast<int>(random() % 200) - 100) + "." +
+                       std::to_string(random() % 100) + ", " + names[random() % 5];
+                if (random() % 3 != 0)
+                    line += ", " + std::to_string(random() % 3) + " ,\"" +
+                            std::to_string(random() % 360) + "\"";
+            }
+            text += line + (random() % 2 != 0 ? "\r\n" : "\n");
+        }
+        AddCameraFile(file % 5 + 1, "Cameras_" + std::to_string(file + 10) + "kmh", text);
+    }
+    ASSERT_TRUE(BuildExportWorkList(m_state));
+    ASSERT_TRUE(RunExportPass(m_state, Target(), {}));
+
+    ReferenceExport reference;
+    for (const ExportWorkItem& item : m_state.exportWorkList) {
+        const std::string bytes = test::ReadBytes(item.path);
+        std::string_view rest(bytes);
+        while (!rest.empty()) {
+            const std::size_t lf = rest.find('\n');
+            std::string_view line = rest.substr(0, lf);
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            reference.Line(line, item.fileType, item.speedText, *m_state.settings);
+            rest = lf == std::string_view::npos ? std::string_view() : rest.substr(lf + 1);
+        }
+    }
+    EXPECT_EQ(test::ReadBytes(Target()), std::string(kHeader) + "\r\n" + reference.records);
+    EXPECT_EQ(m_state.exportCounters.camerasExported, reference.counters.camerasExported);
+    EXPECT_EQ(m_state.exportCounters.camerasSkipped, reference.counters.camerasSkipped);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "core/AppState.h"
 #include "core/Classification.h"
+#include "core/DataFolders.h"
 #include "core/NumberText.h"
+#include "export/ExportPass.h"
+#include "export/ExportWorkList.h"
 #include "formats/CameraAsciiFormat.h"
 #include "import/ImportRun.h"
 #include "platform/AsciiText.h"
@@ -10,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -118,6 +122,86 @@ TEST(RoundTrip, ImportedTextClassifiesAndExportsToTheSameRecords)
         return key(a) < key(b);
     });
     EXPECT_EQ(ExportAgain(state.catalogue, *state.settings, program / "asc"), expected);
+}
+
+// Lists and classifies the camera folder (every Auto on), exports it into SpeedCamText.txt
+// and returns its records, sorted: the order of files and cameras may change on the way.
+std::vector<std::string> ExportTree(AppState& state)
+{
+    ListCameraFiles(state.catalogue, CameraFolder(state));
+    std::array<bool, 6> allAuto;
+    allAuto.fill(true);
+    ClassifyFiles(state.catalogue, *state.settings, allAuto);
+    EXPECT_TRUE(state.catalogue.List(Catalogue::kMainList).Entries().empty());
+    EXPECT_TRUE(BuildExportWorkList(state));
+    EXPECT_TRUE(RunExportPass(state, SpeedCameraTextFile(state), {}));
+    TextReader reader(SpeedCameraTextFile(state));
+    std::vector<std::string> records;
+    std::string line;
+    reader.ReadLine(line); // the header
+    while (reader.ReadLine(line))
+        records.push_back(line);
+    std::sort(records.begin(), records.end());
+    return records;
+}
+
+// What a record becomes on its way through the text import, by the import's rules: a type 3
+// camera is written to RedLight_Camera_000.asc (the import sets SPEED to "0" for type 3), so a
+// camera whose name made it type 3 in a file with a speed comes back with speed 0; and a
+// Direction is set to "0" when DirType is "0". Everything else comes back as it was.
+std::string AfterTextImport(const std::string& record)
+{
+    std::vector<std::string> fields;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = record.find(',', start);
+        fields.push_back(record.substr(start, comma - start));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    if (fields.size() != 6)
+        return record;
+    if (fields[2] == "3")
+        fields[3] = "0";
+    if (fields[4] == "0")
+        fields[5] = "0";
+    return fields[0] + "," + fields[1] + "," + fields[2] + "," + fields[3] + "," + fields[4] + "," +
+           fields[5];
+}
+
+// The demonstration tree, exported, imported back as text and exported again, gives the same
+// records (types, speeds, coordinates, directions), apart from what the import's rules change.
+TEST(RoundTrip, DemonstrationTreeExportsToTheSameRecordsAfterATextImport)
+{
+    test::TempFolder program;
+    std::filesystem::copy_file(RQ_SOURCE_DIR "/data/Settings.ini", program / "Settings.ini");
+    program.MakeFolder("asc");
+    program.MakeFolder("txt");
+    program.MakeFolder("import/txt");
+    for (const auto& file :
+         std::filesystem::directory_iterator(RQ_SOURCE_DIR "/data/demo/asc_demo"))
+        std::filesystem::copy_file(file.path(),
+                                   program / ("asc/" + file.path().filename().string()));
+
+    AppState state;
+    state.programFolder = state.dataFolder = program.Path();
+    state.pathSuffix = "/";
+    state.settings = std::make_shared<cSettingsClass>(program.Path());
+    const std::vector<std::string> exported = ExportTree(state);
+    ASSERT_GE(exported.size(), 20u);
+    std::vector<std::string> expected;
+    for (const std::string& record : exported)
+        expected.push_back(AfterTextImport(record));
+    std::sort(expected.begin(), expected.end());
+    // The tree holds a red light camera in a file with a speed (FR_Radars_Fixes_80kmh.asc),
+    // the case the import changes.
+    EXPECT_NE(expected, exported);
+
+    std::filesystem::copy_file(SpeedCameraTextFile(state), program / "import/txt/SpeedCamText.txt");
+    NullImportObserver observer;
+    ImportRun run(state, observer);
+    ASSERT_EQ(run.Run(ImportSourceKind::Text), ImportVerdict::Finished);
+    EXPECT_EQ(ExportTree(state), expected);
 }
 
 } // namespace

@@ -9,21 +9,26 @@ QString GroupKey(const std::string& key)
 }
 } // namespace
 
-QtUserSettingsStore::QtUserSettingsStore()
-    : m_settings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                             QStringLiteral("Radarquill"),
-                                             QStringLiteral("Radarquill")))
-{
-}
+QtUserSettingsStore::QtUserSettingsStore() = default;
 
-QtUserSettingsStore::QtUserSettingsStore(const QString& iniPath)
-    : m_settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
+QtUserSettingsStore::QtUserSettingsStore(const QString& iniPath) : m_iniPath(iniPath) {}
+
+// Opened at the first use: a batch command given every choice never reads the store.
+QSettings& QtUserSettingsStore::Settings() const
 {
+    if (!m_settings) {
+        m_settings = m_iniPath.isEmpty()
+                         ? std::make_unique<QSettings>(
+                               QSettings::NativeFormat, QSettings::UserScope,
+                               QStringLiteral("Radarquill"), QStringLiteral("Radarquill"))
+                         : std::make_unique<QSettings>(m_iniPath, QSettings::IniFormat);
+    }
+    return *m_settings;
 }
 
 std::optional<std::string> QtUserSettingsStore::Read(const std::string& key) const
 {
-    const QVariant value = m_settings->value(GroupKey(key));
+    const QVariant value = Settings().value(GroupKey(key));
     if (!value.isValid())
         return std::nullopt;
     const QByteArray bytes = value.toString().toUtf8();
@@ -32,9 +37,8 @@ std::optional<std::string> QtUserSettingsStore::Read(const std::string& key) con
 
 void QtUserSettingsStore::Write(const std::string& key, const std::string& value)
 {
-    m_settings->setValue(GroupKey(key),
-                         QString::fromUtf8(value.data(), qsizetype(value.size())));
-    m_settings->sync();
+    Settings().setValue(GroupKey(key), QString::fromUtf8(value.data(), qsizetype(value.size())));
+    Settings().sync();
 }
 
 } // namespace rq

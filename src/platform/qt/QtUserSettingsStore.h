@@ -21,7 +21,10 @@ public:
     void Write(const std::string& key, const std::string& value) override;
 
 private:
-    std::unique_ptr<QSettings> m_settings;
+    QSettings& Settings() const;
+
+    QString m_iniPath;
+    mutable std::unique_ptr<QSettings> m_settings;
 };
 
 } // namespace rq
