@@ -37,29 +37,6 @@ bool IsCameraType(int type)
     return type >= kFixed && type <= kMobile;
 }
 
-// Inline forms of TrimBlanks and EqualsIgnoringCase: they run several times per line.
-inline std::string_view Trim(std::string_view text)
-{
-    std::size_t first = 0;
-    std::size_t last = text.size();
-    while (first < last && text[first] == ' ')
-        ++first;
-    while (last > first && text[last - 1] == ' ')
-        --last;
-    return text.substr(first, last - first);
-}
-
-inline bool SameIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i]))
-            return false;
-    }
-    return true;
-}
-
 // Splits the line that starts at p (in a run of whole lines ending at end, 64 readable bytes
 // after it) at every comma into fields, at most `fields.size()`, and moves p to the next
 // line. Returns the number of fields; the fields keep their blanks.
@@ -312,7 +289,7 @@ void TextConversion::ReadTextSource(const std::string& path)
             const std::size_t count = SplitTextLine(p, blockEnd, fields);
             if (count != 4 && count != kTextFields)
                 continue;
-            const std::string_view typeText = Trim(fields[2]);
+            const std::string_view typeText = TrimBlanks(fields[2]);
             const bool isType = typeText.size() == 1 && typeText[0] >= '1' && typeText[0] <= '5';
             if (isType && !HoldsCarriageReturn(std::span(fields.data(), count)))
                 AddPaddedRecord(typeText[0] - '0', std::span(fields.data(), count));
@@ -360,7 +337,7 @@ std::uint32_t TextConversion::SpeedGroup(TypeTable& table, std::string_view spee
     auto& texts = table.speedTexts;
     if (texts.size() <= TypeTable::kLinearGroups) {
         for (std::size_t g = 0; g < texts.size(); ++g) {
-            if (SameIgnoringCase(texts[g], speed))
+            if (EqualsIgnoringCase(texts[g], speed))
                 return static_cast<std::uint32_t>(g);
         }
         if (texts.size() == TypeTable::kLinearGroups) {
@@ -404,7 +381,7 @@ void TextConversion::AddPaddedRecord(int type, std::span<const std::string_view>
     if (!IsCameraType(type) || fields.size() < 4)
         return;
     auto field = [&](std::size_t index) {
-        return index < fields.size() ? Trim(fields[index]) : std::string_view(kZeroField, 1);
+        return index < fields.size() ? TrimBlanks(fields[index]) : std::string_view(kZeroField, 1);
     };
     const std::string_view x = field(0);
     const std::string_view y = field(1);

@@ -2,17 +2,6 @@
 
 namespace rq {
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i]))
-            return false;
-    }
-    return true;
-}
-
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix)
 {
     return text.size() >= prefix.size() &&
@@ -52,17 +41,6 @@ int CompareIgnoringCase(std::string_view a, std::string_view b)
         return a.size() < b.size() ? -1 : 1;
     const int raw = a.compare(b);
     return raw < 0 ? -1 : (raw > 0 ? 1 : 0);
-}
-
-std::string_view TrimBlanks(std::string_view text)
-{
-    const auto first = text.find_first_not_of(' ');
-    // An empty view that still points into the text: a null one would be passed on to
-    // memcpy and the like by callers that copy fields.
-    if (first == std::string_view::npos)
-        return text.substr(text.size());
-    const auto last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
 }
 
 std::string ProperCase(std::string_view text)

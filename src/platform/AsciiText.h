@@ -21,7 +21,17 @@ constexpr char AsciiUpper(char c)
 // The ten characters that start a comment line in camera files and the settings file.
 inline constexpr std::string_view kCommentCharacters = "\\/:\"<>|;!#";
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+// Inline: the export and the import call these several times per line.
+inline bool EqualsIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (AsciiLower(a[i]) != AsciiLower(b[i]))
+            return false;
+    }
+    return true;
+}
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix);
 bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix);
 bool ContainsIgnoringCase(std::string_view text, std::string_view part);
@@ -30,8 +40,18 @@ bool ContainsIgnoringCase(std::string_view text, std::string_view part);
 // their original bytes, so the order is total and the same everywhere.
 int CompareIgnoringCase(std::string_view a, std::string_view b);
 
-// Removes the space character (not tabs) at both ends.
-std::string_view TrimBlanks(std::string_view text);
+// Removes the space character (not tabs) at both ends. A blank text gives an empty view that
+// still points into the text: a null one would be handed on to memcpy by callers that copy.
+inline std::string_view TrimBlanks(std::string_view text)
+{
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && text[first] == ' ')
+        ++first;
+    while (last > first && text[last - 1] == ' ')
+        --last;
+    return text.substr(first, last - first);
+}
 
 // First letter of every word upper case, every other letter lower case. Words are separated
 // by blank, tab, line feed, vertical tab, form feed, carriage return and NUL.
