@@ -235,7 +235,7 @@ void TypeNameMatcher::PrepareFilter()
                                                                   : std::numeric_limits<int>::max();
         for (std::size_t j = m_bucketBegin[b]; j < m_bucketBegin[b + 1]; ++j) {
             const std::string& text = m_sorted[j].lowered;
-            for (std::size_t k = 0; k < 3 && k < m_shortest; ++k) {
+            for (std::size_t k = 0; k < kFilterDepth && k < m_shortest; ++k) {
                 const auto c = static_cast<unsigned char>(text[k]);
                 const auto other = static_cast<unsigned char>(AsciiUpper(text[k]));
                 for (const unsigned char v : {c, other}) {
@@ -257,7 +257,7 @@ void TypeNameMatcher::PrepareFilter()
         m_patternBytes.resize((m_patternBytes.size() + 15) / 16 * 16, '\0');
     }
     // Bytes beyond the shortest pattern's length filter nothing.
-    for (std::size_t k = m_shortest; k < 3; ++k) {
+    for (std::size_t k = m_shortest; k < kFilterDepth; ++k) {
         std::memset(m_lowHalf[k], 0xFF, 16);
         std::memset(m_highHalf[k], 0xFF, 16);
     }
@@ -282,9 +282,9 @@ __attribute__((target("ssse3"))) int TypeNameMatcher::MatchFiltered(std::string_
     const std::size_t positions = size - m_shortest + 1;
     const char* data = name.data();
     const __m128i halfMask = _mm_set1_epi8(0x0F);
-    __m128i low[3];
-    __m128i high[3];
-    for (std::size_t k = 0; k < 3; ++k) {
+    __m128i low[kFilterDepth];
+    __m128i high[kFilterDepth];
+    for (std::size_t k = 0; k < kFilterDepth; ++k) {
         low[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(m_lowHalf[k]));
         high[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(m_highHalf[k]));
     }
@@ -292,7 +292,7 @@ __attribute__((target("ssse3"))) int TypeNameMatcher::MatchFiltered(std::string_
     unsigned allowed = 0xFF; // buckets that may still lower best
     for (std::size_t base = 0; base < positions; base += 16) {
         __m128i candidates = _mm_set1_epi8(static_cast<char>(allowed));
-        for (std::size_t k = 0; k < 3; ++k) {
+        for (std::size_t k = 0; k < kFilterDepth; ++k) {
             const __m128i bytes =
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + base + k));
             const __m128i lowHits = _mm_shuffle_epi8(low[k], _mm_and_si128(bytes, halfMask));

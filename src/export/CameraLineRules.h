@@ -71,7 +71,7 @@ private:
     std::vector<std::uint8_t> m_shift;
 
     // The filter: every pattern, sorted by type, in eight buckets of neighbouring patterns.
-    // For the pattern's first three bytes (fewer when a pattern is shorter), two tables per
+    // For the pattern's first kFilterDepth bytes (fewer when a pattern is shorter), two tables per
     // byte give the buckets whose pattern may have a byte with that low and that high half
     // there, in either letter case.
     bool m_filtered = false;
@@ -85,8 +85,11 @@ private:
     // multiple of 16, so that it is compared 16 bytes at a time.
     std::vector<std::size_t> m_patternStart;
     std::vector<char> m_patternBytes;
-    alignas(16) std::uint8_t m_lowHalf[3][16] = {};
-    alignas(16) std::uint8_t m_highHalf[3][16] = {};
+    // More bytes cost two table look-ups per 16 positions but let far fewer positions through
+    // to the comparisons, which cost far more.
+    static constexpr std::size_t kFilterDepth = 4;
+    alignas(16) std::uint8_t m_lowHalf[kFilterDepth][16] = {};
+    alignas(16) std::uint8_t m_highHalf[kFilterDepth][16] = {};
 };
 
 } // namespace rq

@@ -182,7 +182,8 @@ inline ScannedCameraLine::Coordinates CoordinatesOf(std::string_view x, std::str
 
 } // namespace scan_detail
 
-inline const char* ScanCameraLine(const char* p, const char* end, ScannedCameraLine& out)
+[[gnu::always_inline]] inline const char* ScanCameraLine(const char* p, const char* end,
+                                                      ScannedCameraLine& out)
 {
     using namespace scan_detail;
     const LineMasks masks = MasksOf(p);
@@ -252,7 +253,8 @@ inline const char* ScanCameraLine(const char* p, const char* end, ScannedCameraL
 
 #else
 
-inline const char* ScanCameraLine(const char* p, const char* end, ScannedCameraLine& out)
+[[gnu::always_inline]] inline const char* ScanCameraLine(const char* p, const char* end,
+                                                      ScannedCameraLine& out)
 {
     using namespace scan_detail;
     return ScanLongCameraLine(p, end, out);
