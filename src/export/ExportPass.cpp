@@ -92,9 +92,11 @@ bool BreaksRecord(std::string_view field)
 }
 
 // A record line of 3 or 5 well-formed fields (views into the reader's buffer, so padded):
-// the record, or the counter it reaches.
+// the record, or the counter it reaches. Always inlined: the compiler would otherwise call it,
+// and the fields the line scan just found would go through memory.
 [[gnu::always_inline]] inline void ExportRecord(const std::string_view* fields, std::size_t count,
-                  ScannedCameraLine::Coordinates coordinates, LineContext& context)
+                                                ScannedCameraLine::Coordinates coordinates,
+                                                LineContext& context)
 {
     const int matched = TypeOfName(fields[2], context);
     const int t = matched != 0 ? matched : context.fileType;
