@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times the batch export on a generated corpus of about 1,000,000 camera lines in 200 files,
-# next to wc -l and cat over the same files, and measures the export's peak memory on that
-# corpus and on one of 10,000 lines. Needs a Release build (made in build-release if missing).
+# next to wc -l and cat over the same files and next to the export's file work alone (the same
+# reads, as many bytes written, the rename over the target: bench/export_io_floor.cpp), and
+# measures the export's peak memory on that corpus and on one of 10,000 lines. Needs a Release
+# build (made in build-release if missing) and a C++ compiler for the file-work program.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${RADARQUILL_BENCH_BUILD:-$root/build-release}"
@@ -13,6 +15,10 @@ if [[ ! -x "$build/bin/radarquill-cli" ]]; then
 fi
 cmake --build "$build" --target radarquill-cli -j8 >/dev/null 2>&1
 cli="$build/bin/radarquill-cli"
+floor="$build/export_io_floor"
+if [[ ! -x "$floor" || "$root/bench/export_io_floor.cpp" -nt "$floor" ]]; then
+    c++ -O2 -std=c++17 "$root/bench/export_io_floor.cpp" -o "$floor"
+fi
 if [[ ! -x /usr/bin/time ]]; then
     apt-get install -y time >/dev/null 2>&1 || true
 fi
@@ -49,17 +55,22 @@ export_cmd=("$cli" --normal --program-folder "$work/large" export --no-results-f
 cat "${files[@]}" >/dev/null # warm the page cache
 "${export_cmd[@]}" >/dev/null
 
+out_bytes=$(wc -c <"$work/large/txt/SpeedCamText.txt")
+# The same file work without the reading rules: as many bytes written, renamed over a file.
+floor_cmd=("$floor" "$work/large/txt/Floor.txt" $((out_bytes * 100 / bytes)) "${files[@]}")
+"${floor_cmd[@]}"
+
 read -r t_export m_export < <(best_time "${export_cmd[@]}")
 read -r t_wc m_wc < <(best_time wc -l "${files[@]}")
 read -r t_cat m_cat < <(best_time cat "${files[@]}")
-out_bytes=$(wc -c <"$work/large/txt/SpeedCamText.txt")
+read -r t_floor m_floor < <(best_time "${floor_cmd[@]}")
 out_lines=$(wc -l <"$work/large/txt/SpeedCamText.txt")
 
 mem_large=$(peak_kb "${export_cmd[@]}")
 mem_small=$(peak_kb "$cli" --normal --program-folder "$work/small" export --no-results-file)
 
 awk -v bytes="$bytes" -v lines="$lines" -v te="$t_export" -v tw="$t_wc" -v tc="$t_cat" \
-    -v me="$m_export" -v mw="$m_wc" -v mc="$m_cat" \
+    -v me="$m_export" -v mw="$m_wc" -v mc="$m_cat" -v tf="$t_floor" -v mf="$m_floor" \
     -v ob="$out_bytes" -v ol="$out_lines" -v ml="$mem_large" -v ms="$mem_small" -v runs="$runs" '
 BEGIN {
     mb = bytes / 1e6
@@ -67,7 +78,9 @@ BEGIN {
     printf "  %-24s best %7.1f ms  %6.0f MB/s   median %7.1f ms\n", "radarquill-cli export", te * 1000, mb / te, me * 1000
     printf "  %-24s best %7.1f ms  %6.0f MB/s   median %7.1f ms\n", "wc -l", tw * 1000, mb / tw, mw * 1000
     printf "  %-24s best %7.1f ms  %6.0f MB/s   median %7.1f ms\n", "cat", tc * 1000, mb / tc, mc * 1000
+    printf "  %-24s best %7.1f ms  %6.0f MB/s   median %7.1f ms\n", "file work alone", tf * 1000, mb / tf, mf * 1000
     printf "  export / wc -l: best %.1fx, median %.1fx   export / cat: best %.1fx   (goal: export <= 6x wc -l)\n", te / tw, me / mw, te / tc
+    printf "  file work alone / wc -l: best %.1fx, median %.1fx (read, write as many bytes, rename over the target)\n", tf / tw, mf / mw
     printf "  written: %d lines, %.1f MB\n", ol, ob / 1e6
     printf "  peak memory: %d KB for 1,000,000 lines, %d KB for 10,000 lines (difference %d KB, goal <= 2048 KB)\n", ml, ms, ml - ms
 }'

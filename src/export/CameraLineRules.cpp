@@ -235,7 +235,7 @@ void TypeNameMatcher::PrepareFilter()
                                                                   : std::numeric_limits<int>::max();
         for (std::size_t j = m_bucketBegin[b]; j < m_bucketBegin[b + 1]; ++j) {
             const std::string& text = m_sorted[j].lowered;
-            for (std::size_t k = 0; k < 3 && k < m_shortest; ++k) {
+            for (std::size_t k = 0; k < kFilterDepth && k < m_shortest; ++k) {
                 const auto c = static_cast<unsigned char>(text[k]);
                 const auto other = static_cast<unsigned char>(AsciiUpper(text[k]));
                 for (const unsigned char v : {c, other}) {
@@ -257,18 +257,39 @@ void TypeNameMatcher::PrepareFilter()
         m_patternBytes.resize((m_patternBytes.size() + 15) / 16 * 16, '\0');
     }
     // Bytes beyond the shortest pattern's length filter nothing.
-    for (std::size_t k = m_shortest; k < 3; ++k) {
+    for (std::size_t k = m_shortest; k < kFilterDepth; ++k) {
         std::memset(m_lowHalf[k], 0xFF, 16);
         std::memset(m_highHalf[k], 0xFF, 16);
     }
+    if (!SetPaddedSearch(PaddedSearch::Filter32))
+        SetPaddedSearch(PaddedSearch::Filter16);
+}
+
+bool TypeNameMatcher::SetPaddedSearch(PaddedSearch search)
+{
+    bool available = search == PaddedSearch::Plain;
 #if defined(RQ_NAME_FILTER)
-    m_filtered = __builtin_cpu_supports("ssse3");
+    if (search == PaddedSearch::Filter16)
+        available = __builtin_cpu_supports("ssse3");
+    else if (search == PaddedSearch::Filter32)
+        available = __builtin_cpu_supports("avx2");
 #endif
+    if (available)
+        m_search = search;
+    return available;
 }
 
 int TypeNameMatcher::MatchPadded(std::string_view name) const
 {
-    return m_filtered ? MatchFiltered(name) : Match(name);
+    switch (m_search) {
+    case PaddedSearch::Filter32:
+        return MatchFiltered32(name);
+    case PaddedSearch::Filter16:
+        return MatchFiltered(name);
+    case PaddedSearch::Plain:
+        break;
+    }
+    return Match(name);
 }
 
 #if defined(RQ_NAME_FILTER)
@@ -282,9 +303,9 @@ __attribute__((target("ssse3"))) int TypeNameMatcher::MatchFiltered(std::string_
     const std::size_t positions = size - m_shortest + 1;
     const char* data = name.data();
     const __m128i halfMask = _mm_set1_epi8(0x0F);
-    __m128i low[3];
-    __m128i high[3];
-    for (std::size_t k = 0; k < 3; ++k) {
+    __m128i low[kFilterDepth];
+    __m128i high[kFilterDepth];
+    for (std::size_t k = 0; k < kFilterDepth; ++k) {
         low[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(m_lowHalf[k]));
         high[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(m_highHalf[k]));
     }
@@ -292,7 +313,7 @@ __attribute__((target("ssse3"))) int TypeNameMatcher::MatchFiltered(std::string_
     unsigned allowed = 0xFF; // buckets that may still lower best
     for (std::size_t base = 0; base < positions; base += 16) {
         __m128i candidates = _mm_set1_epi8(static_cast<char>(allowed));
-        for (std::size_t k = 0; k < 3; ++k) {
+        for (std::size_t k = 0; k < kFilterDepth; ++k) {
             const __m128i bytes =
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + base + k));
             const __m128i lowHits = _mm_shuffle_epi8(low[k], _mm_and_si128(bytes, halfMask));
@@ -332,10 +353,72 @@ __attribute__((target("ssse3"))) int TypeNameMatcher::MatchFiltered(std::string_
     return best;
 }
 
+// MatchFiltered over 32 positions at a time, so that one round covers most camera names. The
+// same steps: the 16-byte tables stand in both halves, as the byte shuffle works per half.
+// Loads reach 32 + kFilterDepth - 1 bytes past a position, hence kMatchPadding.
+__attribute__((target("avx2"))) int TypeNameMatcher::MatchFiltered32(std::string_view name) const
+{
+    const std::size_t size = name.size();
+    if (size < m_shortest)
+        return 0;
+    const std::size_t positions = size - m_shortest + 1;
+    const char* data = name.data();
+    const __m256i halfMask = _mm256_set1_epi8(0x0F);
+    __m256i low[kFilterDepth];
+    __m256i high[kFilterDepth];
+    for (std::size_t k = 0; k < kFilterDepth; ++k) {
+        low[k] = _mm256_broadcastsi128_si256(
+            _mm_load_si128(reinterpret_cast<const __m128i*>(m_lowHalf[k])));
+        high[k] = _mm256_broadcastsi128_si256(
+            _mm_load_si128(reinterpret_cast<const __m128i*>(m_highHalf[k])));
+    }
+    int best = 0;
+    unsigned allowed = 0xFF;
+    for (std::size_t base = 0; base < positions; base += 32) {
+        __m256i candidates = _mm256_set1_epi8(static_cast<char>(allowed));
+        for (std::size_t k = 0; k < kFilterDepth; ++k) {
+            const __m256i bytes =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + base + k));
+            const __m256i lowHits = _mm256_shuffle_epi8(low[k], _mm256_and_si256(bytes, halfMask));
+            const __m256i highHits = _mm256_shuffle_epi8(
+                high[k], _mm256_and_si256(_mm256_srli_epi16(bytes, 4), halfMask));
+            candidates = _mm256_and_si256(candidates, _mm256_and_si256(lowHits, highHits));
+        }
+        std::uint32_t mask = ~static_cast<std::uint32_t>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(candidates, _mm256_setzero_si256())));
+        if (positions - base < 32)
+            mask &= (std::uint32_t{1} << (positions - base)) - 1;
+        if (mask == 0)
+            continue;
+        alignas(32) std::uint8_t buckets[32];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(buckets), candidates);
+        for (; mask != 0; mask &= mask - 1) {
+            const auto i = static_cast<std::size_t>(std::countr_zero(mask));
+            for (unsigned bits = buckets[i] & allowed; bits != 0; bits &= bits - 1) {
+                const auto b = static_cast<std::size_t>(std::countr_zero(bits));
+                for (std::size_t j = m_bucketBegin[b]; j < m_bucketBegin[b + 1]; ++j) {
+                    const Pattern& pattern = m_sorted[j];
+                    if (best != 0 && pattern.type >= best)
+                        break;
+                    if (pattern.lowered.size() <= size - (base + i) &&
+                        FilteredMatchesAt(j, data + base + i)) {
+                        best = pattern.type;
+                        break;
+                    }
+                }
+            }
+            if (best == 1)
+                return best;
+            allowed = m_bucketsBelow[static_cast<std::size_t>(best)];
+        }
+    }
+    return best;
+}
+
 // Whether sorted pattern j stands at text (which has room for it), ASCII letters of the text
 // folded to lower case exactly.
-__attribute__((target("ssse3"))) bool TypeNameMatcher::FilteredMatchesAt(std::size_t j,
-                                                                         const char* text) const
+__attribute__((target("ssse3"), always_inline)) inline bool
+TypeNameMatcher::FilteredMatchesAt(std::size_t j, const char* text) const
 {
     const std::size_t size = m_sorted[j].lowered.size();
     const char* pattern = m_patternBytes.data() + m_patternStart[j];
@@ -358,6 +441,11 @@ __attribute__((target("ssse3"))) bool TypeNameMatcher::FilteredMatchesAt(std::si
 #else
 
 int TypeNameMatcher::MatchFiltered(std::string_view name) const
+{
+    return Match(name);
+}
+
+int TypeNameMatcher::MatchFiltered32(std::string_view name) const
 {
     return Match(name);
 }

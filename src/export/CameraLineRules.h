@@ -32,11 +32,17 @@ public:
 
     int Match(std::string_view name) const;
     // Match for a name followed by at least kMatchPadding readable bytes (a view into
-    // TextReader's buffer): where the processor allows, 16 positions of the name are tested
-    // at once for the first bytes of every pattern, and only the positions that pass are
-    // compared.
-    static constexpr std::size_t kMatchPadding = 32;
+    // TextReader's buffer): where the processor allows, 16 or 32 positions of the name are
+    // tested at once for the first bytes of every pattern, and only the positions that pass
+    // are compared.
+    static constexpr std::size_t kMatchPadding = 48;
     int MatchPadded(std::string_view name) const;
+
+    // The search MatchPadded uses: the widest the processor has. Tests pick each one in turn
+    // (SetPaddedSearch refuses one the processor lacks).
+    enum class PaddedSearch { Plain, Filter16, Filter32 };
+    PaddedSearch GetPaddedSearch() const { return m_search; }
+    bool SetPaddedSearch(PaddedSearch search);
 
 private:
     struct Pattern
@@ -57,6 +63,7 @@ private:
     bool MatchesAt(const Pattern& pattern, std::string_view name, std::size_t position) const;
     void PrepareFilter();
     int MatchFiltered(std::string_view name) const;
+    int MatchFiltered32(std::string_view name) const;
     bool FilteredMatchesAt(std::size_t pattern, const char* text) const;
 
     // Patterns of four or more bytes are found through a table of their first four bytes, so
@@ -71,10 +78,10 @@ private:
     std::vector<std::uint8_t> m_shift;
 
     // The filter: every pattern, sorted by type, in eight buckets of neighbouring patterns.
-    // For the pattern's first three bytes (fewer when a pattern is shorter), two tables per
+    // For the pattern's first kFilterDepth bytes (fewer when a pattern is shorter), two tables per
     // byte give the buckets whose pattern may have a byte with that low and that high half
     // there, in either letter case.
-    bool m_filtered = false;
+    PaddedSearch m_search = PaddedSearch::Plain;
     std::vector<Pattern> m_sorted;
     std::size_t m_shortest = 0;
     std::array<std::size_t, 9> m_bucketBegin{};
@@ -85,8 +92,11 @@ private:
     // multiple of 16, so that it is compared 16 bytes at a time.
     std::vector<std::size_t> m_patternStart;
     std::vector<char> m_patternBytes;
-    alignas(16) std::uint8_t m_lowHalf[3][16] = {};
-    alignas(16) std::uint8_t m_highHalf[3][16] = {};
+    // More bytes cost two table look-ups per 16 positions but let far fewer positions through
+    // to the comparisons, which cost far more.
+    static constexpr std::size_t kFilterDepth = 4;
+    alignas(16) std::uint8_t m_lowHalf[kFilterDepth][16] = {};
+    alignas(16) std::uint8_t m_highHalf[kFilterDepth][16] = {};
 };
 
 } // namespace rq

@@ -39,8 +39,9 @@ struct ScannedCameraLine
 
 // Scans the line that starts at p, inside a run of whole lines [p, end) from
 // TextReader::ReadBlock (64 readable bytes follow it), and returns the start of the next line
-// (end after the last one). Lines end in LF or CR LF, as TextReader reads them. Inline: it
-// runs once per camera line, and its results are best kept in registers.
+// (end after the last one). Lines end in LF or CR LF, as TextReader reads them. Always inlined
+// (compilers judge it too large otherwise): it runs once per camera line, and its results are
+// best kept in registers.
 inline const char* ScanCameraLine(const char* p, const char* end, ScannedCameraLine& out);
 
 // ScanCameraLine for a line whose line end is not within its first 64 bytes.
@@ -182,7 +183,8 @@ inline ScannedCameraLine::Coordinates CoordinatesOf(std::string_view x, std::str
 
 } // namespace scan_detail
 
-inline const char* ScanCameraLine(const char* p, const char* end, ScannedCameraLine& out)
+[[gnu::always_inline]] inline const char* ScanCameraLine(const char* p, const char* end,
+                                                         ScannedCameraLine& out)
 {
     using namespace scan_detail;
     const LineMasks masks = MasksOf(p);
@@ -252,7 +254,8 @@ inline const char* ScanCameraLine(const char* p, const char* end, ScannedCameraL
 
 #else
 
-inline const char* ScanCameraLine(const char* p, const char* end, ScannedCameraLine& out)
+[[gnu::always_inline]] inline const char* ScanCameraLine(const char* p, const char* end,
+                                                         ScannedCameraLine& out)
 {
     using namespace scan_detail;
     return ScanLongCameraLine(p, end, out);

@@ -70,7 +70,8 @@ int TypeOfName(std::string_view name, LineContext& context)
         return context.lastMatch;
     const int match = context.matcher.MatchPadded(name);
     if (name.size() <= LineContext::kNameRoom) {
-        std::memcpy(context.lastName, name.data(), name.size());
+        // Padded copy: a library call per name would cost more than the copy.
+        CopyPadded(context.lastName, name.data(), name.size());
         context.lastNameSize = name.size();
         context.lastMatch = match;
     }
@@ -81,16 +82,21 @@ int TypeOfName(std::string_view name, LineContext& context)
 constexpr char kZeroField[kScanPadding + 1] = "0";
 
 // A quoted direction holding a comma would give the record a seventh field; a CR that is not
-// part of a line end (CR CR LF line ends, say) would split the record line in two.
+// part of a line end (CR CR LF line ends, say) would split the record line in two. The field
+// is padded (a view into the reader's buffer, or kZeroField): string_view::find_first_of
+// would call memchr once per byte.
 bool BreaksRecord(std::string_view field)
 {
-    return field.find_first_of(",\r") != std::string_view::npos;
+    const char* end = field.data() + field.size();
+    return FindEitherPadded(field.data(), end, ',', '\r') != end;
 }
 
 // A record line of 3 or 5 well-formed fields (views into the reader's buffer, so padded):
-// the record, or the counter it reaches.
-void ExportRecord(const std::string_view* fields, std::size_t count,
-                  ScannedCameraLine::Coordinates coordinates, LineContext& context)
+// the record, or the counter it reaches. Always inlined: the compiler would otherwise call it,
+// and the fields the line scan just found would go through memory.
+[[gnu::always_inline]] inline void ExportRecord(const std::string_view* fields, std::size_t count,
+                                                ScannedCameraLine::Coordinates coordinates,
+                                                LineContext& context)
 {
     const int matched = TypeOfName(fields[2], context);
     const int t = matched != 0 ? matched : context.fileType;

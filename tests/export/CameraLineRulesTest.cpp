@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 namespace rq {
 namespace {
@@ -98,6 +99,20 @@ int LowestMatchingType(std::string_view name, const PatternSlots& slots)
     return 0;
 }
 
+// The padded searches this processor has, for tests that run each one.
+std::vector<TypeNameMatcher::PaddedSearch> AvailableSearches()
+{
+    std::vector<TypeNameMatcher::PaddedSearch> searches;
+    TypeNameMatcher probe{PatternSlots{}};
+    for (const auto search :
+         {TypeNameMatcher::PaddedSearch::Plain, TypeNameMatcher::PaddedSearch::Filter16,
+          TypeNameMatcher::PaddedSearch::Filter32}) {
+        if (probe.SetPaddedSearch(search))
+            searches.push_back(search);
+    }
+    return searches;
+}
+
 // The name followed by the padding MatchPadded may read, filled with pattern bytes.
 std::string_view Padded(const std::string& name)
 {
@@ -113,7 +128,7 @@ TEST(TypeNameMatcher, LowestMatchingTypeWins)
                                       {"red light"},
                                       {"section control", "average"},
                                       {"mobile", "mobiel"}});
-    const TypeNameMatcher matcher(slots);
+    TypeNameMatcher matcher(slots);
     // clang-format off
     const struct { const char* name; int type; } cases[] = {
         {"\"Mobile average check\"", 4},
@@ -132,7 +147,11 @@ TEST(TypeNameMatcher, LowestMatchingTypeWins)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(matcher.Match(c.name), c.type);
         EXPECT_EQ(LowestMatchingType(c.name, slots), c.type);
-        EXPECT_EQ(matcher.MatchPadded(Padded(c.name)), c.type);
+        for (const auto search : AvailableSearches()) {
+            SCOPED_TRACE(static_cast<int>(search));
+            ASSERT_TRUE(matcher.SetPaddedSearch(search));
+            EXPECT_EQ(matcher.MatchPadded(Padded(c.name)), c.type);
+        }
     }
 }
 
@@ -142,23 +161,30 @@ TEST(TypeNameMatcher, AgreesWithNameMatchesPatternsOnRandomNames)
     PatternSlots slots =
         Slots({{"ab", "x"}, {"abcd", " BCDE "}, {"cab", "", "dd\xe9"}, {}, {"bbbbbb", "aaaa"}});
     slots[4].reset();
-    const TypeNameMatcher matcher(slots);
-    const TypeNameMatcher withoutShort(
+    TypeNameMatcher matcher(slots);
+    TypeNameMatcher withoutShort(
         Slots({{"abcd"}, {"bcda", "dcba"}, {"aabb"}, {"ccc\xe9"}, {"dddd"}}));
     const PatternSlots withoutShortSlots =
         Slots({{"abcd"}, {"bcda", "dcba"}, {"aabb"}, {"ccc\xe9"}, {"dddd"}});
     std::mt19937 random(7);
     const std::string alphabet = "abcdABCDx \xe9\xc9";
+    const auto searches = AvailableSearches();
     for (int i = 0; i < 20000; ++i) {
-        std::string name(random() % 14, ' ');
+        // Up to 40 bytes: names that take one and two rounds of either filter.
+        std::string name(random() % (i % 2 == 0 ? 14 : 40), ' ');
         for (char& c : name)
             c = alphabet[random() % alphabet.size()];
         SCOPED_TRACE(name);
         ASSERT_EQ(matcher.Match(name), LowestMatchingType(name, slots));
         ASSERT_EQ(withoutShort.Match(name), LowestMatchingType(name, withoutShortSlots));
-        ASSERT_EQ(matcher.MatchPadded(Padded(name)), LowestMatchingType(name, slots));
-        ASSERT_EQ(withoutShort.MatchPadded(Padded(name)),
-                  LowestMatchingType(name, withoutShortSlots));
+        for (const auto search : searches) {
+            SCOPED_TRACE(static_cast<int>(search));
+            ASSERT_TRUE(matcher.SetPaddedSearch(search));
+            ASSERT_TRUE(withoutShort.SetPaddedSearch(search));
+            ASSERT_EQ(matcher.MatchPadded(Padded(name)), LowestMatchingType(name, slots));
+            ASSERT_EQ(withoutShort.MatchPadded(Padded(name)),
+                      LowestMatchingType(name, withoutShortSlots));
+        }
     }
 }
 
@@ -167,6 +193,7 @@ TEST(TypeNameMatcher, AgreesWithNameMatchesPatternsOnRandomNames)
 // long names is searched.
 TEST(TypeNameMatcher, PaddedSearchAgreesOnManyPatternsAndLongNames)
 {
+    const auto searches = AvailableSearches();
     std::mt19937 random(23);
     const std::string alphabet = "aAbB@`[{ \xc1\xe1,\"-1";
     const auto randomText = [&](std::size_t maxSize) {
@@ -182,11 +209,16 @@ TEST(TypeNameMatcher, PaddedSearchAgreesOnManyPatternsAndLongNames)
             for (std::size_t k = random() % 5; k > 0; --k)
                 slots[t]->push_back(randomText(round % 2 == 0 ? 3 : 20));
         }
-        const TypeNameMatcher matcher(slots);
+        TypeNameMatcher matcher(slots);
         for (int i = 0; i < 200; ++i) {
             const std::string name = randomText(70);
             SCOPED_TRACE(name);
-            ASSERT_EQ(matcher.MatchPadded(Padded(name)), LowestMatchingType(name, slots));
+            const int expected = LowestMatchingType(name, slots);
+            for (const auto search : searches) {
+                SCOPED_TRACE(static_cast<int>(search));
+                ASSERT_TRUE(matcher.SetPaddedSearch(search));
+                ASSERT_EQ(matcher.MatchPadded(Padded(name)), expected);
+            }
         }
     }
 }
