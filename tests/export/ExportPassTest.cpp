@@ -308,8 +308,8 @@ TEST_F(ExportPassTest, AgreesWithThePlainRulesOnRandomFiles)
                 "[Units]\r\nkmh\r\n[Settings]\r\nSourceStructure=3\r\n");
     std::mt19937 random(5);
     const char* const names[] = {"\"Fixed Camera A7\"", "\"mobile, red light\"", "\"\"", "\"a\"b",
-                                 "\"Section Control and a name long enough to cross "
-                                 "sixty-four bytes\""};
+                                 ("\"Section Control and a name long enough to cross "
+                                  "sixty-four bytes\"")};
     const std::string alphabet = " ,\"1.0-a;\r";
     for (int file = 0; file < 20; ++file) {
         std::string text;
