@@ -35,6 +35,9 @@ struct ScannedCameraLine
     std::size_t count = 0;
     // Common: AreCoordinatesValid(fields[0], fields[1]), or Undecided when that is left to it.
     Coordinates coordinates = Coordinates::Undecided;
+    // Common: fields 3 and 4 (the direction fields) hold neither a comma nor a CR, so they can
+    // be written into a record as they stand. False leaves that test to the record building.
+    bool directionsPlain = false;
 };
 
 // Scans the line that starts at p, inside a run of whole lines [p, end) from
@@ -94,6 +97,13 @@ inline LineMasks MasksOf(const char* p)
         masks.blank |= Hits(bytes, ' ', 16 * block);
     }
     return masks;
+}
+
+// A bit for every CR among the 16 bytes at p.
+inline std::uint32_t CrOf(const char* p)
+{
+    return static_cast<std::uint32_t>(
+        Hits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), '\r', 0));
 }
 
 // Bits below position n (n < 64).
@@ -241,8 +251,14 @@ inline ScannedCameraLine::Coordinates CoordinatesOf(std::string_view x, std::str
         out.fields[3] = Field(p, solid, comma3 + 1, comma4);
         out.fields[4] = Field(p, solid, comma4 + 1, last + 1);
         out.count = 5;
+        // No comma past the fourth by the shape; a CR (CR CR LF line ends, say) is looked for
+        // in one go over both fields, which are short.
+        const unsigned tail = last - comma3;
+        out.directionsPlain =
+            tail <= 16 && (CrOf(p + comma3 + 1) & ((std::uint32_t{1} << tail) - 1)) == 0;
     } else {
         out.count = 3;
+        out.directionsPlain = true;
     }
     out.fields[0] = Field(p, solid, first, comma1);
     out.fields[1] = Field(p, solid, comma1 + 1, comma2);
