@@ -279,17 +279,10 @@ bool TypeNameMatcher::SetPaddedSearch(PaddedSearch search)
     return available;
 }
 
-int TypeNameMatcher::MatchPadded(std::string_view name) const
+// MatchPadded without the 32-position search.
+int TypeNameMatcher::MatchPaddedNarrow(std::string_view name) const
 {
-    switch (m_search) {
-    case PaddedSearch::Filter32:
-        return MatchFiltered32(name);
-    case PaddedSearch::Filter16:
-        return MatchFiltered(name);
-    case PaddedSearch::Plain:
-        break;
-    }
-    return Match(name);
+    return m_search == PaddedSearch::Filter16 ? MatchFiltered(name) : Match(name);
 }
 
 #if defined(RQ_NAME_FILTER)

@@ -36,7 +36,11 @@ public:
     // tested at once for the first bytes of every pattern, and only the positions that pass
     // are compared.
     static constexpr std::size_t kMatchPadding = 48;
-    int MatchPadded(std::string_view name) const;
+    // Inline so that the export calls the widest search straight away, once per camera.
+    int MatchPadded(std::string_view name) const
+    {
+        return m_search == PaddedSearch::Filter32 ? MatchFiltered32(name) : MatchPaddedNarrow(name);
+    }
 
     // The search MatchPadded uses: the widest the processor has. Tests pick each one in turn
     // (SetPaddedSearch refuses one the processor lacks).
@@ -64,6 +68,7 @@ private:
     void PrepareFilter();
     int MatchFiltered(std::string_view name) const;
     int MatchFiltered32(std::string_view name) const;
+    int MatchPaddedNarrow(std::string_view name) const;
     bool FilteredMatchesAt(std::size_t pattern, const char* text) const;
 
     // Patterns of four or more bytes are found through a table of their first four bytes, so

@@ -35,6 +35,9 @@ struct ScannedCameraLine
     std::size_t count = 0;
     // Common: AreCoordinatesValid(fields[0], fields[1]), or Undecided when that is left to it.
     Coordinates coordinates = Coordinates::Undecided;
+    // Common: fields 3 and 4 (the direction fields) hold neither a comma nor a CR, so they can
+    // be written into a record as they stand. False leaves that test to the record building.
+    bool directionsPlain = false;
 };
 
 // Scans the line that starts at p, inside a run of whole lines [p, end) from
@@ -96,6 +99,13 @@ inline LineMasks MasksOf(const char* p)
     return masks;
 }
 
+// A bit for every CR among the 16 bytes at p.
+inline std::uint32_t CrOf(const char* p)
+{
+    return static_cast<std::uint32_t>(
+        Hits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), '\r', 0));
+}
+
 // Bits below position n (n < 64).
 inline std::uint64_t Below(unsigned n)
 {
@@ -123,10 +133,12 @@ inline std::string_view Field(const char* p, std::uint64_t solid, unsigned from,
 enum class Limit { Within, Beyond, Undecided };
 
 // The coordinate test for the plain form (optional sign, digits, exactly one ".", digits), 16
-// bytes at a time: the whole part is compared by value (at most three significant digits can
-// be within a limit), the fraction only by whether it is zero. Every other form is Undecided.
-inline Limit CoordinateLimit(std::string_view text, unsigned limit, bool& zero)
+// bytes at a time: the whole part is compared by its count of significant digits and, only
+// when that equals the limit's, by value; the fraction only by whether it is zero. Every other
+// form is Undecided. kLimit is 180 or 90, a whole number of 3 or 2 digits.
+template <unsigned kLimit> inline Limit CoordinateLimit(std::string_view text, bool& zero)
 {
+    constexpr unsigned kLimitDigits = kLimit >= 100 ? 3 : 2;
     const std::size_t size = text.size();
     if (size == 0 || size > 16)
         return Limit::Undecided;
@@ -154,17 +166,14 @@ inline Limit CoordinateLimit(std::string_view text, unsigned limit, bool& zero)
     const unsigned count =
         whole != 0 ? pointAt - static_cast<unsigned>(std::countr_zero(whole)) : 0;
     zero = count == 0 && fractionZero;
-    if (count > 3)
-        return Limit::Beyond;
-    // Without branches: a digit that is not there reads the point and counts as 0.
-    const auto digitAt = [&](unsigned back) -> unsigned {
-        const bool there = count >= back;
-        const auto digit = static_cast<unsigned char>(p[there ? pointAt - back : pointAt] - '0');
-        return there ? digit : 0u;
-    };
-    const unsigned number = digitAt(1) + 10 * digitAt(2) + 100 * digitAt(3);
-    if (number != limit)
-        return number < limit ? Limit::Within : Limit::Beyond;
+    if (count != kLimitDigits)
+        return count < kLimitDigits ? Limit::Within : Limit::Beyond;
+    // As many digits as the limit has: they are all in the field, before the point.
+    unsigned number = 0;
+    for (unsigned back = kLimitDigits; back > 0; --back)
+        number = 10 * number + static_cast<unsigned char>(p[pointAt - back] - '0');
+    if (number != kLimit)
+        return number < kLimit ? Limit::Within : Limit::Beyond;
     return fractionZero ? Limit::Within : Limit::Beyond;
 }
 
@@ -172,8 +181,8 @@ inline ScannedCameraLine::Coordinates CoordinatesOf(std::string_view x, std::str
 {
     bool xZero = false;
     bool yZero = false;
-    const Limit xLimit = CoordinateLimit(x, 180, xZero);
-    const Limit yLimit = CoordinateLimit(y, 90, yZero);
+    const Limit xLimit = CoordinateLimit<180>(x, xZero);
+    const Limit yLimit = CoordinateLimit<90>(y, yZero);
     if (xLimit == Limit::Undecided || yLimit == Limit::Undecided)
         return ScannedCameraLine::Coordinates::Undecided;
     return xLimit == Limit::Within && yLimit == Limit::Within && !yZero
@@ -241,8 +250,14 @@ inline ScannedCameraLine::Coordinates CoordinatesOf(std::string_view x, std::str
         out.fields[3] = Field(p, solid, comma3 + 1, comma4);
         out.fields[4] = Field(p, solid, comma4 + 1, last + 1);
         out.count = 5;
+        // No comma past the fourth by the shape; a CR (CR CR LF line ends, say) is looked for
+        // in one go over both fields, which are short.
+        const unsigned tail = last - comma3;
+        out.directionsPlain =
+            tail <= 16 && (CrOf(p + comma3 + 1) & ((std::uint32_t{1} << tail) - 1)) == 0;
     } else {
         out.count = 3;
+        out.directionsPlain = true;
     }
     out.fields[0] = Field(p, solid, first, comma1);
     out.fields[1] = Field(p, solid, comma1 + 1, comma2);

@@ -96,7 +96,7 @@ bool BreaksRecord(std::string_view field)
 // and the fields the line scan just found would go through memory.
 [[gnu::always_inline]] inline void ExportRecord(const std::string_view* fields, std::size_t count,
                                                 ScannedCameraLine::Coordinates coordinates,
-                                                LineContext& context)
+                                                bool directionsPlain, LineContext& context)
 {
     const int matched = TypeOfName(fields[2], context);
     const int t = matched != 0 ? matched : context.fileType;
@@ -120,7 +120,7 @@ bool BreaksRecord(std::string_view field)
         dirType = fields[4];
         direction = fields[3];
     }
-    if (BreaksRecord(dirType) || BreaksRecord(direction)) {
+    if (!directionsPlain && (BreaksRecord(dirType) || BreaksRecord(direction))) {
         Count(counters.camerasSkipped[static_cast<std::size_t>(t)]);
         return;
     }
@@ -157,7 +157,7 @@ void ExportOtherLine(std::string_view line, LineContext& context)
         return;
     }
     ExportRecord(fields.fields.data(), fields.count, ScannedCameraLine::Coordinates::Undecided,
-                 context);
+                 false, context);
 }
 
 // Every line of a run of whole lines from TextReader::ReadBlock.
@@ -169,7 +169,8 @@ void ExportLines(std::string_view block, LineContext& context)
     while (p < end) {
         p = ScanCameraLine(p, end, line);
         if (line.shape == ScannedCameraLine::Shape::Common)
-            ExportRecord(line.fields.data(), line.count, line.coordinates, context);
+            ExportRecord(line.fields.data(), line.count, line.coordinates, line.directionsPlain,
+                         context);
         else if (line.shape == ScannedCameraLine::Shape::Other)
             ExportOtherLine(line.line, context);
     }

@@ -54,6 +54,11 @@ void ExpectScanAgreesWithTheRules(const std::string& text)
         ASSERT_EQ(scanned.count, split.count);
         for (std::size_t i = 0; i < split.count; ++i)
             EXPECT_EQ(scanned.fields[i], split.fields[i]) << "field " << i + 1;
+        // Plain direction fields are written as they stand: no comma or CR may be in them.
+        if (scanned.directionsPlain && split.count == 5) {
+            for (std::size_t i = 3; i < 5; ++i)
+                EXPECT_EQ(split.fields[i].find_first_of(",\r"), std::string_view::npos);
+        }
         if (scanned.coordinates != ScannedCameraLine::Coordinates::Undecided) {
             EXPECT_EQ(scanned.coordinates == ScannedCameraLine::Coordinates::Valid,
                       AreCoordinatesValid(split.fields[0], split.fields[1]));
@@ -92,6 +97,15 @@ TEST(ScanCameraLine, CommonShapesAndEverythingElse)
     ExpectScanAgreesWithTheRules(text);
     ExpectScanAgreesWithTheRules("4.5, 52.0, \"last line without a line end\"");
     ExpectScanAgreesWithTheRules("4.5, 52.0, \"n\"\r\r\n4.5, 52.0, \"n\"\n\n");
+    ExpectScanAgreesWithTheRules("4.5, 52.0, \"n\", 1, 9\r\r\n4.5, 52.0, \"n\", 1\r, 9\n");
+
+    // The usual record needs no second look at its direction fields.
+    const std::string usual =
+        "4.5, 52.0, \"n\", 1, 90" + std::string(TextReader::kReadPadding, '\n');
+    ScannedCameraLine scanned;
+    ScanCameraLine(usual.data(), usual.data() + usual.size() - TextReader::kReadPadding, scanned);
+    EXPECT_EQ(scanned.shape, ScannedCameraLine::Shape::Common);
+    EXPECT_TRUE(scanned.directionsPlain);
 }
 
 TEST(ScanCameraLine, AgreesWithTheRulesOnRandomLines)
