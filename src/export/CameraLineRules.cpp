@@ -287,6 +287,38 @@ int TypeNameMatcher::MatchPaddedNarrow(std::string_view name) const
 
 #if defined(RQ_NAME_FILTER)
 
+// The filter's candidate positions of one round (bit i of mask: position base + i, its
+// pattern buckets in buckets[i]) checked exactly. Updates best and the buckets still worth
+// checking; true once type 1 is found, as nothing can beat it.
+__attribute__((target("ssse3"), always_inline)) inline bool
+TypeNameMatcher::CheckCandidates(const std::uint8_t* buckets, std::uint32_t mask,
+                                 std::string_view name, std::size_t base, int& best,
+                                 unsigned& allowed) const
+{
+    const std::size_t size = name.size();
+    const char* data = name.data();
+    for (; mask != 0; mask &= mask - 1) {
+        const auto i = static_cast<std::size_t>(std::countr_zero(mask));
+        for (unsigned bits = buckets[i] & allowed; bits != 0; bits &= bits - 1) {
+            const auto b = static_cast<std::size_t>(std::countr_zero(bits));
+            for (std::size_t j = m_bucketBegin[b]; j < m_bucketBegin[b + 1]; ++j) {
+                const Pattern& pattern = m_sorted[j];
+                if (best != 0 && pattern.type >= best)
+                    break;
+                if (pattern.lowered.size() <= size - (base + i) &&
+                    FilteredMatchesAt(j, data + base + i)) {
+                    best = pattern.type;
+                    break;
+                }
+            }
+        }
+        if (best == 1)
+            return true;
+        allowed = m_bucketsBelow[static_cast<std::size_t>(best)];
+    }
+    return false;
+}
+
 __attribute__((target("ssse3"))) int TypeNameMatcher::MatchFiltered(std::string_view name) const
 {
     const std::size_t size = name.size();
@@ -323,25 +355,8 @@ __attribute__((target("ssse3"))) int TypeNameMatcher::MatchFiltered(std::string_
             continue;
         alignas(16) std::uint8_t buckets[16];
         _mm_store_si128(reinterpret_cast<__m128i*>(buckets), candidates);
-        for (; mask != 0; mask &= mask - 1) {
-            const auto i = static_cast<std::size_t>(std::countr_zero(mask));
-            for (unsigned bits = buckets[i] & allowed; bits != 0; bits &= bits - 1) {
-                const auto b = static_cast<std::size_t>(std::countr_zero(bits));
-                for (std::size_t j = m_bucketBegin[b]; j < m_bucketBegin[b + 1]; ++j) {
-                    const Pattern& pattern = m_sorted[j];
-                    if (best != 0 && pattern.type >= best)
-                        break;
-                    if (pattern.lowered.size() <= size - (base + i) &&
-                        FilteredMatchesAt(j, data + base + i)) {
-                        best = pattern.type;
-                        break;
-                    }
-                }
-            }
-            if (best == 1)
-                return best;
-            allowed = m_bucketsBelow[static_cast<std::size_t>(best)];
-        }
+        if (CheckCandidates(buckets, mask, name, base, best, allowed))
+            return best;
     }
     return best;
 }
@@ -385,25 +400,8 @@ __attribute__((target("avx2"))) int TypeNameMatcher::MatchFiltered32(std::string
             continue;
         alignas(32) std::uint8_t buckets[32];
         _mm256_store_si256(reinterpret_cast<__m256i*>(buckets), candidates);
-        for (; mask != 0; mask &= mask - 1) {
-            const auto i = static_cast<std::size_t>(std::countr_zero(mask));
-            for (unsigned bits = buckets[i] & allowed; bits != 0; bits &= bits - 1) {
-                const auto b = static_cast<std::size_t>(std::countr_zero(bits));
-                for (std::size_t j = m_bucketBegin[b]; j < m_bucketBegin[b + 1]; ++j) {
-                    const Pattern& pattern = m_sorted[j];
-                    if (best != 0 && pattern.type >= best)
-                        break;
-                    if (pattern.lowered.size() <= size - (base + i) &&
-                        FilteredMatchesAt(j, data + base + i)) {
-                        best = pattern.type;
-                        break;
-                    }
-                }
-            }
-            if (best == 1)
-                return best;
-            allowed = m_bucketsBelow[static_cast<std::size_t>(best)];
-        }
+        if (CheckCandidates(buckets, mask, name, base, best, allowed))
+            return best;
     }
     return best;
 }

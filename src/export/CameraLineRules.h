@@ -70,6 +70,8 @@ private:
     int MatchFiltered32(std::string_view name) const;
     int MatchPaddedNarrow(std::string_view name) const;
     bool FilteredMatchesAt(std::size_t pattern, const char* text) const;
+    bool CheckCandidates(const std::uint8_t* buckets, std::uint32_t mask, std::string_view name,
+                         std::size_t base, int& best, unsigned& allowed) const;
 
     // Patterns of four or more bytes are found through a table of their first four bytes, so
     // that a position of a name costs one look-up unless a pattern may start there; the few
