@@ -20,4 +20,13 @@ const char* ScanLongCameraLine(const char* p, const char* end, ScannedCameraLine
     return next;
 }
 
+bool WideLineScanAvailable()
+{
+#if defined(RQ_WIDE_LINE_SCAN)
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
 } // namespace rq

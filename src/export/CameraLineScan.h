@@ -12,6 +12,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define RQ_WIDE_LINE_SCAN 1
+#endif
 
 namespace rq {
 
@@ -49,6 +53,11 @@ inline const char* ScanCameraLine(const char* p, const char* end, ScannedCameraL
 
 // ScanCameraLine for a line whose line end is not within its first 64 bytes.
 const char* ScanLongCameraLine(const char* p, const char* end, ScannedCameraLine& out);
+
+// True when the processor has AVX2, so that ScanCameraLineWide may be called. The export
+// decides once per pass; where it is false (or the build is not for x86-64) ScanCameraLine
+// is the whole story.
+bool WideLineScanAvailable();
 
 namespace scan_detail {
 
@@ -190,13 +199,12 @@ inline ScannedCameraLine::Coordinates CoordinatesOf(std::string_view x, std::str
                : ScannedCameraLine::Coordinates::NotValid;
 }
 
-} // namespace scan_detail
-
-[[gnu::always_inline]] inline const char* ScanCameraLine(const char* p, const char* end,
-                                                         ScannedCameraLine& out)
+// ScanCameraLine with the masks of the 64 bytes at p already made. Holds nothing beyond
+// SSE2, so that both the SSE2 and the AVX2 scan inline it.
+[[gnu::always_inline]] inline const char* ScanCameraLineWith(const LineMasks& masks, const char* p,
+                                                             const char* end,
+                                                             ScannedCameraLine& out)
 {
-    using namespace scan_detail;
-    const LineMasks masks = MasksOf(p);
     const auto available = static_cast<std::size_t>(end - p);
     std::uint64_t lineEnds = masks.lineEnd;
     // The bytes after the block are not text: its end ends the last line.
@@ -266,6 +274,55 @@ inline ScannedCameraLine::Coordinates CoordinatesOf(std::string_view x, std::str
     out.coordinates = CoordinatesOf(out.fields[0], out.fields[1]);
     return next;
 }
+
+} // namespace scan_detail
+
+[[gnu::always_inline]] inline const char* ScanCameraLine(const char* p, const char* end,
+                                                         ScannedCameraLine& out)
+{
+    return scan_detail::ScanCameraLineWith(scan_detail::MasksOf(p), p, end, out);
+}
+
+#if defined(RQ_WIDE_LINE_SCAN)
+
+namespace scan_detail {
+
+[[gnu::always_inline, gnu::target("avx2")]] inline std::uint64_t Hits32(__m256i low, __m256i high,
+                                                                        char c)
+{
+    const __m256i wanted = _mm256_set1_epi8(c);
+    const auto lowBits =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, wanted)));
+    const auto highBits =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, wanted)));
+    return std::uint64_t{highBits} << 32 | lowBits;
+}
+
+// MasksOf in two 32-byte halves: half the compares, movemasks, shifts and ors of the 16-byte
+// steps, which were a tenth of a camera line's cost.
+[[gnu::always_inline, gnu::target("avx2")]] inline LineMasks WideMasksOf(const char* p)
+{
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    LineMasks masks;
+    masks.lineEnd = Hits32(low, high, '\n');
+    masks.comma = Hits32(low, high, ',');
+    masks.quote = Hits32(low, high, '"');
+    masks.blank = Hits32(low, high, ' ');
+    return masks;
+}
+
+} // namespace scan_detail
+
+// ScanCameraLine with its masks made by AVX2: only where WideLineScanAvailable(), and only
+// from functions built for AVX2 too (or through its address), as it is always inlined.
+[[gnu::always_inline, gnu::target("avx2")]] inline const char*
+ScanCameraLineWide(const char* p, const char* end, ScannedCameraLine& out)
+{
+    return scan_detail::ScanCameraLineWith(scan_detail::WideMasksOf(p), p, end, out);
+}
+
+#endif
 
 #else
 

@@ -160,21 +160,40 @@ void ExportOtherLine(std::string_view line, LineContext& context)
                  false, context);
 }
 
+[[gnu::always_inline]] inline void ExportScannedLine(const ScannedCameraLine& line,
+                                                    LineContext& context)
+{
+    if (line.shape == ScannedCameraLine::Shape::Common)
+        ExportRecord(line.fields.data(), line.count, line.coordinates, line.directionsPlain,
+                     context);
+    else if (line.shape == ScannedCameraLine::Shape::Other)
+        ExportOtherLine(line.line, context);
+}
+
 // Every line of a run of whole lines from TextReader::ReadBlock.
 void ExportLines(std::string_view block, LineContext& context)
 {
     const char* p = block.data();
     const char* const end = p + block.size();
-    ScannedCameraLine& line = context.line;
     while (p < end) {
-        p = ScanCameraLine(p, end, line);
-        if (line.shape == ScannedCameraLine::Shape::Common)
-            ExportRecord(line.fields.data(), line.count, line.coordinates, line.directionsPlain,
-                         context);
-        else if (line.shape == ScannedCameraLine::Shape::Other)
-            ExportOtherLine(line.line, context);
+        p = ScanCameraLine(p, end, context.line);
+        ExportScannedLine(context.line, context);
     }
 }
+
+#if defined(RQ_WIDE_LINE_SCAN)
+// ExportLines with the AVX2 line scan. The loop stands here twice because the AVX2 scan can
+// only be inlined into a function built for AVX2.
+[[gnu::target("avx2")]] void ExportLinesWide(std::string_view block, LineContext& context)
+{
+    const char* p = block.data();
+    const char* const end = p + block.size();
+    while (p < end) {
+        p = ScanCameraLineWide(p, end, context.line);
+        ExportScannedLine(context.line, context);
+    }
+}
+#endif
 
 } // namespace
 
@@ -198,6 +217,7 @@ ExportPassResult RunExportPassDetailed(AppState& state, const std::string& targe
 
     TextReader reader;
     std::string_view block;
+    [[maybe_unused]] const bool wide = WideLineScanAvailable();
     const std::size_t total = state.exportWorkList.size();
     for (std::size_t i = 0; i < total; ++i) {
         ReportProgress(progress, i + 1, total);
@@ -212,8 +232,15 @@ ExportPassResult RunExportPassDetailed(AppState& state, const std::string& targe
         context.speed.assign(item.speedText);
         context.speedSize = item.speedText.size();
         context.speed.append(kScanPadding, '\0');
-        while (reader.ReadBlock(block))
+        while (reader.ReadBlock(block)) {
+#if defined(RQ_WIDE_LINE_SCAN)
+            if (wide) {
+                ExportLinesWide(block, context);
+                continue;
+            }
+#endif
             ExportLines(block, context);
+        }
         if (reader.Failed()) {
             result.failure = Failure::CameraFileNotRead;
             result.path = item.path;

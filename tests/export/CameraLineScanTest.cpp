@@ -14,8 +14,21 @@
 namespace rq {
 namespace {
 
-// The camera lines of `text` as the scan sees them, next to what the general rules give.
-void ExpectScanAgreesWithTheRules(const std::string& text)
+using LineScan = const char* (*)(const char*, const char*, ScannedCameraLine&);
+
+// Every line scan the processor can run: the SSE2 one, and the AVX2 one where it may be used.
+std::vector<LineScan> LineScans()
+{
+    std::vector<LineScan> scans{&ScanCameraLine};
+#if defined(RQ_WIDE_LINE_SCAN)
+    if (WideLineScanAvailable())
+        scans.push_back(&ScanCameraLineWide);
+#endif
+    return scans;
+}
+
+// The camera lines of `text` as `scan` sees them, next to what the general rules give.
+void ExpectScanAgreesWithTheRules(const std::string& text, LineScan scan)
 {
     // The reader's buffer: the text, then padding whose bytes must never be taken for text.
     const std::string buffer = text + std::string(TextReader::kReadPadding, '\n');
@@ -39,7 +52,7 @@ void ExpectScanAgreesWithTheRules(const std::string& text)
     for (const std::string_view line : lines) {
         SCOPED_TRACE(std::string(line));
         ASSERT_LT(p, end);
-        p = ScanCameraLine(p, end, scanned);
+        p = scan(p, end, scanned);
         const std::string_view trimmed = TrimBlanks(line);
         if (IsCameraCommentLine(line)) {
             EXPECT_EQ(scanned.shape, ScannedCameraLine::Shape::Nothing);
@@ -65,6 +78,14 @@ void ExpectScanAgreesWithTheRules(const std::string& text)
         }
     }
     EXPECT_EQ(p, end);
+}
+
+void ExpectScanAgreesWithTheRules(const std::string& text)
+{
+    for (const LineScan scan : LineScans()) {
+        SCOPED_TRACE(scan == &ScanCameraLine ? "SSE2 scan" : "AVX2 scan");
+        ASSERT_NO_FATAL_FAILURE(ExpectScanAgreesWithTheRules(text, scan));
+    }
 }
 
 TEST(ScanCameraLine, CommonShapesAndEverythingElse)
