@@ -1,5 +1,9 @@
 #include "export/CameraLineScan.h"
 
+#if defined(RQ_WIDE_LINE_SCAN)
+#include <cpuid.h>
+#endif
+
 namespace rq {
 
 // Trimmed and, unless it is empty or a comment, left to the general rules.
@@ -23,7 +27,12 @@ const char* ScanLongCameraLine(const char* p, const char* end, ScannedCameraLine
 bool WideLineScanAvailable()
 {
 #if defined(RQ_WIDE_LINE_SCAN)
-    return __builtin_cpu_supports("avx2");
+    // LZCNT is asked of the processor itself: not every compiler's feature test knows it.
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    const bool lzcnt =
+        __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_LZCNT) != 0;
+    return lzcnt && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("bmi2");
 #else
     return false;
 #endif

@@ -15,6 +15,10 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define RQ_WIDE_LINE_SCAN 1
+// The wide scan is built for the processors that have AVX2, which all have BMI1, BMI2 and
+// LZCNT too: with those the bit walks of the scan (and of everything inlined into it) take
+// one instruction per step where the baseline needs two or three.
+#define RQ_WIDE_TARGET gnu::target("avx2,bmi,bmi2,lzcnt")
 #endif
 
 namespace rq {
@@ -54,9 +58,9 @@ inline const char* ScanCameraLine(const char* p, const char* end, ScannedCameraL
 // ScanCameraLine for a line whose line end is not within its first 64 bytes.
 const char* ScanLongCameraLine(const char* p, const char* end, ScannedCameraLine& out);
 
-// True when the processor has AVX2, so that ScanCameraLineWide may be called. The export
-// decides once per pass; where it is false (or the build is not for x86-64) ScanCameraLine
-// is the whole story.
+// True when the processor has AVX2, BMI1, BMI2 and LZCNT, so that ScanCameraLineWide may be called.
+// The export decides once per pass; where it is false (or the build is not for x86-64)
+// ScanCameraLine is the whole story.
 bool WideLineScanAvailable();
 
 namespace scan_detail {
@@ -201,9 +205,8 @@ inline ScannedCameraLine::Coordinates CoordinatesOf(std::string_view x, std::str
 
 // ScanCameraLine with the masks of the 64 bytes at p already made. Holds nothing beyond
 // SSE2, so that both the SSE2 and the AVX2 scan inline it.
-[[gnu::always_inline]] inline const char* ScanCameraLineWith(const LineMasks& masks, const char* p,
-                                                             const char* end,
-                                                             ScannedCameraLine& out)
+[[gnu::always_inline]] inline const char*
+ScanCameraLineWith(const LineMasks& masks, const char* p, const char* end, ScannedCameraLine& out)
 {
     const auto available = static_cast<std::size_t>(end - p);
     std::uint64_t lineEnds = masks.lineEnd;
@@ -287,8 +290,8 @@ inline ScannedCameraLine::Coordinates CoordinatesOf(std::string_view x, std::str
 
 namespace scan_detail {
 
-[[gnu::always_inline, gnu::target("avx2")]] inline std::uint64_t Hits32(__m256i low, __m256i high,
-                                                                        char c)
+[[gnu::always_inline, RQ_WIDE_TARGET]] inline std::uint64_t Hits32(__m256i low, __m256i high,
+                                                                   char c)
 {
     const __m256i wanted = _mm256_set1_epi8(c);
     const auto lowBits =
@@ -300,7 +303,7 @@ namespace scan_detail {
 
 // MasksOf in two 32-byte halves: half the compares, movemasks, shifts and ors of the 16-byte
 // steps, which were a tenth of a camera line's cost.
-[[gnu::always_inline, gnu::target("avx2")]] inline LineMasks WideMasksOf(const char* p)
+[[gnu::always_inline, RQ_WIDE_TARGET]] inline LineMasks WideMasksOf(const char* p)
 {
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
@@ -316,7 +319,7 @@ namespace scan_detail {
 
 // ScanCameraLine with its masks made by AVX2: only where WideLineScanAvailable(), and only
 // from functions built for AVX2 too (or through its address), as it is always inlined.
-[[gnu::always_inline, gnu::target("avx2")]] inline const char*
+[[gnu::always_inline, RQ_WIDE_TARGET]] inline const char*
 ScanCameraLineWide(const char* p, const char* end, ScannedCameraLine& out)
 {
     return scan_detail::ScanCameraLineWith(scan_detail::WideMasksOf(p), p, end, out);

@@ -161,7 +161,7 @@ void ExportOtherLine(std::string_view line, LineContext& context)
 }
 
 [[gnu::always_inline]] inline void ExportScannedLine(const ScannedCameraLine& line,
-                                                    LineContext& context)
+                                                     LineContext& context)
 {
     if (line.shape == ScannedCameraLine::Shape::Common)
         ExportRecord(line.fields.data(), line.count, line.coordinates, line.directionsPlain,
@@ -183,8 +183,8 @@ void ExportLines(std::string_view block, LineContext& context)
 
 #if defined(RQ_WIDE_LINE_SCAN)
 // ExportLines with the AVX2 line scan. The loop stands here twice because the AVX2 scan can
-// only be inlined into a function built for AVX2.
-[[gnu::target("avx2")]] void ExportLinesWide(std::string_view block, LineContext& context)
+// only be inlined into a function built for the same instructions.
+[[RQ_WIDE_TARGET]] void ExportLinesWide(std::string_view block, LineContext& context)
 {
     const char* p = block.data();
     const char* const end = p + block.size();
