@@ -272,7 +272,8 @@ bool TypeNameMatcher::SetPaddedSearch(PaddedSearch search)
     if (search == PaddedSearch::Filter16)
         available = __builtin_cpu_supports("ssse3");
     else if (search == PaddedSearch::Filter32)
-        available = __builtin_cpu_supports("avx2");
+        available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                    __builtin_cpu_supports("bmi2");
 #endif
     if (available)
         m_search = search;
@@ -363,8 +364,10 @@ __attribute__((target("ssse3"))) int TypeNameMatcher::MatchFiltered(std::string_
 
 // MatchFiltered over 32 positions at a time, so that one round covers most camera names. The
 // same steps: the 16-byte tables stand in both halves, as the byte shuffle works per half.
-// Loads reach 32 + kFilterDepth - 1 bytes past a position, hence kMatchPadding.
-__attribute__((target("avx2"))) int TypeNameMatcher::MatchFiltered32(std::string_view name) const
+// Loads reach 32 + kFilterDepth - 1 bytes past a position, hence kMatchPadding. Built with
+// BMI1 and BMI2 too, which every AVX2 processor has, for the walk over the candidates.
+__attribute__((target("avx2,bmi,bmi2"))) int
+TypeNameMatcher::MatchFiltered32(std::string_view name) const
 {
     const std::size_t size = name.size();
     if (size < m_shortest)
