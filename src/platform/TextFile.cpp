@@ -1,21 +1,63 @@
 #include "platform/TextFile.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
 
 namespace rq {
 
 namespace {
 constexpr std::size_t kChunk = 256u * 1024u;
-constexpr std::size_t kWriteChunk = 256u * 1024u;
 
-bool IsRegularFile(std::FILE* file)
+bool IsRegularFile(int fd)
 {
     struct stat info
     {
     };
-    return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+    return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool IsRegularFile(std::FILE* file)
+{
+    return IsRegularFile(fileno(file));
+}
+
+// Every byte, however many calls it takes.
+bool WriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (written == 0)
+            return false;
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Asks the kernel to start writing these bytes to the disk now rather than when the file is
+// closed or renamed, without waiting for it. Only a hint: it neither makes the data durable
+// nor fails the write.
+void StartWriteOut([[maybe_unused]] int fd, [[maybe_unused]] std::uint64_t offset,
+                   [[maybe_unused]] std::size_t size)
+{
+#if defined(__linux__)
+    ::sync_file_range(fd, static_cast<off64_t>(offset), static_cast<off64_t>(size),
+                      SYNC_FILE_RANGE_WRITE);
+#endif
 }
 } // namespace
 
@@ -154,41 +196,122 @@ bool TextReader::ReadLine(std::string& line)
     return true;
 }
 
+// The writer thread of a TextWriter with background writes. The writer hands it a full buffer
+// and takes back the one it wrote before, so at most two buffers are in use.
+struct TextWriter::Background
+{
+    Background(int file, std::uint64_t start) : fd(file), offset(start) {}
+
+    void Start()
+    {
+        thread = std::thread([this] { Run(); });
+    }
+
+    // Gives the thread the size bytes of buffer to write and leaves the thread's previous
+    // buffer in buffer, once that one is written.
+    void Hand(std::vector<char>& buffer, std::size_t size)
+    {
+        {
+            std::unique_lock lock(mutex);
+            idle.wait(lock, [this] { return !pending; });
+            buffer.swap(job);
+            jobSize = size;
+            pending = true;
+        }
+        wake.notify_one();
+    }
+
+    // Waits for the last buffer handed and ends the thread.
+    void Finish()
+    {
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+        }
+        wake.notify_one();
+        thread.join();
+    }
+
+    void Run()
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return pending || stop; });
+            if (!pending)
+                return;
+            lock.unlock();
+            // After a failure nothing more is written: the file is incomplete anyway.
+            if (!failed.load(std::memory_order_relaxed)) {
+                if (WriteAll(fd, job.data(), jobSize)) {
+                    StartWriteOut(fd, offset, jobSize);
+                    offset += jobSize;
+                } else {
+                    failed.store(true, std::memory_order_release);
+                }
+            }
+            lock.lock();
+            pending = false;
+            idle.notify_one();
+        }
+    }
+
+    const int fd;
+    std::uint64_t offset; // only the thread uses it once started
+    std::mutex mutex;
+    std::condition_variable wake; // a buffer to write, or the end
+    std::condition_variable idle; // the buffer handed is written
+    std::vector<char> job;
+    std::size_t jobSize = 0;
+    bool pending = false;
+    bool stop = false;
+    std::atomic<bool> failed{false};
+    std::thread thread;
+};
+
+TextWriter::TextWriter() = default;
+
+TextWriter::TextWriter(Writes writes) : m_writes(writes) {}
+
 TextWriter::~TextWriter()
 {
     Close();
 }
 
+bool TextWriter::Open(int fd)
+{
+    m_fd = fd;
+    m_offset = 0;
+    m_used = 0;
+    m_failed = fd < 0;
+    return fd >= 0;
+}
+
 bool TextWriter::Create(const std::string& path)
 {
     Close();
-    m_failed = false;
-    m_used = 0;
-    m_file = std::fopen(path.c_str(), "wb");
-    if (!m_file)
-        m_failed = true;
-    return m_file != nullptr;
+    return Open(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
 }
 
 bool TextWriter::OpenForAppend(const std::string& path)
 {
     Close();
-    m_failed = false;
-    m_used = 0;
-    // "r+b" never creates the file; seeking to the end gives append semantics.
-    m_file = std::fopen(path.c_str(), "r+b");
-    if (m_file && (!IsRegularFile(m_file) || std::fseek(m_file, 0, SEEK_END) != 0)) {
-        std::fclose(m_file);
-        m_file = nullptr;
+    // Opened for reading too, as an update of the file, and never created; writing starts after
+    // the last byte.
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    off_t end = -1;
+    if (fd >= 0 && (!IsRegularFile(fd) || (end = ::lseek(fd, 0, SEEK_END)) < 0)) {
+        ::close(fd);
+        fd = -1;
     }
-    if (!m_file)
-        m_failed = true;
-    return m_file != nullptr;
+    if (!Open(fd))
+        return false;
+    m_offset = static_cast<std::uint64_t>(end);
+    return true;
 }
 
 void TextWriter::Write(std::string_view text)
 {
-    if (!m_file)
+    if (m_fd < 0)
         return;
     std::memcpy(BeginWrite(text.size()), text.data(), text.size());
     m_used += text.size();
@@ -196,7 +319,7 @@ void TextWriter::Write(std::string_view text)
 
 void TextWriter::WriteLine(std::string_view text)
 {
-    if (!m_file)
+    if (m_fd < 0)
         return;
     char* out = BeginWrite(text.size() + 2);
     std::memcpy(out, text.data(), text.size());
@@ -208,8 +331,8 @@ void TextWriter::WriteLine(std::string_view text)
 char* TextWriter::MakeRoom(std::size_t size)
 {
     Flush();
-    if (m_buffer.size() < size)
-        m_buffer.resize(std::max(kWriteChunk, size));
+    if (m_buffer.size() < size || m_buffer.size() < kBufferSize)
+        m_buffer.resize(std::max(kBufferSize, size));
     return m_buffer.data();
 }
 
@@ -217,19 +340,46 @@ void TextWriter::Flush()
 {
     if (m_used == 0)
         return;
-    if (m_file && std::fwrite(m_buffer.data(), 1, m_used, m_file) != m_used)
-        m_failed = true;
+    if (m_fd >= 0 && m_writes == Writes::Background && !m_background && !m_failed) {
+        auto background = std::make_unique<Background>(m_fd, m_offset);
+        try {
+            background->Start();
+            m_background = std::move(background);
+        } catch (const std::system_error&) {
+            // No thread to be had: the writes are made here instead.
+            m_writes = Writes::Direct;
+        }
+    }
+    if (m_background) {
+        m_background->Hand(m_buffer, m_used);
+    } else if (m_fd >= 0 && !m_failed) {
+        if (WriteAll(m_fd, m_buffer.data(), m_used))
+            m_offset += m_used;
+        else
+            m_failed = true;
+    }
     m_used = 0;
+}
+
+bool TextWriter::Failed() const
+{
+    return m_failed || (m_background && m_background->failed.load(std::memory_order_acquire));
 }
 
 bool TextWriter::Close()
 {
-    if (!m_file)
+    if (m_fd < 0)
         return !m_failed;
     Flush();
-    if (std::fclose(m_file) != 0)
+    if (m_background) {
+        m_background->Finish();
+        if (m_background->failed.load(std::memory_order_acquire))
+            m_failed = true;
+        m_background.reset();
+    }
+    if (::close(m_fd) != 0)
         m_failed = true;
-    m_file = nullptr;
+    m_fd = -1;
     return !m_failed;
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace rq {
@@ -97,6 +99,99 @@ TEST(TextWriter, CreateInAMissingFolderFails)
     EXPECT_FALSE(writer.Create(folder / "no/such/folder.txt"));
     EXPECT_FALSE(writer.Close());
 }
+
+// Both ways of writing must put exactly the same bytes in the file, whatever falls on a
+// buffer's edge.
+class TextWriterWrites : public testing::TestWithParam<TextWriter::Writes>
+{
+protected:
+    // Pieces of varied length that add up to total bytes, one of them longer than a buffer
+    // when total allows, written in turn through Write, WriteLine and BeginWrite.
+    static std::string WritePieces(TextWriter& writer, std::size_t total, unsigned seed)
+    {
+        std::string expected;
+        std::size_t step = 0;
+        while (expected.size() < total) {
+            seed = seed * 1103515245u + 12345u;
+            std::size_t size = (seed >> 16) % 300;
+            if (step == 3 && total > 2 * TextWriter::kBufferSize)
+                size = TextWriter::kBufferSize + 17;
+            size = std::min(size, total - expected.size());
+            std::string piece(size, static_cast<char>('a' + step % 26));
+            switch (step++ % 3) {
+            case 0:
+                writer.Write(piece);
+                break;
+            case 1:
+                if (size < 2) {
+                    writer.Write(piece);
+                    break;
+                }
+                piece.resize(size - 2);
+                writer.WriteLine(piece);
+                piece += "\r\n";
+                break;
+            default: {
+                char* out = writer.BeginWrite(size + 64); // more room than is used
+                std::memcpy(out, piece.data(), size);
+                writer.EndWrite(out + size);
+            }
+            }
+            expected += piece;
+        }
+        return expected;
+    }
+};
+
+TEST_P(TextWriterWrites, BytesAreExactAroundBufferEdges)
+{
+    test::TempFolder folder;
+    const std::string path = folder / "out.txt";
+    constexpr std::size_t kBuffer = TextWriter::kBufferSize;
+    const std::size_t totals[] = {0,           1,           kBuffer - 1,    kBuffer,
+                                  kBuffer + 1, 2 * kBuffer, 5 * kBuffer + 3};
+    for (const std::size_t total : totals) {
+        SCOPED_TRACE(total);
+        TextWriter writer(GetParam());
+        ASSERT_TRUE(writer.Create(path));
+        const std::string expected = WritePieces(writer, total, static_cast<unsigned>(total));
+        ASSERT_TRUE(writer.Close());
+        EXPECT_FALSE(writer.Failed());
+        ASSERT_EQ(test::ReadBytes(path), expected);
+
+        // Appended after the last byte, again across several buffers.
+        ASSERT_TRUE(writer.OpenForAppend(path));
+        const std::string more = WritePieces(writer, 3 * kBuffer + 1, 7);
+        ASSERT_TRUE(writer.Close());
+        ASSERT_EQ(test::ReadBytes(path), expected + more);
+    }
+}
+
+TEST_P(TextWriterWrites, AFailedWriteFailsTheClose)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    for (const std::size_t total : {std::size_t{10}, 4 * TextWriter::kBufferSize}) {
+        SCOPED_TRACE(total);
+        TextWriter writer(GetParam());
+        ASSERT_TRUE(writer.Create("/dev/full"));
+        WritePieces(writer, total, 1);
+        EXPECT_FALSE(writer.Close());
+        EXPECT_TRUE(writer.Failed());
+    }
+    // Destroyed without Close: the writes still end before the writer does.
+    TextWriter writer(GetParam());
+    ASSERT_TRUE(writer.Create("/dev/full"));
+    WritePieces(writer, 4 * TextWriter::kBufferSize, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(, TextWriterWrites,
+                         testing::Values(TextWriter::Writes::Direct,
+                                         TextWriter::Writes::Background),
+                         [](const auto& info) {
+                             return info.param == TextWriter::Writes::Direct ? "Direct"
+                                                                             : "Background";
+                         });
 
 } // namespace
 } // namespace rq
