@@ -372,32 +372,24 @@ ReadAheadTextReader::~ReadAheadTextReader() = default;
 bool ReadAheadTextReader::OpenNext()
 {
     Ahead& ahead = *m_ahead;
-    if (m_failed && m_open)
-        return false;
     // What is left of the file before is passed over.
-    if (ahead.partial) {
-        ahead.Give(std::move(ahead.partial->buffer));
+    while (m_open && !m_eof && !m_failed) {
+        Ahead::Item item = ahead.partial ? std::move(*ahead.partial) : ahead.Take();
         ahead.partial.reset();
-    }
-    while (m_open && !m_eof) {
-        Ahead::Item item = ahead.Take();
-        if (item.kind == Ahead::Kind::Data)
+        if (item.kind == Ahead::Kind::Data) {
             ahead.Give(std::move(item.buffer));
-        else
+        } else {
             m_eof = true;
-        if (item.kind == Ahead::Kind::ReadFailed) {
-            m_failed = true;
-            return false;
+            m_failed = item.kind == Ahead::Kind::ReadFailed;
         }
     }
-    m_begin = m_end = 0;
-    m_eof = false;
-    m_failed = false;
     m_open = false;
-    if (m_file >= ahead.paths.size()) {
+    if (m_failed || m_file >= ahead.paths.size()) {
         m_failed = true;
         return false;
     }
+    m_begin = m_end = 0;
+    m_eof = false;
     ++m_file;
     Ahead::Item first = ahead.Take();
     if (first.kind == Ahead::Kind::OpenFailed) {

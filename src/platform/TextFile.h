@@ -69,7 +69,8 @@ public:
     ReadAheadTextReader(const ReadAheadTextReader&) = delete;
     ReadAheadTextReader& operator=(const ReadAheadTextReader&) = delete;
 
-    // Opens the next file of the list; false when it cannot be opened or none is left.
+    // Opens the next file of the list; false when it cannot be opened or none is left, and
+    // after any failure (the files after a failure are not read).
     bool OpenNext();
     // As TextReader::ReadBlock, for the file OpenNext opened.
     bool ReadBlock(std::string_view& block);

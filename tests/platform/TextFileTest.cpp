@@ -195,12 +195,15 @@ TEST(ReadAheadTextReader, StopsAtAFileItCannotOpen)
         std::string_view block;
         EXPECT_FALSE(reader.ReadBlock(block));
     }
-    // A file left half read: the next one is still read whole, and the reader can go while
-    // its thread is still reading.
-    ReadAheadTextReader reader({a, b, a});
+    // Files left unread or half read: the next one is still read whole, and the reader can go
+    // while its thread is still reading.
+    const std::string empty = folder.Write("empty.txt", "");
+    ReadAheadTextReader reader({a, empty, empty, b, a});
     ASSERT_TRUE(reader.OpenNext());
     std::string_view block;
     ASSERT_TRUE(reader.ReadBlock(block));
+    ASSERT_TRUE(reader.OpenNext());
+    ASSERT_TRUE(reader.OpenNext());
     ASSERT_TRUE(reader.OpenNext());
     EXPECT_EQ(LinesOfBlocks(reader), (std::vector<std::string>{"one", "two"}));
     ASSERT_TRUE(reader.OpenNext());
