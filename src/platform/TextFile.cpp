@@ -294,7 +294,10 @@ struct ReadAheadTextReader::Ahead
             return false;
         if (fd < 0) {
             lock.unlock();
-            int opened = ::open(paths[file].c_str(), O_RDONLY | O_CLOEXEC);
+            // Without blocking: a FIFO in the list would otherwise hold the thread, and the
+            // reader's end with it, until something writes to it. Only regular files are read,
+            // where the flag changes nothing.
+            int opened = ::open(paths[file].c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
             if (opened >= 0 && !IsRegularFile(opened)) {
                 ::close(opened);
                 opened = -1;

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <vector>
 
 namespace rq {
@@ -177,6 +178,8 @@ TEST(ReadAheadTextReader, StopsAtAFileItCannotOpen)
     const std::string a = folder.Write("a.txt", std::string(600 * 1024, 'a') + "\r\nend");
     const std::string b = folder.Write("b.txt", "one\r\ntwo\r\n");
     folder.MakeFolder("folder.txt");
+    const std::string fifo = folder / "fifo.txt";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const struct
     {
         const char* name;
@@ -184,6 +187,7 @@ TEST(ReadAheadTextReader, StopsAtAFileItCannotOpen)
     } cases[] = {
         {"missing file", {a, folder / "missing.txt", b}},
         {"folder", {b, folder / "folder.txt", a}},
+        {"FIFO, which nothing writes to", {b, fifo, a}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
