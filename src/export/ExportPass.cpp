@@ -215,14 +215,18 @@ ExportPassResult RunExportPassDetailed(AppState& state, const std::string& targe
     const TypeNameMatcher matcher(settings.TypeSearchPatterns());
     LineContext context(matcher, settings.SourceStructure(), state.exportCounters, writer);
 
-    TextReader reader;
+    std::vector<std::string> paths;
+    paths.reserve(state.exportWorkList.size());
+    for (const ExportWorkItem& item : state.exportWorkList)
+        paths.push_back(item.path);
+    ReadAheadTextReader reader(std::move(paths));
     std::string_view block;
     [[maybe_unused]] const bool wide = WideLineScanAvailable();
     const std::size_t total = state.exportWorkList.size();
     for (std::size_t i = 0; i < total; ++i) {
         ReportProgress(progress, i + 1, total);
         const ExportWorkItem& item = state.exportWorkList[i];
-        if (item.fileType < 1 || item.fileType > 5 || !reader.Open(item.path)) {
+        if (item.fileType < 1 || item.fileType > 5 || !reader.OpenNext()) {
             result.failure = Failure::CameraFileNotRead;
             result.path = item.path;
             return result;
@@ -246,7 +250,6 @@ ExportPassResult RunExportPassDetailed(AppState& state, const std::string& targe
             result.path = item.path;
             return result;
         }
-        reader.Close();
         if (writer.Failed()) {
             result.failure = Failure::TargetNotWritten;
             result.path = target;

@@ -68,7 +68,8 @@ public:
 private:
     enum class Mode { None, Create, Append };
 
-    TextWriter m_writer;
+    // A file of records can be large: its writes overlap with the making of the records.
+    TextWriter m_writer{TextWriter::Writes::Background};
     Mode m_mode = Mode::None;
     std::string m_target;
     std::string m_temporary;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,12 +57,55 @@ private:
     bool m_failed = false;
 };
 
+// TextReader::ReadBlock over a list of files read in turn, with a thread of its own reading
+// ahead while the caller works through a block: the next chunk of the file and, once it is
+// read, the next file's first chunks. The blocks hold the lines TextReader::ReadBlock would
+// give, with the same padding, the same limit on a line's length and the same failures.
+class ReadAheadTextReader
+{
+public:
+    explicit ReadAheadTextReader(std::vector<std::string> paths);
+    ~ReadAheadTextReader();
+    ReadAheadTextReader(const ReadAheadTextReader&) = delete;
+    ReadAheadTextReader& operator=(const ReadAheadTextReader&) = delete;
+
+    // Opens the next file of the list; false when it cannot be opened or none is left, and
+    // after any failure (the files after a failure are not read).
+    bool OpenNext();
+    // As TextReader::ReadBlock, for the file OpenNext opened.
+    bool ReadBlock(std::string_view& block);
+    bool Failed() const { return m_failed; }
+
+private:
+    struct Ahead;
+
+    bool Fill();
+
+    std::unique_ptr<Ahead> m_ahead;
+    std::vector<char> m_buffer;
+    std::size_t m_begin = 0;
+    std::size_t m_end = 0;
+    std::size_t m_file = 0; // files opened so far
+    bool m_open = false;
+    bool m_eof = false;
+    bool m_failed = false;
+};
+
 // Writes a single-byte text file; every line ends in CR LF. Output is buffered; Close
 // reports whether everything reached the disk.
 class TextWriter
 {
 public:
-    TextWriter() = default;
+    // Direct: each full buffer is written before the caller goes on. Background: a full
+    // buffer goes to a writer thread of its own (started with the first one), the caller
+    // fills a second buffer meanwhile, and the kernel is asked to start writing the file's
+    // data to the disk as it comes, so that closing or renaming the file finds little left.
+    enum class Writes { Direct, Background };
+    // The size of a buffer (larger when one piece of output is larger).
+    static constexpr std::size_t kBufferSize = 256u * 1024u;
+
+    TextWriter();
+    explicit TextWriter(Writes writes);
     ~TextWriter();
     TextWriter(const TextWriter&) = delete;
     TextWriter& operator=(const TextWriter&) = delete;
@@ -69,7 +114,7 @@ public:
     bool Create(const std::string& path);
     // Opens an existing file for writing after its last byte; never creates one.
     bool OpenForAppend(const std::string& path);
-    bool IsOpen() const { return m_file != nullptr; }
+    bool IsOpen() const { return m_fd >= 0; }
 
     void Write(std::string_view text);
     void WriteLine(std::string_view text);
@@ -82,18 +127,26 @@ public:
     }
     void EndWrite(const char* end) { m_used = static_cast<std::size_t>(end - m_buffer.data()); }
 
-    bool Failed() const { return m_failed; }
-    // Flushes and closes; true when the file is complete on disk.
+    // A write that failed so far; with background writes, one still under way shows later.
+    bool Failed() const;
+    // Flushes, waits for the writer thread and closes; true when every byte was written and
+    // the file closed without error.
     bool Close();
 
 private:
+    struct Background;
+
+    bool Open(int fd);
     void Flush();
     char* MakeRoom(std::size_t size);
 
-    std::FILE* m_file = nullptr;
+    Writes m_writes = Writes::Direct;
+    int m_fd = -1;
+    std::uint64_t m_offset = 0;
     std::vector<char> m_buffer;
     std::size_t m_used = 0;
     bool m_failed = false;
+    std::unique_ptr<Background> m_background;
 };
 
 // The whole file as bytes, or nullopt when it cannot be read or is larger than maxBytes.

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace rq {
 namespace {
@@ -92,7 +96,9 @@ TEST_F(SpeedCameraTextWriterTest, AbandonedCreateKeepsTheOldFile)
     {
         SpeedCameraTextWriter writer;
         ASSERT_TRUE(writer.Create(Target()));
-        writer.WriteRecordLine("4.5,52.0,1,50,0,0");
+        // Several buffers, some still being written when the writer goes.
+        for (int i = 0; i < 100000; ++i)
+            writer.WriteRecordLine("4.5,52.0,1,50,0,0");
         // Going out of scope without Commit abandons.
     }
     EXPECT_EQ(test::ReadBytes(Target()), "old content\r\n");
@@ -157,6 +163,38 @@ TEST_F(SpeedCameraTextWriterTest, AppendNeverCreatesAFile)
     SpeedCameraTextWriter writer;
     EXPECT_FALSE(writer.OpenForAppend(Target()));
     EXPECT_FALSE(FileExists(Target()));
+}
+
+// A file that cannot grow past a limit: the writes fail part-way, after the first buffers have
+// reached the file. Run in a child process, which alone gets the limit.
+TEST_F(SpeedCameraTextWriterTest, AWriteFailingPartWayLeavesTheTargetAsItWas)
+{
+    const std::string before = "X,Y,TYPE,SPEED,DirType,Direction\r\n1,2,1,0,0,0\r\n";
+    for (const bool append : {false, true}) {
+        SCOPED_TRACE(append ? "append" : "create");
+        m_folder.Write("SpeedCamText.txt", before);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead
+            const rlim_t limit = TextWriter::kBufferSize * 3 / 2;
+            const rlimit fileSize{limit, limit};
+            if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
+                _exit(2);
+            SpeedCameraTextWriter writer;
+            if (!(append ? writer.OpenForAppend(Target()) : writer.Create(Target())))
+                _exit(3);
+            for (int i = 0; i < 100000; ++i)
+                writer.WriteRecordLine("4.5,52.0,1,50,0,0");
+            _exit(writer.Commit() ? 4 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(test::ReadBytes(Target()), before);
+        EXPECT_TRUE(OnlyTargetInFolder());
+    }
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
 #include <vector>
 
 namespace rq {
@@ -97,6 +100,233 @@ TEST(TextWriter, CreateInAMissingFolderFails)
     EXPECT_FALSE(writer.Create(folder / "no/such/folder.txt"));
     EXPECT_FALSE(writer.Close());
 }
+
+// The lines of the blocks, split as ReadLine splits them.
+std::vector<std::string> LinesOfBlocks(ReadAheadTextReader& reader)
+{
+    std::vector<std::string> lines;
+    std::string_view block;
+    while (reader.ReadBlock(block)) {
+        EXPECT_FALSE(block.empty());
+        // The padding after the view is readable.
+        volatile char padding = block.data()[block.size() + TextReader::kReadPadding - 1];
+        (void)padding;
+        while (!block.empty()) {
+            const std::size_t nl = block.find('\n');
+            std::string_view line = block.substr(0, nl);
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            lines.emplace_back(line);
+            block.remove_prefix(nl == std::string_view::npos ? block.size() : nl + 1);
+        }
+    }
+    EXPECT_FALSE(reader.Failed());
+    return lines;
+}
+
+TEST(ReadAheadTextReader, GivesTheLinesOfTextReaderAcrossChunkEdges)
+{
+    test::TempFolder folder;
+    // Files of random lines, some longer than a chunk, of sizes around the chunk sizes, with
+    // either line end and with or without a line end after the last line.
+    std::vector<std::string> paths;
+    unsigned seed = 12345;
+    const auto next = [&seed](unsigned range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % range;
+    };
+    const std::size_t sizes[] = {0,
+                                 1,
+                                 2,
+                                 100,
+                                 192 * 1024 - 1,
+                                 192 * 1024,
+                                 192 * 1024 + 1,
+                                 256 * 1024,
+                                 256 * 1024 + 1,
+                                 700 * 1024,
+                                 3 * 1024 * 1024};
+    for (std::size_t i = 0; i < std::size(sizes) * 2; ++i) {
+        std::string bytes;
+        const std::size_t size = sizes[i % std::size(sizes)];
+        const bool crlf = i % 2 == 0;
+        while (bytes.size() < size) {
+            const unsigned kind = next(100);
+            const std::size_t length = kind == 0   ? 70 * 1024 + next(300 * 1024)
+                                       : kind == 1 ? 1024 * 1024 + next(1024)
+                                                   : next(120);
+            bytes.append(length, static_cast<char>('a' + next(26)));
+            bytes += crlf ? "\r\n" : "\n";
+        }
+        bytes.resize(size);
+        if (i >= std::size(sizes) && !bytes.empty())
+            bytes.back() = 'z'; // no line end after the last line
+        paths.push_back(folder.Write("file" + std::to_string(i) + ".txt", bytes));
+    }
+    ReadAheadTextReader reader(paths);
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(reader.OpenNext());
+        EXPECT_EQ(LinesOfBlocks(reader), ReadAllLines(path));
+    }
+    EXPECT_FALSE(reader.OpenNext());
+}
+
+TEST(ReadAheadTextReader, StopsAtAFileItCannotOpen)
+{
+    test::TempFolder folder;
+    const std::string a = folder.Write("a.txt", std::string(600 * 1024, 'a') + "\r\nend");
+    const std::string b = folder.Write("b.txt", "one\r\ntwo\r\n");
+    folder.MakeFolder("folder.txt");
+    const std::string fifo = folder / "fifo.txt";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> paths;
+    } cases[] = {
+        {"missing file", {a, folder / "missing.txt", b}},
+        {"folder", {b, folder / "folder.txt", a}},
+        {"FIFO, which nothing writes to", {b, fifo, a}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadAheadTextReader reader(c.paths);
+        ASSERT_TRUE(reader.OpenNext());
+        EXPECT_EQ(LinesOfBlocks(reader), ReadAllLines(c.paths[0]));
+        EXPECT_FALSE(reader.OpenNext());
+        EXPECT_TRUE(reader.Failed());
+        std::string_view block;
+        EXPECT_FALSE(reader.ReadBlock(block));
+    }
+    // Files left unread or half read: the next one is still read whole, and the reader can go
+    // while its thread is still reading.
+    const std::string empty = folder.Write("empty.txt", "");
+    ReadAheadTextReader reader({a, empty, empty, b, a});
+    ASSERT_TRUE(reader.OpenNext());
+    std::string_view block;
+    ASSERT_TRUE(reader.ReadBlock(block));
+    ASSERT_TRUE(reader.OpenNext());
+    ASSERT_TRUE(reader.OpenNext());
+    ASSERT_TRUE(reader.OpenNext());
+    EXPECT_EQ(LinesOfBlocks(reader), (std::vector<std::string>{"one", "two"}));
+    ASSERT_TRUE(reader.OpenNext());
+}
+
+TEST(ReadAheadTextReader, TakesOrRefusesLongLinesAsTextReaderDoes)
+{
+    test::TempFolder folder;
+    for (const std::size_t length : {TextReader::kMaxLineLength, 2 * TextReader::kMaxLineLength}) {
+        SCOPED_TRACE(length);
+        const std::string path = folder.Write("long.txt", std::string(length, 'x') + "\r\n");
+        TextReader plain(path);
+        std::string_view block;
+        std::size_t plainBytes = 0;
+        while (plain.ReadBlock(block))
+            plainBytes += block.size();
+        ReadAheadTextReader reader({path});
+        ASSERT_TRUE(reader.OpenNext());
+        std::size_t bytes = 0;
+        while (reader.ReadBlock(block))
+            bytes += block.size();
+        EXPECT_EQ(plain.Failed(), length > TextReader::kMaxLineLength);
+        EXPECT_EQ(reader.Failed(), plain.Failed());
+        EXPECT_EQ(bytes, plainBytes);
+    }
+}
+
+// Both ways of writing must put exactly the same bytes in the file, whatever falls on a
+// buffer's edge.
+class TextWriterWrites : public testing::TestWithParam<TextWriter::Writes>
+{
+protected:
+    // Pieces of varied length that add up to total bytes, one of them longer than a buffer
+    // when total allows, written in turn through Write, WriteLine and BeginWrite.
+    static std::string WritePieces(TextWriter& writer, std::size_t total, unsigned seed)
+    {
+        std::string expected;
+        std::size_t step = 0;
+        while (expected.size() < total) {
+            seed = seed * 1103515245u + 12345u;
+            std::size_t size = (seed >> 16) % 300;
+            if (step == 3 && total > 2 * TextWriter::kBufferSize)
+                size = TextWriter::kBufferSize + 17;
+            size = std::min(size, total - expected.size());
+            std::string piece(size, static_cast<char>('a' + step % 26));
+            switch (step++ % 3) {
+            case 0:
+                writer.Write(piece);
+                break;
+            case 1:
+                if (size < 2) {
+                    writer.Write(piece);
+                    break;
+                }
+                piece.resize(size - 2);
+                writer.WriteLine(piece);
+                piece += "\r\n";
+                break;
+            default: {
+                char* out = writer.BeginWrite(size + 64); // more room than is used
+                std::memcpy(out, piece.data(), size);
+                writer.EndWrite(out + size);
+            }
+            }
+            expected += piece;
+        }
+        return expected;
+    }
+};
+
+TEST_P(TextWriterWrites, BytesAreExactAroundBufferEdges)
+{
+    test::TempFolder folder;
+    const std::string path = folder / "out.txt";
+    constexpr std::size_t kBuffer = TextWriter::kBufferSize;
+    const std::size_t totals[] = {0,           1,           kBuffer - 1,    kBuffer,
+                                  kBuffer + 1, 2 * kBuffer, 5 * kBuffer + 3};
+    for (const std::size_t total : totals) {
+        SCOPED_TRACE(total);
+        TextWriter writer(GetParam());
+        ASSERT_TRUE(writer.Create(path));
+        const std::string expected = WritePieces(writer, total, static_cast<unsigned>(total));
+        ASSERT_TRUE(writer.Close());
+        EXPECT_FALSE(writer.Failed());
+        ASSERT_EQ(test::ReadBytes(path), expected);
+
+        // Appended after the last byte, again across several buffers.
+        ASSERT_TRUE(writer.OpenForAppend(path));
+        const std::string more = WritePieces(writer, 3 * kBuffer + 1, 7);
+        ASSERT_TRUE(writer.Close());
+        ASSERT_EQ(test::ReadBytes(path), expected + more);
+    }
+}
+
+TEST_P(TextWriterWrites, AFailedWriteFailsTheClose)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    for (const std::size_t total : {std::size_t{10}, 4 * TextWriter::kBufferSize}) {
+        SCOPED_TRACE(total);
+        TextWriter writer(GetParam());
+        ASSERT_TRUE(writer.Create("/dev/full"));
+        WritePieces(writer, total, 1);
+        EXPECT_FALSE(writer.Close());
+        EXPECT_TRUE(writer.Failed());
+    }
+    // Destroyed without Close: the writes still end before the writer does.
+    TextWriter writer(GetParam());
+    ASSERT_TRUE(writer.Create("/dev/full"));
+    WritePieces(writer, 4 * TextWriter::kBufferSize, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(, TextWriterWrites,
+                         testing::Values(TextWriter::Writes::Direct,
+                                         TextWriter::Writes::Background),
+                         [](const auto& info) {
+                             return info.param == TextWriter::Writes::Direct ? "Direct"
+                                                                             : "Background";
+                         });
 
 } // namespace
 } // namespace rq
