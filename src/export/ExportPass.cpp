@@ -6,6 +6,7 @@
 #include "formats/SpeedCameraTextFormat.h"
 #include "platform/AsciiText.h"
 #include "platform/PaddedScan.h"
+#include "platform/ReadAheadTextReader.h"
 #include "platform/TextFile.h"
 
 #include <array>
