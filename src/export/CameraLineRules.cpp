@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -216,239 +217,373 @@ int TypeNameMatcher::Match(std::string_view name) const
     return best;
 }
 
+namespace {
+
+// Patterns that share their first bytes, and which low halves those bytes have.
+struct FilterGroup
+{
+    std::vector<std::size_t> patterns;
+    std::array<std::uint16_t, 8> low{};
+};
+
+// How many byte sequences a group's tables let through: a measure of how often text passes.
+double FilterCost(const FilterGroup& group, std::size_t depth)
+{
+    double cost = 1.0;
+    for (std::size_t k = 0; k < depth; ++k)
+        cost *= std::popcount(group.low[k]);
+    return cost;
+}
+
+void MergeGroup(FilterGroup& into, const FilterGroup& from)
+{
+    into.patterns.insert(into.patterns.end(), from.patterns.begin(), from.patterns.end());
+    for (std::size_t k = 0; k < into.low.size(); ++k)
+        into.low[k] |= from.low[k];
+}
+
+} // namespace
+
 void TypeNameMatcher::PrepareFilter()
 {
-    for (const auto* list : {&m_short, &m_long})
-        m_sorted.insert(m_sorted.end(), list->begin(), list->end());
-    std::stable_sort(m_sorted.begin(), m_sorted.end(),
-                     [](const Pattern& a, const Pattern& b) { return a.type < b.type; });
-    if (m_sorted.empty())
+    std::vector<const Pattern*> all;
+    for (const auto* list : {&m_short, &m_long}) {
+        for (const Pattern& p : *list)
+            all.push_back(&p);
+    }
+    if (all.empty()) {
+        if (!SetPaddedSearch(PaddedSearch::Filter32))
+            SetPaddedSearch(PaddedSearch::Filter16);
         return;
-    m_shortest = m_sorted.front().lowered.size();
-    for (const Pattern& p : m_sorted)
-        m_shortest = std::min(m_shortest, p.lowered.size());
-    const std::size_t count = m_sorted.size();
-    for (std::size_t b = 0; b <= 8; ++b)
-        m_bucketBegin[b] = count * b / 8;
-    for (std::size_t b = 0; b < 8; ++b) {
-        m_bucketType[b] = m_bucketBegin[b] < m_bucketBegin[b + 1] ? m_sorted[m_bucketBegin[b]].type
-                                                                  : std::numeric_limits<int>::max();
-        for (std::size_t j = m_bucketBegin[b]; j < m_bucketBegin[b + 1]; ++j) {
-            const std::string& text = m_sorted[j].lowered;
-            for (std::size_t k = 0; k < kFilterDepth && k < m_shortest; ++k) {
-                const auto c = static_cast<unsigned char>(text[k]);
-                const auto other = static_cast<unsigned char>(AsciiUpper(text[k]));
-                for (const unsigned char v : {c, other}) {
-                    m_lowHalf[k][v & 15] |= static_cast<std::uint8_t>(1u << b);
-                    m_highHalf[k][v >> 4] |= static_cast<std::uint8_t>(1u << b);
+    }
+    m_shortest = all.front()->lowered.size();
+    for (const Pattern* p : all)
+        m_shortest = std::min(m_shortest, p->lowered.size());
+    m_depth = std::min(kFilterDepth, m_shortest);
+    static_assert(kFilterDepth <= std::tuple_size_v<decltype(FilterGroup::low)>);
+
+    // One group per distinct start of m_depth bytes, in byte order, so that neighbours share
+    // what they start with.
+    const auto start = [this](const Pattern* p) {
+        return std::string_view(p->lowered).substr(0, m_depth);
+    };
+    std::stable_sort(all.begin(), all.end(),
+                     [&](const Pattern* a, const Pattern* b) { return start(a) < start(b); });
+    std::vector<FilterGroup> groups;
+    for (std::size_t j = 0; j < all.size(); ++j) {
+        if (j == 0 || start(all[j]) != start(all[j - 1]))
+            groups.emplace_back();
+        groups.back().patterns.push_back(j);
+        for (std::size_t k = 0; k < m_depth; ++k) {
+            const auto byte = static_cast<unsigned char>(all[j]->lowered[k]);
+            groups.back().low[k] |= static_cast<std::uint16_t>(1u << (byte & 15));
+            m_highBytes = m_highBytes || byte >= 0x80;
+        }
+    }
+    // Long lists are first cut into neighbouring runs, then the two groups whose union lets
+    // least more text through are joined until eight are left.
+    constexpr std::size_t kMostGroups = 64;
+    if (groups.size() > kMostGroups) {
+        std::vector<FilterGroup> runs(kMostGroups);
+        for (std::size_t g = 0; g < groups.size(); ++g)
+            MergeGroup(runs[g * kMostGroups / groups.size()], groups[g]);
+        groups = std::move(runs);
+    }
+    while (groups.size() > 8) {
+        std::size_t first = 0;
+        std::size_t second = 1;
+        double cheapest = std::numeric_limits<double>::infinity();
+        for (std::size_t a = 0; a < groups.size(); ++a) {
+            for (std::size_t b = a + 1; b < groups.size(); ++b) {
+                FilterGroup joined = groups[a];
+                MergeGroup(joined, groups[b]);
+                const double added = FilterCost(joined, m_depth) - FilterCost(groups[a], m_depth) -
+                                     FilterCost(groups[b], m_depth);
+                if (added < cheapest) {
+                    cheapest = added;
+                    first = a;
+                    second = b;
                 }
             }
         }
+        MergeGroup(groups[first], groups[second]);
+        groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(second));
     }
-    for (int t = 0; t <= 6; ++t) {
-        for (std::size_t b = 0; b < 8; ++b) {
-            if (t == 0 || m_bucketType[b] < t)
-                m_bucketsBelow[static_cast<std::size_t>(t)] |= 1u << b;
+
+    for (std::size_t b = 0; b < groups.size(); ++b) {
+        for (const std::size_t j : groups[b].patterns) {
+            for (int t = all[j]->type + 1; t <= kNoType; ++t)
+                m_bucketsBelow[static_cast<std::size_t>(t)] |= static_cast<std::uint8_t>(1u << b);
+            m_lowestType = std::min(m_lowestType, all[j]->type);
+        }
+        for (std::size_t k = 0; k < m_depth; ++k) {
+            for (unsigned half = 0; half < 16; ++half) {
+                if (groups[b].low[k] >> half & 1)
+                    m_lowHalf[k][half] |= static_cast<std::uint8_t>(1u << b);
+            }
         }
     }
-    for (const Pattern& p : m_sorted) {
-        m_patternStart.push_back(m_patternBytes.size());
-        m_patternBytes.insert(m_patternBytes.end(), p.lowered.begin(), p.lowered.end());
-        m_patternBytes.resize((m_patternBytes.size() + 15) / 16 * 16, '\0');
+
+    // The exact checks: a position's key leads through a hash table to the patterns with that
+    // key, lowest type first.
+    const std::size_t keyBytes = std::min<std::size_t>(m_shortest, 8);
+    m_keyMask = keyBytes == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * keyBytes)) - 1;
+    std::vector<std::pair<std::uint64_t, const Pattern*>> keyed;
+    for (const Pattern* p : all) {
+        std::uint64_t key = 0;
+        std::memcpy(&key, p->lowered.data(), keyBytes);
+        keyed.emplace_back((key | 0x2020202020202020u) & m_keyMask, p);
     }
-    // Bytes beyond the shortest pattern's length filter nothing.
-    for (std::size_t k = m_shortest; k < kFilterDepth; ++k) {
-        std::memset(m_lowHalf[k], 0xFF, 16);
-        std::memset(m_highHalf[k], 0xFF, 16);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second->type < b.second->type;
+    });
+    const std::size_t slots = std::bit_ceil(std::max<std::size_t>(16, 2 * keyed.size()));
+    m_slotShift = 64 - static_cast<unsigned>(std::countr_zero(slots));
+    m_entries.assign(slots + keyed.size() + 1, KeyEntry{});
+    for (const auto& [key, pattern] : keyed) {
+        std::size_t slot = KeySlotOf(key);
+        while (m_entries[slot].key != 0)
+            ++slot;
+        KeyEntry& entry = m_entries[slot];
+        entry.key = key;
+        entry.size = static_cast<std::uint32_t>(pattern->lowered.size());
+        entry.type = pattern->type;
+        entry.rest = static_cast<std::uint32_t>(m_compare.size());
+        for (std::size_t done = 0; done < pattern->lowered.size(); done += kChunk) {
+            std::array<std::uint8_t, 2 * kChunk> chunk;
+            chunk.fill(0xFF);
+            for (std::size_t i = 0; i < kChunk && done + i < pattern->lowered.size(); ++i) {
+                const char c = pattern->lowered[done + i];
+                chunk[i] = static_cast<std::uint8_t>(c);
+                chunk[kChunk + i] = c >= 'a' && c <= 'z' ? 0x20 : 0x00;
+            }
+            if (done == 0) {
+                std::memcpy(entry.lowered, chunk.data(), kChunk);
+                std::memcpy(entry.cases, chunk.data() + kChunk, kChunk);
+            } else {
+                m_compare.insert(m_compare.end(), chunk.begin(), chunk.end());
+            }
+        }
     }
     if (!SetPaddedSearch(PaddedSearch::Filter32))
         SetPaddedSearch(PaddedSearch::Filter16);
 }
 
-bool TypeNameMatcher::SetPaddedSearch(PaddedSearch search)
-{
-    bool available = search == PaddedSearch::Plain;
-#if defined(RQ_NAME_FILTER)
-    if (search == PaddedSearch::Filter16)
-        available = __builtin_cpu_supports("ssse3");
-    else if (search == PaddedSearch::Filter32)
-        available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                    __builtin_cpu_supports("bmi2");
-#endif
-    if (available)
-        m_search = search;
-    return available;
-}
-
-// MatchPadded without the 32-position search.
-int TypeNameMatcher::MatchPaddedNarrow(std::string_view name) const
-{
-    return m_search == PaddedSearch::Filter16 ? MatchFiltered(name) : Match(name);
-}
-
 #if defined(RQ_NAME_FILTER)
 
-// The filter's candidate positions of one round (bit i of mask: position base + i, its
-// pattern buckets in buckets[i]) checked exactly. Updates best and the buckets still worth
-// checking; true once type 1 is found, as nothing can beat it.
-__attribute__((target("ssse3"), always_inline)) inline bool
-TypeNameMatcher::CheckCandidates(const std::uint8_t* buckets, std::uint32_t mask,
-                                 std::string_view name, std::size_t base, int& best,
-                                 unsigned& allowed) const
+struct TypeNameMatcher::Filter
 {
-    const std::size_t size = name.size();
-    const char* data = name.data();
-    for (; mask != 0; mask &= mask - 1) {
-        const auto i = static_cast<std::size_t>(std::countr_zero(mask));
-        for (unsigned bits = buckets[i] & allowed; bits != 0; bits &= bits - 1) {
-            const auto b = static_cast<std::size_t>(std::countr_zero(bits));
-            for (std::size_t j = m_bucketBegin[b]; j < m_bucketBegin[b + 1]; ++j) {
-                const Pattern& pattern = m_sorted[j];
-                if (best != 0 && pattern.type >= best)
-                    break;
-                if (pattern.lowered.size() <= size - (base + i) &&
-                    FilteredMatchesAt(j, data + base + i)) {
-                    best = pattern.type;
+    using Matcher = TypeNameMatcher;
+
+    static int MatchNone(const Matcher&, std::string_view) { return 0; }
+
+    // Whether bytes match a chunk of a pattern's lowered bytes and case bits.
+    static bool ChunkMatches(__m128i bytes, const std::uint8_t* lowered, const std::uint8_t* cases)
+        __attribute__((always_inline))
+    {
+        const __m128i wanted = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lowered));
+        const __m128i folded =
+            _mm_or_si128(bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cases)));
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(folded, wanted)) == 0xFFFF;
+    }
+
+    // The rest of a pattern longer than one chunk, at text.
+    static bool RestMatches(const Matcher& m, const KeyEntry& entry, const char* text)
+    {
+        const std::uint8_t* chunk = m.m_compare.data() + entry.rest;
+        for (std::size_t done = kChunk; done < entry.size; done += kChunk, chunk += 2 * kChunk) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + done));
+            if (!ChunkMatches(bytes, chunk, chunk + kChunk))
+                return false;
+        }
+        return true;
+    }
+
+    // The candidate positions of a round (bit i of mask: position base + i) checked exactly,
+    // in order. Lowers best; true once best is the lowest type there is, as nothing can beat
+    // it. The key reads 8 bytes from a position where the shortest pattern fits, so at most
+    // 7 past the name, and the compare 16 from one where the pattern fits.
+    static bool CheckCandidates(const Matcher& m, std::uint32_t mask, std::string_view name,
+                                std::size_t base, int& best) __attribute__((always_inline))
+    {
+        const char* text = name.data() + base;
+        const std::size_t room = name.size() - base;
+        for (; mask != 0; mask &= mask - 1) {
+            const auto i = static_cast<std::size_t>(std::countr_zero(mask));
+            std::uint64_t key;
+            std::memcpy(&key, text + i, sizeof key);
+            key = (key | 0x2020202020202020u) & m.m_keyMask;
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+            for (const KeyEntry* e = m.m_entries.data() + m.KeySlotOf(key); e->key != 0; ++e) {
+                if (e->key == key && e->type < best && e->size <= room - i &&
+                    ChunkMatches(bytes, e->lowered, e->cases) &&
+                    (e->size <= kChunk || RestMatches(m, *e, text + i))) {
+                    best = e->type;
                     break;
                 }
             }
+            if (best == m.m_lowestType)
+                return true;
         }
-        if (best == 1)
-            return true;
-        allowed = m_bucketsBelow[static_cast<std::size_t>(best)];
+        return false;
     }
-    return false;
-}
 
-__attribute__((target("ssse3"))) int TypeNameMatcher::MatchFiltered(std::string_view name) const
-{
-    const std::size_t size = name.size();
-    if (size < m_shortest)
-        return 0;
-    // A pattern can only start where the shortest one still fits.
-    const std::size_t positions = size - m_shortest + 1;
-    const char* data = name.data();
-    const __m128i halfMask = _mm_set1_epi8(0x0F);
-    __m128i low[kFilterDepth];
-    __m128i high[kFilterDepth];
-    for (std::size_t k = 0; k < kFilterDepth; ++k) {
-        low[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(m_lowHalf[k]));
-        high[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(m_highHalf[k]));
-    }
-    int best = 0;
-    unsigned allowed = 0xFF; // buckets that may still lower best
-    for (std::size_t base = 0; base < positions; base += 16) {
-        __m128i candidates = _mm_set1_epi8(static_cast<char>(allowed));
-        for (std::size_t k = 0; k < kFilterDepth; ++k) {
-            const __m128i bytes =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + base + k));
-            const __m128i lowHits = _mm_shuffle_epi8(low[k], _mm_and_si128(bytes, halfMask));
-            const __m128i highHits =
-                _mm_shuffle_epi8(high[k], _mm_and_si128(_mm_srli_epi16(bytes, 4), halfMask));
-            candidates = _mm_and_si128(candidates, _mm_and_si128(lowHits, highHits));
+    // For each of the first Depth bytes of a pattern, the buckets whose patterns have a byte
+    // with that low half there. A byte of 0x80 or above goes to the byte shuffle unmasked
+    // when no pattern has one, as its top bit gives it no bucket.
+    template <std::size_t Depth, bool HighBytes>
+    __attribute__((target("ssse3"), always_inline)) static __m128i Buckets16(const Matcher& m,
+                                                                             const char* text)
+    {
+        __m128i candidates = _mm_set1_epi8(-1);
+        for (std::size_t k = 0; k < Depth; ++k) {
+            const __m128i table = _mm_load_si128(reinterpret_cast<const __m128i*>(m.m_lowHalf[k]));
+            __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
+            if constexpr (HighBytes)
+                bytes = _mm_and_si128(bytes, _mm_set1_epi8(0x0F));
+            candidates = _mm_and_si128(candidates, _mm_shuffle_epi8(table, bytes));
         }
-        unsigned mask = ~static_cast<unsigned>(
-                            _mm_movemask_epi8(_mm_cmpeq_epi8(candidates, _mm_setzero_si128()))) &
-                        0xFFFFu;
-        if (positions - base < 16)
-            mask &= (1u << (positions - base)) - 1;
-        if (mask == 0)
-            continue;
-        alignas(16) std::uint8_t buckets[16];
-        _mm_store_si128(reinterpret_cast<__m128i*>(buckets), candidates);
-        if (CheckCandidates(buckets, mask, name, base, best, allowed))
-            return best;
+        return candidates;
     }
-    return best;
-}
 
-// MatchFiltered over 32 positions at a time, so that one round covers most camera names. The
-// same steps: the 16-byte tables stand in both halves, as the byte shuffle works per half.
-// Loads reach 32 + kFilterDepth - 1 bytes past a position, hence kMatchPadding. Built with
-// BMI1 and BMI2 too, which every AVX2 processor has, for the walk over the candidates.
-__attribute__((target("avx2,bmi,bmi2"))) int
-TypeNameMatcher::MatchFiltered32(std::string_view name) const
-{
-    const std::size_t size = name.size();
-    if (size < m_shortest)
-        return 0;
-    const std::size_t positions = size - m_shortest + 1;
-    const char* data = name.data();
-    const __m256i halfMask = _mm256_set1_epi8(0x0F);
-    __m256i low[kFilterDepth];
-    __m256i high[kFilterDepth];
-    for (std::size_t k = 0; k < kFilterDepth; ++k) {
-        low[k] = _mm256_broadcastsi128_si256(
-            _mm_load_si128(reinterpret_cast<const __m128i*>(m_lowHalf[k])));
-        high[k] = _mm256_broadcastsi128_si256(
-            _mm_load_si128(reinterpret_cast<const __m128i*>(m_highHalf[k])));
-    }
-    int best = 0;
-    unsigned allowed = 0xFF;
-    for (std::size_t base = 0; base < positions; base += 32) {
-        __m256i candidates = _mm256_set1_epi8(static_cast<char>(allowed));
-        for (std::size_t k = 0; k < kFilterDepth; ++k) {
-            const __m256i bytes =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + base + k));
-            const __m256i lowHits = _mm256_shuffle_epi8(low[k], _mm256_and_si256(bytes, halfMask));
-            const __m256i highHits = _mm256_shuffle_epi8(
-                high[k], _mm256_and_si256(_mm256_srli_epi16(bytes, 4), halfMask));
-            candidates = _mm256_and_si256(candidates, _mm256_and_si256(lowHits, highHits));
+    // Buckets16 for 32 positions: the 16-byte tables stand in both halves, as the byte
+    // shuffle works per half.
+    template <std::size_t Depth, bool HighBytes>
+    __attribute__((target("avx2"), always_inline)) static __m256i Buckets32(const Matcher& m,
+                                                                            const char* text)
+    {
+        __m256i candidates = _mm256_set1_epi8(-1);
+        for (std::size_t k = 0; k < Depth; ++k) {
+            const __m256i table = _mm256_broadcastsi128_si256(
+                _mm_load_si128(reinterpret_cast<const __m128i*>(m.m_lowHalf[k])));
+            __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + k));
+            if constexpr (HighBytes)
+                bytes = _mm256_and_si256(bytes, _mm256_set1_epi8(0x0F));
+            candidates = _mm256_and_si256(candidates, _mm256_shuffle_epi8(table, bytes));
         }
-        std::uint32_t mask = ~static_cast<std::uint32_t>(
-            _mm256_movemask_epi8(_mm256_cmpeq_epi8(candidates, _mm256_setzero_si256())));
-        if (positions - base < 32)
-            mask &= (std::uint32_t{1} << (positions - base)) - 1;
-        if (mask == 0)
-            continue;
-        alignas(32) std::uint8_t buckets[32];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(buckets), candidates);
-        if (CheckCandidates(buckets, mask, name, base, best, allowed))
-            return best;
+        return candidates;
     }
-    return best;
-}
 
-// Whether sorted pattern j stands at text (which has room for it), ASCII letters of the text
-// folded to lower case exactly.
-__attribute__((target("ssse3"), always_inline)) inline bool
-TypeNameMatcher::FilteredMatchesAt(std::size_t j, const char* text) const
-{
-    const std::size_t size = m_sorted[j].lowered.size();
-    const char* pattern = m_patternBytes.data() + m_patternStart[j];
-    for (std::size_t done = 0; done < size; done += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + done));
-        const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('A' - 1)),
-                                            _mm_cmpgt_epi8(_mm_set1_epi8('Z' + 1), bytes));
-        const __m128i lower = _mm_or_si128(bytes, _mm_and_si128(upper, _mm_set1_epi8(0x20)));
-        const __m128i wanted = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern + done));
-        unsigned differ =
-            ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(lower, wanted))) & 0xFFFFu;
-        if (size - done < 16)
-            differ &= (1u << (size - done)) - 1;
-        if (differ != 0)
-            return false;
+    // Every round of a name, 16 positions each; the loads reach 16 + Depth - 2 bytes past a
+    // position where a pattern of at least Depth bytes may start, so at most 15 past the name.
+    template <std::size_t Depth, bool HighBytes>
+    __attribute__((target("ssse3"))) static int Match16(const Matcher& m, std::string_view name)
+    {
+        if (name.size() < m.m_shortest)
+            return 0;
+        const std::size_t positions = name.size() - m.m_shortest + 1;
+        int best = kNoType;
+        __m128i allowed = _mm_set1_epi8(-1);
+        for (std::size_t base = 0; base < positions; base += 16) {
+            const __m128i candidates =
+                _mm_and_si128(Buckets16<Depth, HighBytes>(m, name.data() + base), allowed);
+            std::uint32_t mask = ~static_cast<std::uint32_t>(_mm_movemask_epi8(
+                                     _mm_cmpeq_epi8(candidates, _mm_setzero_si128()))) &
+                                 0xFFFFu;
+            if (positions - base < 16)
+                mask &= (std::uint32_t{1} << (positions - base)) - 1;
+            if (mask == 0)
+                continue;
+            if (CheckCandidates(m, mask, name, base, best))
+                break;
+            allowed =
+                _mm_set1_epi8(static_cast<char>(m.m_bucketsBelow[static_cast<std::size_t>(best)]));
+        }
+        return best == kNoType ? 0 : best;
     }
-    return true;
-}
 
-#else
+    // Match16 over 32 positions a round, for names longer than one round: the loads reach at
+    // most 31 bytes past the name. Built with BMI1 and BMI2 too, which every AVX2 processor
+    // has, for the bit walks.
+    template <std::size_t Depth, bool HighBytes>
+    __attribute__((target("avx2,bmi,bmi2"), noinline)) static int
+    MatchRounds32(const Matcher& m, std::string_view name)
+    {
+        const std::size_t positions = name.size() - m.m_shortest + 1;
+        int best = kNoType;
+        __m256i allowed = _mm256_set1_epi8(-1);
+        for (std::size_t base = 0; base < positions; base += 32) {
+            const __m256i candidates =
+                _mm256_and_si256(Buckets32<Depth, HighBytes>(m, name.data() + base), allowed);
+            std::uint32_t mask = ~static_cast<std::uint32_t>(
+                _mm256_movemask_epi8(_mm256_cmpeq_epi8(candidates, _mm256_setzero_si256())));
+            if (positions - base < 32)
+                mask = _bzhi_u32(mask, static_cast<unsigned>(positions - base));
+            if (mask == 0)
+                continue;
+            if (CheckCandidates(m, mask, name, base, best))
+                break;
+            allowed = _mm256_set1_epi8(
+                static_cast<char>(m.m_bucketsBelow[static_cast<std::size_t>(best)]));
+        }
+        return best == kNoType ? 0 : best;
+    }
 
-int TypeNameMatcher::MatchFiltered(std::string_view name) const
-{
-    return Match(name);
-}
+    // The exact checks of a one-round name, out of line so that the filter keeps few
+    // registers and a name without candidates costs little more than its look-ups.
+    __attribute__((target("avx2,bmi,bmi2"), noinline)) static int
+    CheckRound(const Matcher& m, std::uint32_t mask, std::string_view name)
+    {
+        int best = kNoType;
+        CheckCandidates(m, mask, name, 0, best);
+        return best == kNoType ? 0 : best;
+    }
 
-int TypeNameMatcher::MatchFiltered32(std::string_view name) const
-{
-    return Match(name);
-}
+    // Most camera names take one round of 32 positions, which is done here.
+    template <std::size_t Depth, bool HighBytes>
+    __attribute__((target("avx2,bmi,bmi2"))) static int Match32(const Matcher& m,
+                                                                std::string_view name)
+    {
+        const std::size_t size = name.size();
+        if (size < m.m_shortest)
+            return 0;
+        const std::size_t positions = size - m.m_shortest + 1;
+        if (positions > 32)
+            return MatchRounds32<Depth, HighBytes>(m, name);
+        const __m256i candidates = Buckets32<Depth, HighBytes>(m, name.data());
+        const std::uint32_t mask =
+            _bzhi_u32(~static_cast<std::uint32_t>(_mm256_movemask_epi8(
+                          _mm256_cmpeq_epi8(candidates, _mm256_setzero_si256()))),
+                      static_cast<unsigned>(positions));
+        return mask == 0 ? 0 : CheckRound(m, mask, name);
+    }
 
-bool TypeNameMatcher::FilteredMatchesAt(std::size_t, const char*) const
-{
-    return false;
-}
+    // One search for each depth and for patterns with or without high bytes, so that a round
+    // does only the look-ups the patterns need.
+    template <std::size_t... Depth>
+    static Search For(const Matcher& m, bool wide, std::index_sequence<Depth...>)
+    {
+        static constexpr Search kNarrow[2][sizeof...(Depth)] = {{&Match16<Depth + 1, false>...},
+                                                                {&Match16<Depth + 1, true>...}};
+        static constexpr Search kWide[2][sizeof...(Depth)] = {{&Match32<Depth + 1, false>...},
+                                                              {&Match32<Depth + 1, true>...}};
+        if (m.m_entries.empty())
+            return &MatchNone;
+        return (wide ? kWide : kNarrow)[m.m_highBytes ? 1 : 0][m.m_depth - 1];
+    }
+    static Search For(const Matcher& m, bool wide)
+    {
+        return For(m, wide, std::make_index_sequence<kFilterDepth>());
+    }
+};
 
 #endif
+
+bool TypeNameMatcher::SetPaddedSearch(PaddedSearch search)
+{
+    Search chosen = search == PaddedSearch::Plain ? &MatchPlain : nullptr;
+#if defined(RQ_NAME_FILTER)
+    if (search == PaddedSearch::Filter16 && __builtin_cpu_supports("ssse3"))
+        chosen = Filter::For(*this, false);
+    else if (search == PaddedSearch::Filter32 && __builtin_cpu_supports("avx2") &&
+             __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2"))
+        chosen = Filter::For(*this, true);
+#endif
+    if (chosen == nullptr)
+        return false;
+    m_search = search;
+    m_padded = chosen;
+    return true;
+}
 
 } // namespace rq

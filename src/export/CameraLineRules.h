@@ -34,13 +34,10 @@ public:
     // Match for a name followed by at least kMatchPadding readable bytes (a view into
     // TextReader's buffer): where the processor allows, 16 or 32 positions of the name are
     // tested at once for the first bytes of every pattern, and only the positions that pass
-    // are compared.
+    // are compared. It reads at most 31 bytes past the name.
     static constexpr std::size_t kMatchPadding = 48;
-    // Inline so that the export calls the widest search straight away, once per camera.
-    int MatchPadded(std::string_view name) const
-    {
-        return m_search == PaddedSearch::Filter32 ? MatchFiltered32(name) : MatchPaddedNarrow(name);
-    }
+    // Inline so that the export calls the chosen search straight away, once per camera.
+    int MatchPadded(std::string_view name) const { return m_padded(*this, name); }
 
     // The search MatchPadded uses: the widest the processor has. Tests pick each one in turn
     // (SetPaddedSearch refuses one the processor lacks).
@@ -65,13 +62,6 @@ private:
                ((static_cast<unsigned char>(b) | 0x20u) & 0x3Fu);
     }
     bool MatchesAt(const Pattern& pattern, std::string_view name, std::size_t position) const;
-    void PrepareFilter();
-    int MatchFiltered(std::string_view name) const;
-    int MatchFiltered32(std::string_view name) const;
-    int MatchPaddedNarrow(std::string_view name) const;
-    bool FilteredMatchesAt(std::size_t pattern, const char* text) const;
-    bool CheckCandidates(const std::uint8_t* buckets, std::uint32_t mask, std::string_view name,
-                         std::size_t base, int& best, unsigned& allowed) const;
 
     // Patterns of four or more bytes are found through a table of their first four bytes, so
     // that a position of a name costs one look-up unless a pattern may start there; the few
@@ -84,26 +74,62 @@ private:
     std::size_t m_window = 0;
     std::vector<std::uint8_t> m_shift;
 
-    // The filter: every pattern, sorted by type, in eight buckets of neighbouring patterns.
-    // For the pattern's first kFilterDepth bytes (fewer when a pattern is shorter), two tables per
-    // byte give the buckets whose pattern may have a byte with that low and that high half
-    // there, in either letter case.
+    // The filter. Every pattern sits in one of eight buckets; patterns that share their first
+    // bytes share a bucket, so that a position that passes mostly has one pattern to compare.
+    // For each of a pattern's first m_depth bytes, a table gives the buckets whose patterns
+    // have a byte with that low half there (letters of either case have the same low half).
+    // Text bytes differ in their low halves about as much as in the whole byte, so four to
+    // six such look-ups per position let few positions through but cost little each.
+    void PrepareFilter();
+    // The filtered searches (in the source, built for the processor features they need).
+    struct Filter;
+    using Search = int (*)(const TypeNameMatcher&, std::string_view);
+    static int MatchPlain(const TypeNameMatcher& matcher, std::string_view name)
+    {
+        return matcher.Match(name);
+    }
+
+    // The exact checks: a hash table of the patterns by key, open with linear probing, so
+    // that a position's key leads to the patterns that may stand there. A key holds the first
+    // bytes of a pattern (the shortest pattern's length, at most 8) with bit 5 set in each,
+    // as a position's key is made: that folds letter case, and the other bytes it folds
+    // together only cost a comparison. Patterns of one key are met lowest type first; a free
+    // entry (key 0) ends a search, and the table runs on past its last slot rather than wrap.
+    // A pattern's bytes are kChunk lowered bytes followed by kChunk case bits (0x20 on
+    // letters), so that a text byte matches when (byte | case bits) equals the lowered byte;
+    // bytes past its end are 0xFF in both, which every byte matches. The first chunk is held
+    // in the entry, the others at m_compare[rest].
+    static constexpr std::size_t kChunk = 16;
+    struct KeyEntry
+    {
+        std::uint64_t key = 0;
+        std::uint32_t size = 0;
+        int type = 0;
+        std::uint32_t rest = 0;
+        std::uint8_t lowered[kChunk] = {};
+        std::uint8_t cases[kChunk] = {};
+    };
+    std::size_t KeySlotOf(std::uint64_t key) const
+    {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> m_slotShift);
+    }
+    static constexpr int kNoType = 6;
     PaddedSearch m_search = PaddedSearch::Plain;
-    std::vector<Pattern> m_sorted;
+    Search m_padded = &MatchPlain;
+    std::vector<KeyEntry> m_entries;
+    std::vector<std::uint8_t> m_compare;
+    unsigned m_slotShift = 63;
+    std::uint64_t m_keyMask = 0;
     std::size_t m_shortest = 0;
-    std::array<std::size_t, 9> m_bucketBegin{};
-    std::array<int, 8> m_bucketType{};
-    // The buckets holding a pattern of a type below t, for t = 0 (every bucket) to 6.
-    std::array<unsigned, 7> m_bucketsBelow{};
-    // Each sorted pattern's lowered bytes from m_patternStart[j] on, padded with zeros to a
-    // multiple of 16, so that it is compared 16 bytes at a time.
-    std::vector<std::size_t> m_patternStart;
-    std::vector<char> m_patternBytes;
-    // More bytes cost two table look-ups per 16 positions but let far fewer positions through
-    // to the comparisons, which cost far more.
-    static constexpr std::size_t kFilterDepth = 4;
+    int m_lowestType = kNoType;
+    // The buckets holding a pattern of a type below t, for t = 0 to kNoType.
+    std::array<std::uint8_t, kNoType + 1> m_bucketsBelow{};
+    static constexpr std::size_t kFilterDepth = 6;
+    std::size_t m_depth = 0;
+    // Whether a pattern has a byte of 0x80 or above within m_depth: without one, such a byte of
+    // the name may go to the look-up unmasked, which gives it no bucket.
+    bool m_highBytes = false;
     alignas(16) std::uint8_t m_lowHalf[kFilterDepth][16] = {};
-    alignas(16) std::uint8_t m_highHalf[kFilterDepth][16] = {};
 };
 
 } // namespace rq

@@ -1,7 +1,13 @@
 #include "export/CameraLineRules.h"
 
+#include "platform/AsciiText.h"
+
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -113,11 +119,14 @@ std::vector<TypeNameMatcher::PaddedSearch> AvailableSearches()
     return searches;
 }
 
-// The name followed by the padding MatchPadded may read, filled with pattern bytes.
-std::string_view Padded(const std::string& name)
+// The name followed by the padding MatchPadded may read: after (the rest of a pattern the name
+// ends in, say), then pattern bytes.
+std::string_view Padded(const std::string& name, std::string_view after = {})
 {
     static std::string buffer;
-    buffer = name + std::string(TypeNameMatcher::kMatchPadding, 'a');
+    buffer = name;
+    buffer.append(after.substr(0, TypeNameMatcher::kMatchPadding));
+    buffer.resize(name.size() + TypeNameMatcher::kMatchPadding, 'a');
     return std::string_view(buffer).substr(0, name.size());
 }
 
@@ -221,6 +230,152 @@ TEST(TypeNameMatcher, PaddedSearchAgreesOnManyPatternsAndLongNames)
             }
         }
     }
+}
+
+// Random pattern sets of every kind the settings file may hold: one to forty bytes (across the
+// 16-byte compare chunks and the filter depth), blanks inside, letters of both cases, bytes
+// of 0x80 and above, the same text under two types, and up to a hundred patterns (far more
+// than the filter's eight buckets). Names are built from pieces of the patterns, so that they
+// match often, also at their very end, and end in the start of a pattern whose rest follows
+// in the padding, which must not count.
+class PaddedSearchDifferential : public ::testing::Test
+{
+protected:
+    std::mt19937 random{1234};
+    const std::string alphabet = "aAbBzZ@`[{ 0\xc1\xe1\x80\xff";
+
+    std::string RandomText(std::size_t minSize, std::size_t maxSize)
+    {
+        std::string text(minSize + random() % (maxSize - minSize + 1), ' ');
+        for (char& c : text)
+            c = alphabet[random() % alphabet.size()];
+        return text;
+    }
+
+    PatternSlots RandomSlots(std::size_t most, std::size_t longest)
+    {
+        PatternSlots slots;
+        std::vector<std::string> made;
+        for (std::size_t t = 1; t <= 5; ++t) {
+            if (random() % 8 == 0)
+                continue; // no list for this type
+            slots[t].emplace();
+            for (std::size_t k = random() % (most + 1); k > 0; --k) {
+                std::string pattern = !made.empty() && random() % 6 == 0
+                                          ? made[random() % made.size()]
+                                          : RandomText(1, longest);
+                if (random() % 5 == 0)
+                    pattern = " " + pattern + " "; // trimmed
+                made.push_back(pattern);
+                slots[t]->push_back(pattern);
+            }
+        }
+        return slots;
+    }
+
+    static std::vector<std::string> Patterns(const PatternSlots& slots)
+    {
+        std::vector<std::string> patterns;
+        for (const auto& slot : slots) {
+            if (!slot)
+                continue;
+            for (const auto& pattern : *slot) {
+                if (!TrimBlanks(pattern).empty())
+                    patterns.emplace_back(TrimBlanks(pattern));
+            }
+        }
+        return patterns;
+    }
+
+    // A name and the bytes that follow it.
+    std::pair<std::string, std::string> RandomName(const std::vector<std::string>& patterns)
+    {
+        std::string name;
+        const auto piece = [&]() -> std::string {
+            if (patterns.empty() || random() % 3 == 0)
+                return RandomText(0, 12);
+            std::string text = patterns[random() % patterns.size()];
+            for (char& c : text) {
+                if (random() % 2 == 0)
+                    c = AsciiUpper(c);
+            }
+            return text;
+        };
+        for (std::size_t k = random() % 5; k > 0; --k)
+            name += piece();
+        std::string after = RandomText(0, 8);
+        if (!patterns.empty() && random() % 3 == 0) {
+            const std::string& cut = patterns[random() % patterns.size()];
+            const std::size_t keep = random() % cut.size();
+            name += cut.substr(0, keep);
+            after = cut.substr(keep) + after;
+        }
+        return {name, after};
+    }
+};
+
+TEST_F(PaddedSearchDifferential, AgreesWithNameMatchesPatterns)
+{
+    const auto searches = AvailableSearches();
+    // clang-format off
+    const struct { const char* label; std::size_t most; std::size_t longest; } kinds[] = {
+        {"few short", 3, 3},
+        {"few long", 3, 40},
+        {"many", 20, 12},
+        {"very many", 100, 24},
+    };
+    // clang-format on
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.label);
+        for (int round = 0; round < 60; ++round) {
+            const PatternSlots slots = RandomSlots(kind.most, kind.longest);
+            const auto patterns = Patterns(slots);
+            TypeNameMatcher matcher(slots);
+            for (int i = 0; i < 150; ++i) {
+                const auto [name, after] = RandomName(patterns);
+                SCOPED_TRACE(name);
+                const int expected = LowestMatchingType(name, slots);
+                ASSERT_EQ(matcher.Match(name), expected);
+                for (const auto search : searches) {
+                    SCOPED_TRACE(static_cast<int>(search));
+                    ASSERT_TRUE(matcher.SetPaddedSearch(search));
+                    ASSERT_EQ(matcher.MatchPadded(Padded(name, after)), expected);
+                }
+            }
+        }
+    }
+}
+
+// MatchPadded reads no further than kMatchPadding bytes past the name: each name is placed so
+// that its padding ends where an unreadable page begins.
+TEST_F(PaddedSearchDifferential, ReadsOnlyThePadding)
+{
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    void* mapped =
+        mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    char* const guard = static_cast<char*>(mapped) + page;
+    ASSERT_EQ(mprotect(guard, page, PROT_NONE), 0);
+    const auto searches = AvailableSearches();
+    for (int round = 0; round < 100; ++round) {
+        const PatternSlots slots = RandomSlots(round % 2 == 0 ? 4 : 30, 20);
+        const auto patterns = Patterns(slots);
+        TypeNameMatcher matcher(slots);
+        for (int i = 0; i < 50; ++i) {
+            auto [name, after] = RandomName(patterns);
+            after.resize(TypeNameMatcher::kMatchPadding, 'a');
+            char* const start = guard - name.size() - after.size();
+            std::memcpy(start, name.data(), name.size());
+            std::memcpy(start + name.size(), after.data(), after.size());
+            const int expected = LowestMatchingType(name, slots);
+            for (const auto search : searches) {
+                ASSERT_TRUE(matcher.SetPaddedSearch(search));
+                ASSERT_EQ(matcher.MatchPadded(std::string_view(start, name.size())), expected)
+                    << name;
+            }
+        }
+    }
+    munmap(mapped, 2 * page);
 }
 
 TEST(TypeNameMatcher, NoPatternsMatchNothing)
