@@ -62,6 +62,10 @@ const char* ScanLongCameraLine(const char* p, const char* end, ScannedCameraLine
 // ScanCameraLine is the whole story.
 bool WideLineScanAvailable();
 
+// Lets the export use the AVX2 scan where the processor has it (true, the default) or only
+// the SSE2 one, so that tests can run the pass with either.
+void AllowWideLineScan(bool allowed);
+
 namespace scan_detail {
 
 inline constexpr std::array<bool, 256> kCommentStart = [] {
