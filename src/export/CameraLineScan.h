@@ -305,10 +305,12 @@ template <unsigned kLimit>
     const bool directions =
         (comma4 != 0) & ((l.dir4Size - 1) < 16) & ((l.dir5Size - 1) < 16);
     const bool ok = (stray == 0) & present & (directions | (rest == 0));
-    const bool numbers = OneBit(xPoints) & OneBit(yPoints) & ((digits & xField) != 0) &
-                         ((digits & yField) != 0) & ((m.nonZero & yField) != 0);
-    l.valid = numbers & WithinLimit<180>(p, m.nonZero, xField, xPoints) &
-              WithinLimit<90>(p, m.nonZero, yField, yPoints);
+    const bool xPoint = OneBit(xPoints);
+    const bool yPoint = OneBit(yPoints);
+    const bool xWithin = WithinLimit<180>(p, m.nonZero, xField, xPoints);
+    const bool yWithin = WithinLimit<90>(p, m.nonZero, yField, yPoints);
+    l.valid = xPoint & yPoint & ((digits & xField) != 0) & ((digits & yField) != 0) &
+              ((m.nonZero & yField) != 0) & xWithin & yWithin;
     l.kind = ok ? LineLayout::Kind::Common : LineLayout::Kind::Other;
     return l;
 }
