@@ -24,9 +24,20 @@ const char* ScanLongCameraLine(const char* p, const char* end, ScannedCameraLine
     return next;
 }
 
+namespace {
+bool g_wideAllowed = true;
+}
+
+void AllowWideLineScan(bool allowed)
+{
+    g_wideAllowed = allowed;
+}
+
 bool WideLineScanAvailable()
 {
 #if defined(RQ_WIDE_LINE_SCAN)
+    if (!g_wideAllowed)
+        return false;
     // LZCNT is asked of the processor itself: not every compiler's feature test knows it.
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
     const bool lzcnt =

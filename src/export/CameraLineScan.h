@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -25,8 +26,8 @@ namespace rq {
 
 // What the export pass needs of one camera line, found in one pass over the line's bytes.
 // Nearly every line of a camera file is a blank line, a comment or the common record shape
-// (X and Y unquoted, the name quoted, then nothing or two unquoted fields); those are settled
-// here, everything else is handed back for the general rules.
+// (X and Y plain decimal numbers, the name quoted, then nothing or two more unquoted fields,
+// no CR inside); those are settled here, everything else is handed back for the general rules.
 struct ScannedCameraLine
 {
     enum class Shape {
@@ -50,9 +51,7 @@ struct ScannedCameraLine
 
 // Scans the line that starts at p, inside a run of whole lines [p, end) from
 // TextReader::ReadBlock (64 readable bytes follow it), and returns the start of the next line
-// (end after the last one). Lines end in LF or CR LF, as TextReader reads them. Always inlined
-// (compilers judge it too large otherwise): it runs once per camera line, and its results are
-// best kept in registers.
+// (end after the last one). Lines end in LF or CR LF, as TextReader reads them.
 inline const char* ScanCameraLine(const char* p, const char* end, ScannedCameraLine& out);
 
 // ScanCameraLine for a line whose line end is not within its first 64 bytes.
@@ -62,6 +61,10 @@ const char* ScanLongCameraLine(const char* p, const char* end, ScannedCameraLine
 // The export decides once per pass; where it is false (or the build is not for x86-64)
 // ScanCameraLine is the whole story.
 bool WideLineScanAvailable();
+
+// Lets the export use the AVX2 scan where the processor has it (true, the default) or only
+// the SSE2 one, so that tests can run the pass with either.
+void AllowWideLineScan(bool allowed);
 
 namespace scan_detail {
 
@@ -83,235 +86,335 @@ inline std::string_view View(const char* begin, const char* end)
 
 namespace scan_detail {
 
+// One bit per byte of the 64 bytes from a line's start. The bytes of numbers are marked in
+// the first 32 bytes only: X and Y of the common shape lie there, and a coordinate that
+// reaches further is left to the general rules.
 struct LineMasks
 {
     std::uint64_t lineEnd = 0;
+    std::uint64_t cr = 0;
     std::uint64_t comma = 0;
     std::uint64_t quote = 0;
     std::uint64_t blank = 0;
+    std::uint32_t point = 0;
+    std::uint32_t zero = 0;
+    std::uint32_t nonZero = 0; // the digits 1 to 9
+    std::uint32_t minus = 0;
 };
 
-inline std::uint64_t Hits(__m128i bytes, char c, int shift)
+inline unsigned Hits(__m128i bytes, char c)
 {
-    const auto bits =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
-    return static_cast<std::uint64_t>(bits) << shift;
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
 }
 
-// One bit per byte of the 64 bytes at p.
+inline unsigned NonZeroDigits(__m128i bytes)
+{
+    // Signed compares: bytes from 0x80 on are below '0'.
+    const __m128i above0 = _mm_cmpgt_epi8(bytes, _mm_set1_epi8('0'));
+    const __m128i above9 = _mm_cmpgt_epi8(bytes, _mm_set1_epi8('9'));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(above9, above0)));
+}
+
 inline LineMasks MasksOf(const char* p)
 {
     LineMasks masks;
     for (int block = 0; block < 4; ++block) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * block));
-        masks.lineEnd |= Hits(bytes, '\n', 16 * block);
-        masks.comma |= Hits(bytes, ',', 16 * block);
-        masks.quote |= Hits(bytes, '"', 16 * block);
-        masks.blank |= Hits(bytes, ' ', 16 * block);
+        const int shift = 16 * block;
+        masks.lineEnd |= std::uint64_t{Hits(bytes, '\n')} << shift;
+        masks.cr |= std::uint64_t{Hits(bytes, '\r')} << shift;
+        masks.comma |= std::uint64_t{Hits(bytes, ',')} << shift;
+        masks.quote |= std::uint64_t{Hits(bytes, '"')} << shift;
+        masks.blank |= std::uint64_t{Hits(bytes, ' ')} << shift;
+        if (block < 2) {
+            masks.point |= Hits(bytes, '.') << shift;
+            masks.zero |= Hits(bytes, '0') << shift;
+            masks.nonZero |= NonZeroDigits(bytes) << shift;
+            masks.minus |= Hits(bytes, '-') << shift;
+        }
     }
     return masks;
-}
-
-// A bit for every CR among the 16 bytes at p.
-inline std::uint32_t CrOf(const char* p)
-{
-    return static_cast<std::uint32_t>(
-        Hits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), '\r', 0));
 }
 
 // Bits below position n (n < 64).
 inline std::uint64_t Below(unsigned n)
 {
-    return (std::uint64_t{1} << n) - 1;
+    return ~(~std::uint64_t{0} << (n & 63));
 }
 
-// Bits above position n (n < 63).
+// Bits above position n (n < 64).
 inline std::uint64_t Above(unsigned n)
 {
-    return ~std::uint64_t{0} << (n + 1);
+    return ~std::uint64_t{1} << (n & 63);
 }
 
-// The unquoted field in [from, stop), blanks at both ends removed. `solid` has a bit for every
-// byte that is not a blank.
-inline std::string_view Field(const char* p, std::uint64_t solid, unsigned from, unsigned stop)
+inline unsigned Tz(std::uint64_t bits)
 {
-    const std::uint64_t bits = solid & ~Below(from) & Below(stop);
-    if (bits == 0)
-        return std::string_view(p + stop, 0);
-    const auto first = static_cast<unsigned>(std::countr_zero(bits));
-    const auto end = 64u - static_cast<unsigned>(std::countl_zero(bits));
-    return std::string_view(p + first, end - first);
+    return static_cast<unsigned>(std::countr_zero(bits));
 }
 
-enum class Limit { Within, Beyond, Undecided };
-
-// The coordinate test for the plain form (optional sign, digits, exactly one ".", digits), 16
-// bytes at a time: the whole part is compared by its count of significant digits and, only
-// when that equals the limit's, by value; the fraction only by whether it is zero. Every other
-// form is Undecided. kLimit is 180 or 90, a whole number of 3 or 2 digits.
-template <unsigned kLimit> inline Limit CoordinateLimit(std::string_view text, bool& zero)
+// One past the highest bit; 0 for no bit.
+inline unsigned EndOf(std::uint64_t bits)
 {
-    constexpr unsigned kLimitDigits = kLimit >= 100 ? 3 : 2;
-    const std::size_t size = text.size();
-    if (size == 0 || size > 16)
-        return Limit::Undecided;
-    const char* p = text.data();
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i value = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-    const unsigned inside = (1u << size) - 1;
-    const auto digits = static_cast<unsigned>(_mm_movemask_epi8(
-                            _mm_cmpeq_epi8(_mm_min_epu8(value, _mm_set1_epi8(9)), value))) &
-                        inside;
-    const auto point =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')))) &
-        inside;
-    const auto zeros =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('0'))));
-    const unsigned sign = (p[0] == '-') | (p[0] == '+');
-    if ((digits | point | sign) != inside || point == 0 || (point & (point - 1)) != 0 ||
-        digits == 0)
-        return Limit::Undecided;
-    const auto pointAt = static_cast<unsigned>(std::countr_zero(point));
-    const unsigned significant = digits & ~zeros;
-    const bool fractionZero = (significant >> pointAt) == 0;
-    const unsigned whole = significant & ((1u << pointAt) - 1);
-    // Significant whole digits: from the first non-zero one to the point.
-    const unsigned count =
-        whole != 0 ? pointAt - static_cast<unsigned>(std::countr_zero(whole)) : 0;
-    zero = count == 0 && fractionZero;
-    if (count != kLimitDigits)
-        return count < kLimitDigits ? Limit::Within : Limit::Beyond;
-    // As many digits as the limit has: they are all in the field, before the point.
-    unsigned number = 0;
-    for (unsigned back = kLimitDigits; back > 0; --back)
-        number = 10 * number + static_cast<unsigned char>(p[pointAt - back] - '0');
-    if (number != kLimit)
-        return number < kLimit ? Limit::Within : Limit::Beyond;
-    return fractionZero ? Limit::Within : Limit::Beyond;
+    return 64u - static_cast<unsigned>(std::countl_zero(bits));
 }
 
-inline ScannedCameraLine::Coordinates CoordinatesOf(std::string_view x, std::string_view y)
+inline std::uint64_t WithoutLowest(std::uint64_t bits)
 {
-    bool xZero = false;
-    bool yZero = false;
-    const Limit xLimit = CoordinateLimit<180>(x, xZero);
-    const Limit yLimit = CoordinateLimit<90>(y, yZero);
-    if (xLimit == Limit::Undecided || yLimit == Limit::Undecided)
-        return ScannedCameraLine::Coordinates::Undecided;
-    return xLimit == Limit::Within && yLimit == Limit::Within && !yZero
-               ? ScannedCameraLine::Coordinates::Valid
-               : ScannedCameraLine::Coordinates::NotValid;
+    return bits & (bits - 1);
 }
 
-// ScanCameraLine with the masks of the 64 bytes at p already made. Holds nothing beyond
-// SSE2, so that both the SSE2 and the AVX2 scan inline it.
-[[gnu::always_inline]] inline const char*
-ScanCameraLineWith(const LineMasks& masks, const char* p, const char* end, ScannedCameraLine& out)
+inline std::uint64_t Lowest(std::uint64_t bits)
 {
+    return bits & (0 - bits);
+}
+
+// Every bit up to the highest of `bits` (none for no bit).
+inline std::uint64_t UpTo(std::uint64_t bits)
+{
+    return bits == 0 ? 0 : ~std::uint64_t{0} >> std::countl_zero(bits);
+}
+
+inline bool OneBit(std::uint64_t bits)
+{
+    return (bits != 0) & (WithoutLowest(bits) == 0);
+}
+
+// The last `count` bytes before p + at, as a big-endian number (count 2 or 3, at >= count).
+inline std::uint32_t DigitsBefore(const char* p, unsigned at, unsigned count)
+{
+    std::uint32_t bytes = 0;
+    std::memcpy(&bytes, p + at - count, 4);
+    return __builtin_bswap32(bytes) >> (8 * (4 - count));
+}
+
+// Where the pieces of a line are, as offsets from its start.
+struct LineLayout
+{
+    enum class Kind { Nothing, Common, Other, Long };
+    Kind kind = Kind::Nothing;
+    const char* next = nullptr;
+    unsigned first = 0; // the trimmed line is [first, end)
+    unsigned end = 0;
+    unsigned x = 0, xSize = 0, y = 0, ySize = 0, name = 0, nameSize = 0;
+    unsigned dir4 = 0, dir4Size = 0, dir5 = 0, dir5Size = 0;
+    bool five = false;
+    bool valid = false; // Common: AreCoordinatesValid of X and Y
+};
+
+// Whether the coordinate whose bytes are `field` (digits, one point at `pointBit`, the first
+// byte perhaps "-") is within kLimit (180 or 90, a whole number of 3 or 2 digits). Its whole
+// digits are counted from the first significant one; only when there are as many as the
+// limit has are they compared, as text, with the fraction's being zero deciding a tie.
+template <unsigned kLimit>
+[[gnu::always_inline]] inline bool WithinLimit(const char* p, std::uint64_t nonZero,
+                                               std::uint64_t field, std::uint64_t pointBit)
+{
+    constexpr int kDigits = kLimit >= 100 ? 3 : 2;
+    constexpr std::uint32_t kLimitText = kLimit >= 100 ? 0x313830u : 0x3930u; // "180", "90"
+    const std::uint64_t significant = nonZero & field;
+    const auto point = static_cast<int>(Tz(pointBit) & 31);
+    // Negative when no whole digit is significant.
+    const int count = point - static_cast<int>(Tz(significant & (pointBit - 1)));
+    const bool fractionNotZero = (significant & (0 - pointBit)) != 0;
+    const std::uint32_t text =
+        DigitsBefore(p, static_cast<unsigned>(point >= kDigits ? point : kDigits), kDigits);
+    // Count, then the digits, then whether the fraction is zero, in one number: count is
+    // below 32, the text below 2^24; a count below 0 makes the number negative.
+    const std::int64_t key = static_cast<std::int64_t>(count) * (std::int64_t{1} << 26) |
+                             std::int64_t{text} << 1 | std::int64_t{fractionNotZero};
+    return key <= (std::int64_t{kDigits} << 26 | std::int64_t{kLimitText} << 1);
+}
+
+// The layout of the line at p from the masks of its 64 bytes. Holds nothing beyond SSE2
+// and plain bit arithmetic, so that both the SSE2 and the AVX2 scans inline it; the common
+// shape is tested without a branch, so that a mix of lines costs no mispredictions.
+[[gnu::always_inline]] inline LineLayout LayoutOf(const LineMasks& m, const char* p,
+                                                 const char* end)
+{
+    LineLayout l;
     const auto available = static_cast<std::size_t>(end - p);
-    std::uint64_t lineEnds = masks.lineEnd;
+    std::uint64_t lineEnds = m.lineEnd;
     // The bytes after the block are not text: its end ends the last line.
     if (available < 64)
         lineEnds = (lineEnds & Below(static_cast<unsigned>(available))) | std::uint64_t{1}
                                                                               << available;
-    if (lineEnds == 0)
+    if (lineEnds == 0) {
+        l.kind = LineLayout::Kind::Long;
+        return l;
+    }
+    const unsigned lineEnd = Tz(lineEnds);
+    l.next = p + lineEnd + (lineEnd < available);
+    // A CR just before the line end belongs to it.
+    const auto size = lineEnd - static_cast<unsigned>((m.cr << 1) >> lineEnd & 1);
+    const std::uint64_t inside = Below(size);
+    const std::uint64_t solid = ~m.blank & inside;
+    if (solid == 0)
+        return l;
+    const unsigned first = Tz(solid);
+    const unsigned lastEnd = EndOf(solid);
+    l.first = first;
+    l.end = lastEnd;
+    if (kCommentStart[static_cast<unsigned char>(p[first])])
+        return l;
+    // The commas and quotes in order: two commas, the name's two quotes, then none or two
+    // commas; blanks only between the second comma and the name; no CR.
+    const std::uint64_t stops = (m.comma | m.quote) & inside;
+    const std::uint64_t comma1 = Lowest(stops);
+    const std::uint64_t fromComma2 = WithoutLowest(stops);
+    const std::uint64_t comma2 = Lowest(fromComma2);
+    const std::uint64_t fromOpen = WithoutLowest(fromComma2);
+    const std::uint64_t open = Lowest(fromOpen);
+    const std::uint64_t fromClose = WithoutLowest(fromOpen);
+    const std::uint64_t close = Lowest(fromClose);
+    const std::uint64_t rest = WithoutLowest(fromClose);
+    const std::uint64_t comma3 = Lowest(rest);
+    const std::uint64_t fromComma4 = WithoutLowest(rest);
+    const std::uint64_t comma4 = Lowest(fromComma4);
+    l.five = rest != 0;
+    // Bits that must not be there, gathered into one test: quotes other than the name's, a
+    // fifth comma after it, anything but blanks between the second comma and the name, CR.
+    std::uint64_t stray = ((m.quote & inside) ^ (open | close)) | WithoutLowest(fromComma4) |
+                          (solid & ((open - 1) ^ (2 * comma2 - 1))) | (m.cr & inside);
+    // The fields, blanks trimmed, as bits and offsets.
+    const std::uint64_t xLast = solid & (comma1 - 1);
+    const std::uint64_t xField = UpTo(xLast) & (0 - Lowest(solid));
+    const std::uint64_t yFrom = solid & (0 - 2 * comma1);
+    const std::uint64_t yLast = solid & (comma2 - 1);
+    const std::uint64_t yField = UpTo(yLast) & (0 - Lowest(yFrom));
+    l.x = first;
+    l.xSize = EndOf(xLast) - first;
+    l.y = Tz(yFrom);
+    l.ySize = EndOf(yLast) - l.y;
+    l.name = Tz(open);
+    l.nameSize = Tz(close) + 1 - l.name;
+    l.dir4 = Tz(solid & (0 - 2 * comma3));
+    l.dir4Size = EndOf(solid & (comma4 - 1)) - l.dir4;
+    l.dir5 = Tz(solid & (0 - 2 * comma4));
+    l.dir5Size = lastEnd - l.dir5;
+    // X and Y: nothing but digits and points, and "-" only first. Those the general rules
+    // decide alike: valid only with exactly one point and a digit, within the limits.
+    const std::uint64_t digits = std::uint64_t{m.zero} | m.nonZero;
+    const std::uint64_t leads = Lowest(xField) | Lowest(yFrom);
+    const std::uint64_t xPoints = m.point & xField;
+    const std::uint64_t yPoints = m.point & yField;
+    stray |= (xField | yField) & ~(digits | m.point | (m.minus & leads));
+    // Things that must be there: the closing quote, X and Y. Direction fields are written as
+    // they stand, 16 bytes at a time: not empty, at most 16.
+    const bool present = (close != 0) & (xField != 0) & (yField != 0);
+    const bool directions =
+        (comma4 != 0) & ((l.dir4Size - 1) < 16) & ((l.dir5Size - 1) < 16);
+    const bool ok = (stray == 0) & present & (directions | (rest == 0));
+    const bool xPoint = OneBit(xPoints);
+    const bool yPoint = OneBit(yPoints);
+    const bool xWithin = WithinLimit<180>(p, m.nonZero, xField, xPoints);
+    const bool yWithin = WithinLimit<90>(p, m.nonZero, yField, yPoints);
+    l.valid = xPoint & yPoint & ((digits & xField) != 0) & ((digits & yField) != 0) &
+              ((m.nonZero & yField) != 0) & xWithin & yWithin;
+    l.kind = ok ? LineLayout::Kind::Common : LineLayout::Kind::Other;
+    return l;
+}
+
+// The scanned line in the form the tests and the general rules know.
+inline const char* Scanned(const LineLayout& l, const char* p, const char* end,
+                           ScannedCameraLine& out)
+{
+    switch (l.kind) {
+    case LineLayout::Kind::Long:
         return ScanLongCameraLine(p, end, out);
-    const auto lineEnd = static_cast<unsigned>(std::countr_zero(lineEnds));
-    const char* next = p + lineEnd + (lineEnd < available);
-    const unsigned size = lineEnd - (lineEnd > 0 && p[lineEnd - 1] == '\r');
-    const std::uint64_t solid = ~masks.blank & Below(size);
-    if (solid == 0) {
+    case LineLayout::Kind::Nothing:
         out.shape = ScannedCameraLine::Shape::Nothing;
-        return next;
+        return l.next;
+    case LineLayout::Kind::Other:
+        out.shape = ScannedCameraLine::Shape::Other;
+        out.line = View(p + l.first, p + l.end);
+        return l.next;
+    case LineLayout::Kind::Common:
+        break;
     }
-    const auto first = static_cast<unsigned>(std::countr_zero(solid));
-    const auto last = 63u - static_cast<unsigned>(std::countl_zero(solid));
-    out.line = std::string_view(p + first, last + 1 - first);
-    if (kCommentStart[static_cast<unsigned char>(p[first])]) {
-        out.shape = ScannedCameraLine::Shape::Nothing;
-        return next;
-    }
-    out.shape = ScannedCameraLine::Shape::Other;
-    const std::uint64_t inside = Below(last + 1);
-    const std::uint64_t commas = masks.comma & inside;
-    const std::uint64_t quotes = masks.quote & inside;
-    // Exactly two double quotes: the name's.
-    const std::uint64_t closingQuote = quotes & (quotes - 1);
-    if (closingQuote == 0 || (closingQuote & (closingQuote - 1)) != 0)
-        return next;
-    const auto open = static_cast<unsigned>(std::countr_zero(quotes));
-    const auto close = static_cast<unsigned>(std::countr_zero(closingQuote));
-    // Exactly two commas before the name, and blanks only between the second and the name.
-    const std::uint64_t before = commas & Below(open);
-    const std::uint64_t second = before & (before - 1);
-    if (second == 0 || (second & (second - 1)) != 0)
-        return next;
-    const auto comma1 = static_cast<unsigned>(std::countr_zero(before));
-    const auto comma2 = static_cast<unsigned>(std::countr_zero(second));
-    if ((solid & Above(comma2) & Below(open)) != 0)
-        return next;
-    // After the name: no comma (three fields) or exactly two (five).
-    const std::uint64_t after = commas & Above(close);
-    if (after != 0) {
-        const std::uint64_t fourth = after & (after - 1);
-        if (fourth == 0 || (fourth & (fourth - 1)) != 0)
-            return next;
-        const auto comma3 = static_cast<unsigned>(std::countr_zero(after));
-        const auto comma4 = static_cast<unsigned>(std::countr_zero(fourth));
-        out.fields[3] = Field(p, solid, comma3 + 1, comma4);
-        out.fields[4] = Field(p, solid, comma4 + 1, last + 1);
-        out.count = 5;
-        // No comma past the fourth by the shape; a CR (CR CR LF line ends, say) is looked for
-        // in one go over both fields, which are short.
-        const unsigned tail = last - comma3;
-        out.directionsPlain =
-            tail <= 16 && (CrOf(p + comma3 + 1) & ((std::uint32_t{1} << tail) - 1)) == 0;
-    } else {
-        out.count = 3;
-        out.directionsPlain = true;
-    }
-    out.fields[0] = Field(p, solid, first, comma1);
-    out.fields[1] = Field(p, solid, comma1 + 1, comma2);
-    out.fields[2] = std::string_view(p + open, close + 1 - open);
     out.shape = ScannedCameraLine::Shape::Common;
-    out.coordinates = CoordinatesOf(out.fields[0], out.fields[1]);
-    return next;
+    out.line = View(p + l.first, p + l.end);
+    out.fields[0] = std::string_view(p + l.x, l.xSize);
+    out.fields[1] = std::string_view(p + l.y, l.ySize);
+    out.fields[2] = std::string_view(p + l.name, l.nameSize);
+    out.count = 3;
+    if (l.five) {
+        out.fields[3] = std::string_view(p + l.dir4, l.dir4Size);
+        out.fields[4] = std::string_view(p + l.dir5, l.dir5Size);
+        out.count = 5;
+    }
+    out.coordinates = l.valid ? ScannedCameraLine::Coordinates::Valid
+                              : ScannedCameraLine::Coordinates::NotValid;
+    out.directionsPlain = true;
+    return l.next;
 }
 
 } // namespace scan_detail
 
-[[gnu::always_inline]] inline const char* ScanCameraLine(const char* p, const char* end,
-                                                         ScannedCameraLine& out)
+inline const char* ScanCameraLine(const char* p, const char* end, ScannedCameraLine& out)
 {
-    return scan_detail::ScanCameraLineWith(scan_detail::MasksOf(p), p, end, out);
+    return scan_detail::Scanned(scan_detail::LayoutOf(scan_detail::MasksOf(p), p, end), p, end,
+                                out);
 }
 
 #if defined(RQ_WIDE_LINE_SCAN)
 
 namespace scan_detail {
 
-[[gnu::always_inline, RQ_WIDE_TARGET]] inline std::uint64_t Hits32(__m256i low, __m256i high,
-                                                                   char c)
+// The bytes WideMasksOf compares with, 32 of each.
+struct WideClasses
 {
-    const __m256i wanted = _mm256_set1_epi8(c);
-    const auto lowBits =
-        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, wanted)));
-    const auto highBits =
-        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, wanted)));
-    return std::uint64_t{highBits} << 32 | lowBits;
+    static constexpr char kBytes[] = {'\n', '\r', ',', '"', ' ', '.', '0', '-', '9'};
+    alignas(32) char bytes[sizeof kBytes][32];
+    constexpr WideClasses() : bytes()
+    {
+        for (std::size_t c = 0; c < sizeof kBytes; ++c)
+            for (char& b : bytes[c])
+                b = kBytes[c];
+    }
+};
+inline constexpr WideClasses kWideClasses;
+
+[[gnu::always_inline, RQ_WIDE_TARGET]] inline __m256i Class(const char (*classes)[32], int c)
+{
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(classes[c]));
 }
 
-// MasksOf in two 32-byte halves: half the compares, movemasks, shifts and ors of the 16-byte
-// steps, which were a tenth of a camera line's cost.
+[[gnu::always_inline, RQ_WIDE_TARGET]] inline std::uint32_t Hits32(__m256i bytes, __m256i c)
+{
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, c)));
+}
+
+[[gnu::always_inline, RQ_WIDE_TARGET]] inline std::uint64_t Hits64(__m256i low, __m256i high,
+                                                                   __m256i c)
+{
+    return std::uint64_t{Hits32(high, c)} << 32 | Hits32(low, c);
+}
+
+// MasksOf in two 32-byte halves.
 [[gnu::always_inline, RQ_WIDE_TARGET]] inline LineMasks WideMasksOf(const char* p)
 {
+    // The bytes compared with are read from memory for every line, as operands of the
+    // compares: kept in registers, they would be rebuilt after every call of the line loop
+    // (no vector register survives a call), two instructions each.
+    const char(*classes)[32] = kWideClasses.bytes;
+    __asm__("" : "+r"(classes));
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
     LineMasks masks;
-    masks.lineEnd = Hits32(low, high, '\n');
-    masks.comma = Hits32(low, high, ',');
-    masks.quote = Hits32(low, high, '"');
-    masks.blank = Hits32(low, high, ' ');
+    masks.lineEnd = Hits64(low, high, Class(classes, 0));
+    masks.cr = Hits64(low, high, Class(classes, 1));
+    masks.comma = Hits64(low, high, Class(classes, 2));
+    masks.quote = Hits64(low, high, Class(classes, 3));
+    masks.blank = Hits64(low, high, Class(classes, 4));
+    masks.point = Hits32(low, Class(classes, 5));
+    masks.zero = Hits32(low, Class(classes, 6));
+    masks.minus = Hits32(low, Class(classes, 7));
+    // Signed compares: bytes from 0x80 on are below '0'.
+    const __m256i above0 = _mm256_cmpgt_epi8(low, Class(classes, 6));
+    const __m256i above9 = _mm256_cmpgt_epi8(low, Class(classes, 8));
+    masks.nonZero =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_andnot_si256(above9, above0)));
     return masks;
 }
 
@@ -322,17 +425,16 @@ namespace scan_detail {
 [[gnu::always_inline, RQ_WIDE_TARGET]] inline const char*
 ScanCameraLineWide(const char* p, const char* end, ScannedCameraLine& out)
 {
-    return scan_detail::ScanCameraLineWith(scan_detail::WideMasksOf(p), p, end, out);
+    return scan_detail::Scanned(scan_detail::LayoutOf(scan_detail::WideMasksOf(p), p, end), p,
+                                end, out);
 }
 
 #endif
 
 #else
 
-[[gnu::always_inline]] inline const char* ScanCameraLine(const char* p, const char* end,
-                                                         ScannedCameraLine& out)
+inline const char* ScanCameraLine(const char* p, const char* end, ScannedCameraLine& out)
 {
-    using namespace scan_detail;
     return ScanLongCameraLine(p, end, out);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/ReadAheadTextReader.h"
 #include "platform/TextFile.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
@@ -43,23 +44,75 @@ struct LineContext
 {
     LineContext(const TypeNameMatcher& m, int structure, ExportCounters& c,
                 SpeedCameraTextWriter& w)
-        : matcher(m), sourceStructure(structure), counters(c), writer(w)
+        : matcher(m), sourceStructure(structure), counters(c), writer(w),
+          directions(structure == 2 || structure == 3), swapDirections(structure == 3)
     {
+    }
+
+    // Starts the lines of a camera file of this type and speed.
+    void StartFile(int type, std::string_view speedText)
+    {
+        fileType = type;
+        speed.assign(speedText);
+        speedSize = speedText.size();
+        speed.append(kScanPadding, '\0');
+        // ",T,SPEED," with T filled in per record.
+        tailSize = speedSize + 4;
+        shortTail = tailSize <= kTailRoom;
+        std::memset(tail, 0, sizeof tail);
+        if (shortTail) {
+            tail[0] = ',';
+            tail[2] = ',';
+            std::memcpy(tail + 3, speedText.data(), speedSize);
+            tail[3 + speedSize] = ',';
+        }
+    }
+
+    // The counts of the lines since the last call, into the export counters (which stop at
+    // their largest value).
+    void Flush()
+    {
+        for (std::size_t t = 1; t <= 5; ++t) {
+            Add(counters.camerasExported[t], exported[t]);
+            Add(counters.camerasSkipped[t], skipped[t]);
+            exported[t] = 0;
+            skipped[t] = 0;
+        }
+    }
+
+    static void Add(std::int32_t& counter, std::uint64_t count)
+    {
+        constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+        const std::int64_t sum = counter + static_cast<std::int64_t>(std::min<std::uint64_t>(
+                                               count, static_cast<std::uint64_t>(kMax)));
+        counter = static_cast<std::int32_t>(std::min(sum, kMax));
     }
 
     const TypeNameMatcher& matcher;
     int sourceStructure;
     ExportCounters& counters;
     SpeedCameraTextWriter& writer;
-    ScannedCameraLine line;
     CameraLineFields fields;
+    // Counts not yet in `counters`, by type: one add per line, no test for the largest value.
+    std::array<std::uint64_t, 6> exported{};
+    std::array<std::uint64_t, 6> skipped{};
     // The file's type and its speed text, followed by padding for CopyPadded.
     int fileType = 0;
     std::string speed;
     std::size_t speedSize = 0;
-    // Cameras of one file often share their name; the last answer is kept for names that fit.
+    // Room for the tail of the common records; a longer speed text (which a file name never
+    // gives) takes the general record building.
+    static constexpr std::size_t kTailRoom = 32;
+    char tail[kTailRoom + kScanPadding] = {};
+    std::size_t tailSize = 0;
+    bool shortTail = false;
+    // DirType and Direction come from the fields 4 and 5, swapped for SourceStructure 3.
+    bool directions = false;
+    bool swapDirections = false;
+    // Cameras of one file often share their name (the text import gives every camera of a
+    // file the same one); the last answer is kept for names that fit.
     static constexpr std::size_t kNameRoom = 64;
-    char lastName[kNameRoom + kScanPadding] = {};
+    alignas(32) char lastName[kNameRoom + kScanPadding] = {};
     std::size_t lastNameSize = kNameRoom + 1; // nothing kept yet
     int lastMatch = 0;
 };
@@ -93,23 +146,21 @@ bool BreaksRecord(std::string_view field)
 }
 
 // A record line of 3 or 5 well-formed fields (views into the reader's buffer, so padded):
-// the record, or the counter it reaches. Always inlined: the compiler would otherwise call it,
-// and the fields the line scan just found would go through memory.
-[[gnu::always_inline]] inline void ExportRecord(const std::string_view* fields, std::size_t count,
-                                                ScannedCameraLine::Coordinates coordinates,
-                                                bool directionsPlain, LineContext& context)
+// the record, or the counter it reaches.
+void ExportRecord(const std::string_view* fields, std::size_t count,
+                  ScannedCameraLine::Coordinates coordinates, bool directionsPlain,
+                  LineContext& context)
 {
     const int matched = TypeOfName(fields[2], context);
-    const int t = matched != 0 ? matched : context.fileType;
+    const auto t = static_cast<std::size_t>(matched != 0 ? matched : context.fileType);
     const std::string_view x = fields[0];
     const std::string_view y = fields[1];
     const bool valid = coordinates == ScannedCameraLine::Coordinates::Undecided
                            ? AreCoordinatesValid(x, y)
                            : coordinates == ScannedCameraLine::Coordinates::Valid;
-    ExportCounters& counters = context.counters;
     if (!valid) {
         if (!AreZeroCoordinates(x, y))
-            Count(counters.camerasSkipped[static_cast<std::size_t>(t)]);
+            ++context.skipped[t];
         return;
     }
     std::string_view dirType(kZeroField, 1);
@@ -122,7 +173,7 @@ bool BreaksRecord(std::string_view field)
         direction = fields[3];
     }
     if (!directionsPlain && (BreaksRecord(dirType) || BreaksRecord(direction))) {
-        Count(counters.camerasSkipped[static_cast<std::size_t>(t)]);
+        ++context.skipped[t];
         return;
     }
     // X,Y,T,SPEED,DirType,Direction CR LF, and room for the last padded copy.
@@ -143,7 +194,7 @@ bool BreaksRecord(std::string_view field)
     out[0] = '\r';
     out[1] = '\n';
     context.writer.EndWrite(out + 2);
-    Count(counters.camerasExported[static_cast<std::size_t>(t)]);
+    ++context.exported[t];
 }
 
 // A line of another shape (trimmed, not empty, no comment), by the general splitting rule.
@@ -154,15 +205,14 @@ void ExportOtherLine(std::string_view line, LineContext& context)
     const std::size_t u = fields.count - 1;
     if (!fields.wellFormed || (u != 2 && u != 4)) {
         if (u >= 1)
-            Count(context.counters.camerasSkipped[static_cast<std::size_t>(context.fileType)]);
+            ++context.skipped[static_cast<std::size_t>(context.fileType)];
         return;
     }
     ExportRecord(fields.fields.data(), fields.count, ScannedCameraLine::Coordinates::Undecided,
                  false, context);
 }
 
-[[gnu::always_inline]] inline void ExportScannedLine(const ScannedCameraLine& line,
-                                                     LineContext& context)
+void ExportScannedLine(const ScannedCameraLine& line, LineContext& context)
 {
     if (line.shape == ScannedCameraLine::Shape::Common)
         ExportRecord(line.fields.data(), line.count, line.coordinates, line.directionsPlain,
@@ -171,18 +221,157 @@ void ExportOtherLine(std::string_view line, LineContext& context)
         ExportOtherLine(line.line, context);
 }
 
+// Every line of a block by the general rules and record building.
+void ExportLinesByRules(std::string_view block, LineContext& context)
+{
+    const char* p = block.data();
+    const char* const end = p + block.size();
+    ScannedCameraLine line;
+    while (p < end) {
+        p = ScanCameraLine(p, end, line);
+        ExportScannedLine(line, context);
+    }
+}
+
+#if defined(__SSE2__)
+
+using scan_detail::LineLayout;
+
+// A line that is not of the common shape (or whose record the common path does not write),
+// by the general rules. Returns the next line.
+const char* ExportLineByRules(const char* p, const char* end, LineContext& context)
+{
+    ScannedCameraLine line;
+    const char* next = ScanCameraLine(p, end, line);
+    ExportScannedLine(line, context);
+    return next;
+}
+
+// The largest record the common shape gives: X and Y below 32 bytes each, copied 32 bytes at a
+// time, the tail 32, the direction fields 16 each, CR LF.
+constexpr std::size_t kCommonRecordRoom = 160;
+
+// A line of the common shape (so the line lies within its 64 bytes, the number fields within
+// the first 32): its record, written with a fixed number of copies, or the counter it reaches.
+// The record is written before the name is searched (it is passed on only after), so that
+// little has to be kept across that call. Always inlined, so that the layout stays in
+// registers. sameBytes: the name's first bytes (as many as the last name kept has) are those
+// of the last name.
+[[gnu::always_inline]] inline void ExportCommonLine(const LineLayout& l, const char* p,
+                                                    LineContext& context, bool sameBytes)
+{
+    char* out = context.writer.BeginWrite(kCommonRecordRoom);
+    const unsigned xSize = l.xSize;
+    const unsigned ySize = l.ySize;
+    std::memcpy(out, p + l.x, 32);
+    out[xSize] = ',';
+    std::memcpy(out + xSize + 1, p + l.y, 32);
+    out += xSize + 1 + ySize;
+    std::memcpy(out, context.tail, LineContext::kTailRoom);
+    char* const type = out + 1;
+    out += context.tailSize;
+    // DirType and Direction from the line for the layouts that have them, else "0,0".
+    const bool directions = l.five & context.directions;
+    const bool swapped = context.swapDirections;
+    const unsigned firstFrom = swapped ? l.dir5 : l.dir4;
+    const unsigned firstSize = swapped ? l.dir5Size : l.dir4Size;
+    const unsigned secondFrom = swapped ? l.dir4 : l.dir5;
+    const unsigned secondSize = swapped ? l.dir4Size : l.dir5Size;
+    const char* const first = directions ? p + firstFrom : kZeroField;
+    const char* const second = directions ? p + secondFrom : kZeroField;
+    const unsigned size1 = directions ? firstSize : 1;
+    const unsigned size2 = directions ? secondSize : 1;
+    std::memcpy(out, first, 16);
+    out[size1] = ',';
+    out += size1 + 1;
+    std::memcpy(out, second, 16);
+    out += size2;
+    std::memcpy(out, "\r\n", 2);
+    out += 2;
+
+    const char* name = p + l.name;
+    const unsigned nameSize = l.nameSize;
+    int matched = context.lastMatch;
+    if (nameSize != context.lastNameSize || !sameBytes) [[unlikely]] {
+        matched = context.matcher.MatchPadded(std::string_view(name, nameSize));
+        // The line and the reader's padding hold 64 bytes from the name on.
+        std::memcpy(context.lastName, name, LineContext::kNameRoom);
+        context.lastNameSize = nameSize;
+        context.lastMatch = matched;
+    }
+    const auto t = static_cast<std::size_t>(matched != 0 ? matched : context.fileType);
+    if (!l.valid) [[unlikely]] {
+        if (!AreZeroCoordinates(std::string_view(p + l.x, xSize), std::string_view(p + l.y, ySize)))
+            ++context.skipped[t];
+        return;
+    }
+    *type = static_cast<char>('0' + t);
+    context.writer.EndWrite(out);
+    ++context.exported[t];
+}
+
+// Whether the `size` bytes at name are those at kept (size < 64; 64 bytes readable at both).
+inline bool SameBytesNarrow(const char* name, const char* kept, std::size_t size)
+{
+    std::uint64_t equal = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name + 16 * i));
+        const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(kept + 16 * i));
+        equal |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)))}
+                 << (16 * i);
+    }
+    return (~equal & scan_detail::Below(static_cast<unsigned>(size))) == 0;
+}
+
 // Every line of a run of whole lines from TextReader::ReadBlock.
 void ExportLines(std::string_view block, LineContext& context)
 {
     const char* p = block.data();
     const char* const end = p + block.size();
     while (p < end) {
-        p = ScanCameraLine(p, end, context.line);
-        ExportScannedLine(context.line, context);
+        const LineLayout layout = scan_detail::LayoutOf(scan_detail::MasksOf(p), p, end);
+        if (layout.kind == LineLayout::Kind::Common) [[likely]] {
+            ExportCommonLine(layout, p, context,
+                             SameBytesNarrow(p + layout.name, context.lastName,
+                                             context.lastNameSize));
+            p = layout.next;
+        } else if (layout.kind == LineLayout::Kind::Nothing) {
+            p = layout.next;
+        } else if (layout.kind == LineLayout::Kind::Other) {
+            ExportOtherLine(scan_detail::View(p + layout.first, p + layout.end), context);
+            p = layout.next;
+        } else {
+            p = ExportLineByRules(p, end, context);
+        }
     }
 }
 
+#else
+
+void ExportLines(std::string_view block, LineContext& context)
+{
+    ExportLinesByRules(block, context);
+}
+
+#endif
+
 #if defined(RQ_WIDE_LINE_SCAN)
+
+[[gnu::always_inline, RQ_WIDE_TARGET]] inline bool SameBytesWide(const char* name,
+                                                                 const char* kept, std::size_t size)
+{
+    const __m256i low = _mm256_cmpeq_epi8(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(name)),
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(kept)));
+    const __m256i high = _mm256_cmpeq_epi8(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(name + 32)),
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(kept + 32)));
+    const std::uint64_t equal =
+        std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32 |
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(low));
+    return (~equal & scan_detail::Below(static_cast<unsigned>(size))) == 0;
+}
+
 // ExportLines with the AVX2 line scan. The loop stands here twice because the AVX2 scan can
 // only be inlined into a function built for the same instructions.
 [[RQ_WIDE_TARGET]] void ExportLinesWide(std::string_view block, LineContext& context)
@@ -190,8 +379,20 @@ void ExportLines(std::string_view block, LineContext& context)
     const char* p = block.data();
     const char* const end = p + block.size();
     while (p < end) {
-        p = ScanCameraLineWide(p, end, context.line);
-        ExportScannedLine(context.line, context);
+        const LineLayout layout = scan_detail::LayoutOf(scan_detail::WideMasksOf(p), p, end);
+        if (layout.kind == LineLayout::Kind::Common) [[likely]] {
+            ExportCommonLine(layout, p, context,
+                             SameBytesWide(p + layout.name, context.lastName,
+                                           context.lastNameSize));
+            p = layout.next;
+        } else if (layout.kind == LineLayout::Kind::Nothing) {
+            p = layout.next;
+        } else if (layout.kind == LineLayout::Kind::Other) {
+            ExportOtherLine(scan_detail::View(p + layout.first, p + layout.end), context);
+            p = layout.next;
+        } else {
+            p = ExportLineByRules(p, end, context);
+        }
     }
 }
 #endif
@@ -233,18 +434,17 @@ ExportPassResult RunExportPassDetailed(AppState& state, const std::string& targe
             return result;
         }
         Count(state.exportCounters.filesProcessed[static_cast<std::size_t>(item.fileType)]);
-        context.fileType = item.fileType;
-        context.speed.assign(item.speedText);
-        context.speedSize = item.speedText.size();
-        context.speed.append(kScanPadding, '\0');
+        context.StartFile(item.fileType, item.speedText);
         while (reader.ReadBlock(block)) {
+            if (!context.shortTail)
+                ExportLinesByRules(block, context);
 #if defined(RQ_WIDE_LINE_SCAN)
-            if (wide) {
+            else if (wide)
                 ExportLinesWide(block, context);
-                continue;
-            }
 #endif
-            ExportLines(block, context);
+            else
+                ExportLines(block, context);
+            context.Flush();
         }
         if (reader.Failed()) {
             result.failure = Failure::CameraFileNotRead;

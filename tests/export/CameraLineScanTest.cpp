@@ -28,10 +28,10 @@ std::vector<LineScan> LineScans()
 }
 
 // The camera lines of `text` as `scan` sees them, next to what the general rules give.
-void ExpectScanAgreesWithTheRules(const std::string& text, LineScan scan)
+void ExpectScanAgreesWithTheRules(const std::string& text, LineScan scan, char padding)
 {
     // The reader's buffer: the text, then padding whose bytes must never be taken for text.
-    const std::string buffer = text + std::string(TextReader::kReadPadding, '\n');
+    const std::string buffer = text + std::string(TextReader::kReadPadding, padding);
     const char* p = buffer.data();
     const char* const end = p + text.size();
     std::vector<std::string_view> lines;
@@ -84,7 +84,11 @@ void ExpectScanAgreesWithTheRules(const std::string& text)
 {
     for (const LineScan scan : LineScans()) {
         SCOPED_TRACE(scan == &ScanCameraLine ? "SSE2 scan" : "AVX2 scan");
-        ASSERT_NO_FATAL_FAILURE(ExpectScanAgreesWithTheRules(text, scan));
+        // Padding that looks like line ends, like digits and like separators.
+        for (const char padding : {'\n', '7', ','}) {
+            SCOPED_TRACE(std::string("padding ") + padding);
+            ASSERT_NO_FATAL_FAILURE(ExpectScanAgreesWithTheRules(text, scan, padding));
+        }
     }
 }
 
@@ -127,6 +131,45 @@ TEST(ScanCameraLine, CommonShapesAndEverythingElse)
     ScanCameraLine(usual.data(), usual.data() + usual.size() - TextReader::kReadPadding, scanned);
     EXPECT_EQ(scanned.shape, ScannedCameraLine::Shape::Common);
     EXPECT_TRUE(scanned.directionsPlain);
+}
+
+// The scan looks at the 64 bytes from a line's start and marks the bytes of numbers in the
+// first 32 only: lines of every length up to past 64 bytes, with X and Y moved across byte
+// 32 by leading blanks, each line end, and the last line of a block with and without one.
+TEST(ScanCameraLine, AgreesWithTheRulesAtEveryLengthAndPosition)
+{
+    const char* const ends[] = {"\r\n", "\n", "\r\r\n", " \r\n"};
+    for (std::size_t blanks = 0; blanks <= 34; blanks += 2) {
+        for (std::size_t nameSize = 0; nameSize <= 66; ++nameSize) {
+            const std::string line = std::string(blanks, ' ') + "-179.99999, 89.5, \"" +
+                                     std::string(nameSize, 'n') + "\", 1, 270";
+            for (const char* lineEnd : ends) {
+                SCOPED_TRACE(line + " | " + std::to_string(nameSize));
+                // A common line after it, so that its end falls at every offset of the next
+                // 64 bytes; and the same line last in its block, without a line end.
+                ASSERT_NO_FATAL_FAILURE(
+                    ExpectScanAgreesWithTheRules(line + lineEnd + "4.5, 52.0, \"n\"\n"));
+                ASSERT_NO_FATAL_FAILURE(ExpectScanAgreesWithTheRules("4.5,52.0,\"m\"\n" + line));
+            }
+        }
+    }
+}
+
+// The coordinate forms the scan decides itself, next to the rules, at the limits and past them.
+TEST(ScanCameraLine, DecidesCoordinatesAsTheRules)
+{
+    const char* const xs[] = {"180.0",  "180.00001", "179.9",  "-180.000", "0180.0", "1800.0",
+                              "99.5",   "5",         "5.",     ".5",       "-.5",    ".",
+                              "-.",     "4.5.5",     "-0.0",   "000.000",  "12a.5",  "4.-5",
+                              "181.0",  "100.0",     "-",      "0.0",      "10.05",  "+4.5"};
+    const char* const ys[] = {"90.0",  "90.00001", "-90.0", "89.99", "0.0",  "0.000", "-0.0",
+                              "09.5",  "090.0",    "9.5",   "91",    "52.",  ".0",    "100.5",
+                              "-89.9", "1e1",      "5..5",  "",      "0.05", "10.0"};
+    std::string text;
+    for (const char* x : xs)
+        for (const char* y : ys)
+            text += std::string(x) + ", " + y + ", \"n\"\r\n";
+    ExpectScanAgreesWithTheRules(text);
 }
 
 TEST(ScanCameraLine, AgreesWithTheRulesOnRandomLines)

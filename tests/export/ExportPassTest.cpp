@@ -2,6 +2,7 @@
 
 #include "ExportTestSupport.h"
 #include "export/CameraLineRules.h"
+#include "export/CameraLineScan.h"
 #include "export/ExportWorkList.h"
 #include "formats/CameraAsciiFormat.h"
 #include "platform/AsciiText.h"
@@ -73,6 +74,14 @@ const LineCase kLineCases[] = {
     {"LowestNameTypeWins", "4.5, 52.0, \"Section Control red speed\"", 5, 2, Reaches::Exported, 2, "4.5,52.0,2,50,0,0"},
     {"InvalidCoordinatesCountUnderNameType", "500.0, 52.0, \"Mobile\"", 1, 2, Reaches::Skipped, 5, ""},
     {"QuotedCoordinate", "4.5, \"52.0\", \"n\"", 1, 2, Reaches::Skipped, 1, ""},
+    {"TwoPointsSkipped", "4.5.5, 52.0, \"n\"", 1, 2, Reaches::Skipped, 1, ""},
+    {"PointWithoutDigitsSkipped", "-., 52.0, \"n\"", 1, 2, Reaches::Skipped, 1, ""},
+    {"LimitsIncluded", "-180.000, 90.0, \"n\"", 1, 2, Reaches::Exported, 1, "-180.000,90.0,1,50,0,0"},
+    {"JustPastTheLimit", "4.5, -90.00001, \"n\"", 1, 2, Reaches::Skipped, 1, ""},
+    {"CoordinatesPastByte32", "                              4.5,   52.0, \"n\", 1, 2", 1, 2, Reaches::Exported, 1, "4.5,52.0,1,50,1,2"},
+    {"EmptyDirectionCopied", "4.5, 52.0, \"n\", , 9", 1, 2, Reaches::Exported, 1, "4.5,52.0,1,50,,9"},
+    {"LongDirectionCopied", "4.5, 52.0, \"n\", 12345678901234567, 9", 1, 3, Reaches::Exported, 1, "4.5,52.0,1,50,9,12345678901234567"},
+    {"EmptyX", ", 52.0, \"n\"", 1, 2, Reaches::Skipped, 1, ""},
 };
 // clang-format on
 
@@ -303,8 +312,19 @@ struct ReferenceExport
 };
 
 // Lines of every kind, real-looking and random, in files of every type: the pass gives the
-// reference's records and counts byte for byte.
-TEST_F(ExportPassTest, AgreesWithThePlainRulesOnRandomFiles)
+// reference's records and counts byte for byte, with the AVX2 line scan (where the processor
+// has it) and with the SSE2 one.
+class ExportPassScanTest : public test::ExportFixture, public testing::WithParamInterface<bool>
+{
+protected:
+    ExportPassScanTest() { AllowWideLineScan(GetParam()); }
+    ~ExportPassScanTest() override { AllowWideLineScan(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Scans, ExportPassScanTest, testing::Bool(),
+                         [](const auto& info) { return info.param ? "Widest" : "Sse2"; });
+
+TEST_P(ExportPassScanTest, AgreesWithThePlainRulesOnRandomFiles)
 {
     UseSettings("[Fixed]\r\nfixed camera\r\nab\r\n[RedSpeed]\r\nred speed\r\n[RedLight]\r\n"
                 "red light\r\n[Section]\r\nsection control\r\n[Mobile]\r\nmobile\r\n"
@@ -312,7 +332,8 @@ TEST_F(ExportPassTest, AgreesWithThePlainRulesOnRandomFiles)
     std::mt19937 random(5);
     const char* const names[] = {"\"Fixed Camera A7\"", "\"mobile, red light\"", "\"\"", "\"a\"b",
                                  ("\"Section Control and a name long enough to cross "
-                                  "sixty-four bytes\"")};
+                                  "sixty-four bytes\""),
+                                 "\"Mobile\""};
     const std::string alphabet = " ,\"1.0-a;\r";
     for (int file = 0; file < 20; ++file) {
         std::string text;
@@ -326,7 +347,10 @@ TEST_F(ExportPassTest, AgreesWithThePlainRulesOnRandomFiles)
                 line = std::to_string(static_cast<int>(random() % 400) - 200) + "." +
                        std::to_string(random() % 1000) + ", " +
                        std::to_string(static_cast<int>(random() % 200) - 100) + "." +
-                       std::to_string(random() % 100) + ", " + names[random() % 5];
+                       std::to_string(random() % 100) + ", " + names[random() % 6];
+                // Blanks that move X and Y across the first 32 bytes of the line.
+                if (random() % 8 == 0)
+                    line.insert(0, std::string(random() % 40, ' '));
                 if (random() % 3 != 0)
                     line += ", " + std::to_string(random() % 3) + " ,\"" +
                             std::to_string(random() % 360) + "\"";
