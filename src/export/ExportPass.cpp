@@ -562,10 +562,11 @@ std::size_t WorkerCount(const ExportPassOptions& options, std::size_t files)
     if (options.workers >= 0)
         return std::min(static_cast<std::size_t>(options.workers), files);
     // The caller's thread writes and the target's writer thread writes out; more than four
-    // parsing threads only wait on them.
+    // parsing threads mostly wait on them. One worker would only take the parsing off the
+    // caller's thread, without the reader's thread ahead of it: the pass in turn is faster.
     constexpr std::size_t kMostWorkers = 4;
     const std::size_t processors = UsableProcessors();
-    if (files <= 1 || processors <= 1)
+    if (files <= 1 || processors <= 2)
         return 0;
     return std::min({processors - 1, kMostWorkers, files});
 }

@@ -23,9 +23,9 @@ struct ExportPassResult
 // How many worker threads parse the camera files (the caller's thread writes the target).
 struct ExportPassOptions
 {
-    // Automatic: one fewer than the processors the program may use, at most 4, and none for a
-    // single file or a single processor. A number: that many, at most one per file; 0 is the
-    // pass on the caller's thread alone.
+    // Automatic: one fewer than the processors the program may use, at most 4 and at most one
+    // per file; none for a single file or fewer than three processors. A number: that many, at
+    // most one per file; 0 is the pass on the caller's thread alone.
     static constexpr int kAutomatic = -1;
     int workers = kAutomatic;
 };
