@@ -10,12 +10,18 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sys/resource.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -217,6 +223,68 @@ TEST_F(ExportPassWorkersTest, ProgressThatThrowsLeavesTheTarget)
         EXPECT_EQ(ListFolderFiles(m_folder / "txt")->names,
                   std::vector<std::string>{"SpeedCamText.txt"});
     }
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define RQ_TEST_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define RQ_TEST_SANITIZED 1
+#endif
+
+// The address space this process has mapped, in bytes.
+std::size_t MappedBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word) {
+        if (word == "VmSize:") {
+            std::size_t kilobytes = 0;
+            status >> kilobytes;
+            return kilobytes * 1024;
+        }
+    }
+    return 0;
+}
+
+// A system that gives no threads (here: too little address space left for a thread's stack):
+// the pass asked for workers goes on without them, on the caller's thread alone, with the
+// same output.
+TEST_F(ExportPassWorkersTest, NoThreadsToBeHad)
+{
+#if defined(RQ_TEST_SANITIZED)
+    GTEST_SKIP() << "the sanitizers' runtimes need more address space than the limit leaves";
+#else
+    for (int f = 0; f < 8; ++f)
+        AddFile(f % 5 + 1, "Cameras_" + std::to_string(f), CameraLines(m_random, 3000));
+    const PassOutcome inTurn = RunWith(0);
+    ASSERT_TRUE(inTurn.result.Succeeded());
+    const auto withoutThreads = [&] {
+        // Room for the pass's buffers, not for a thread's stack: stacks of 64 MB, which the
+        // stacks kept from the threads before cannot serve.
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        pthread_attr_setstacksize(&attributes, 64u * 1024u * 1024u);
+        const rlimit tight{MappedBytes() + 16u * 1024u * 1024u, RLIM_INFINITY};
+        if (pthread_setattr_default_np(&attributes) != 0 || setrlimit(RLIMIT_AS, &tight) != 0)
+            std::_Exit(4);
+        try {
+            std::thread([] {}).join();
+            std::_Exit(3); // threads still to be had: the test shows nothing
+        } catch (const std::system_error&) {
+        }
+        const PassOutcome outcome = RunWith(3);
+        const bool same = outcome.result.Succeeded() && outcome.target == inTurn.target &&
+                          outcome.counters.camerasExported == inTurn.counters.camerasExported &&
+                          outcome.counters.camerasSkipped == inTurn.counters.camerasSkipped &&
+                          outcome.progress == inTurn.progress;
+        std::_Exit(same ? 0 : 1);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(withoutThreads(), testing::ExitedWithCode(0), "");
+#endif
 }
 
 enum class Breakage { Missing, Folder, UnknownType, LineTooLong };
