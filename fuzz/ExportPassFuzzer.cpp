@@ -162,8 +162,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<std::string_view> files;
     for (std::size_t i = 0; i < fileCount; ++i)
-        files.push_back(body.substr(body.size() * i / fileCount,
-                                    body.size() * (i + 1) / fileCount - body.size() * i / fileCount));
+        files.push_back(body.substr(body.size() * i / fileCount, body.size() * (i + 1) / fileCount -
+                                                                     body.size() * i / fileCount));
     const char* const speeds[] = {"50", "30", "120", "0", "80"};
     ExportCounters listed;
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -177,8 +177,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string expectedRecords;
     ExportCounters reference;
     for (std::size_t i = 0; i < files.size(); ++i)
-        ReferenceExport(files[i], state.exportWorkList[i].fileType, state.exportWorkList[i].speedText,
-                        *state.settings, expectedRecords, reference);
+        ReferenceExport(files[i], state.exportWorkList[i].fileType,
+                        state.exportWorkList[i].speedText, *state.settings, expectedRecords,
+                        reference);
 
     const std::string target = JoinPath(folder, "SpeedCamText.txt");
     for (const int workers : {0, 1 + static_cast<int>(fileCount % 3)}) {

@@ -49,8 +49,7 @@ void ReportProgress(const ExportProgress& progress, std::size_t current, std::si
 // Everything one camera file's lines need, set up once for the whole pass (for each worker
 // thread when there are several). Sink: where the records go, SpeedCameraTextWriter or a
 // worker's chunks, through BeginWrite / EndWrite.
-template <class Sink>
-struct LineContext
+template <class Sink> struct LineContext
 {
     LineContext(const TypeNameMatcher& m, int structure, ExportCounters& c, Sink& w)
         : matcher(m), sourceStructure(structure), counters(c), writer(w),
@@ -126,8 +125,7 @@ struct LineContext
     int lastMatch = 0;
 };
 
-template <class Sink>
-int TypeOfName(std::string_view name, LineContext<Sink>& context)
+template <class Sink> int TypeOfName(std::string_view name, LineContext<Sink>& context)
 {
     if (name.size() == context.lastNameSize &&
         std::memcmp(name.data(), context.lastName, name.size()) == 0)
@@ -209,8 +207,7 @@ void ExportRecord(const std::string_view* fields, std::size_t count,
 }
 
 // A line of another shape (trimmed, not empty, no comment), by the general splitting rule.
-template <class Sink>
-void ExportOtherLine(std::string_view line, LineContext<Sink>& context)
+template <class Sink> void ExportOtherLine(std::string_view line, LineContext<Sink>& context)
 {
     CameraLineFields& fields = context.fields;
     SplitPaddedCameraLine(line, fields);
@@ -235,8 +232,7 @@ void ExportScannedLine(const ScannedCameraLine& line, LineContext<Sink>& context
 }
 
 // Every line of a block by the general rules and record building.
-template <class Sink>
-void ExportLinesByRules(std::string_view block, LineContext<Sink>& context)
+template <class Sink> void ExportLinesByRules(std::string_view block, LineContext<Sink>& context)
 {
     const char* p = block.data();
     const char* const end = p + block.size();
@@ -340,8 +336,7 @@ inline bool SameBytesNarrow(const char* name, const char* kept, std::size_t size
 }
 
 // Every line of a run of whole lines from TextReader::ReadBlock.
-template <class Sink>
-void ExportLines(std::string_view block, LineContext<Sink>& context)
+template <class Sink> void ExportLines(std::string_view block, LineContext<Sink>& context)
 {
     const char* p = block.data();
     const char* const end = p + block.size();
@@ -365,8 +360,7 @@ void ExportLines(std::string_view block, LineContext<Sink>& context)
 
 #else
 
-template <class Sink>
-void ExportLines(std::string_view block, LineContext<Sink>& context)
+template <class Sink> void ExportLines(std::string_view block, LineContext<Sink>& context)
 {
     ExportLinesByRules(block, context);
 }
@@ -482,11 +476,11 @@ ExportPassResult ExportInTurn(AppState& state, const std::string& target,
 std::optional<ExportPassResult> ExportOnWorkers(AppState& state, const std::string& target,
                                                 const ExportProgress& progress,
                                                 const TypeNameMatcher& matcher,
-                                                SpeedCameraTextWriter& writer,
-                                                std::size_t workers)
+                                                SpeedCameraTextWriter& writer, std::size_t workers)
 {
     using Workers = OrderedExportWorkers;
-    const std::vector<ExportWorkItem>& items = state.exportWorkList;
+    // The workers' own copy: the progress calls let window events run on this thread.
+    const std::vector<ExportWorkItem> items = state.exportWorkList;
     const int structure = state.settings->SourceStructure();
     const bool wide = WideLineScanAvailable();
     std::vector<TextReader> readers(workers);

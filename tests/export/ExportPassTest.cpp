@@ -12,8 +12,8 @@
 
 #include <filesystem>
 #include <ostream>
-#include <tuple>
 #include <random>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -344,8 +344,8 @@ protected:
 INSTANTIATE_TEST_SUITE_P(Scans, ExportPassScanTest,
                          testing::Combine(testing::Bool(), testing::ValuesIn(test::kWorkerCounts)),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param) ? "Widest" : "Sse2") +
-                                    "_" + test::WorkersName(std::get<1>(info.param));
+                             return std::string(std::get<0>(info.param) ? "Widest" : "Sse2") + "_" +
+                                    test::WorkersName(std::get<1>(info.param));
                          });
 
 TEST_P(ExportPassScanTest, AgreesWithThePlainRulesOnRandomFiles)

@@ -33,7 +33,7 @@ namespace {
 // invalid and zero coordinates, comments, blanks, other field counts, LF and CR LF ends.
 std::string CameraLines(std::mt19937& random, std::size_t count)
 {
-    const char* const names[] = {"\"Main Street\"", "\"fixed camera A2\"", "\"Mobile\"",
+    const char* const names[] = {"\"Main Street\"",         "\"fixed camera A2\"", "\"Mobile\"",
                                  "\"red light, crossing\"", "\"section control\"", "\"\""};
     std::string text;
     for (std::size_t i = 0; i < count; ++i) {
@@ -68,7 +68,8 @@ struct PassOutcome
 };
 
 // Where two byte strings first differ, for a message that does not print megabytes.
-std::string FirstDifference(const std::optional<std::string>& a, const std::optional<std::string>& b)
+std::string FirstDifference(const std::optional<std::string>& a,
+                            const std::optional<std::string>& b)
 {
     if (a.has_value() != b.has_value())
         return a ? "only the first has a target" : "only the second has a target";
@@ -88,7 +89,8 @@ protected:
     void AddFile(int type, const std::string& name, const std::string& bytes)
     {
         const std::string path = m_folder.Write("asc/" + name + ".asc", bytes);
-        m_state.exportWorkList.push_back({path, type, std::to_string(10 + m_state.exportWorkList.size() % 7 * 10)});
+        m_state.exportWorkList.push_back(
+            {path, type, std::to_string(10 + m_state.exportWorkList.size() % 7 * 10)});
     }
 
     // The pass with this many workers, the target first put back as it was.
@@ -126,7 +128,8 @@ protected:
             const PassOutcome outcome = RunWith(workers);
             EXPECT_EQ(outcome.result.failure, inTurn.result.failure);
             EXPECT_EQ(outcome.result.path, inTurn.result.path);
-            EXPECT_TRUE(outcome.target == inTurn.target) << FirstDifference(outcome.target, inTurn.target);
+            EXPECT_TRUE(outcome.target == inTurn.target)
+                << FirstDifference(outcome.target, inTurn.target);
             EXPECT_EQ(outcome.counters.filesProcessed, inTurn.counters.filesProcessed);
             EXPECT_EQ(outcome.counters.camerasExported, inTurn.counters.camerasExported);
             EXPECT_EQ(outcome.counters.camerasSkipped, inTurn.counters.camerasSkipped);

@@ -57,14 +57,14 @@ TEST(OrderedExportWorkersTest, OutputInFileOrder)
         expected += FileBytes(f);
     for (const std::size_t workers : {1u, 2u, 4u, 6u}) {
         SCOPED_TRACE(workers);
-        Workers pool(kFiles, [](std::size_t, std::size_t f, Workers::Sink& sink,
-                                Workers::Outcome& outcome) {
-            if (f % 5 == 0)
-                std::this_thread::sleep_for(std::chrono::microseconds(f % 3 * 200));
-            WriteRecords(FileBytes(f), sink);
-            outcome.opened = true;
-            outcome.counts.camerasExported[1] = static_cast<std::int32_t>(f);
-        });
+        Workers pool(
+            kFiles, [](std::size_t, std::size_t f, Workers::Sink& sink, Workers::Outcome& outcome) {
+                if (f % 5 == 0)
+                    std::this_thread::sleep_for(std::chrono::microseconds(f % 3 * 200));
+                WriteRecords(FileBytes(f), sink);
+                outcome.opened = true;
+                outcome.counts.camerasExported[1] = static_cast<std::int32_t>(f);
+            });
         ASSERT_EQ(pool.Start(workers), workers);
         std::string got;
         for (std::size_t f = 0; f < kFiles; ++f) {
@@ -111,9 +111,8 @@ TEST(OrderedExportWorkersTest, WorkersWaitWithinTheirWindow)
     EXPECT_EQ(taken, kFiles * 1000 * 1000);
     // Each of the window's 2 x kWorkers files: its full chunks and the one being filled, and
     // the chunk the caller is writing.
-    const std::int64_t bound =
-        static_cast<std::int64_t>((2 * kWorkers * (Workers::kChunksPerFile + 1) + 1) *
-                                  Workers::kChunkSize);
+    const std::int64_t bound = static_cast<std::int64_t>(
+        (2 * kWorkers * (Workers::kChunksPerFile + 1) + 1) * Workers::kChunkSize);
     EXPECT_LE(peak.load(), bound);
     EXPECT_GT(peak.load(), static_cast<std::int64_t>(Workers::kChunkSize));
 }
