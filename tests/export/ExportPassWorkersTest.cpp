@@ -12,6 +12,7 @@
 
 #include <pthread.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -290,7 +291,7 @@ TEST_F(ExportPassWorkersTest, NoThreadsToBeHad)
 #endif
 }
 
-enum class Breakage { Missing, Folder, UnknownType, LineTooLong };
+enum class Breakage { Missing, Folder, Fifo, UnknownType, LineTooLong };
 
 struct FailureCase
 {
@@ -309,6 +310,7 @@ const FailureCase kFailureCases[] = {
     {"FolderFirst", Breakage::Folder, 0},
     {"FolderMiddle", Breakage::Folder, 11},
     {"FolderLast", Breakage::Folder, kFailureFiles - 1},
+    {"FifoMiddle", Breakage::Fifo, 11}, // which nothing writes to
     {"UnknownTypeFirst", Breakage::UnknownType, 0},
     {"UnknownTypeMiddle", Breakage::UnknownType, 11},
     {"UnknownTypeLast", Breakage::UnknownType, kFailureFiles - 1},
@@ -345,6 +347,9 @@ TEST_P(ExportPassWorkersFailureTest, SameAsThePassInTurn)
     } else if (c.breakage == Breakage::Folder) {
         std::filesystem::remove(broken.path);
         std::filesystem::create_directory(broken.path);
+    } else if (c.breakage == Breakage::Fifo) {
+        std::filesystem::remove(broken.path);
+        ASSERT_EQ(mkfifo(broken.path.c_str(), 0600), 0);
     } else if (c.breakage == Breakage::UnknownType) {
         broken.fileType = 6;
     }
