@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times the batch export on a generated corpus of about 1,000,000 camera lines in 200 files,
-# next to wc -l and cat over the same files and next to the export's file work alone (the same
-# reads, as many bytes written, the rename over the target: bench/export_io_floor.cpp), and
+# next to wc -l and cat over the same files and next to the export's file work done alone on one
+# thread (the same reads, as many bytes written, the rename over the target:
+# bench/export_io_floor.cpp), and
 # measures the export's peak memory on that corpus and on one of 10,000 lines. Needs a Release
 # build (made in build-release if missing) and a C++ compiler for the file-work program.
 set -euo pipefail
@@ -80,7 +81,7 @@ BEGIN {
     printf "  %-24s best %7.1f ms  %6.0f MB/s   median %7.1f ms\n", "cat", tc * 1000, mb / tc, mc * 1000
     printf "  %-24s best %7.1f ms  %6.0f MB/s   median %7.1f ms\n", "file work alone", tf * 1000, mb / tf, mf * 1000
     printf "  export / wc -l: best %.1fx, median %.1fx   export / cat: best %.1fx   (goal: export <= 6x wc -l)\n", te / tw, me / mw, te / tc
-    printf "  file work alone / wc -l: best %.1fx, median %.1fx (read, write as many bytes, rename over the target)\n", tf / tw, mf / mw
+    printf "  file work alone / wc -l: best %.1fx, median %.1fx (one thread: read, write as many bytes, rename over the target)\n", tf / tw, mf / mw
     printf "  written: %d lines, %.1f MB\n", ol, ob / 1e6
     printf "  peak memory: %d KB for 1,000,000 lines, %d KB for 10,000 lines (difference %d KB, goal <= 2048 KB)\n", ml, ms, ml - ms
 }'

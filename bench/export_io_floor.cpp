@@ -1,7 +1,8 @@
 // The file work of an export with none of its reading rules: every camera file read in the
 // export's chunk size, a given share of its bytes written through a buffer of the export's
-// size to a temporary file beside the target, and that file renamed over the target. The time
-// this takes is what no export of the same files into the same target can go below.
+// size to a temporary file beside the target, and that file renamed over the target, all on one
+// thread. It shows what the file work costs on its own; the export does its reads and writes on
+// threads of their own while it parses, so it can come close to this figure.
 //
 // Usage: export_io_floor TARGET PERCENT FILE...
 #include <algorithm>
