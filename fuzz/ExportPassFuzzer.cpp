@@ -1,6 +1,7 @@
 // A whole export pass over arbitrary camera files. The first input byte picks the layout
-// (SourceStructure 0 to 3, 0 being an unreadable settings file), the export mode and whether
-// the rest is one camera file or two; the rest is the camera file bytes.
+// (SourceStructure 0 to 3, 0 being an unreadable settings file), the export mode, the line
+// scan and how many camera files (1 to 9) the rest is cut into; the rest is the camera file
+// bytes. The pass runs on the caller's thread alone and with worker threads.
 #include "FuzzSupport.h"
 
 #include "core/AppState.h"
@@ -147,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const int sourceStructure = data[0] & 3;
     const bool append = (data[0] & 4) != 0;
-    const bool twoFiles = (data[0] & 8) != 0;
+    const std::size_t fileCount = (data[0] & 8) != 0 ? 2 + (data[0] >> 5) : 1;
     // The pass with the widest line scan the processor has, or with the SSE2 one.
     AllowWideLineScan((data[0] & 16) == 0);
     const std::string_view body = rq::fuzz::AsBytes(data + 1, size - 1);
@@ -159,57 +160,68 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     state.exportMode = append ? kAppendToFile : kReplaceFile;
     state.settings = SettingsFor(sourceStructure);
 
-    std::vector<std::string_view> files{body};
-    if (twoFiles)
-        files = {body.substr(0, body.size() / 2), body.substr(body.size() / 2)};
-    const char* const names[] = {"Fixed_Camera_050.asc", "UK_Mobile_Cameras_30mph.asc"};
-    const char* const speeds[] = {"50", "30"};
+    std::vector<std::string_view> files;
+    for (std::size_t i = 0; i < fileCount; ++i)
+        files.push_back(body.substr(body.size() * i / fileCount, body.size() * (i + 1) / fileCount -
+                                                                     body.size() * i / fileCount));
+    const char* const speeds[] = {"50", "30", "120", "0", "80"};
+    ExportCounters listed;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const std::string path = JoinPath(folder, names[i]);
+        const std::string path = JoinPath(folder, "Cameras_" + std::to_string(i) + ".asc");
         rq::fuzz::WriteFileOrDie(path, files[i]);
-        state.exportWorkList.push_back({path, i == 0 ? kFixed : kMobile, speeds[i]});
+        const int type = static_cast<int>(i % 5) + 1;
+        state.exportWorkList.push_back({path, type, speeds[i % 5]});
+        ++listed.filesProcessed[static_cast<std::size_t>(type)];
     }
-
-    const std::string target = JoinPath(folder, "SpeedCamText.txt");
-    if (append)
-        rq::fuzz::WriteFileOrDie(target, kExisting);
-    else
-        DeleteFile(target);
-
-    int calls = 0;
-    const bool done = RunExportPass(state, target, [&](std::int16_t current, std::int16_t total) {
-        ++calls;
-        Require(current == calls && total == static_cast<std::int16_t>(files.size()),
-                "progress counts the files");
-    });
-    Require(done, "a pass over readable camera files succeeds");
-
-    const std::string output = rq::fuzz::ReadFileOrDie(target);
-    const std::string_view start = append ? kExisting : kHeader;
-    Require(output.compare(0, start.size(), start) == 0,
-            append ? "appending keeps the existing file" : "the output starts with the header",
-            output);
-    const std::int64_t records = CheckRecords(std::string_view(output).substr(start.size()),
-                                              sourceStructure, state.exportWorkList);
 
     std::string expectedRecords;
     ExportCounters reference;
     for (std::size_t i = 0; i < files.size(); ++i)
-        ReferenceExport(files[i], state.exportWorkList[i].fileType, state.exportWorkList[i].speedText,
-                        *state.settings, expectedRecords, reference);
-    Require(output.substr(start.size()) == expectedRecords, "the records are the plain rules' records",
-            output);
-    Require(state.exportCounters.camerasExported == reference.camerasExported &&
-                state.exportCounters.camerasSkipped == reference.camerasSkipped,
-            "the counts are the plain rules' counts");
+        ReferenceExport(files[i], state.exportWorkList[i].fileType,
+                        state.exportWorkList[i].speedText, *state.settings, expectedRecords,
+                        reference);
 
-    const ExportCounters& counters = state.exportCounters;
-    std::int64_t exported = 0;
-    for (int t = 1; t <= 5; ++t)
-        exported += counters.camerasExported[static_cast<std::size_t>(t)];
-    Require(exported == records, "one record per exported camera");
-    Require(counters.filesProcessed[kFixed] == 1 &&
-                counters.filesProcessed[kMobile] == (twoFiles ? 1 : 0),
-            "every file is counted once under its type");
+    const std::string target = JoinPath(folder, "SpeedCamText.txt");
+    for (const int workers : {0, 1 + static_cast<int>(fileCount % 3)}) {
+        if (append)
+            rq::fuzz::WriteFileOrDie(target, kExisting);
+        else
+            DeleteFile(target);
+
+        int calls = 0;
+        ExportPassOptions options;
+        options.workers = workers;
+        const bool done = RunExportPass(
+            state, target,
+            [&](std::int16_t current, std::int16_t total) {
+                ++calls;
+                Require(current == calls && total == static_cast<std::int16_t>(files.size()),
+                        "progress counts the files");
+            },
+            options);
+        Require(done, "a pass over readable camera files succeeds");
+        Require(calls == static_cast<int>(files.size()), "progress is reported for every file");
+
+        const std::string output = rq::fuzz::ReadFileOrDie(target);
+        const std::string_view start = append ? kExisting : kHeader;
+        Require(output.compare(0, start.size(), start) == 0,
+                append ? "appending keeps the existing file" : "the output starts with the header",
+                output);
+        const std::int64_t records = CheckRecords(std::string_view(output).substr(start.size()),
+                                                  sourceStructure, state.exportWorkList);
+        Require(output.substr(start.size()) == expectedRecords,
+                "the records are the plain rules' records", output);
+        Require(state.exportCounters.camerasExported == reference.camerasExported &&
+                    state.exportCounters.camerasSkipped == reference.camerasSkipped,
+                "the counts are the plain rules' counts");
+
+        const ExportCounters& counters = state.exportCounters;
+        std::int64_t exported = 0;
+        for (int t = 1; t <= 5; ++t)
+            exported += counters.camerasExported[static_cast<std::size_t>(t)];
+        Require(exported == records, "one record per exported camera");
+        Require(counters.filesProcessed == listed.filesProcessed,
+                "every file is counted once under its type");
+    }
     return 0;
 }

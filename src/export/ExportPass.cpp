@@ -2,6 +2,7 @@
 
 #include "export/CameraLineRules.h"
 #include "export/CameraLineScan.h"
+#include "export/OrderedExportWorkers.h"
 #include "formats/CameraAsciiFormat.h"
 #include "formats/SpeedCameraTextFormat.h"
 #include "platform/AsciiText.h"
@@ -13,7 +14,13 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <thread>
 #include <vector>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace rq {
 
@@ -39,11 +46,12 @@ void ReportProgress(const ExportProgress& progress, std::size_t current, std::si
     progress(static_cast<std::int16_t>(current), static_cast<std::int16_t>(total));
 }
 
-// Everything one camera file's lines need, set up once for the whole pass.
-struct LineContext
+// Everything one camera file's lines need, set up once for the whole pass (for each worker
+// thread when there are several). Sink: where the records go, SpeedCameraTextWriter or a
+// worker's chunks, through BeginWrite / EndWrite.
+template <class Sink> struct LineContext
 {
-    LineContext(const TypeNameMatcher& m, int structure, ExportCounters& c,
-                SpeedCameraTextWriter& w)
+    LineContext(const TypeNameMatcher& m, int structure, ExportCounters& c, Sink& w)
         : matcher(m), sourceStructure(structure), counters(c), writer(w),
           directions(structure == 2 || structure == 3), swapDirections(structure == 3)
     {
@@ -91,7 +99,7 @@ struct LineContext
     const TypeNameMatcher& matcher;
     int sourceStructure;
     ExportCounters& counters;
-    SpeedCameraTextWriter& writer;
+    Sink& writer;
     CameraLineFields fields;
     // Counts not yet in `counters`, by type: one add per line, no test for the largest value.
     std::array<std::uint64_t, 6> exported{};
@@ -117,13 +125,13 @@ struct LineContext
     int lastMatch = 0;
 };
 
-int TypeOfName(std::string_view name, LineContext& context)
+template <class Sink> int TypeOfName(std::string_view name, LineContext<Sink>& context)
 {
     if (name.size() == context.lastNameSize &&
         std::memcmp(name.data(), context.lastName, name.size()) == 0)
         return context.lastMatch;
     const int match = context.matcher.MatchPadded(name);
-    if (name.size() <= LineContext::kNameRoom) {
+    if (name.size() <= context.kNameRoom) {
         // Padded copy: a library call per name would cost more than the copy.
         CopyPadded(context.lastName, name.data(), name.size());
         context.lastNameSize = name.size();
@@ -147,9 +155,10 @@ bool BreaksRecord(std::string_view field)
 
 // A record line of 3 or 5 well-formed fields (views into the reader's buffer, so padded):
 // the record, or the counter it reaches.
+template <class Sink>
 void ExportRecord(const std::string_view* fields, std::size_t count,
                   ScannedCameraLine::Coordinates coordinates, bool directionsPlain,
-                  LineContext& context)
+                  LineContext<Sink>& context)
 {
     const int matched = TypeOfName(fields[2], context);
     const auto t = static_cast<std::size_t>(matched != 0 ? matched : context.fileType);
@@ -198,7 +207,7 @@ void ExportRecord(const std::string_view* fields, std::size_t count,
 }
 
 // A line of another shape (trimmed, not empty, no comment), by the general splitting rule.
-void ExportOtherLine(std::string_view line, LineContext& context)
+template <class Sink> void ExportOtherLine(std::string_view line, LineContext<Sink>& context)
 {
     CameraLineFields& fields = context.fields;
     SplitPaddedCameraLine(line, fields);
@@ -212,7 +221,8 @@ void ExportOtherLine(std::string_view line, LineContext& context)
                  false, context);
 }
 
-void ExportScannedLine(const ScannedCameraLine& line, LineContext& context)
+template <class Sink>
+void ExportScannedLine(const ScannedCameraLine& line, LineContext<Sink>& context)
 {
     if (line.shape == ScannedCameraLine::Shape::Common)
         ExportRecord(line.fields.data(), line.count, line.coordinates, line.directionsPlain,
@@ -222,7 +232,7 @@ void ExportScannedLine(const ScannedCameraLine& line, LineContext& context)
 }
 
 // Every line of a block by the general rules and record building.
-void ExportLinesByRules(std::string_view block, LineContext& context)
+template <class Sink> void ExportLinesByRules(std::string_view block, LineContext<Sink>& context)
 {
     const char* p = block.data();
     const char* const end = p + block.size();
@@ -239,7 +249,8 @@ using scan_detail::LineLayout;
 
 // A line that is not of the common shape (or whose record the common path does not write),
 // by the general rules. Returns the next line.
-const char* ExportLineByRules(const char* p, const char* end, LineContext& context)
+template <class Sink>
+const char* ExportLineByRules(const char* p, const char* end, LineContext<Sink>& context)
 {
     ScannedCameraLine line;
     const char* next = ScanCameraLine(p, end, line);
@@ -257,8 +268,9 @@ constexpr std::size_t kCommonRecordRoom = 160;
 // little has to be kept across that call. Always inlined, so that the layout stays in
 // registers. sameBytes: the name's first bytes (as many as the last name kept has) are those
 // of the last name.
+template <class Sink>
 [[gnu::always_inline]] inline void ExportCommonLine(const LineLayout& l, const char* p,
-                                                    LineContext& context, bool sameBytes)
+                                                    LineContext<Sink>& context, bool sameBytes)
 {
     char* out = context.writer.BeginWrite(kCommonRecordRoom);
     const unsigned xSize = l.xSize;
@@ -267,7 +279,7 @@ constexpr std::size_t kCommonRecordRoom = 160;
     out[xSize] = ',';
     std::memcpy(out + xSize + 1, p + l.y, 32);
     out += xSize + 1 + ySize;
-    std::memcpy(out, context.tail, LineContext::kTailRoom);
+    std::memcpy(out, context.tail, context.kTailRoom);
     char* const type = out + 1;
     out += context.tailSize;
     // DirType and Direction from the line for the layouts that have them, else "0,0".
@@ -295,7 +307,7 @@ constexpr std::size_t kCommonRecordRoom = 160;
     if (nameSize != context.lastNameSize || !sameBytes) [[unlikely]] {
         matched = context.matcher.MatchPadded(std::string_view(name, nameSize));
         // The line and the reader's padding hold 64 bytes from the name on.
-        std::memcpy(context.lastName, name, LineContext::kNameRoom);
+        std::memcpy(context.lastName, name, context.kNameRoom);
         context.lastNameSize = nameSize;
         context.lastMatch = matched;
     }
@@ -324,7 +336,7 @@ inline bool SameBytesNarrow(const char* name, const char* kept, std::size_t size
 }
 
 // Every line of a run of whole lines from TextReader::ReadBlock.
-void ExportLines(std::string_view block, LineContext& context)
+template <class Sink> void ExportLines(std::string_view block, LineContext<Sink>& context)
 {
     const char* p = block.data();
     const char* const end = p + block.size();
@@ -348,7 +360,7 @@ void ExportLines(std::string_view block, LineContext& context)
 
 #else
 
-void ExportLines(std::string_view block, LineContext& context)
+template <class Sink> void ExportLines(std::string_view block, LineContext<Sink>& context)
 {
     ExportLinesByRules(block, context);
 }
@@ -374,7 +386,8 @@ void ExportLines(std::string_view block, LineContext& context)
 
 // ExportLines with the AVX2 line scan. The loop stands here twice because the AVX2 scan can
 // only be inlined into a function built for the same instructions.
-[[RQ_WIDE_TARGET]] void ExportLinesWide(std::string_view block, LineContext& context)
+template <class Sink>
+[[RQ_WIDE_TARGET]] void ExportLinesWide(std::string_view block, LineContext<Sink>& context)
 {
     const char* p = block.data();
     const char* const end = p + block.size();
@@ -397,77 +410,190 @@ void ExportLines(std::string_view block, LineContext& context)
 }
 #endif
 
-} // namespace
-
-ExportPassResult RunExportPassDetailed(AppState& state, const std::string& target,
-                                       const ExportProgress& progress)
+// Every line of a block, by the fastest way the file's speed text and the processor allow.
+template <class Sink>
+void ExportBlock(std::string_view block, LineContext<Sink>& context, [[maybe_unused]] bool wide)
 {
-    state.exportCounters = ExportCounters{};
+    if (!context.shortTail)
+        ExportLinesByRules(block, context);
+#if defined(RQ_WIDE_LINE_SCAN)
+    else if (wide)
+        ExportLinesWide(block, context);
+#endif
+    else
+        ExportLines(block, context);
+}
+
+ExportPassResult Fail(Failure failure, const std::string& path)
+{
     ExportPassResult result;
-    SpeedCameraTextWriter writer;
-    const bool opened =
-        state.exportMode == kAppendToFile ? writer.OpenForAppend(target) : writer.Create(target);
-    if (!opened) {
-        result.failure = Failure::TargetNotOpened;
-        result.path = target;
-        return result;
-    }
+    result.failure = failure;
+    result.path = path;
+    return result;
+}
 
-    const cSettingsClass& settings = *state.settings;
-    const TypeNameMatcher matcher(settings.TypeSearchPatterns());
-    LineContext context(matcher, settings.SourceStructure(), state.exportCounters, writer);
+bool KnownType(const ExportWorkItem& item)
+{
+    return item.fileType >= 1 && item.fileType <= 5;
+}
 
+// The files one after another on this thread, read ahead by the reader's own thread.
+ExportPassResult ExportInTurn(AppState& state, const std::string& target,
+                              const ExportProgress& progress, const TypeNameMatcher& matcher,
+                              SpeedCameraTextWriter& writer)
+{
+    LineContext context(matcher, state.settings->SourceStructure(), state.exportCounters, writer);
     std::vector<std::string> paths;
     paths.reserve(state.exportWorkList.size());
     for (const ExportWorkItem& item : state.exportWorkList)
         paths.push_back(item.path);
     ReadAheadTextReader reader(std::move(paths));
     std::string_view block;
-    [[maybe_unused]] const bool wide = WideLineScanAvailable();
+    const bool wide = WideLineScanAvailable();
     const std::size_t total = state.exportWorkList.size();
     for (std::size_t i = 0; i < total; ++i) {
         ReportProgress(progress, i + 1, total);
         const ExportWorkItem& item = state.exportWorkList[i];
-        if (item.fileType < 1 || item.fileType > 5 || !reader.OpenNext()) {
-            result.failure = Failure::CameraFileNotRead;
-            result.path = item.path;
-            return result;
-        }
+        if (!KnownType(item) || !reader.OpenNext())
+            return Fail(Failure::CameraFileNotRead, item.path);
         Count(state.exportCounters.filesProcessed[static_cast<std::size_t>(item.fileType)]);
         context.StartFile(item.fileType, item.speedText);
         while (reader.ReadBlock(block)) {
-            if (!context.shortTail)
-                ExportLinesByRules(block, context);
-#if defined(RQ_WIDE_LINE_SCAN)
-            else if (wide)
-                ExportLinesWide(block, context);
-#endif
-            else
-                ExportLines(block, context);
+            ExportBlock(block, context, wide);
             context.Flush();
         }
-        if (reader.Failed()) {
-            result.failure = Failure::CameraFileNotRead;
-            result.path = item.path;
-            return result;
-        }
-        if (writer.Failed()) {
-            result.failure = Failure::TargetNotWritten;
-            result.path = target;
-            return result;
-        }
+        if (reader.Failed())
+            return Fail(Failure::CameraFileNotRead, item.path);
+        if (writer.Failed())
+            return Fail(Failure::TargetNotWritten, target);
     }
-    if (!writer.Commit()) {
-        result.failure = Failure::TargetNotWritten;
-        result.path = target;
+    return {};
+}
+
+// The files parsed on worker threads, their records written here in work-list order: the
+// same bytes, counts and failures as ExportInTurn, and the same progress calls on this thread.
+// Nothing when no worker thread could be started.
+std::optional<ExportPassResult> ExportOnWorkers(AppState& state, const std::string& target,
+                                                const ExportProgress& progress,
+                                                const TypeNameMatcher& matcher,
+                                                SpeedCameraTextWriter& writer, std::size_t workers)
+{
+    using Workers = OrderedExportWorkers;
+    // The workers' own copy: the progress calls let window events run on this thread.
+    const std::vector<ExportWorkItem> items = state.exportWorkList;
+    const int structure = state.settings->SourceStructure();
+    const bool wide = WideLineScanAvailable();
+    std::vector<TextReader> readers(workers);
+    const auto exportFile = [&](std::size_t worker, std::size_t file, Workers::Sink& sink,
+                                Workers::Outcome& outcome) {
+        const ExportWorkItem& item = items[file];
+        TextReader& reader = readers[worker];
+        if (!KnownType(item) || !reader.Open(item.path))
+            return;
+        outcome.opened = true;
+        LineContext context(matcher, structure, outcome.counts, sink);
+        context.StartFile(item.fileType, item.speedText);
+        std::string_view block;
+        while (!sink.Stopped() && reader.ReadBlock(block)) {
+            ExportBlock(block, context, wide);
+            context.Flush();
+        }
+        outcome.readFailed = reader.Failed();
+        reader.Close();
+    };
+    // Declared after the readers, so that its threads are joined before they go.
+    Workers pool(items.size(), exportFile);
+    if (pool.Start(workers) == 0)
+        return std::nullopt;
+    const auto write = [&writer](std::string_view bytes) {
+        char* out = writer.BeginWrite(bytes.size());
+        std::memcpy(out, bytes.data(), bytes.size());
+        writer.EndWrite(out + bytes.size());
+    };
+    ExportCounters& counters = state.exportCounters;
+    const std::size_t total = items.size();
+    for (std::size_t i = 0; i < total; ++i) {
+        ReportProgress(progress, i + 1, total);
+        const ExportWorkItem& item = items[i];
+        if (!KnownType(item))
+            return Fail(Failure::CameraFileNotRead, item.path);
+        Workers::Outcome outcome = pool.Take(i, write);
+        if (outcome.error)
+            std::rethrow_exception(outcome.error);
+        if (!outcome.opened)
+            return Fail(Failure::CameraFileNotRead, item.path);
+        const auto type = static_cast<std::size_t>(item.fileType);
+        Count(counters.filesProcessed[type]);
+        for (std::size_t t = 1; t <= 5; ++t) {
+            LineContext<Workers::Sink>::Add(
+                counters.camerasExported[t],
+                static_cast<std::uint64_t>(outcome.counts.camerasExported[t]));
+            LineContext<Workers::Sink>::Add(
+                counters.camerasSkipped[t],
+                static_cast<std::uint64_t>(outcome.counts.camerasSkipped[t]));
+        }
+        if (outcome.readFailed)
+            return Fail(Failure::CameraFileNotRead, item.path);
+        if (writer.Failed())
+            return Fail(Failure::TargetNotWritten, target);
     }
-    return result;
+    return ExportPassResult{};
+}
+
+std::size_t UsableProcessors()
+{
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return static_cast<std::size_t>(CPU_COUNT(&set));
+#endif
+    return std::thread::hardware_concurrency();
+}
+
+std::size_t WorkerCount(const ExportPassOptions& options, std::size_t files)
+{
+    if (options.workers >= 0)
+        return std::min(static_cast<std::size_t>(options.workers), files);
+    // The caller's thread writes and the target's writer thread writes out; more than four
+    // parsing threads mostly wait on them. One worker would only take the parsing off the
+    // caller's thread, without the reader's thread ahead of it: the pass in turn is faster.
+    constexpr std::size_t kMostWorkers = 4;
+    const std::size_t processors = UsableProcessors();
+    if (files <= 1 || processors <= 2)
+        return 0;
+    return std::min({processors - 1, kMostWorkers, files});
+}
+
+} // namespace
+
+ExportPassResult RunExportPassDetailed(AppState& state, const std::string& target,
+                                       const ExportProgress& progress,
+                                       const ExportPassOptions& options)
+{
+    state.exportCounters = ExportCounters{};
+    SpeedCameraTextWriter writer;
+    const bool opened =
+        state.exportMode == kAppendToFile ? writer.OpenForAppend(target) : writer.Create(target);
+    if (!opened)
+        return Fail(Failure::TargetNotOpened, target);
+
+    const TypeNameMatcher matcher(state.settings->TypeSearchPatterns());
+    std::optional<ExportPassResult> result;
+    if (const std::size_t workers = WorkerCount(options, state.exportWorkList.size()); workers > 0)
+        result = ExportOnWorkers(state, target, progress, matcher, writer, workers);
+    if (!result)
+        result = ExportInTurn(state, target, progress, matcher, writer);
+    if (result->Succeeded() && !writer.Commit())
+        return Fail(Failure::TargetNotWritten, target);
+    return *result;
 }
 
 bool RunExportPass(AppState& state, const std::string& target,
-                   const std::function<void(std::int16_t current, std::int16_t total)>& progress)
+                   const std::function<void(std::int16_t current, std::int16_t total)>& progress,
+                   const ExportPassOptions& options)
 {
-    return RunExportPassDetailed(state, target, progress).Succeeded();
+    return RunExportPassDetailed(state, target, progress, options).Succeeded();
 }
 
 } // namespace rq

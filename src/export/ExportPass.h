@@ -20,6 +20,16 @@ struct ExportPassResult
     bool Succeeded() const { return failure == Failure::None; }
 };
 
+// How many worker threads parse the camera files (the caller's thread writes the target).
+struct ExportPassOptions
+{
+    // Automatic: one fewer than the processors the program may use, at most 4 and at most one
+    // per file; none for a single file or fewer than three processors. A number: that many, at
+    // most one per file; 0 is the pass on the caller's thread alone.
+    static constexpr int kAutomatic = -1;
+    int workers = kAutomatic;
+};
+
 // Exports every camera of state.exportWorkList into target: a new file (header first) in the
 // Replace and Save As modes, records after the last byte in Append mode (state.exportMode).
 // Counts per type into state.exportCounters, which start from 0. progress(i, n) is called
@@ -28,10 +38,12 @@ struct ExportPassResult
 // only put in place once complete, an appended one is cut back to its old length. The counters
 // then hold what was reached.
 ExportPassResult RunExportPassDetailed(AppState& state, const std::string& target,
-                                       const ExportProgress& progress);
+                                       const ExportProgress& progress,
+                                       const ExportPassOptions& options = {});
 
 // RunExportPassDetailed, true when every file was read and the target written and closed.
 bool RunExportPass(AppState& state, const std::string& target,
-                   const std::function<void(std::int16_t current, std::int16_t total)>& progress);
+                   const std::function<void(std::int16_t current, std::int16_t total)>& progress,
+                   const ExportPassOptions& options = {});
 
 } // namespace rq

@@ -73,11 +73,13 @@ bool TextReader::Open(const std::string& path)
     m_failed = false;
     m_eof = false;
     m_begin = m_end = 0;
-    m_file = std::fopen(path.c_str(), "rb");
-    if (m_file && !IsRegularFile(m_file)) {
-        std::fclose(m_file);
-        m_file = nullptr;
-    }
+    // Without blocking: opening a FIFO would otherwise wait until something writes to it.
+    // Only regular files are read, where the flag changes nothing.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0 && IsRegularFile(fd))
+        m_file = ::fdopen(fd, "rb");
+    if (!m_file && fd >= 0)
+        ::close(fd);
     if (!m_file) {
         m_failed = true;
         return false;

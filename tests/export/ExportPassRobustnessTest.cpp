@@ -1,6 +1,7 @@
 // Cases found by fuzzing the export pass (fuzz/ExportPassFuzzer.cpp).
 #include "export/ExportPass.h"
 
+#include "ExportTestSupport.h"
 #include "settings/cSettingsClass.h"
 #include "support/TempFolder.h"
 
@@ -15,7 +16,14 @@ using test::ReadBytes;
 // A direction field holding a CR that is not part of a line end (a camera file with CR CR LF
 // line ends, say) would split the record line in two: the camera is skipped and counted, as
 // one whose direction holds a comma.
-TEST(ExportPassRobustnessTest, DirectionWithStrayCarriageReturnIsSkipped)
+class ExportPassRobustnessTest : public testing::TestWithParam<int>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Workers, ExportPassRobustnessTest, testing::ValuesIn(test::kWorkerCounts),
+                         [](const auto& info) { return test::WorkersName(info.param); });
+
+TEST_P(ExportPassRobustnessTest, DirectionWithStrayCarriageReturnIsSkipped)
 {
     test::TempFolder folder;
     AppState state;
@@ -28,7 +36,9 @@ TEST(ExportPassRobustnessTest, DirectionWithStrayCarriageReturnIsSkipped)
     state.exportWorkList.push_back({camera, kFixed, "50"});
     const std::string target = folder / "SpeedCamText.txt";
 
-    ASSERT_TRUE(RunExportPass(state, target, {}));
+    ExportPassOptions options;
+    options.workers = GetParam();
+    ASSERT_TRUE(RunExportPass(state, target, {}, options));
     EXPECT_EQ(ReadBytes(target),
               CrLfLines({"X,Y,TYPE,SPEED,DirType,Direction", "5.3,52.4,1,50,7,1"}));
     EXPECT_EQ(state.exportCounters.camerasExported[kFixed], 1);

@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <filesystem>
+#include <ostream>
 #include <random>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -91,19 +91,23 @@ void PrintTo(const LineCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class CounterTableTest : public test::ExportFixture, public testing::WithParamInterface<LineCase>
+// Each line on the caller's thread and on a worker thread.
+class CounterTableTest : public test::ExportFixture,
+                         public testing::WithParamInterface<std::tuple<LineCase, int>>
 {
+protected:
+    CounterTableTest() { m_options.workers = std::get<1>(GetParam()); }
 };
 
 TEST_P(CounterTableTest, LineReachesItsCounter)
 {
-    const LineCase& c = GetParam();
+    const LineCase& c = std::get<0>(GetParam());
     UseSettings(test::ExportSettings(c.sourceStructure));
     if (c.sourceStructure == 0) // nothing read: SourceStructure 0, no type search texts
         m_state.settings = std::make_shared<const cSettingsClass>();
     AddCameraFile(c.fileType, "Cameras_50", test::CrLfLines({"; header", "", c.line}));
     ASSERT_TRUE(BuildExportWorkList(m_state));
-    ASSERT_TRUE(RunExportPass(m_state, Target(), {}));
+    ASSERT_TRUE(Run(Target()));
 
     const std::string expectedFile =
         c.record.empty() ? test::CrLfLines({kHeader}) : test::CrLfLines({kHeader, c.record});
@@ -119,19 +123,30 @@ TEST_P(CounterTableTest, LineReachesItsCounter)
     EXPECT_EQ(m_state.exportCounters.camerasSkipped, expected.camerasSkipped);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, CounterTableTest, testing::ValuesIn(kLineCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, CounterTableTest,
+                         testing::Combine(testing::ValuesIn(kLineCases), testing::Values(0, 1)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    test::WorkersName(std::get<1>(info.param));
+                         });
 
-using ExportPassTest = test::ExportFixture;
+class ExportPassTest : public test::ExportFixture, public testing::WithParamInterface<int>
+{
+protected:
+    ExportPassTest() { m_options.workers = GetParam(); }
+};
 
-TEST_F(ExportPassTest, FilesInWorkListOrderWithTheirSpeeds)
+INSTANTIATE_TEST_SUITE_P(Workers, ExportPassTest, testing::ValuesIn(test::kWorkerCounts),
+                         [](const auto& info) { return test::WorkersName(info.param); });
+
+TEST_P(ExportPassTest, FilesInWorkListOrderWithTheirSpeeds)
 {
     AddCameraFile(3, "RedLight_Camera_000", "1.5, 50.5, \"a\"\n2.5, 50.5, \"b\"\n");
     AddCameraFile(1, "UK_Cameras_30mph", "; only a header\r\n\r\n");
     AddCameraFile(1, "Fixed_Camera_120", "3.5, 50.5, \"c\", 2, 180"); // no line end at the end
     ASSERT_TRUE(BuildExportWorkList(m_state));
     std::vector<std::pair<int, int>> progress;
-    ASSERT_TRUE(RunExportPass(m_state, Target(), [&](std::int16_t current, std::int16_t total) {
+    ASSERT_TRUE(Run(Target(), [&](std::int16_t current, std::int16_t total) {
         progress.emplace_back(current, total);
     }));
     EXPECT_EQ(test::ReadBytes(Target()), test::CrLfLines({kHeader, "3.5,50.5,1,120,2,180",
@@ -143,59 +158,59 @@ TEST_F(ExportPassTest, FilesInWorkListOrderWithTheirSpeeds)
     EXPECT_EQ(m_state.exportCounters.camerasExported[3], 2);
 }
 
-TEST_F(ExportPassTest, NothingAcceptedGivesTheHeaderAlone)
+TEST_P(ExportPassTest, NothingAcceptedGivesTheHeaderAlone)
 {
     AddCameraFile(2, "RedSpeed_080", "; Generic Ascii file created by Radarquill.\r\n\r\n");
     ASSERT_TRUE(BuildExportWorkList(m_state));
-    ASSERT_TRUE(RunExportPass(m_state, Target(), {}));
+    ASSERT_TRUE(Run(Target()));
     EXPECT_EQ(test::ReadBytes(Target()), std::string(kHeader) + "\r\n");
     EXPECT_EQ(m_state.exportCounters.filesProcessed[2], 1);
 }
 
-TEST_F(ExportPassTest, CountersStartFromZero)
+TEST_P(ExportPassTest, CountersStartFromZero)
 {
     AddCameraFile(1, "Fixed_050", "4.5, 52.0, \"n\"\r\n4.5, 52.0\r\n");
     ASSERT_TRUE(BuildExportWorkList(m_state));
-    ASSERT_TRUE(RunExportPass(m_state, Target(), {}));
-    ASSERT_TRUE(RunExportPass(m_state, Target(), {}));
+    ASSERT_TRUE(Run(Target()));
+    ASSERT_TRUE(Run(Target()));
     EXPECT_EQ(m_state.exportCounters.filesProcessed[1], 1);
     EXPECT_EQ(m_state.exportCounters.camerasExported[1], 1);
     EXPECT_EQ(m_state.exportCounters.camerasSkipped[1], 1);
 }
 
-TEST_F(ExportPassTest, EmptyTypeSearchTextClaimsNoCamera)
+TEST_P(ExportPassTest, EmptyTypeSearchTextClaimsNoCamera)
 {
     UseSettings("[Fixed]\r\nfixed camera,,flitspaal\r\n[Settings]\r\nSourceStructure=2\r\n");
     AddCameraFile(3, "RedLight_050", "4.5, 52.0, \"Main Street\"\r\n4.5, 52.0, \"Flitspaal\"\r\n");
     ASSERT_TRUE(BuildExportWorkList(m_state));
-    ASSERT_TRUE(RunExportPass(m_state, Target(), {}));
+    ASSERT_TRUE(Run(Target()));
     EXPECT_EQ(test::ReadBytes(Target()),
               test::CrLfLines({kHeader, "4.5,52.0,3,50,0,0", "4.5,52.0,1,50,0,0"}));
 }
 
-TEST_F(ExportPassTest, WorksWithoutASettingsFile)
+TEST_P(ExportPassTest, WorksWithoutASettingsFile)
 {
     m_state.settings = std::make_shared<const cSettingsClass>();
     AddCameraFile(4, "Section_Camera_100", "4.5, 52.0, \"Mobile\", 1, 90\r\n");
     AddCameraFile(5, "UK_Mobile_30mph", "5.5, 52.0, \"n\"\r\n");
     ASSERT_TRUE(BuildExportWorkList(m_state));
-    ASSERT_TRUE(RunExportPass(m_state, Target(), {}));
+    ASSERT_TRUE(Run(Target()));
     EXPECT_EQ(test::ReadBytes(Target()),
               test::CrLfLines({kHeader, "4.5,52.0,4,100,0,0", "5.5,52.0,5,0,0,0"}));
 }
 
-TEST_F(ExportPassTest, AppendWritesRecordsOnly)
+TEST_P(ExportPassTest, AppendWritesRecordsOnly)
 {
     m_state.exportMode = kAppendToFile;
     m_folder.Write("txt/SpeedCamText.txt", "x,y,type,speed,dirtype,direction\r\n1.5,2.5,1,0,0,0");
     AddCameraFile(1, "Fixed_050", "4.5, 52.0, \"n\"\r\n");
     ASSERT_TRUE(BuildExportWorkList(m_state));
-    ASSERT_TRUE(RunExportPass(m_state, Target(), {}));
+    ASSERT_TRUE(Run(Target()));
     EXPECT_EQ(test::ReadBytes(Target()), test::CrLfLines({"x,y,type,speed,dirtype,direction",
                                                           "1.5,2.5,1,0,0,0", "4.5,52.0,1,50,0,0"}));
 }
 
-TEST_F(ExportPassTest, FailedPassLeavesTheReplacedFile)
+TEST_P(ExportPassTest, FailedPassLeavesTheReplacedFile)
 {
     m_folder.Write("txt/SpeedCamText.txt", "the user's previous export\r\n");
     AddCameraFile(1, "Fixed_050", "4.5, 52.0, \"n\"\r\n");
@@ -203,7 +218,7 @@ TEST_F(ExportPassTest, FailedPassLeavesTheReplacedFile)
     ASSERT_TRUE(BuildExportWorkList(m_state));
     std::filesystem::remove(m_folder / "asc/RedSpeed_050.asc");
 
-    const ExportPassResult result = RunExportPassDetailed(m_state, Target(), {});
+    const ExportPassResult result = RunDetailed(Target());
     EXPECT_EQ(result.failure, ExportPassResult::Failure::CameraFileNotRead);
     EXPECT_EQ(result.path, m_folder / "asc/RedSpeed_050.asc");
     EXPECT_EQ(test::ReadBytes(Target()), "the user's previous export\r\n");
@@ -214,7 +229,7 @@ TEST_F(ExportPassTest, FailedPassLeavesTheReplacedFile)
     EXPECT_EQ(m_state.exportCounters.camerasExported[1], 1);
 }
 
-TEST_F(ExportPassTest, FailedAppendCutsTheFileBack)
+TEST_P(ExportPassTest, FailedAppendCutsTheFileBack)
 {
     m_state.exportMode = kAppendToFile;
     const std::string before = "X,Y,TYPE,SPEED,DirType,Direction\r\n1.5,2.5,1,0,0,0";
@@ -223,23 +238,23 @@ TEST_F(ExportPassTest, FailedAppendCutsTheFileBack)
     AddCameraFile(2, "RedSpeed_050", "");
     ASSERT_TRUE(BuildExportWorkList(m_state));
     std::filesystem::remove(m_folder / "asc/RedSpeed_050.asc");
-    EXPECT_FALSE(RunExportPass(m_state, Target(), {}));
+    EXPECT_FALSE(Run(Target()));
     EXPECT_EQ(test::ReadBytes(Target()), before);
 }
 
-TEST_F(ExportPassTest, TargetThatCannotBeWrittenFails)
+TEST_P(ExportPassTest, TargetThatCannotBeWrittenFails)
 {
     AddCameraFile(1, "Fixed_050", "4.5, 52.0, \"n\"\r\n");
     ASSERT_TRUE(BuildExportWorkList(m_state));
     const ExportPassResult missingFolder =
-        RunExportPassDetailed(m_state, m_folder / "no such folder/SpeedCamText.txt", {});
+        RunDetailed(m_folder / "no such folder/SpeedCamText.txt");
     EXPECT_EQ(missingFolder.failure, ExportPassResult::Failure::TargetNotOpened);
     m_state.exportMode = kAppendToFile;
-    EXPECT_FALSE(RunExportPass(m_state, Target(), {})); // appending never creates the file
+    EXPECT_FALSE(Run(Target())); // appending never creates the file
     EXPECT_FALSE(FileExists(Target()));
 }
 
-TEST_F(ExportPassTest, ManyFilesScaleProgressToSixteenBits)
+TEST_P(ExportPassTest, ManyFilesScaleProgressToSixteenBits)
 {
     AddCameraFile(1, "Fixed_050", "4.5, 52.0, \"n\"\r\n");
     ASSERT_TRUE(BuildExportWorkList(m_state));
@@ -247,7 +262,7 @@ TEST_F(ExportPassTest, ManyFilesScaleProgressToSixteenBits)
     std::int16_t lastCurrent = 0;
     std::int16_t lastTotal = 0;
     bool ordered = true;
-    ASSERT_TRUE(RunExportPass(m_state, Target(), [&](std::int16_t current, std::int16_t total) {
+    ASSERT_TRUE(Run(Target(), [&](std::int16_t current, std::int16_t total) {
         ordered = ordered && current >= lastCurrent && current >= 0 && current <= total;
         lastCurrent = current;
         lastTotal = total;
@@ -314,15 +329,24 @@ struct ReferenceExport
 // Lines of every kind, real-looking and random, in files of every type: the pass gives the
 // reference's records and counts byte for byte, with the AVX2 line scan (where the processor
 // has it) and with the SSE2 one.
-class ExportPassScanTest : public test::ExportFixture, public testing::WithParamInterface<bool>
+class ExportPassScanTest : public test::ExportFixture,
+                           public testing::WithParamInterface<std::tuple<bool, int>>
 {
 protected:
-    ExportPassScanTest() { AllowWideLineScan(GetParam()); }
+    ExportPassScanTest()
+    {
+        AllowWideLineScan(std::get<0>(GetParam()));
+        m_options.workers = std::get<1>(GetParam());
+    }
     ~ExportPassScanTest() override { AllowWideLineScan(true); }
 };
 
-INSTANTIATE_TEST_SUITE_P(Scans, ExportPassScanTest, testing::Bool(),
-                         [](const auto& info) { return info.param ? "Widest" : "Sse2"; });
+INSTANTIATE_TEST_SUITE_P(Scans, ExportPassScanTest,
+                         testing::Combine(testing::Bool(), testing::ValuesIn(test::kWorkerCounts)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Widest" : "Sse2") + "_" +
+                                    test::WorkersName(std::get<1>(info.param));
+                         });
 
 TEST_P(ExportPassScanTest, AgreesWithThePlainRulesOnRandomFiles)
 {
@@ -360,7 +384,7 @@ TEST_P(ExportPassScanTest, AgreesWithThePlainRulesOnRandomFiles)
         AddCameraFile(file % 5 + 1, "Cameras_" + std::to_string(file + 10) + "kmh", text);
     }
     ASSERT_TRUE(BuildExportWorkList(m_state));
-    ASSERT_TRUE(RunExportPass(m_state, Target(), {}));
+    ASSERT_TRUE(Run(Target()));
 
     ReferenceExport reference;
     for (const ExportWorkItem& item : m_state.exportWorkList) {

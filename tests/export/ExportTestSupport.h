@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppState.h"
+#include "export/ExportPass.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,15 @@ inline std::string ExportSettings(int sourceStructure)
            "[Section]\r\nsection control\r\n[Mobile]\r\nmobile\r\n[Units]\r\nmph\r\nkmh\r\n"
            "[Settings]\r\nSourceStructure=" +
            std::to_string(sourceStructure) + "\r\n";
+}
+
+// The worker counts the pass tests run with: the pass on the caller's thread alone, one worker
+// thread (which parses while the caller writes) and several.
+inline constexpr int kWorkerCounts[] = {0, 1, 3};
+
+inline std::string WorkersName(int workers)
+{
+    return workers == 0 ? "InTurn" : std::to_string(workers) + "Workers";
 }
 
 // A program folder in normal mode whose catalogue is filled by hand.
@@ -50,8 +60,19 @@ protected:
 
     std::string Target() const { return m_folder / "txt/SpeedCamText.txt"; }
 
+    // The pass with this fixture's worker count.
+    bool Run(const std::string& target, const ExportProgress& progress = {})
+    {
+        return RunExportPass(m_state, target, progress, m_options);
+    }
+    ExportPassResult RunDetailed(const std::string& target, const ExportProgress& progress = {})
+    {
+        return RunExportPassDetailed(m_state, target, progress, m_options);
+    }
+
     TempFolder m_folder;
     AppState m_state;
+    ExportPassOptions m_options;
 };
 
 } // namespace rq::test

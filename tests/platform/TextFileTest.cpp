@@ -58,12 +58,16 @@ TEST(TextReader, LinesLongerThanTheBufferComeBackWhole)
     EXPECT_EQ(lines[2], "b");
 }
 
-TEST(TextReader, MissingFileAndFolderFailToOpen)
+TEST(TextReader, MissingFileFolderAndFifoFailToOpen)
 {
     test::TempFolder folder;
     TextReader reader;
     EXPECT_FALSE(reader.Open(folder / "missing.txt"));
     EXPECT_FALSE(reader.Open(folder.Path()));
+    // A FIFO, which nothing writes to, is refused at once instead of holding the reader.
+    const std::string fifo = folder / "fifo.txt";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(reader.Open(fifo));
     std::string line;
     EXPECT_FALSE(reader.ReadLine(line));
 }
