@@ -12,6 +12,7 @@
 #include "platform/AsciiText.h"
 #include "platform/FileServices.h"
 #include "settings/cSettingsClass.h"
+#include "support/ReferenceExport.h"
 
 #include <cstdint>
 #include <memory>
@@ -84,62 +85,6 @@ std::int64_t CheckRecords(std::string_view output, int sourceStructure,
     return records;
 }
 
-// The pass's rules written out plainly over the bytes of one camera file: the records and
-// counts the pass must give, byte for byte.
-void ReferenceExport(std::string_view bytes, int fileType, std::string_view speed,
-                     const cSettingsClass& settings, std::string& records, ExportCounters& counters)
-{
-    while (!bytes.empty()) {
-        const std::size_t lf = bytes.find('\n');
-        std::string_view line = bytes.substr(0, lf);
-        bytes = lf == std::string_view::npos ? std::string_view() : bytes.substr(lf + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        line = TrimBlanks(line);
-        if (!line.empty() && kCommentCharacters.find(line.front()) != std::string_view::npos)
-            line = {};
-        CameraLineFields f;
-        SplitCameraLine(line, f);
-        const std::size_t u = f.count - 1;
-        if ((u != 2 && u != 4) || !f.wellFormed) {
-            if (u >= 1)
-                ++counters.camerasSkipped[static_cast<std::size_t>(fileType)];
-            continue;
-        }
-        int t = fileType;
-        for (int k = 1; k <= 5; ++k) {
-            const auto& patterns = settings.TypeSearchPatterns()[static_cast<std::size_t>(k)];
-            if (patterns && NameMatchesPatterns(f.fields[2], *patterns)) {
-                t = k;
-                break;
-            }
-        }
-        const auto ut = static_cast<std::size_t>(t);
-        if (!AreCoordinatesValid(f.fields[0], f.fields[1])) {
-            if (!AreZeroCoordinates(f.fields[0], f.fields[1]))
-                ++counters.camerasSkipped[ut];
-            continue;
-        }
-        std::string_view dirType = "0";
-        std::string_view direction = "0";
-        const int structure = settings.SourceStructure();
-        if (u == 4 && (structure == 2 || structure == 3)) {
-            dirType = f.fields[structure == 2 ? 3 : 4];
-            direction = f.fields[structure == 2 ? 4 : 3];
-        }
-        // A comma or a CR in a direction would break the record: such a camera is skipped.
-        if (dirType.find_first_of(",\r") != std::string_view::npos ||
-            direction.find_first_of(",\r") != std::string_view::npos) {
-            ++counters.camerasSkipped[ut];
-            continue;
-        }
-        records += std::string(f.fields[0]) + "," + std::string(f.fields[1]) + "," +
-                   std::to_string(t) + "," + std::string(speed) + "," + std::string(dirType) +
-                   "," + std::string(direction) + "\r\n";
-        ++counters.camerasExported[ut];
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -177,9 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string expectedRecords;
     ExportCounters reference;
     for (std::size_t i = 0; i < files.size(); ++i)
-        ReferenceExport(files[i], state.exportWorkList[i].fileType,
-                        state.exportWorkList[i].speedText, *state.settings, expectedRecords,
-                        reference);
+        test::ReferenceExport(files[i], state.exportWorkList[i].fileType,
+                              state.exportWorkList[i].speedText, *state.settings, expectedRecords,
+                              reference);
 
     const std::string target = JoinPath(folder, "SpeedCamText.txt");
     for (const int workers : {0, 1 + static_cast<int>(fileCount % 3)}) {

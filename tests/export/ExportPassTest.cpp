@@ -7,6 +7,7 @@
 #include "formats/CameraAsciiFormat.h"
 #include "platform/AsciiText.h"
 #include "platform/FileServices.h"
+#include "support/ReferenceExport.h"
 
 #include <gtest/gtest.h>
 
@@ -273,59 +274,6 @@ TEST_P(ExportPassTest, ManyFilesScaleProgressToSixteenBits)
     EXPECT_EQ(m_state.exportCounters.camerasExported[1], 40000);
 }
 
-// The pass's rules written out plainly, one line at a time: the reference for the pass.
-struct ReferenceExport
-{
-    std::string records;
-    ExportCounters counters;
-
-    void Line(std::string_view line, int fileType, std::string_view speed, const cSettingsClass& s)
-    {
-        line = TrimBlanks(line);
-        if (!line.empty() && kCommentCharacters.find(line.front()) != std::string_view::npos)
-            line = {};
-        CameraLineFields f;
-        SplitCameraLine(line, f);
-        const std::size_t u = f.count - 1;
-        if ((u != 2 && u != 4) || !f.wellFormed) {
-            if (u >= 1)
-                ++counters.camerasSkipped[static_cast<std::size_t>(fileType)];
-            return;
-        }
-        int t = fileType;
-        for (int k = 1; k <= 5; ++k) {
-            const auto& patterns = s.TypeSearchPatterns()[static_cast<std::size_t>(k)];
-            if (patterns && NameMatchesPatterns(f.fields[2], *patterns)) {
-                t = k;
-                break;
-            }
-        }
-        const auto ut = static_cast<std::size_t>(t);
-        if (!AreCoordinatesValid(f.fields[0], f.fields[1])) {
-            if (!AreZeroCoordinates(f.fields[0], f.fields[1]))
-                ++counters.camerasSkipped[ut];
-            return;
-        }
-        std::string_view dirType = "0";
-        std::string_view direction = "0";
-        if (u == 4 && (s.SourceStructure() == 2 || s.SourceStructure() == 3)) {
-            dirType = f.fields[s.SourceStructure() == 2 ? 3 : 4];
-            direction = f.fields[s.SourceStructure() == 2 ? 4 : 3];
-        }
-        if (dirType.find(',') != std::string_view::npos ||
-            direction.find(',') != std::string_view::npos) {
-            ++counters.camerasSkipped[ut];
-            return;
-        }
-        for (std::string_view part :
-             {f.fields[0], std::string_view(","), f.fields[1], std::string_view(",")})
-            records += part;
-        records += std::to_string(t) + "," + std::string(speed) + "," + std::string(dirType) + "," +
-                   std::string(direction) + "\r\n";
-        ++counters.camerasExported[ut];
-    }
-};
-
 // Lines of every kind, real-looking and random, in files of every type: the pass gives the
 // reference's records and counts byte for byte, with the AVX2 line scan (where the processor
 // has it) and with the SSE2 one.
@@ -386,22 +334,14 @@ TEST_P(ExportPassScanTest, AgreesWithThePlainRulesOnRandomFiles)
     ASSERT_TRUE(BuildExportWorkList(m_state));
     ASSERT_TRUE(Run(Target()));
 
-    ReferenceExport reference;
-    for (const ExportWorkItem& item : m_state.exportWorkList) {
-        const std::string bytes = test::ReadBytes(item.path);
-        std::string_view rest(bytes);
-        while (!rest.empty()) {
-            const std::size_t lf = rest.find('\n');
-            std::string_view line = rest.substr(0, lf);
-            if (!line.empty() && line.back() == '\r')
-                line.remove_suffix(1);
-            reference.Line(line, item.fileType, item.speedText, *m_state.settings);
-            rest = lf == std::string_view::npos ? std::string_view() : rest.substr(lf + 1);
-        }
-    }
-    EXPECT_EQ(test::ReadBytes(Target()), std::string(kHeader) + "\r\n" + reference.records);
-    EXPECT_EQ(m_state.exportCounters.camerasExported, reference.counters.camerasExported);
-    EXPECT_EQ(m_state.exportCounters.camerasSkipped, reference.counters.camerasSkipped);
+    std::string records;
+    ExportCounters counters;
+    for (const ExportWorkItem& item : m_state.exportWorkList)
+        test::ReferenceExport(test::ReadBytes(item.path), item.fileType, item.speedText,
+                              *m_state.settings, records, counters);
+    EXPECT_EQ(test::ReadBytes(Target()), std::string(kHeader) + "\r\n" + records);
+    EXPECT_EQ(m_state.exportCounters.camerasExported, counters.camerasExported);
+    EXPECT_EQ(m_state.exportCounters.camerasSkipped, counters.camerasSkipped);
 }
 
 } // namespace
