@@ -263,21 +263,12 @@ bool ReadAheadTextReader::Fill()
     }
     // A long line: the bytes are copied in as TextReader reads them, growing the buffer by
     // the same rule.
-    if (m_begin > 0) {
-        std::memmove(m_buffer.data(), m_buffer.data() + m_begin, pending);
-        m_end = pending;
-        m_begin = 0;
+    const std::size_t room = text_buffer::MakeRoom(m_buffer, m_begin, m_end);
+    if (room == 0) {
+        m_failed = true;
+        return false;
     }
-    std::size_t capacity = m_buffer.size() - TextReader::kReadPadding;
-    if (m_end == capacity) {
-        if (capacity >= TextReader::kMaxLineLength + 2) {
-            m_failed = true;
-            return false;
-        }
-        capacity *= 2;
-        m_buffer.resize(capacity + TextReader::kReadPadding);
-    }
-    const std::size_t got = std::min(item.size, capacity - m_end);
+    const std::size_t got = std::min(item.size, room);
     std::memcpy(m_buffer.data() + m_end, item.buffer.data() + item.begin, got);
     m_end += got;
     item.begin += got;
@@ -294,15 +285,8 @@ bool ReadAheadTextReader::ReadBlock(std::string_view& block)
     if (!m_open || m_failed)
         return false;
     for (;;) {
-        if (m_end > m_begin) {
-            const char* start = m_buffer.data() + m_begin;
-            const auto* last = static_cast<const char*>(memrchr(start, '\n', m_end - m_begin));
-            if (last) {
-                block = std::string_view(start, static_cast<std::size_t>(last + 1 - start));
-                m_begin = static_cast<std::size_t>(last + 1 - m_buffer.data());
-                return true;
-            }
-        }
+        if (text_buffer::TakeWholeLines(m_buffer, m_begin, m_end, block))
+            return true;
         if (!Fill()) {
             if (m_failed || m_end == m_begin)
                 return false;

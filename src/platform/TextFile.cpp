@@ -97,25 +97,51 @@ void TextReader::Close()
     }
 }
 
+namespace text_buffer {
+
+bool TakeWholeLines(const std::vector<char>& buffer, std::size_t& begin, std::size_t end,
+                    std::string_view& block)
+{
+    if (end == begin)
+        return false;
+    const char* start = buffer.data() + begin;
+    const auto* last = static_cast<const char*>(memrchr(start, '\n', end - begin));
+    if (!last)
+        return false;
+    block = std::string_view(start, static_cast<std::size_t>(last + 1 - start));
+    begin = static_cast<std::size_t>(last + 1 - buffer.data());
+    return true;
+}
+
+std::size_t MakeRoom(std::vector<char>& buffer, std::size_t& begin, std::size_t& end)
+{
+    if (begin > 0) {
+        std::memmove(buffer.data(), buffer.data() + begin, end - begin);
+        end -= begin;
+        begin = 0;
+    }
+    std::size_t capacity = buffer.size() - TextReader::kReadPadding;
+    if (end == capacity) {
+        if (capacity >= TextReader::kMaxLineLength + 2)
+            return 0;
+        capacity *= 2;
+        buffer.resize(capacity + TextReader::kReadPadding);
+    }
+    return capacity - end;
+}
+
+} // namespace text_buffer
+
 bool TextReader::Fill()
 {
     if (m_eof || !m_file)
         return false;
-    if (m_begin > 0) {
-        std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
-        m_end -= m_begin;
-        m_begin = 0;
+    const std::size_t room = text_buffer::MakeRoom(m_buffer, m_begin, m_end);
+    if (room == 0) {
+        m_failed = true;
+        return false;
     }
-    std::size_t capacity = m_buffer.size() - kReadPadding;
-    if (m_end == capacity) {
-        if (capacity >= kMaxLineLength + 2) {
-            m_failed = true;
-            return false;
-        }
-        capacity *= 2;
-        m_buffer.resize(capacity + kReadPadding);
-    }
-    const std::size_t got = std::fread(m_buffer.data() + m_end, 1, capacity - m_end, m_file);
+    const std::size_t got = std::fread(m_buffer.data() + m_end, 1, room, m_file);
     if (got == 0) {
         if (std::ferror(m_file))
             m_failed = true;
@@ -170,15 +196,8 @@ bool TextReader::ReadBlock(std::string_view& block)
     if (!m_file || m_failed)
         return false;
     for (;;) {
-        if (m_end > m_begin) {
-            const char* start = m_buffer.data() + m_begin;
-            const auto* last = static_cast<const char*>(memrchr(start, '\n', m_end - m_begin));
-            if (last) {
-                block = std::string_view(start, static_cast<std::size_t>(last + 1 - start));
-                m_begin = static_cast<std::size_t>(last + 1 - m_buffer.data());
-                return true;
-            }
-        }
+        if (text_buffer::TakeWholeLines(m_buffer, m_begin, m_end, block))
+            return true;
         if (!Fill()) {
             if (m_failed || m_end == m_begin)
                 return false;

@@ -57,6 +57,23 @@ private:
     bool m_failed = false;
 };
 
+// The buffer rules TextReader and ReadAheadTextReader share, so that both give the same blocks
+// and refuse the same lines. The unread bytes are [begin, end) of the buffer, which always has
+// TextReader::kReadPadding bytes more.
+namespace text_buffer {
+
+// The whole lines among the unread bytes, up to the last line end, as block; begin moves past
+// them. False when no line end is there.
+bool TakeWholeLines(const std::vector<char>& buffer, std::size_t& begin, std::size_t end,
+                    std::string_view& block);
+
+// Moves the unread bytes to the front and, when they fill the buffer, doubles it, unless the
+// line they start is already too long. The room after the unread bytes, or 0 for a line too
+// long.
+std::size_t MakeRoom(std::vector<char>& buffer, std::size_t& begin, std::size_t& end);
+
+} // namespace text_buffer
+
 // Writes a single-byte text file; every line ends in CR LF. Output is buffered; Close
 // reports whether everything reached the disk.
 class TextWriter
