@@ -196,7 +196,7 @@ TEST(ScanCameraLine, AgreesWithTheRulesOnRealLookingLines)
         std::string text = random() % 4 == 0 ? "-" : "";
         text += std::to_string(random() % whole);
         if (decimals >= 0)
-            text += "." + std::to_string(random() % 100000).substr(0, decimals);
+            text += '.' + std::to_string(random() % 100000).substr(0, decimals);
         return text;
     };
     const char* const names[] = {"Fixed Camera A7", "Radar, Rue de la Paix", "", "Mobile 50"};
