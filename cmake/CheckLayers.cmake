@@ -5,7 +5,7 @@
 if(NOT ROOT)
     get_filename_component(ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 endif()
-include(${ROOT}/cmake/Layers.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 
 file(GLOB_RECURSE sources RELATIVE ${ROOT}
      ${ROOT}/src/*.h ${ROOT}/src/*.cpp ${ROOT}/src/*.h.in ${ROOT}/apps/*.h ${ROOT}/apps/*.cpp)
