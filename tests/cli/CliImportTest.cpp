@@ -54,7 +54,7 @@ TEST_F(CliImportTest, UsageErrors)
 {
     for (const auto& words : {std::vector<std::string>{"--normal", "import"},
                               std::vector<std::string>{"--normal", "import", "csv"},
-                              std::vector<std::string>{"--normal", "import", "ov2", "txt"}}) {
+                              std::vector<std::string>{"--normal", "import", "TXT2"}}) {
         const auto run = Run(words);
         EXPECT_EQ(run.status, 2);
         EXPECT_NE(run.err.find("ov2 or txt"), std::string::npos);

@@ -140,6 +140,11 @@ TEST_F(CommandExportTest, FailuresGiveOneLineAndStatusOne)
 
     std::filesystem::remove_all(m_folder / "asc");
     EXPECT_EQ(Run({"--normal", "export"}), 1);
+    EXPECT_EQ(m_err.str(), "radarquill-cli: the camera folder " + m_folder / "asc" +
+                               " does not exist\n");
+
+    m_folder.MakeFolder("asc");
+    EXPECT_EQ(Run({"--normal", "export"}), 1);
     EXPECT_NE(m_err.str().find("no classified camera file"), std::string::npos);
 }
 
@@ -155,7 +160,8 @@ TEST_F(CommandExportTest, UsageErrors)
     for (const auto& arguments : cases) {
         SCOPED_TRACE(arguments.back());
         EXPECT_EQ(Run(arguments), 2);
-        EXPECT_NE(m_err.str().find("usage:"), std::string::npos);
+        const std::string error = m_err.str();
+        EXPECT_EQ(error.substr(error.find('\n') + 1), "Try 'radarquill-cli --help'.\n");
     }
     EXPECT_FALSE(FileExists(m_folder / "txt/SpeedCamText.txt"));
 }
