@@ -39,6 +39,7 @@ int RunClassify(CliContext& context)
 
     const Catalogue& catalogue = context.state.catalogue;
     QJsonArray types;
+    QJsonArray unclassified;
     qint64 classified = 0;
     for (int list : {1, 2, 3, 4, 5, 0}) {
         QJsonArray files;
@@ -46,16 +47,15 @@ int RunClassify(CliContext& context)
             context.report << list << '\t' << entry.name << '\n';
             files.append(JsonText(entry.name));
         }
-        if (list == 0)
-            break;
+        if (list == 0) {
+            unclassified = files;
+            continue;
+        }
         classified += files.size();
         QJsonObject type = JsonType(list);
         type["files"] = files;
         types.append(type);
     }
-    QJsonArray unclassified;
-    for (const auto& entry : catalogue.List(0).Entries())
-        unclassified.append(JsonText(entry.name));
     const QJsonObject results{
         {"command", "classify"},
         {"cameraFolder", JsonText(CameraFolder(context.state))},

@@ -62,14 +62,17 @@ std::optional<ExportOptions> ParseOptions(CliContext& context)
     return options;
 }
 
-std::string FailureText(const ExportPassResult& result, const std::string& shownTarget)
+std::string FailureText(const ExportPassResult& result, const std::string& target, bool toStdout)
 {
+    if (toStdout && result.failure != ExportPassResult::Failure::CameraFileNotRead)
+        return "cannot write the speed camera file to standard output";
+    const std::string& shownTarget = target;
     switch (result.failure) {
     case ExportPassResult::Failure::TargetNotOpened:
         return "cannot write the speed camera file " + shownTarget;
     case ExportPassResult::Failure::CameraFileNotRead:
         return "cannot read the camera file " + result.path +
-               "; the speed camera file was left as it was";
+               (toStdout ? "; nothing was written" : "; the speed camera file was left as it was");
     case ExportPassResult::Failure::TargetNotWritten:
         return "writing the speed camera file " + shownTarget + " failed; it was left as it was";
     case ExportPassResult::Failure::None:
@@ -122,7 +125,6 @@ int RunExport(CliContext& context)
             return Failure(context.err, "cannot make a temporary folder for standard output");
         target = folder.Path() + "/SpeedCamText.txt";
     }
-    const std::string shownTarget = toStdout ? "on standard output" : target;
 
     TerminalProgress progress(context.err, context.progress);
     const auto files = static_cast<std::int64_t>(state.exportWorkList.size());
@@ -143,7 +145,7 @@ int RunExport(CliContext& context)
                      {"target", toStdout ? QStringLiteral("-") : JsonText(target)}};
     AddExportCounters(json, state.exportCounters);
     if (!result.Succeeded()) {
-        const std::string reason = FailureText(result, shownTarget);
+        const std::string reason = FailureText(result, target, toStdout);
         json["verdict"] = "failed";
         json["error"] = JsonText(reason);
         WriteJsonResults(context, json);
