@@ -16,11 +16,21 @@ void ListAndClassify(CliContext& context)
     ClassifyFiles(context.state.catalogue, *context.state.settings, allAuto);
 }
 
-bool CameraFolderReadable(CliContext& context)
+namespace {
+
+std::string CameraFolderName(const AppState& state)
 {
-    std::string folder = CameraFolder(context.state);
+    std::string folder = CameraFolder(state);
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
+    return folder;
+}
+
+} // namespace
+
+bool CameraFolderReadable(CliContext& context)
+{
+    const std::string folder = CameraFolderName(context.state);
     const auto listing = ListFolderFiles(folder);
     if (listing && listing->complete)
         return true;
@@ -58,7 +68,7 @@ int RunClassify(CliContext& context)
     }
     const QJsonObject results{
         {"command", "classify"},
-        {"cameraFolder", JsonText(CameraFolder(context.state))},
+        {"cameraFolder", JsonText(CameraFolderName(context.state))},
         {"types", types},
         {"unclassified", unclassified},
         {"totals", QJsonObject{{"files", classified + unclassified.size()},
