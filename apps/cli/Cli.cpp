@@ -1,6 +1,7 @@
 #include "Cli.h"
 
 #include "CliContext.h"
+#include "CliJson.h"
 #include "CliOptions.h"
 #include "core/DataFolders.h"
 #include "core/UserSettings.h"
@@ -102,6 +103,12 @@ int Failure(std::ostream& err, std::string_view reason)
     return kExitFailed;
 }
 
+int Fail(CliContext& context, std::string_view reason)
+{
+    context.failure = reason;
+    return Failure(context.err, reason);
+}
+
 int RunCli(const std::vector<std::string>& words, const std::string& defaultProgramFolder,
            IUserSettingsStore& store, const CliStreams& streams)
 {
@@ -163,9 +170,9 @@ int RunCli(const std::vector<std::string>& words, const std::string& defaultProg
                            : (fileToStdout || json == "-") ? streams.err
                                                            : streams.out;
 
-    CliContext context{AppState{},  cNamesClass{}, overlay,
-                       arguments,   streams,       report,
-                       streams.err, json,          streams.errIsTerminal && !quiet};
+    const bool progress = streams.errIsTerminal && !quiet;
+    CliContext context{AppState{},  cNamesClass{}, overlay,  arguments, streams, report,
+                       streams.err, json,          progress, {},        false};
     context.state.programFolder = programFolder;
     context.names.SetPath(LanguageFolder(programFolder));
     context.names.SetSection("Radarquill");
@@ -173,14 +180,16 @@ int RunCli(const std::vector<std::string>& words, const std::string& defaultProg
                    language ? *language : GetUserSetting(overlay, kSettingLanguage, kEnglish));
     ReloadData(context.state, overlay);
 
-    switch (arguments.command) {
-    case kClassify:
-        return RunClassify(context);
-    case kExport:
-        return RunExport(context);
-    default:
-        return RunImport(context);
+    const int status = arguments.command == kClassify ? RunClassify(context)
+                       : arguments.command == kExport ? RunExport(context)
+                                                      : RunImport(context);
+    if (status == kExitFailed && !context.jsonWritten && !context.failure.empty()) {
+        const QJsonObject failed{{"command", QString::fromStdString(arguments.commandName)},
+                                 {"verdict", "failed"},
+                                 {"error", JsonText(context.failure)}};
+        WriteJsonResults(context, failed);
     }
+    return status;
 }
 
 int RunCli(const std::vector<std::string>& arguments, const std::string& defaultProgramFolder,

@@ -33,6 +33,10 @@ struct CliContext
     // The file of --json ("-" for standard output), when given.
     std::optional<std::string> json;
     bool progress = false;
+    // What Fail said last, and whether the JSON has been written: a failed command that wrote
+    // none gets one saying why.
+    std::string failure;
+    bool jsonWritten = false;
 };
 
 inline constexpr int kExitOk = 0;
@@ -45,6 +49,8 @@ inline constexpr int kExitInterrupted = 130;
 int UsageError(std::ostream& err, std::string_view reason);
 // "radarquill-cli: <reason>" on standard error; returns kExitFailed.
 int Failure(std::ostream& err, std::string_view reason);
+// Failure, the reason kept for the JSON results.
+int Fail(CliContext& context, std::string_view reason);
 
 // A command returns the exit status; context.arguments.operands are the words after its name.
 int RunClassify(CliContext& context);

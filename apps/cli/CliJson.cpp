@@ -47,13 +47,14 @@ bool WriteJsonResults(CliContext& context, const QJsonObject& object)
 {
     if (!context.json)
         return true;
+    context.jsonWritten = true;
     const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
     if (*context.json == "-") {
         context.streams.out.write(bytes.constData(), bytes.size());
         context.streams.out.flush();
         if (context.streams.out)
             return true;
-        Failure(context.err, "cannot write the JSON results to standard output");
+        Fail(context, "cannot write the JSON results to standard output");
         return false;
     }
     // Complete or not there at all; a device such as /dev/stderr is written directly.
@@ -62,7 +63,7 @@ bool WriteJsonResults(CliContext& context, const QJsonObject& object)
     file.setDirectWriteFallback(true);
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
         return true;
-    Failure(context.err, "cannot write the JSON results file " + *context.json);
+    Fail(context, "cannot write the JSON results file " + *context.json);
     return false;
 }
 

@@ -34,8 +34,8 @@ bool CameraFolderReadable(CliContext& context)
     const auto listing = ListFolderFiles(folder);
     if (listing && listing->complete)
         return true;
-    Failure(context.err, "the camera folder " + folder +
-                             (FolderExists(folder) ? " cannot be read" : " does not exist"));
+    Fail(context, "the camera folder " + folder +
+                      (FolderExists(folder) ? " cannot be read" : " does not exist"));
     return false;
 }
 

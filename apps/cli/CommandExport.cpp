@@ -116,13 +116,13 @@ int RunExport(CliContext& context)
     state.exportMode = options->mode;
     std::string target = options->mode == kReplaceFile ? SpeedCameraTextFile(state) : options->file;
     if (options->mode == kAppendToFile && !IsSpeedCameraTextFile(target))
-        return Failure(context.err, kInvalidAppendTarget);
+        return Fail(context, kInvalidAppendTarget);
     // The pass writes a complete file, or none, into a folder of our own; it is then copied
     // out, so that a failed export puts nothing on standard output.
     PrivateFolder folder;
     if (toStdout) {
         if (folder.Path().empty())
-            return Failure(context.err, "cannot make a temporary folder for standard output");
+            return Fail(context, "cannot make a temporary folder for standard output");
         target = folder.Path() + "/SpeedCamText.txt";
     }
 
@@ -149,7 +149,7 @@ int RunExport(CliContext& context)
         json["verdict"] = "failed";
         json["error"] = JsonText(reason);
         WriteJsonResults(context, json);
-        return Failure(context.err, reason);
+        return Fail(context, reason);
     }
 
     const bool writeResults = options->resultsFile

@@ -120,7 +120,7 @@ std::optional<std::vector<std::string>> CheckSourceFiles(CliContext& context,
             }
             stdinTaken = true;
         } else if (!IsReadableFile(file)) {
-            status = Failure(context.err, "cannot read " + file + "; nothing was imported");
+            status = Fail(context, "cannot read " + file + "; nothing was imported");
             return std::nullopt;
         }
         if (kind != ImportSourceKind::Ov2)
@@ -218,7 +218,7 @@ int RunImport(CliContext& context)
     progress.Clear();
     const bool interrupted = ImportInterruptRequested();
     if (!inputRead && !interrupted)
-        return Failure(context.err, "cannot read standard input; nothing was imported");
+        return Fail(context, "cannot read standard input; nothing was imported");
     if (verdict == ImportVerdict::TargetNotEmptied) {
         return Failure(context.err,
                        "the target folder " + target +

@@ -83,6 +83,14 @@ TEST(CliClassify, JsonListsTheFilesOfEveryTypeAsPrinted)
         RunCommand({"-q", "--normal", "classify", "--json", "-"}, program.Path(), store);
     EXPECT_EQ(quiet.out, run.out);
     EXPECT_EQ(quiet.err, "");
+
+    // A failure is said in the JSON as on standard error.
+    const auto failed = RunCommand({"--demo", "classify", "--json", "-"}, program.Path(), store);
+    EXPECT_EQ(failed.status, 1);
+    const QJsonObject why = QJsonDocument::fromJson(QByteArray::fromStdString(failed.out)).object();
+    EXPECT_EQ(why["command"].toString(), "classify");
+    EXPECT_EQ(why["verdict"].toString(), "failed");
+    EXPECT_EQ("radarquill-cli: " + why["error"].toString().toStdString() + "\n", failed.err);
 }
 
 TEST(CliClassify, UsageErrors)
