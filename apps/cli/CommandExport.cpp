@@ -86,9 +86,12 @@ const char* ModeName(int mode)
     return mode == kAppendToFile ? "append" : mode == kSaveFileAs ? "save-as" : "replace";
 }
 
-bool CopyToStream(const std::string& path, std::ostream& out)
+// Gone from the disk before a byte is copied: a reader that stops early (`| head`) ends this
+// program by SIGPIPE, which must leave nothing behind.
+bool CopyToStream(PrivateFolder& folder, const std::string& path, std::ostream& out)
 {
     std::ifstream in(path, std::ios::binary);
+    folder.Remove();
     if (!in)
         return false;
     out << in.rdbuf();
@@ -137,7 +140,7 @@ int RunExport(CliContext& context)
     };
     ExportPassResult result = RunExportPassDetailed(state, target, showProgress);
     progress.Clear();
-    if (result.Succeeded() && toStdout && !CopyToStream(target, context.streams.out))
+    if (result.Succeeded() && toStdout && !CopyToStream(folder, target, context.streams.out))
         result = {ExportPassResult::Failure::TargetNotWritten, target};
 
     QJsonObject json{{"command", "export"},

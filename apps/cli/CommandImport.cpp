@@ -198,7 +198,7 @@ int RunImport(CliContext& context)
     CliImportObserver observer(progress, sourceCount, kind == ImportSourceKind::Text);
     ImportRun run(context.state, observer);
     ImportVerdict verdict = ImportVerdict::Incomplete;
-    PrivateFolder inputFolder;
+    std::optional<PrivateFolder> inputFolder; // for standard input only
     bool inputRead = true;
     {
         ImportInterruptScope interrupt;
@@ -206,9 +206,10 @@ int RunImport(CliContext& context)
             for (std::string& file : *sources) {
                 if (file != "-")
                     continue;
-                file = inputFolder.Path() + "/" + kStdinName +
+                inputFolder.emplace();
+                file = inputFolder->Path() + "/" + kStdinName +
                        std::string(ImportSourceExtension(kind));
-                inputRead = !inputFolder.Path().empty() && CopyInput(context.streams.in, file);
+                inputRead = !inputFolder->Path().empty() && CopyInput(context.streams.in, file);
             }
             run.SetSourceFiles(*sources);
         }
@@ -220,10 +221,10 @@ int RunImport(CliContext& context)
     if (!inputRead && !interrupted)
         return Fail(context, "cannot read standard input; nothing was imported");
     if (verdict == ImportVerdict::TargetNotEmptied) {
-        return Failure(context.err,
-                       "the target folder " + target +
-                           (FolderExists(target) ? " could not be emptied" : " does not exist") +
-                           "; nothing was imported");
+        return Fail(context,
+                    "the target folder " + target +
+                        (FolderExists(target) ? " could not be emptied" : " does not exist") +
+                        "; nothing was imported");
     }
 
     const std::string files = DecodeForDisplay(context.names.LabelNumberOfFiles());

@@ -20,11 +20,14 @@ public:
         if (mkdtemp(pattern.data()))
             m_path = pattern;
     }
-    ~PrivateFolder()
+    ~PrivateFolder() { Remove(); }
+    // Removes it now; files still open stay readable until closed.
+    void Remove()
     {
         std::error_code ec;
         if (!m_path.empty())
             std::filesystem::remove_all(m_path, ec);
+        m_path.clear();
     }
     PrivateFolder(const PrivateFolder&) = delete;
     PrivateFolder& operator=(const PrivateFolder&) = delete;
