@@ -113,8 +113,7 @@ int RunExport(CliContext& context)
         return kExitFailed;
     ListAndClassify(context);
     if (!BuildExportWorkList(state))
-        return Failure(context.err,
-                       "no classified camera file to export in " + CameraFolder(state));
+        return Fail(context, "no classified camera file to export in " + CameraFolder(state));
 
     state.exportMode = options->mode;
     std::string target = options->mode == kReplaceFile ? SpeedCameraTextFile(state) : options->file;
