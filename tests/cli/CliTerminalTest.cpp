@@ -155,6 +155,13 @@ TEST_F(CliTerminalTest, ProgressOnlyOnATerminalAndErasedAtTheEnd)
     const ProgramRun piped = RunOnPipes(m_folder, Words({"export"}));
     EXPECT_EQ(piped.err, "");
     EXPECT_EQ(piped.out, terminal.out);
+
+    m_folder.Write("program/import/txt/a.txt", "1.0,51.0,1,50\r\n2.0,52.0,1,50\r\n");
+    const ProgramRun import = RunOnTerminal(m_folder, Words({"import", "txt"}));
+    EXPECT_EQ(import.err.rfind("\rimport: 0 of 1 files, 0 cameras", 0), 0u) << import.err;
+    EXPECT_EQ(import.err.back(), '\r');
+    EXPECT_NE(import.out.find("Finished"), std::string::npos);
+    EXPECT_EQ(RunOnPipes(m_folder, Words({"import", "txt"})).err, "");
 }
 
 TEST_F(CliTerminalTest, CtrlCDuringAnImportEndsWithSigintAndLeavesOnlyWholeFiles)
