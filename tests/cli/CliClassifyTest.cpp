@@ -18,7 +18,7 @@ struct CliRun
 };
 
 CliRun RunCommand(const std::vector<std::string>& arguments, const std::string& programFolder,
-           IUserSettingsStore& store)
+                  IUserSettingsStore& store)
 {
     std::ostringstream out, err;
     const int status = RunCli(arguments, programFolder, store, out, err);
@@ -50,20 +50,44 @@ TEST(CliClassify, PrintsTypesOneToFiveThenUnclassifiedInListOrder)
     EXPECT_EQ(store.Read("DemoMode"), "0");
 }
 
+// One file, one line: a name holding a line break, a tab or another control byte cannot
+// split its line or fake another, and a backslash is doubled so that the escapes read back.
+TEST(CliClassify, ControlBytesInNamesAreEscaped)
+{
+    test::TempFolder program;
+    program.Write("Settings.ini", "[Type1]\nfixed*\n");
+    program.Write("asc/fixed\n1\tother.asc", "");
+    program.Write("asc/fixed\r\x01\x1f\x7f.asc", "");
+    program.Write("asc/fixed\\n.asc", "");
+    program.Write("asc/fixed_\xe9.asc", "");
+    MemoryUserSettingsStore store;
+
+    const auto run = RunCommand({"--normal", "classify"}, program.Path(), store);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "1\tfixed\\n1\\tother\n"
+                       "1\tfixed\\r\\x01\\x1f\\x7f\n"
+                       "1\tfixed\\\\n\n"
+                       "1\tfixed_\xe9\n");
+}
+
 TEST(CliClassify, UsageErrors)
 {
     test::TempFolder program;
     MemoryUserSettingsStore store;
-    for (const std::vector<std::string>& words :
-         {std::vector<std::string>{}, {"--bogus", "classify"}, {"frobnicate"},
-          {"--program-folder"}, {"classify", "extra"}}) {
+    for (const std::vector<std::string>& words : {std::vector<std::string>{},
+                                                  {"--bogus", "classify"},
+                                                  {"frobnicate"},
+                                                  {"--program-folder"},
+                                                  {"classify", "extra"}}) {
         const auto run = RunCommand(words, program.Path(), store);
         EXPECT_EQ(run.status, 2);
         EXPECT_FALSE(run.err.empty());
     }
     EXPECT_EQ(RunCommand({"--help"}, program.Path(), store).status, 0);
-    EXPECT_EQ(RunCommand({"--program-folder", program / "missing", "classify"}, program.Path(), store).status,
-              1);
+    EXPECT_EQ(
+        RunCommand({"--program-folder", program / "missing", "classify"}, program.Path(), store)
+            .status,
+        1);
 }
 
 } // namespace
