@@ -24,7 +24,8 @@ constexpr const char* kUsage =
     "  import ov2|txt      convert the import folder's OV2 or text files into camera files\n"
     "\n"
     "options:\n"
-    "  --program-folder DIR  the program folder (default: the folder of this program)\n"
+    "  --program-folder DIR  the program folder (default: the folder of this program when it\n"
+    "                        holds Settings.ini, else ~/.local/share/Radarquill)\n"
     "  --demo, --normal      the demonstration or the normal data tree\n"
     "                        (default: the program's Demonstration Mode setting)\n"
     "  --language NAME       the language of the results table (default: the program's)\n"
@@ -67,10 +68,12 @@ void ChooseLanguage(cNamesClass& names, const std::string& language)
 
 } // namespace
 
-int RunCli(const std::vector<std::string>& arguments, const std::string& defaultProgramFolder,
+int RunCli(const std::vector<std::string>& arguments, const DefaultProgramFolder& defaultFolder,
            IUserSettingsStore& store, std::ostream& out, std::ostream& err)
 {
-    std::string programFolder = defaultProgramFolder;
+    std::optional<std::string> programFolder;
+    if (!defaultFolder.environment)
+        programFolder = defaultFolder.executableFolder;
     std::optional<bool> demo;
     std::optional<std::string> language;
     std::size_t i = 0;
@@ -89,7 +92,8 @@ int RunCli(const std::vector<std::string>& arguments, const std::string& default
                 err << "radarquill-cli: " << word << " needs a value\n" << kUsage;
                 return kExitUsage;
             }
-            (word == "--program-folder" ? programFolder : language.emplace()) = arguments[++i];
+            (word == "--program-folder" ? programFolder.emplace() : language.emplace()) =
+                arguments[++i];
         } else if (word == "--demo" || word == "--normal") {
             demo = word == "--demo";
         } else if (!word.empty() && word[0] == '-') {
@@ -110,10 +114,11 @@ int RunCli(const std::vector<std::string>& arguments, const std::string& default
         err << "radarquill-cli: unknown command " << command << "\n" << kUsage;
         return kExitUsage;
     }
-    while (programFolder.size() > 1 && programFolder.back() == '/')
-        programFolder.pop_back();
-    if (!FolderExists(programFolder)) {
-        err << "radarquill-cli: the program folder " << programFolder << " does not exist\n";
+    const ProgramFolderResult found =
+        FindProgramFolder(programFolder, defaultFolder.executableFolder,
+                          defaultFolder.environment.value_or(UserEnvironment{}));
+    if (!found.Succeeded()) {
+        err << "radarquill-cli: " << found.error << "\n";
         return kExitFailed;
     }
 
@@ -122,8 +127,8 @@ int RunCli(const std::vector<std::string>& arguments, const std::string& default
         overlay.Override(kSettingDemoMode, FlagText(*demo));
 
     CliContext context{AppState{}, cNamesClass{}, overlay, out, err};
-    context.state.programFolder = programFolder;
-    context.names.SetPath(LanguageFolder(programFolder));
+    context.state.programFolder = found.folder;
+    context.names.SetPath(LanguageFolder(found.folder));
     context.names.SetSection("Radarquill");
     ChooseLanguage(context.names,
                    language ? *language : GetUserSetting(overlay, kSettingLanguage, "English"));
