@@ -97,11 +97,13 @@ if(TARGET radarquill)
 endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Radarquill lists camera files (.asc), sorts them into five camera types (fixed, red
-light with speed, red light, section and mobile cameras) by their names or by hand, and
-exports every camera into one speed-camera text file that a car navigation product loads.
-It also imports OV2 point files and speed-camera text files back into camera files,
-speaks English, German, French and Dutch, and comes with demonstration data.
+    "Radarquill lists camera files (.asc), sorts them into five camera types
+(fixed, red light with speed, red light, section and mobile cameras) by
+their names or by hand, and exports every camera into one speed-camera
+text file that a car navigation product loads. It also imports OV2 point
+files and speed-camera text files back into camera files, speaks English,
+German, French and Dutch, and comes with demonstration data.
 .
-The package holds the window program radarquill and the batch command radarquill-cli.")
+The package holds the window program radarquill and the batch command
+radarquill-cli.")
 include(CPack)
