@@ -15,13 +15,18 @@ set(RQ_PACKAGING ${CMAKE_SOURCE_DIR}/packaging)
 # The folders of the layout that ship empty; the seeding creates them for each user.
 set(RQ_EMPTY_FOLDERS asc txt import/ov2 import/txt demo/txt_demo)
 
-set(rq_programs radarquill-cli)
-if(TARGET radarquill)
-    list(APPEND rq_programs radarquill)
-endif()
+set(rq_programs)
+foreach(program radarquill radarquill-cli)
+    if(TARGET ${program})
+        list(APPEND rq_programs ${program})
+    endif()
+endforeach()
 
 # Installed.
-install(TARGETS ${rq_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(rq_programs)
+    install(TARGETS ${rq_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(TARGETS ${rq_programs} RUNTIME DESTINATION . COMPONENT portable EXCLUDE_FROM_ALL)
+endif()
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/ DESTINATION ${RQ_SHIPPED_DIR}
         PATTERN .gitkeep EXCLUDE)
 foreach(folder IN LISTS RQ_EMPTY_FOLDERS)
@@ -49,7 +54,9 @@ foreach(source man/radarquill.1 man/radarquill-cli.1 debian/changelog)
     list(APPEND rq_compressed ${output})
 endforeach()
 add_custom_target(packaging_files ALL DEPENDS ${rq_compressed})
-install(FILES ${rq_generated}/radarquill-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(TARGET radarquill-cli)
+    install(FILES ${rq_generated}/radarquill-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 if(TARGET radarquill)
     install(FILES ${rq_generated}/radarquill.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
@@ -68,7 +75,6 @@ if(EXISTS ${RQ_PACKAGING}/completion/_radarquill-cli)
 endif()
 
 # Portable: everything in one folder.
-install(TARGETS ${rq_programs} RUNTIME DESTINATION . COMPONENT portable EXCLUDE_FROM_ALL)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/ DESTINATION . COMPONENT portable EXCLUDE_FROM_ALL
         PATTERN .gitkeep EXCLUDE)
 foreach(folder IN LISTS RQ_EMPTY_FOLDERS)
