@@ -34,14 +34,6 @@ std::string WithoutTrailingSlashes(std::string path)
     return path;
 }
 
-std::string LowerName(std::string_view name)
-{
-    std::string lower(name);
-    for (char& c : lower)
-        c = AsciiLower(c);
-    return lower;
-}
-
 // Every name in the folder by its lower-case form, so that "settings.ini" keeps
 // "Settings.ini" out, as every lookup of the program ignores letter case.
 std::map<std::string, std::string> NamesIn(const std::string& folder)
@@ -50,7 +42,7 @@ std::map<std::string, std::string> NamesIn(const std::string& folder)
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        names.emplace(LowerName(name), name);
+        names.emplace(ToLowerAscii(name), name);
     }
     return names;
 }
@@ -69,19 +61,23 @@ bool WriteAll(int fd, const char* bytes, std::size_t size)
     return true;
 }
 
-// Puts `temporary` at `target` unless something is there already; never replaces.
+// Puts `temporary` at `target` unless something is there already; never replaces. The
+// temporary file is gone afterwards either way.
 bool LinkWithoutReplacing(const std::string& temporary, const std::string& target)
 {
     if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
         return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno == EEXIST;
-    // A file system without that rename: a hard link refuses an existing name as well.
-    const bool linked = link(temporary.c_str(), target.c_str()) == 0 || errno == EEXIST;
-    const int error = errno;
+    int error = errno;
+    if (error == EINVAL || error == ENOSYS) {
+        // A file system without that rename: a hard link refuses an existing name as well.
+        error = link(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
+    }
     unlink(temporary.c_str());
+    // A copy that another start put there first stays: it has the same bytes.
+    if (error == EEXIST)
+        return true;
     errno = error;
-    return linked;
+    return error == 0;
 }
 
 // Copies one file through a hidden temporary file beside the target, so a start broken off
@@ -129,7 +125,6 @@ std::string CopyNewFile(const std::string& source, const std::string& folder,
     }
     if (!LinkWithoutReplacing(temporary, target)) {
         error = errno;
-        unlink(temporary.c_str());
         return "cannot copy " + source + " to " + target + ": " + Reason(error);
     }
     return {};
@@ -147,7 +142,7 @@ std::string SeedFolder(const std::string& shipped, const std::string& target)
     for (const fs::directory_entry& entry : entries) {
         const std::string name = entry.path().filename().string();
         const std::string source = JoinPath(shipped, name);
-        const auto found = present.find(LowerName(name));
+        const auto found = present.find(ToLowerAscii(name));
         const bool missing = found == present.end();
         const std::string copy = JoinPath(target, missing ? name : found->second);
         if (entry.is_directory(ec)) {
