@@ -3,9 +3,8 @@
 #include "platform/IUserSettingsStore.h"
 #include "platform/ProgramFolder.h"
 
-#include <optional>
-
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,8 +25,22 @@ struct DefaultProgramFolder
     std::optional<UserEnvironment> environment;
 };
 
-// radarquill-cli [--program-folder DIR] [--demo | --normal] [--language NAME] COMMAND ...
+// The program's standard streams, and whether standard error is a terminal (progress is shown
+// only there).
+struct CliStreams
+{
+    std::istream& in;
+    std::ostream& out;
+    std::ostream& err;
+    bool errIsTerminal = false;
+};
+
+// radarquill-cli [OPTION...] COMMAND [ARGUMENT...]; see CliHelpText for the options.
 // `arguments` excludes the program name.
+// Returns the exit status.
+int RunCli(const std::vector<std::string>& arguments, const DefaultProgramFolder& defaultFolder,
+           IUserSettingsStore& store, const CliStreams& streams);
+// The same with nothing on standard input and standard error not a terminal.
 int RunCli(const std::vector<std::string>& arguments, const DefaultProgramFolder& defaultFolder,
            IUserSettingsStore& store, std::ostream& out, std::ostream& err);
 
