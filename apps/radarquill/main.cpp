@@ -89,10 +89,10 @@ int main(int argc, char** argv)
         arguments.programFolder, rq::ExecutableFolder(), rq::ReadUserEnvironment());
     if (!folder.Succeeded()) {
         std::cerr << "radarquill: " << folder.error << "\n";
-        rq::QtDialogs().ShowExclamation(
-            nullptr, QStringLiteral("Radarquill"),
-            QStringLiteral("Radarquill cannot start: ") + QString::fromLocal8Bit(folder.error) +
-                QStringLiteral("."));
+        rq::QtDialogs().ShowExclamation(nullptr, QStringLiteral("Radarquill"),
+                                        QStringLiteral("Radarquill cannot start: ") +
+                                            QString::fromLocal8Bit(folder.error) +
+                                            QStringLiteral("."));
         return 1;
     }
 
