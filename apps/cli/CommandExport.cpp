@@ -1,4 +1,5 @@
 #include "CliContext.h"
+#include "InterruptGuard.h"
 
 #include "core/DataFolders.h"
 #include "core/UserSettings.h"
@@ -75,6 +76,12 @@ std::string FailureText(const ExportPassResult& result)
                "; the speed camera file was left as it was";
     case ExportPassResult::Failure::TargetNotWritten:
         return "writing the speed camera file " + result.path + " failed; it was left as it was";
+    case ExportPassResult::Failure::TargetBusy:
+        return "another export is writing the speed camera file " + result.path +
+               " at this moment; this export wrote nothing to it";
+    case ExportPassResult::Failure::Interrupted:
+        return "the export was interrupted; the speed camera file " + result.path +
+               " was left as it was";
     case ExportPassResult::Failure::None:
         break;
     }
@@ -104,9 +111,15 @@ int RunExport(CliContext& context, const std::vector<std::string>& arguments)
         return kExitFailed;
     }
 
-    const ExportPassResult result = RunExportPassDetailed(state, target, {});
+    InterruptGuard interrupt;
+    ExportPassOptions passOptions;
+    passOptions.interrupted = [&interrupt] { return interrupt.Requested(); };
+    const ExportPassResult result = RunExportPassDetailed(state, target, {}, passOptions);
+    if (!result.leftover.empty())
+        context.err << "radarquill-cli: note: " << result.leftover << "\n";
     if (!result.Succeeded()) {
         context.err << "radarquill-cli: " << FailureText(result) << "\n";
+        interrupt.EndIfInterrupted();
         return kExitFailed;
     }
 

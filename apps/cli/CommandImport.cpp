@@ -1,5 +1,5 @@
 #include "CliContext.h"
-#include "ImportInterrupt.h"
+#include "InterruptGuard.h"
 
 #include "core/DataFolders.h"
 #include "core/UserSettings.h"
@@ -8,59 +8,28 @@
 #include "platform/AsciiText.h"
 #include "platform/FileServices.h"
 
-#include <csignal>
 #include <ostream>
 
 namespace rq::cli {
 
 namespace {
 
-volatile std::sig_atomic_t g_interrupted = 0;
-
-extern "C" void OnInterrupt(int)
-{
-    g_interrupted = 1;
-}
-
-// The batch command shows nothing while it runs; it only hands Ctrl-C to the run.
+// The batch command shows nothing while it runs; it only hands a signal to the run.
 class CliImportObserver : public IImportObserver
 {
 public:
-    bool CancelRequested() override { return ImportInterruptRequested(); }
+    explicit CliImportObserver(InterruptGuard& interrupt) : m_interrupt(interrupt) {}
+    bool CancelRequested() override { return m_interrupt.Requested(); }
     void ProcessPendingInput() override {}
     void UpdateImportStatus(ImportStatusMode) override {}
     void ShowCameraCount(std::int32_t) override {}
     void TargetEmptied() override {}
+
+private:
+    InterruptGuard& m_interrupt;
 };
 
 } // namespace
-
-struct ImportInterruptScope::Saved
-{
-    struct sigaction previous;
-};
-
-ImportInterruptScope::ImportInterruptScope() : m_saved(new Saved{})
-{
-    g_interrupted = 0;
-    struct sigaction action
-    {
-    };
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &m_saved->previous);
-}
-
-ImportInterruptScope::~ImportInterruptScope()
-{
-    sigaction(SIGINT, &m_saved->previous, nullptr);
-    delete m_saved;
-}
-
-bool ImportInterruptRequested()
-{
-    return g_interrupted != 0;
-}
 
 int RunImport(CliContext& context, const std::vector<std::string>& arguments)
 {
@@ -77,13 +46,10 @@ int RunImport(CliContext& context, const std::vector<std::string>& arguments)
     const ImportSourceKind kind =
         EqualsIgnoringCase(arguments[0], "ov2") ? ImportSourceKind::Ov2 : ImportSourceKind::Text;
 
-    ImportVerdict verdict;
-    CliImportObserver observer;
+    InterruptGuard interrupt;
+    CliImportObserver observer(interrupt);
     ImportRun run(context.state, observer);
-    {
-        ImportInterruptScope interrupt;
-        verdict = run.Run(kind);
-    }
+    const ImportVerdict verdict = run.Run(kind);
     const std::string target = ImportTargetFolder(context.state);
     if (verdict == ImportVerdict::TargetNotEmptied) {
         context.err << "radarquill-cli: the target folder " << target
@@ -107,7 +73,11 @@ int RunImport(CliContext& context, const std::vector<std::string>& arguments)
     }
 
     // Why a run is incomplete, for the log of whoever runs the batch.
-    if (ImportInterruptRequested())
+    if (run.SourceUnreadable())
+        context.err << "radarquill-cli: the source folder "
+                    << ImportSourceFolder(context.state, kind)
+                    << " cannot be read; nothing was removed or imported\n";
+    if (InterruptSignals::Caught() != 0)
         context.err << "radarquill-cli: the import was cancelled\n";
     if (run.FailedOv2Files() > 0)
         context.err << "radarquill-cli: " << run.FailedOv2Files()
@@ -121,6 +91,7 @@ int RunImport(CliContext& context, const std::vector<std::string>& arguments)
 
     const bool finished = verdict == ImportVerdict::Finished;
     context.out << (finished ? "Finished" : "Incomplete") << "\n";
+    interrupt.EndIfInterrupted();
     return finished ? kExitOk : kExitFailed;
 }
 

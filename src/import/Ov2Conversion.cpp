@@ -137,7 +137,7 @@ std::string CleanPointName(std::string_view text)
 }
 
 bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath,
-                    int sourceStructure)
+                    int sourceStructure, IImportObserver* observer)
 {
     const bool withDirections = sourceStructure == 2 || sourceStructure == 3;
     TextWriter writer;
@@ -178,19 +178,23 @@ bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath
                 if (block.size() >= kBlock) {
                     writer.Write(block);
                     block.clear();
+                    if (observer && observer->CancelRequested())
+                        ok = false;
                 }
             }
         } else {
             ok = false;
         }
     }
-    writer.Write(block);
     if (reader.Failed())
         ok = false;
     reader.Close();
-    if (!writer.Close())
-        ok = false;
-    return ok;
+    if (!ok) {
+        writer.Abandon();
+        return false;
+    }
+    writer.Write(block);
+    return writer.Close();
 }
 
 bool ConvertOv2Files(const std::string& sourceFolder, const std::string& targetFolder,
@@ -207,8 +211,11 @@ bool ConvertOv2Files(const std::string& sourceFolder, const std::string& targetF
         const std::string source = JoinPath(sourceFolder, name);
         const std::string target =
             JoinPath(targetFolder, std::string_view(name).substr(0, name.size() - 4)) + ".asc";
-        if (!ConvertOv2File(source, target, sourceStructure)) {
+        if (!ConvertOv2File(source, target, sourceStructure, &observer)) {
+            if (observer.CancelRequested())
+                break;
             ++failures;
+            // An older file of that name would pass for this file's output.
             DeleteFile(target);
         }
         observer.UpdateImportStatus(ImportStatusMode::Refresh);
