@@ -48,8 +48,12 @@ InterruptSignals::InterruptSignals()
     sigemptyset(&action.sa_mask);
     // Reads and writes go on after the handler; the passes see the signal at their next test.
     action.sa_flags = SA_RESTART;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         ::sigaction(kSignals[i], &action, &g_previous[i]);
+        // A signal ignored when the program started (nohup, a background job) stays ignored.
+        if (g_previous[i].sa_handler == SIG_IGN)
+            ::sigaction(kSignals[i], &g_previous[i], nullptr);
+    }
 }
 
 InterruptSignals::~InterruptSignals()

@@ -472,6 +472,9 @@ bool SafeFile::Commit()
     if (m_mode == Mode::None)
         return false;
     const Mode mode = m_mode;
+    // Every byte is written: from here on nothing is to be undone.
+    if (mode == Mode::Append && !m_journal.empty())
+        ::unlink(m_journal.c_str());
     bool ok = m_fd >= 0 && ::close(m_fd) == 0;
     m_fd = -1;
     if (mode == Mode::Create) {
@@ -480,8 +483,6 @@ bool SafeFile::Commit()
             ::unlink(m_temporary.c_str());
         m_temporary.clear();
     } else if (mode == Mode::Append) {
-        if (!m_journal.empty())
-            ::unlink(m_journal.c_str());
         m_journal.clear();
         m_written.clear();
     }
