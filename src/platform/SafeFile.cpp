@@ -308,6 +308,8 @@ SafeFile::Opened SafeFile::OpenForAppend(const std::string& target)
         m_target = target;
         m_journal = JournalPathFor(target);
         RecoverJournal();
+        // A journal's temporary file of a killed append.
+        RemoveStaleTemporaries(target);
         struct stat after
         {
         };
