@@ -122,6 +122,17 @@ private:
     std::string m_errText;
 };
 
+// Whether the condition holds within two seconds.
+template <class Condition> bool Eventually(Condition condition)
+{
+    for (int i = 0; i < 200; ++i) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 void AppendInt32(std::string& bytes, std::int32_t value)
 {
     const auto u = static_cast<std::uint32_t>(value);
@@ -210,8 +221,9 @@ const std::vector<SignalCase>& SignalCases()
          {"export", "--append", "@txt/SpeedCamText.txt", "--no-results-file"},
          "txt/SpeedCamText.txt",
          12},
-        // Inside the second source file: the first one's camera file is complete.
-        {"ImportOv2", {"import", "ov2"}, "", 30},
+        // Inside the second source file: the first one's camera file is complete, the second
+        // one's is being written.
+        {"ImportOv2", {"import", "ov2"}, "", 40},
         {"ImportTxt", {"import", "txt"}, "", 20000},
     };
     return cases;
@@ -238,13 +250,16 @@ TEST_F(CliSignalTest, EachStopSignalEndsARunAsAFailureDoesAndThenTheProgram)
             }
             Child child(Arguments(command), m_config.Path(), c.pauseAfter);
             ASSERT_TRUE(child.WaitFor("paused")) << child.Err();
-            if (!c.target.empty()) {
-                // The pass has written: into a temporary file or onto the end of the target.
-                const std::string folder = fs::path(m_program / c.target).parent_path();
-                const auto names = Names(folder);
-                EXPECT_TRUE(names.size() > 1 ||
-                            ReadBytes(m_program / c.target).size() > std::strlen(kOldTarget));
-            }
+            // The pass has written: into a temporary file, or onto the end of the target (by
+            // the writer's own thread, so it may take a moment).
+            const bool written = Eventually([&] {
+                if (c.target.empty())
+                    return c.command[1] == "txt" || Names(m_program / "asc").size() > 1;
+                const auto names = Names(fs::path(m_program / c.target).parent_path());
+                return names.size() > 1 ||
+                       ReadBytes(m_program / c.target).size() > std::strlen(kOldTarget);
+            });
+            EXPECT_TRUE(written);
             child.Signal(signal);
             const int status = child.Wait();
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
