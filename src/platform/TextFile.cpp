@@ -319,7 +319,7 @@ bool TextWriter::OpenForAppend(const std::string& path)
 
 void TextWriter::Write(std::string_view text)
 {
-    if (!m_file.IsOpen())
+    if (!m_file.IsOpen() || text.empty())
         return;
     std::memcpy(BeginWrite(text.size()), text.data(), text.size());
     m_used += text.size();
