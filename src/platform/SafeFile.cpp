@@ -105,14 +105,15 @@ bool WriteAllTo(int fd, const char* data, std::size_t size)
     return true;
 }
 
-// Takes the advisory lock of an open file without waiting. False when another holds it.
+// Takes the advisory lock of an open file without waiting. False only when another holds it:
+// a file system without such locks is written without one.
 bool TryLock(int fd)
 {
     int result = 0;
     do
         result = ::flock(fd, LOCK_EX | LOCK_NB);
     while (result != 0 && errno == EINTR);
-    return result == 0;
+    return result == 0 || errno != EWOULDBLOCK;
 }
 
 // Copies [from, from + size) to `to` (to < from) inside one file, through a descriptor
