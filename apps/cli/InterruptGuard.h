@@ -6,8 +6,8 @@
 namespace rq::cli {
 
 // While it lives, SIGINT (Ctrl-C), SIGTERM and SIGHUP ask the running export or import to stop:
-// the pass ends the way a failure does, and EndIfInterrupted then ends the batch command with
-// the signal's status (130 for Ctrl-C).
+// the pass ends the way a failure does, and main then ends the batch command with the signal's
+// status (InterruptSignals::EndIfCaught; 130 for Ctrl-C).
 //
 // For tests only: with RADARQUILL_TEST_PAUSE_AFTER=N in the environment, the N-th test of
 // Requested writes "paused" to standard error and waits (up to a minute) for a signal, so
@@ -19,8 +19,6 @@ public:
 
     // Polled by the passes.
     bool Requested();
-    // Returns unless a signal arrived.
-    void EndIfInterrupted() { InterruptSignals::EndIfCaught(); }
 
 private:
     void PauseForTest();

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rq {
 
@@ -43,6 +45,9 @@ public:
     ImportRun& operator=(const ImportRun&) = delete;
 
     ImportVerdict Run(ImportSourceKind kind);
+    // Converts these files (paths, taken in this order) instead of the source folder's, by
+    // the same rules: set before Run.
+    void SetSourceFiles(std::vector<std::string> paths) { m_sourceFiles = std::move(paths); }
 
     // The source folder stood there but could not be listed: the run ended Incomplete before
     // anything was removed.
@@ -62,6 +67,7 @@ private:
     bool m_filesModified = false;
     bool m_sourceUnreadable = false;
     std::int32_t m_failedOv2Files = 0;
+    std::optional<std::vector<std::string>> m_sourceFiles;
 };
 
 } // namespace rq

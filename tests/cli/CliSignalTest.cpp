@@ -53,7 +53,7 @@ public:
             else
                 ::unsetenv("RADARQUILL_TEST_PAUSE_AFTER");
             std::vector<char*> argv;
-            std::string program = RQ_CLI_PROGRAM;
+            std::string program = RADARQUILL_CLI;
             argv.push_back(program.data());
             std::vector<std::string> copy = arguments;
             for (auto& word : copy)
