@@ -309,8 +309,8 @@ SafeFile::Opened SafeFile::OpenForAppend(const std::string& target)
         m_target = target;
         m_journal = JournalPathFor(target);
         RecoverJournal();
-        // A journal's temporary file of a killed append.
-        RemoveStaleTemporaries(target);
+        // What killed appends left: the journal's temporary files.
+        RemoveStaleTemporaries(m_journal);
         struct stat after
         {
         };

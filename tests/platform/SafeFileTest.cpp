@@ -185,6 +185,8 @@ TEST(SafeFile, TheNextAppendUndoesAKilledAppend)
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     ASSERT_GT(ReadBytes(target).size(), std::strlen(kOld));
     ASSERT_TRUE(fs::exists(SafeFile::JournalPathFor(target)));
+    // Killed while it wrote its journal, an append leaves the journal's temporary file.
+    folder.Write("..t.txt.journal.4194305.1a.partial", "Radarquill append journal");
 
     TextWriter next;
     ASSERT_TRUE(next.OpenForAppend(target));
