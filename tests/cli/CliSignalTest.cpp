@@ -76,13 +76,13 @@ public:
             ::close(m_err);
     }
 
-    // Reads standard error until it holds text (true) or the child closed it or 20 s passed.
+    // Reads standard error until it holds text (true), or the child closed it, or 20 s passed.
     bool WaitFor(const std::string& text)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (m_errText.find(text) == std::string::npos) {
-            if (std::chrono::steady_clock::now() > end || !ReadSome(200))
-                return m_errText.find(text) != std::string::npos;
+            if (std::chrono::steady_clock::now() > end || ReadSome(200) == Read::End)
+                return false;
         }
         return true;
     }
@@ -92,7 +92,7 @@ public:
     // The wait status, once standard error is read to its end.
     int Wait()
     {
-        while (ReadSome(20000)) {
+        while (ReadSome(20000) == Read::Some) {
         }
         int status = 0;
         ::waitpid(m_pid, &status, 0);
@@ -103,17 +103,20 @@ public:
     const std::string& Err() const { return m_errText; }
 
 private:
-    bool ReadSome(int timeoutMs)
+    enum class Read { Some, Nothing, End };
+
+    Read ReadSome(int timeoutMs)
     {
         pollfd fd{m_err, POLLIN, 0};
-        if (::poll(&fd, 1, timeoutMs) <= 0)
-            return false;
+        const int ready = ::poll(&fd, 1, timeoutMs);
+        if (ready == 0)
+            return Read::Nothing;
         char buffer[4096];
-        const ssize_t got = ::read(m_err, buffer, sizeof buffer);
+        const ssize_t got = ready > 0 ? ::read(m_err, buffer, sizeof buffer) : -1;
         if (got <= 0)
-            return false;
+            return Read::End;
         m_errText.append(buffer, static_cast<std::size_t>(got));
-        return true;
+        return Read::Some;
     }
 
     pid_t m_pid = -1;
