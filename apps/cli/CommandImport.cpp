@@ -13,7 +13,6 @@
 #include "platform/FileServices.h"
 #include "platform/TextFile.h"
 
-#include <csignal>
 #include <filesystem>
 #include <istream>
 #include <optional>

@@ -343,9 +343,9 @@ template <class Sink> void ExportLines(std::string_view block, LineContext<Sink>
     while (p < end) {
         const LineLayout layout = scan_detail::LayoutOf(scan_detail::MasksOf(p), p, end);
         if (layout.kind == LineLayout::Kind::Common) [[likely]] {
-            ExportCommonLine(
-                layout, p, context,
-                SameBytesNarrow(p + layout.name, context.lastName, context.lastNameSize));
+            ExportCommonLine(layout, p, context,
+                             SameBytesNarrow(p + layout.name, context.lastName,
+                                             context.lastNameSize));
             p = layout.next;
         } else if (layout.kind == LineLayout::Kind::Nothing) {
             p = layout.next;
@@ -369,15 +369,15 @@ template <class Sink> void ExportLines(std::string_view block, LineContext<Sink>
 
 #if defined(RQ_WIDE_LINE_SCAN)
 
-[[gnu::always_inline, RQ_WIDE_TARGET]] inline bool SameBytesWide(const char* name, const char* kept,
-                                                                 std::size_t size)
+[[gnu::always_inline, RQ_WIDE_TARGET]] inline bool SameBytesWide(const char* name,
+                                                                 const char* kept, std::size_t size)
 {
-    const __m256i low =
-        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(name)),
-                          _mm256_load_si256(reinterpret_cast<const __m256i*>(kept)));
-    const __m256i high =
-        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(name + 32)),
-                          _mm256_load_si256(reinterpret_cast<const __m256i*>(kept + 32)));
+    const __m256i low = _mm256_cmpeq_epi8(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(name)),
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(kept)));
+    const __m256i high = _mm256_cmpeq_epi8(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(name + 32)),
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(kept + 32)));
     const std::uint64_t equal =
         std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32 |
         static_cast<std::uint32_t>(_mm256_movemask_epi8(low));
@@ -394,9 +394,9 @@ template <class Sink>
     while (p < end) {
         const LineLayout layout = scan_detail::LayoutOf(scan_detail::WideMasksOf(p), p, end);
         if (layout.kind == LineLayout::Kind::Common) [[likely]] {
-            ExportCommonLine(
-                layout, p, context,
-                SameBytesWide(p + layout.name, context.lastName, context.lastNameSize));
+            ExportCommonLine(layout, p, context,
+                             SameBytesWide(p + layout.name, context.lastName,
+                                           context.lastNameSize));
             p = layout.next;
         } else if (layout.kind == LineLayout::Kind::Nothing) {
             p = layout.next;
