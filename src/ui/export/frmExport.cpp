@@ -3,6 +3,7 @@
 #include "core/UserSettings.h"
 #include "export/ExportPass.h"
 #include "export/ExportResults.h"
+#include "ui/common/TitleBar.h"
 #include "ui/common/UiText.h"
 #include "ui/common/WindowFont.h"
 #include "ui/export/Twips.h"
@@ -88,6 +89,7 @@ bool frmExport::event(QEvent* event)
 void frmExport::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    LimitTitleBarButtons(this, TitleBarButtons::None);
     // Also when the window manager never activates the window: a pass that never starts would
     // leave a modal window without a button on the screen.
     ScheduleRun();

@@ -29,8 +29,9 @@ constexpr auto kEventInterval = std::chrono::milliseconds(15);
 
 frmImport::frmImport(const AppState& state, const cNamesClass& names, QWidget* owner,
                      std::function<void()> clearListBoxes)
-    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                         Qt::MSWindowsFixedSizeDialogHint),
       m_state(state), m_names(names), m_clearListBoxes(std::move(clearListBoxes))
 {
     setObjectName(QStringLiteral("frmImport"));

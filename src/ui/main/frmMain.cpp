@@ -31,8 +31,10 @@ static void InitialiseMainWindowResources()
 namespace rq {
 
 frmMain::frmMain(AppState& state, IUserSettingsStore& store, IDialogs& dialogs, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint), m_state(state),
-      m_store(store), m_dialogs(dialogs)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_state(state), m_store(store), m_dialogs(dialogs)
 {
     InitialiseMainWindowResources();
     setObjectName(QStringLiteral("frmMain"));
