@@ -108,11 +108,10 @@ void frmExport::RunOnce()
 {
     const std::size_t files = std::max<std::size_t>(m_state.exportWorkList.size(), 1);
     m_timer.Start(200.0 / double(files));
-    const bool ok =
-        RunExportPass(m_state, m_exportFileName, [this](std::int16_t current, std::int16_t total) {
-            UpdateExportProgress(current, total);
-        });
-    if (ok) {
+    m_passResult = RunExportPassDetailed(
+        m_state, m_exportFileName,
+        [this](std::int16_t current, std::int16_t total) { UpdateExportProgress(current, total); });
+    if (m_passResult.Succeeded()) {
         m_exportResultsValid = true;
         if (GetUserFlag(m_store, kSettingSaveResults))
             WriteExportResultsFile(m_state, m_names);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppState.h"
+#include "export/ExportPass.h"
 #include "localisation/cNamesClass.h"
 #include "platform/IUserSettingsStore.h"
 #include "ui/export/ExportPacingTimer.h"
@@ -36,6 +37,8 @@ public:
     const std::string& ExportFileName() const { return m_exportFileName; }
     // False until a pass has succeeded.
     bool ExportResultsValid() const { return m_exportResultsValid; }
+    // What went wrong in the pass, and with which file.
+    const ExportPassResult& PassResult() const { return m_passResult; }
 
     const cProgressBar& ProgressBar() const { return m_progressBar; }
 
@@ -68,6 +71,7 @@ private:
     ExportPacingTimer m_timer;
     std::string m_exportFileName;
     bool m_exportResultsValid = false;
+    ExportPassResult m_passResult;
     bool m_started = false;
     bool m_finished = false;
     QLabel* m_labelProgress = nullptr;
