@@ -68,7 +68,7 @@ void ChooseLanguage(cNamesClass& names, const std::string& language)
 } // namespace
 
 int RunCli(const std::vector<std::string>& arguments, const std::string& defaultProgramFolder,
-           IUserSettingsStore& store, std::ostream& out, std::ostream& err)
+           IUserSettingsStore& store, std::ostream& out, std::ostream& err, ITrash* trash)
 {
     std::string programFolder = defaultProgramFolder;
     std::optional<bool> demo;
@@ -122,6 +122,7 @@ int RunCli(const std::vector<std::string>& arguments, const std::string& default
         overlay.Override(kSettingDemoMode, FlagText(*demo));
 
     CliContext context{AppState{}, cNamesClass{}, overlay, out, err};
+    context.trash = trash;
     context.state.programFolder = programFolder;
     context.names.SetPath(LanguageFolder(programFolder));
     context.names.SetSection("Radarquill");

@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "localisation/cNamesClass.h"
+#include "platform/ITrash.h"
 #include "platform/IUserSettingsStore.h"
 
 #include <iosfwd>
@@ -19,6 +20,8 @@ struct CliContext
     IUserSettingsStore& store;
     std::ostream& out;
     std::ostream& err;
+    // Where the import's removed camera files go; none deletes them.
+    ITrash* trash = nullptr;
 };
 
 inline constexpr int kExitOk = 0;

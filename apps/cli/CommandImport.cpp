@@ -79,7 +79,7 @@ int RunImport(CliContext& context, const std::vector<std::string>& arguments)
 
     ImportVerdict verdict;
     CliImportObserver observer;
-    ImportRun run(context.state, observer);
+    ImportRun run(context.state, observer, context.trash);
     {
         ImportInterruptScope interrupt;
         verdict = run.Run(kind);
@@ -100,6 +100,9 @@ int RunImport(CliContext& context, const std::vector<std::string>& arguments)
     context.out << DecodeForDisplay(context.names.LabelTargetFolder()) << "  "
                 << ImportTargetPattern() << "  "
                 << CountText(CountFolderFiles(target, ".asc"), files) << "\n";
+    // What the emptying took away can be had back from the trash.
+    if (context.trash)
+        context.out << "Moved to the trash  " << CountText(run.TrashedFiles(), files) << "\n";
     if (kind == ImportSourceKind::Text) {
         context.out << CountText(run.Text().CamerasRead(),
                                  DecodeForDisplay(context.names.LabelNumberOfCameras()))

@@ -1,6 +1,7 @@
 #include "Cli.h"
 
 #include "platform/FileServices.h"
+#include "platform/qt/QtTrash.h"
 #include "platform/qt/QtUserSettingsStore.h"
 
 #include <iostream>
@@ -11,5 +12,6 @@ int main(int argc, char** argv)
 {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     rq::QtUserSettingsStore store;
-    return rq::cli::RunCli(arguments, rq::ExecutableFolder(), store, std::cout, std::cerr);
+    rq::QtTrash trash;
+    return rq::cli::RunCli(arguments, rq::ExecutableFolder(), store, std::cout, std::cerr, &trash);
 }

@@ -1,6 +1,7 @@
 // Radarquill: starts the main window, once per user.
 #include "core/AppState.h"
 #include "platform/FileServices.h"
+#include "platform/qt/QtTrash.h"
 #include "platform/qt/QtUserSettingsStore.h"
 #include "platform/qt/SingleInstance.h"
 #include "ui/common/Dialogs.h"
@@ -24,7 +25,9 @@ int main(int argc, char** argv)
     rq::AppState state;
     state.programFolder = rq::ExecutableFolder();
 
+    rq::QtTrash trash;
     rq::frmMain window(state, store, dialogs);
+    window.SetTrash(&trash);
     QObject::connect(&instance, &rq::SingleInstance::ActivationRequested, &window,
                      &rq::frmMain::RestoreAndRaise);
     window.show();

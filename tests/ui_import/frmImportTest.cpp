@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "localisation/cNamesClass.h"
+#include "platform/qt/QtTrash.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -63,8 +64,8 @@ protected:
 
     HookedImportWindow& Open()
     {
-        m_window =
-            std::make_unique<HookedImportWindow>(state, names, nullptr, [this] { ++listClears; });
+        m_window = std::make_unique<HookedImportWindow>(
+            state, names, nullptr, [this] { ++listClears; }, trash);
         m_window->show();
         m_window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
@@ -111,6 +112,7 @@ protected:
     AppState state;
     cNamesClass names;
     int listClears = 0;
+    ITrash* trash = nullptr;
     std::unique_ptr<HookedImportWindow> m_window;
 };
 
@@ -162,7 +164,8 @@ TEST_P(ImportWindowOpening, CountsFoldersAndShowsOnePicture)
     EXPECT_TRUE(Enabled("ButtonStart"));
     EXPECT_TRUE(Enabled("ButtonCancel"));
     EXPECT_FALSE(Enabled("ButtonFinish"));
-    EXPECT_EQ(QApplication::focusWidget(), Child("ButtonStart"));
+    // Start empties the camera folder: Enter must not reach it.
+    EXPECT_EQ(QApplication::focusWidget(), Child("ButtonCancel"));
 }
 
 // clang-format off
@@ -201,8 +204,8 @@ TEST_F(ImportWindow, ControlsSitWhereTheLayoutPutsThemInTabOrder)
     EXPECT_EQ(Child("OptionSource1")->parentWidget(), m_window.get());
 
     // The buttons are enabled only before the run; the Finish button is skipped while disabled.
-    const char* const order[] = {"ButtonStart", "ButtonCancel", "OptionSource1", "CheckDelete",
-                                 "ButtonStart"};
+    const char* const order[] = {"ButtonCancel", "OptionSource1", "CheckDelete", "ButtonStart",
+                                 "ButtonCancel"};
     for (const char* name : order) {
         EXPECT_EQ(QApplication::focusWidget(), Child(name)) << name;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -418,6 +421,74 @@ TEST_F(ImportWindow, CancelAndTheCloseButtonCloseBeforeTheRun)
     Open();
     EXPECT_TRUE(m_window->close());
     EXPECT_FALSE(m_window->FilesModified());
+}
+
+TEST_F(ImportWindow, EnterBeforeTheRunNeverStartsIt)
+{
+    folder.Write("asc/kept.asc", "mine");
+    for (const char* control : {"ButtonCancel", "ButtonStart", "OptionSource1", "CheckDelete"}) {
+        SCOPED_TRACE(control);
+        Open();
+        Child(control)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(Child(control), Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(ReadBytes(folder / "asc/kept.asc"), "mine");
+        EXPECT_FALSE(m_window->FilesModified());
+        m_window.reset();
+    }
+}
+
+// The user's own trash, in a temporary data home, so the test touches no real one.
+class ImportWindowWithTrash : public ImportWindow
+{
+protected:
+    ImportWindowWithTrash() : m_savedDataHome(qgetenv("XDG_DATA_HOME"))
+    {
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dataHome.Path()));
+        trash = &m_trash;
+    }
+    ~ImportWindowWithTrash() override
+    {
+        if (m_savedDataHome.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", m_savedDataHome);
+    }
+    std::string InTrash(const std::string& name) const
+    {
+        return ReadBytes(dataHome / ("Trash/files/" + name));
+    }
+
+    TempFolder dataHome;
+
+private:
+    QByteArray m_savedDataHome;
+    QtTrash m_trash;
+};
+
+TEST_F(ImportWindowWithTrash, TheRemovedFilesAreInTheTrashAndThePictureAndCountsAsBefore)
+{
+    folder.Write("asc/old.asc", "old cameras");
+    folder.Write("asc/readme.bak", "the user's notes");
+    folder.Write("asc/sub/kept.asc", "x");
+    std::filesystem::create_symlink(folder / "asc/sub/kept.asc", folder / "asc/link.asc");
+    folder.Write("import/ov2/empty.ov2", "");
+    Open();
+    EXPECT_EQ(Text("LabelTargetFiles"), QStringLiteral("2 File(s)"));
+    EXPECT_EQ(VisiblePicture(), QStringLiteral("PictureDelete"));
+    Click("ButtonStart");
+    EXPECT_EQ(VisiblePicture(), QStringLiteral("PictureFinished"));
+    EXPECT_EQ(Text("LabelTargetFiles"), QStringLiteral("1 File(s)"));
+    EXPECT_TRUE(m_window->FilesModified());
+
+    EXPECT_EQ(InTrash("old.asc"), "old cameras");
+    EXPECT_EQ(InTrash("readme.bak"), "the user's notes");
+    EXPECT_NE(ReadBytes(dataHome / "Trash/info/readme.bak.trashinfo").find("[Trash Info]"),
+              std::string::npos);
+    // A link is removed, not trashed, and what it pointed to stays.
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(folder / "asc/link.asc")));
+    EXPECT_EQ(InTrash("link.asc"), "<missing>");
+    EXPECT_EQ(ReadBytes(folder / "asc/sub/kept.asc"), "x");
 }
 
 } // namespace

@@ -28,11 +28,11 @@ constexpr auto kEventInterval = std::chrono::milliseconds(15);
 } // namespace
 
 frmImport::frmImport(const AppState& state, const cNamesClass& names, QWidget* owner,
-                     std::function<void()> clearListBoxes)
+                     std::function<void()> clearListBoxes, ITrash* trash)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                          Qt::MSWindowsFixedSizeDialogHint),
-      m_state(state), m_names(names), m_clearListBoxes(std::move(clearListBoxes))
+      m_state(state), m_names(names), m_clearListBoxes(std::move(clearListBoxes)), m_trash(trash)
 {
     setObjectName(QStringLiteral("frmImport"));
     setModal(true);
@@ -46,8 +46,9 @@ frmImport::frmImport(const AppState& state, const cNamesClass& names, QWidget* o
     ColourHeadings();
     m_sourceKind = 1;
     UpdateImportStatus(ImportStatusMode::Ready);
-    // First in the tab order.
-    m_buttonStart->setFocus(Qt::OtherFocusReason);
+    // Start empties the camera folder: it is never where Enter lands by itself. The focus starts
+    // on Cancel, so Enter leaves the window; Start takes a click or the space bar.
+    m_buttonCancel->setFocus(Qt::OtherFocusReason);
 }
 
 frmImport::~frmImport() = default;
@@ -184,7 +185,7 @@ void frmImport::OnStart()
     // Escape does nothing while the run goes on.
     m_escapeButton = nullptr;
     m_lastEvents = std::chrono::steady_clock::now();
-    m_run = std::make_unique<ImportRun>(m_state, *this);
+    m_run = std::make_unique<ImportRun>(m_state, *this, m_trash);
     // A target folder that is missing or cannot be emptied leaves everything as it was; only
     // the buttons move on.
     m_run->Run(ImportSourceKind(m_sourceKind));

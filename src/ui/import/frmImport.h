@@ -22,6 +22,7 @@ namespace rq {
 
 struct AppState;
 class cNamesClass;
+class ITrash;
 
 // The import window: the user chooses OV2 or speed-camera text sources, sees the source and
 // target folders with their counts and a status picture, and runs one import with Start.
@@ -34,8 +35,9 @@ class frmImport : public QDialog, public IImportObserver
 public:
     // owner: the main window, which the import window is placed over; clearListBoxes empties
     // its lists once the target folder has been emptied.
+    // trash: where the files removed from the target folder go; without one they are deleted.
     frmImport(const AppState& state, const cNamesClass& names, QWidget* owner = nullptr,
-              std::function<void()> clearListBoxes = {});
+              std::function<void()> clearListBoxes = {}, ITrash* trash = nullptr);
     ~frmImport() override;
 
     // True once Start has emptied the target folder: the catalogue must be rebuilt.
@@ -81,6 +83,7 @@ private:
     const AppState& m_state;
     const cNamesClass& m_names;
     std::function<void()> m_clearListBoxes;
+    ITrash* m_trash;
 
     // Window fields.
     int m_sourceKind = 1;

@@ -48,6 +48,9 @@ void frmImport::CreateControls()
     m_buttonFinish =
         MakeControl<QPushButton>(this, QStringLiteral("ButtonFinish"), 344, 324, 113, 25);
     m_buttonFinish->setEnabled(false);
+    // Nor does Enter start the run from another control, as a dialog's default button would.
+    m_buttonStart->setAutoDefault(false);
+    m_buttonStart->setDefault(false);
     m_escapeButton = m_buttonCancel;
     SetTabOrder();
 }

@@ -24,6 +24,7 @@ namespace rq {
 class CatalogueListModel;
 class CatalogueListView;
 class IDialogs;
+class ITrash;
 class IUserSettingsStore;
 class LanguageSelector;
 
@@ -69,6 +70,9 @@ public:
     void BeginListDrag(int list);
     void DropOnList(int list);
     void EndListDrag();
+
+    // Where an import puts the camera files it removes; without one they are deleted.
+    void SetTrash(ITrash* trash) { m_trash = trash; }
 
     // A later start of the program asked for this window.
     void RestoreAndRaise();
@@ -168,6 +172,7 @@ private:
     std::array<QPushButton*, 6> m_buttonRemove{};
 
     std::unique_ptr<LanguageSelector> m_languageSelector;
+    ITrash* m_trash = nullptr;
 };
 
 } // namespace rq
