@@ -8,22 +8,25 @@
 #include "ui/main/frmMain.h"
 
 #include <QApplication>
+#include <QFile>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Radarquill"));
 
-    // A second start only brings the running window forward: it creates no window and does
-    // not touch the settings store.
-    rq::SingleInstance instance(rq::SingleInstance::PerUserName(QStringLiteral("Radarquill")));
+    // A second start in the same program folder only brings the running window forward: it
+    // creates no window and does not touch the settings store.
+    const std::string programFolder = rq::ExecutableFolder();
+    rq::SingleInstance instance(rq::SingleInstance::SocketPathFor(
+        QFile::decodeName(QByteArray::fromStdString(programFolder))));
     if (!instance.Claim())
         return 0;
 
     rq::QtUserSettingsStore store;
     rq::QtDialogs dialogs;
     rq::AppState state;
-    state.programFolder = rq::ExecutableFolder();
+    state.programFolder = programFolder;
 
     rq::QtTrash trash;
     rq::frmMain window(state, store, dialogs);
