@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "localisation/cNamesClass.h"
 #include "platform/qt/QtTrash.h"
+#include "support/AccessibleNames.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -210,6 +211,21 @@ TEST_F(ImportWindow, ControlsSitWhereTheLayoutPutsThemInTabOrder)
         EXPECT_EQ(QApplication::focusWidget(), Child(name)) << name;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
+}
+
+TEST_F(ImportWindow, TitleBarHasOnlyCloseAndEveryControlIsNamed)
+{
+    folder.Write("asc/old.asc", "");
+    Open();
+    const Qt::WindowFlags flags = m_window->windowFlags();
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+    EXPECT_FALSE(flags & (Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint));
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(ControlsWithoutAccessibleName(m_window.get()), QStringList());
+    for (const char* picture : kPictures)
+        EXPECT_FALSE(Child(picture)->toolTip().isEmpty()) << picture;
+    EXPECT_EQ(Child("PictureDelete")->toolTip(),
+              QStringLiteral("The camera files of the target folder will be moved to the trash"));
 }
 
 TEST_F(ImportWindow, SwitchingTheSourceRecountsAndTheCheckBoxStaysSet)

@@ -5,6 +5,7 @@
 #include "core/DataFolders.h"
 #include "platform/FileServices.h"
 #include "platform/MemoryUserSettingsStore.h"
+#include "support/AccessibleNames.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
 #include "ui/common/WindowFont.h"
@@ -165,6 +166,10 @@ TEST_F(RenameWindowTest, SmallFixedModalToolWindowWithItsControlsInPlace)
     EXPECT_EQ(window->focusWidget(), text);
     EXPECT_EQ(text->nextInFocusChain(), rename);
     EXPECT_EQ(rename->nextInFocusChain(), cancel);
+    EXPECT_EQ(window->parentWidget(), mainWindow.get());
+    EXPECT_EQ(test::ControlsWithoutAccessibleName(window.get()), QStringList());
+    EXPECT_FALSE(rename->toolTip().isEmpty());
+    EXPECT_FALSE(cancel->toolTip().isEmpty());
 }
 
 TEST_F(RenameWindowTest, TextBoxFollowsAWiderList)

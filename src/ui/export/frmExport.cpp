@@ -3,6 +3,7 @@
 #include "core/UserSettings.h"
 #include "export/ExportPass.h"
 #include "export/ExportResults.h"
+#include "localisation/WindowTexts.h"
 #include "ui/common/TitleBar.h"
 #include "ui/common/UiText.h"
 #include "ui/common/WindowFont.h"
@@ -68,6 +69,9 @@ frmExport::frmExport(AppState& state, const cNamesClass& names, IUserSettingsSto
         labelRect.setWidth(std::max(labelRect.width(), m_picProgress->width()));
     m_labelProgress->setGeometry(labelRect);
 
+    m_picProgress->setAccessibleName(
+        ToDisplay(names.Text(text::kProgressName.key, text::kProgressName.builtIn)));
+    m_picProgress->setAccessibleDescription(m_labelProgress->text());
     m_progressBar.SetPicBox(m_picProgress);
     m_progressBar.SetMin(0);
     m_progressBar.SetMax(200);

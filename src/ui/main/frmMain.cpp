@@ -119,6 +119,7 @@ void frmMain::ApplyCaptions()
     m_checkDemoMode->setText(ToDisplay(n.CheckDemonstrationMode()));
     m_checkSaveResults->setText(ToDisplay(n.CheckSaveResultsToFile()));
     FitCaptions();
+    ApplyAccessibleTexts();
 }
 
 QListView* frmMain::List(int list) const

@@ -101,6 +101,8 @@ private:
     void SetTabOrder();
     void ConnectHandlers();
     void FitCaptions();
+    // Accessible names and tooltips in the chosen language (frmMainAccessible.cpp).
+    void ApplyAccessibleTexts();
 
     // Load and state rules (frmMain.cpp).
     void PlaceOnScreen();

@@ -76,7 +76,10 @@ frmRename::frmRename(QListView* mainList, int row, AppState& state, const cNames
     setWindowTitle(ToDisplay(names.ButtonRenameFile()));
     ApplyWindowFont(this);
     CreateControls();
+    m_textFileName->setAccessibleName(ToDisplay(names.ButtonRenameFile()));
     m_buttonRename->setAccessibleName(ToDisplay(names.ButtonRenameFile()));
+    m_buttonRename->setToolTip(ToDisplay(names.ButtonRenameFile()));
+    m_buttonCancel->setToolTip(ToDisplay(names.ButtonCancel()));
     m_buttonCancel->setAccessibleName(ToDisplay(names.ButtonCancel()));
 
     const CatalogueList& list = m_state.catalogue.List(Catalogue::kMainList);
