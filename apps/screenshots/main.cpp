@@ -3,6 +3,7 @@
 //   radarquill-screenshots SHIPPED_FOLDER OUTPUT_FOLDER
 // Each window has one function below; add a window by adding a function to kShots.
 #include "ExportWindowShots.h"
+#include "WindowManagerShots.h"
 #include "core/AppState.h"
 #include "core/UserSettings.h"
 #include "platform/AsciiText.h"
@@ -187,11 +188,16 @@ bool ShootExportWindows(const ShotContext& context)
     return rq::SaveExportWindowShots(folder.Path(), context.language, context.outputFolder);
 }
 
+// The same windows under a window manager, on an X11 display (QT_QPA_PLATFORM=xcb).
+bool ShootUnderWindowManager(const ShotContext& context)
+{
+    ProgramFolderCopy folder(context.shippedFolder);
+    return rq::SaveWindowManagerShots(folder.Path(), context.language, context.outputFolder);
+}
+
 const std::vector<std::function<bool(const ShotContext&)>> kShots = {
-    ShootMainWindow,
-    ShootImportWindow,
-    ShootRenameWindow,
-    ShootExportWindows,
+    ShootMainWindow,    ShootImportWindow,       ShootRenameWindow,
+    ShootExportWindows, ShootUnderWindowManager,
 };
 
 std::vector<std::string> ShippedLanguages(const std::string& shippedFolder)

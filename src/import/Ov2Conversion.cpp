@@ -9,6 +9,11 @@
 #include "platform/FileServices.h"
 #include "platform/TextFile.h"
 
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <vector>
+
 namespace rq {
 
 namespace {
@@ -201,7 +206,12 @@ bool ConvertOv2Files(const std::string& sourceFolder, const std::string& targetF
         *failedFiles = 0;
     if (!FolderExists(sourceFolder) || !FolderExists(targetFolder))
         return true;
-    for (const std::string& name : SourceFileNames(sourceFolder, ".ov2")) {
+    const std::vector<std::string> names = SourceFileNames(sourceFolder, ".ov2");
+    const auto found = static_cast<std::int32_t>(
+        std::min<std::size_t>(names.size(), std::numeric_limits<std::int32_t>::max()));
+    std::int32_t done = 0;
+    observer.SourceFilesDone(done, found);
+    for (const std::string& name : names) {
         if (observer.CancelRequested())
             break;
         const std::string source = JoinPath(sourceFolder, name);
@@ -211,6 +221,9 @@ bool ConvertOv2Files(const std::string& sourceFolder, const std::string& targetF
             ++failures;
             DeleteFile(target);
         }
+        if (done < found)
+            ++done;
+        observer.SourceFilesDone(done, found);
         observer.UpdateImportStatus(ImportStatusMode::Refresh);
     }
     if (failedFiles)

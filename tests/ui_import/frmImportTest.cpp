@@ -306,6 +306,81 @@ TEST_F(ImportWindow, OvTwoImportShowsNoCameraCountAndDeletesEveryTargetFile)
               std::string::npos);
 }
 
+// Notes what the source count shows at every refresh of a run.
+class WatchedImportWindow : public HookedImportWindow
+{
+public:
+    using HookedImportWindow::HookedImportWindow;
+    QStringList shown;
+    void ProcessPendingInput() override
+    {
+        HookedImportWindow::ProcessPendingInput();
+        Note();
+    }
+    void UpdateImportStatus(ImportStatusMode mode) override
+    {
+        HookedImportWindow::UpdateImportStatus(mode);
+        Note();
+    }
+
+private:
+    void Note()
+    {
+        const QString text = findChild<QLabel*>(QStringLiteral("LabelSourceFiles"))->text();
+        if (shown.isEmpty() || shown.back() != text)
+            shown << text;
+    }
+};
+
+TEST_F(ImportWindow, TheSourceCountShowsHowFarTheRunIsForBothSources)
+{
+    struct Row
+    {
+        const char* label;
+        const char* option;
+        const char* file;
+        std::string bytes;
+    };
+    const std::string point("\x02\x11\x00\x00\x00\xa0\x86\x01\x00\xc0\xf2\xfc\xff"
+                            "Cam\0",
+                            17);
+    for (const Row& row :
+         {Row{"OV2", "OptionSource1", "import/ov2/p%1.ov2", point},
+          Row{"text", "OptionSource2", "import/txt/t%1.txt", ValidCameraLines(300)}}) {
+        SCOPED_TRACE(row.label);
+        for (int i = 0; i < 40; ++i)
+            folder.Write(QString::fromLatin1(row.file).arg(i).toStdString(), row.bytes);
+        WatchedImportWindow window(state, names);
+        window.show();
+        window.findChild<QRadioButton*>(QString::fromLatin1(row.option))->click();
+        window.findChild<QPushButton*>(QStringLiteral("ButtonStart"))->click();
+        // Whatever was shown while it ran counted the same files, and the whole count is back.
+        for (const QString& text : window.shown)
+            EXPECT_TRUE(text == QStringLiteral("40 File(s)") ||
+                        text.endsWith(QStringLiteral(" of 40 File(s)")))
+                << text.toStdString();
+        EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("LabelSourceFiles"))->text(),
+                  QStringLiteral("40 File(s)"));
+    }
+}
+
+TEST_F(ImportWindow, HowFarTheRunIsShowsAtTheNextRefreshInTheChosenLanguage)
+{
+    folder.Write("lang/German.ini", "[Radarquill]\r\nLabelCountOf=von\r\n"
+                                    "LabelNumberOfFiles=Datei\r\n");
+    names.SetPath(folder / "lang/");
+    names.SetSection("Radarquill");
+    names.SetLanguage("German");
+    names.SetEnabled(true);
+    Open();
+    m_window->SourceFilesDone(3, 30000);
+    QTest::qWait(40); // a refresh comes at most about 30 times a second
+    m_window->UpdateImportStatus(ImportStatusMode::Refresh);
+    EXPECT_EQ(Text("LabelSourceFiles"), QStringLiteral("3 von 30000 Datei(s)"));
+    m_window->UpdateImportStatus(ImportStatusMode::Ready);
+    EXPECT_EQ(Text("LabelSourceFiles"), QStringLiteral("0 Datei(s)"));
+}
+
 TEST_F(ImportWindow, TextImportWithABadTypeLineEndsIncompleteWithARedCount)
 {
     folder.Write("asc/old.asc", "");

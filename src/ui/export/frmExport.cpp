@@ -25,6 +25,8 @@ namespace rq {
 
 namespace {
 
+constexpr auto kRedrawInterval = std::chrono::milliseconds(33);
+
 IPacingClock& ClockOrOwn(IPacingClock* clock, std::unique_ptr<SteadyPacingClock>& own)
 {
     if (clock)
@@ -40,6 +42,7 @@ frmExport::frmExport(AppState& state, const cNamesClass& names, IUserSettingsSto
     : QDialog(mainWindow), m_state(state), m_names(names), m_store(store),
       m_timer(ClockOrOwn(clock, m_ownClock))
 {
+    m_clock = clock ? clock : m_ownClock.get();
     setObjectName(QStringLiteral("frmExport"));
     // No close button: the window closes itself when the pass is over.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -120,6 +123,7 @@ void frmExport::RunOnce()
         if (GetUserFlag(m_store, kSettingSaveResults))
             WriteExportResultsFile(m_state, m_names);
     }
+    ShowPendingValue();
     m_timer.Start(500);
     m_timer.WaitUntilElapsed([this] { LetEventsRun(); });
     m_finished = true;
@@ -131,9 +135,27 @@ void frmExport::UpdateExportProgress(std::int16_t current, std::int16_t total)
     m_timer.WaitUntilElapsed([this] { LetEventsRun(); });
     if (total > 0) {
         const std::int32_t product = std::int32_t(current) * m_progressBar.Max();
-        m_progressBar.SetValue(RoundHalfEven(double(product) / double(total)));
+        const std::int32_t value = RoundHalfEven(double(product) / double(total));
+        // The bar has 200 steps: most files of a long list leave it as it is, and a redraw per
+        // file would cost more than the file. Nor does anyone see more than some 30 pictures a
+        // second; the minimum delays between steps stay as they are.
+        if (value != m_progressBar.Value())
+            m_pendingValue = value;
+        if (m_pendingValue >= 0 && m_clock->Now() - m_lastDrawn >= kRedrawInterval) {
+            ShowPendingValue();
+            LetEventsRun();
+        }
     }
     m_timer.Start(0);
+}
+
+void frmExport::ShowPendingValue()
+{
+    if (m_pendingValue < 0)
+        return;
+    m_progressBar.SetValue(m_pendingValue);
+    m_pendingValue = -1;
+    m_lastDrawn = m_clock->Now();
     emit ProgressShown(m_progressBar.Value());
 }
 

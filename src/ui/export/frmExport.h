@@ -63,12 +63,17 @@ private:
     void ScheduleRun();
     void RunOnce();
     void LetEventsRun();
+    void ShowPendingValue();
 
     AppState& m_state;
     const cNamesClass& m_names;
     IUserSettingsStore& m_store;
     std::unique_ptr<SteadyPacingClock> m_ownClock;
     ExportPacingTimer m_timer;
+    IPacingClock* m_clock = nullptr;
+    // A value of the bar not drawn yet, or -1, and when the bar was last drawn.
+    std::int32_t m_pendingValue = -1;
+    IPacingClock::TimePoint m_lastDrawn{};
     std::string m_exportFileName;
     bool m_exportResultsValid = false;
     ExportPassResult m_passResult;

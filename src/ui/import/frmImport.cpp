@@ -4,6 +4,7 @@
 #include "core/AppState.h"
 #include "core/DataFolders.h"
 #include "import/ImportFolders.h"
+#include "localisation/WindowTexts.h"
 #include "localisation/cNamesClass.h"
 #include "ui/common/UiText.h"
 #include "ui/common/WindowFont.h"
@@ -19,12 +20,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
+
 namespace rq {
 
 namespace {
 // The conversions offer to handle input once per line and once per record; handling it this
 // often keeps the window responsive and a cancel prompt without slowing a large import.
 constexpr auto kEventInterval = std::chrono::milliseconds(15);
+// Nobody reads a count that changes more often.
+constexpr auto kRefreshInterval = std::chrono::milliseconds(33);
 } // namespace
 
 frmImport::frmImport(const AppState& state, const cNamesClass& names, QWidget* owner,
@@ -103,8 +108,24 @@ void frmImport::ShowPicture(QLabel* picture)
         each->setVisible(each == picture);
 }
 
+bool frmImport::RefreshDue()
+{
+    const auto now = std::chrono::steady_clock::now();
+    return now - m_lastRefresh >=
+           std::max<std::chrono::steady_clock::duration>(kRefreshInterval, 4 * m_lastCountCost);
+}
+
 void frmImport::UpdateImportStatus(ImportStatusMode mode)
 {
+    // A refresh after every output file would recount the target folder as often: with
+    // thousands of files that is most of the run. The last refresh of a run is never skipped.
+    if (mode == ImportStatusMode::Refresh && !RefreshDue()) {
+        if (RunInProgress())
+            ProcessPendingInput();
+        return;
+    }
+    if (mode != ImportStatusMode::Refresh)
+        m_sourceFilesDone = -1; // the whole count again, not how far the run is
     ShowPendingCameraCount();
     if (mode != ImportStatusMode::Refresh) {
         const auto kind = ImportSourceKind(m_sourceKind);
@@ -113,7 +134,10 @@ void frmImport::UpdateImportStatus(ImportStatusMode mode)
             CountFolderFiles(ImportSourceFolder(m_state, kind), ImportSourceExtension(kind));
         m_labelTargetFolder->setText(QString::fromStdString(ImportTargetPattern()));
     }
+    const auto countStart = std::chrono::steady_clock::now();
     const std::int32_t targetCount = CountFolderFiles(ImportTargetFolder(m_state), ".asc");
+    m_lastRefresh = std::chrono::steady_clock::now();
+    m_lastCountCost = m_lastRefresh - countStart;
     switch (mode) {
     case ImportStatusMode::Refresh:
         break;
@@ -128,7 +152,9 @@ void frmImport::UpdateImportStatus(ImportStatusMode mode)
         break;
     }
     const std::string filesWord = m_names.LabelNumberOfFiles();
-    m_labelSourceFiles->setText(ToDisplay(CountText(m_sourceFileCount, filesWord)));
+    if (mode != ImportStatusMode::Refresh || m_sourceFilesFound == 0)
+        m_labelSourceFiles->setText(ToDisplay(CountText(m_sourceFileCount, filesWord)));
+    ShowPendingSourceProgress();
     m_labelTargetFiles->setText(ToDisplay(CountText(targetCount, filesWord)));
     QPalette palette = m_labelTargetFiles->palette();
     palette.setColor(QPalette::WindowText, mode == ImportStatusMode::Incomplete
@@ -155,6 +181,24 @@ void frmImport::ShowPendingCameraCount()
     m_camerasToShow = -1;
 }
 
+void frmImport::SourceFilesDone(std::int32_t done, std::int32_t found)
+{
+    // Shown at the next refresh or event handling, like the camera count.
+    m_sourceFilesDone = done;
+    m_sourceFilesFound = found;
+}
+
+void frmImport::ShowPendingSourceProgress()
+{
+    if (m_sourceFilesDone < 0)
+        return;
+    const std::string of = m_names.Text(text::kCountOf.key, text::kCountOf.builtIn);
+    m_labelSourceFiles->setText(
+        ToDisplay(std::to_string(m_sourceFilesDone) + " " + of + " " +
+                  CountText(m_sourceFilesFound, m_names.LabelNumberOfFiles())));
+    m_sourceFilesDone = -1;
+}
+
 void frmImport::TargetEmptied()
 {
     // The main window's lists named files that no longer exist.
@@ -173,6 +217,7 @@ void frmImport::ProcessPendingInput()
 void frmImport::ProcessEventsNow()
 {
     ShowPendingCameraCount();
+    ShowPendingSourceProgress();
     QCoreApplication::processEvents();
     m_lastEvents = std::chrono::steady_clock::now();
 }

@@ -53,6 +53,7 @@ public:
     void UpdateImportStatus(ImportStatusMode mode) override;
     void ShowCameraCount(std::int32_t camerasRead) override;
     void TargetEmptied() override;
+    void SourceFilesDone(std::int32_t done, std::int32_t found) override;
 
     // Every way of closing the window goes through the close rule.
     void reject() override;
@@ -79,6 +80,10 @@ private:
     void OnStart();
     void ProcessEventsNow();
     void ShowPendingCameraCount();
+    void ShowPendingSourceProgress();
+    // Whether a Refresh may redraw now: at most about 30 times a second, and never so often that
+    // recounting a large target folder costs more than a fifth of the run.
+    bool RefreshDue();
 
     const AppState& m_state;
     const cNamesClass& m_names;
@@ -96,6 +101,12 @@ private:
     std::uint32_t m_pendingInputCalls = 0;
     // A camera count not yet on LabelAddedRecords, or -1.
     std::int32_t m_camerasToShow = -1;
+    // Source files through and found during the run, shown as "12 of 30000 File(s)"; done is -1
+    // when nothing new is to be shown.
+    std::int32_t m_sourceFilesDone = -1;
+    std::int32_t m_sourceFilesFound = 0;
+    std::chrono::steady_clock::time_point m_lastRefresh;
+    std::chrono::steady_clock::duration m_lastCountCost{};
 
     QGroupBox* m_frameSelections = nullptr;
     QLabel* m_labelSourceName = nullptr;
