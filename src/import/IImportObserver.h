@@ -9,14 +9,13 @@ enum class ImportStatusMode : int { Refresh = 1, Ready = 2, Finished = 3, Incomp
 
 // What an import run needs from whoever shows it: the import window, or the batch command.
 // The conversions call it only at these points, so a cancel is seen there and nowhere else:
-// - OV2 conversion: SourceFilesDone(0, n) first, CancelRequested before each source file,
-//   SourceFilesDone(i, n) then UpdateImportStatus(Refresh) after the i-th converted file;
-// - text conversion: SourceFilesDone(0, n) first, ProcessPendingInput and CancelRequested before
-//   each source file and before each line, SourceFilesDone(i, n) after the i-th source file;
-//   ShowCameraCount (then ProcessPendingInput) every 97 cameras and at the end of each source file;
-//   ProcessPendingInput and CancelRequested before each record while collecting speeds;
-//   ProcessPendingInput and CancelRequested before each output file, UpdateImportStatus(Refresh)
-//   after it;
+// - OV2 conversion: CancelRequested before each source file, UpdateImportStatus(Refresh) after
+//   each converted file;
+// - text conversion: ProcessPendingInput and CancelRequested before each source file and before
+//   each line; ShowCameraCount (then ProcessPendingInput) every 97 cameras and at the end of each
+//   source file; ProcessPendingInput and CancelRequested before each record while collecting
+//   speeds; ProcessPendingInput and CancelRequested before each output file,
+//   UpdateImportStatus(Refresh) after it;
 // - the run: TargetEmptied once the target folder has been emptied, UpdateImportStatus(Ready)
 //   after that and between reading and collecting speeds, Finished or Incomplete at the end.
 // Per-line and per-record calls come by the million on large sources: keep them cheap (a
@@ -37,12 +36,9 @@ public:
     virtual void ShowCameraCount(std::int32_t camerasRead) = 0;
     // The target folder has just been emptied: lists naming its old files must be cleared.
     virtual void TargetEmptied() = 0;
-    // How far the conversion is: `done` of the `found` source files are through.
-    virtual void SourceFilesDone(std::int32_t done, std::int32_t found)
-    {
-        (void)done;
-        (void)found;
-    }
+    // A source file has been taken to its end (converted, read, or given up), for whoever
+    // counts files done.
+    virtual void SourceFileDone() {}
 };
 
 // Observes nothing and never cancels.

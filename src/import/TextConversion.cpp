@@ -258,19 +258,20 @@ void TextConversion::ReadTextSources()
 {
     if (!FolderExists(m_sourceFolder) || !FolderExists(m_targetFolder))
         return;
-    const std::vector<std::string> names = SourceFileNames(m_sourceFolder, ".txt");
-    const auto found = static_cast<std::int32_t>(
-        std::min<std::size_t>(names.size(), std::numeric_limits<std::int32_t>::max()));
-    std::int32_t done = 0;
-    m_observer.SourceFilesDone(done, found);
-    for (const std::string& name : names) {
+    std::vector<std::string> paths;
+    for (const std::string& name : SourceFileNames(m_sourceFolder, ".txt"))
+        paths.push_back(JoinPath(m_sourceFolder, name));
+    ReadTextSources(paths);
+}
+
+void TextConversion::ReadTextSources(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths) {
         m_observer.ProcessPendingInput();
         if (m_observer.CancelRequested())
             break;
-        ReadTextSource(JoinPath(m_sourceFolder, name));
-        if (done < found)
-            ++done;
-        m_observer.SourceFilesDone(done, found);
+        ReadTextSource(path);
+        m_observer.SourceFileDone();
     }
 }
 

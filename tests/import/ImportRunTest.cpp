@@ -199,30 +199,25 @@ TEST_F(ImportRunTest, TheRunHandsTheRemovedFilesToTheTrashBeforeConverting)
     EXPECT_EQ(CountFolderFiles(program / "asc", ""), 1);
 }
 
-TEST_F(ImportRunTest, BothConversionsSayHowManySourceFilesAreThrough)
+TEST_F(ImportRunTest, BothConversionsSayWhenEachSourceFileIsThrough)
 {
-    struct Progress : LogObserver
+    struct Counting : LogObserver
     {
-        std::vector<std::pair<std::int32_t, std::int32_t>> steps;
-        void SourceFilesDone(std::int32_t done, std::int32_t found) override
-        {
-            steps.emplace_back(done, found);
-        }
+        int done = 0;
+        void SourceFileDone() override { ++done; }
     };
-    using Steps = std::vector<std::pair<std::int32_t, std::int32_t>>;
     program.MakeFolder("asc");
     program.Write("import/ov2/a.ov2", test::Ov2Bytes().Point(2, 1, 2, "a\0"s).Bytes());
-    program.Write("import/ov2/b.ov2", test::Ov2Bytes().Byte(7).Bytes()); // fails, still counts
+    program.Write("import/ov2/b.ov2", test::Ov2Bytes().Byte(7).Bytes()); // fails, still through
     program.Write("import/txt/a.txt", "1.0,51.0,1,50\r\n");
     program.Write("import/txt/b.txt", "1.0,51.0,1,50\r\n");
     program.Write("import/txt/c.txt", "1.0,51.0,1,50\r\n");
-    for (const auto& [kind, expected] :
-         {std::pair{ImportSourceKind::Ov2, Steps{{0, 2}, {1, 2}, {2, 2}}},
-          std::pair{ImportSourceKind::Text, Steps{{0, 3}, {1, 3}, {2, 3}, {3, 3}}}}) {
-        Progress progress;
-        ImportRun run(state, progress);
+    for (const auto& [kind, files] :
+         {std::pair{ImportSourceKind::Ov2, 2}, std::pair{ImportSourceKind::Text, 3}}) {
+        Counting counting;
+        ImportRun run(state, counting);
         run.Run(kind);
-        EXPECT_EQ(progress.steps, expected);
+        EXPECT_EQ(counting.done, files);
     }
 }
 

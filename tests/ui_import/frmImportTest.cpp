@@ -372,13 +372,16 @@ TEST_F(ImportWindow, HowFarTheRunIsShowsAtTheNextRefreshInTheChosenLanguage)
     names.SetSection("Radarquill");
     names.SetLanguage("German");
     names.SetEnabled(true);
+    for (int i = 0; i < 5; ++i)
+        folder.Write("import/ov2/p" + std::to_string(i) + ".ov2", "");
     Open();
-    m_window->SourceFilesDone(3, 30000);
+    for (int i = 0; i < 3; ++i)
+        m_window->SourceFileDone();
     QTest::qWait(40); // a refresh comes at most about 30 times a second
     m_window->UpdateImportStatus(ImportStatusMode::Refresh);
-    EXPECT_EQ(Text("LabelSourceFiles"), QStringLiteral("3 von 30000 Datei(s)"));
+    EXPECT_EQ(Text("LabelSourceFiles"), QStringLiteral("3 von 5 Datei(s)"));
     m_window->UpdateImportStatus(ImportStatusMode::Ready);
-    EXPECT_EQ(Text("LabelSourceFiles"), QStringLiteral("0 Datei(s)"));
+    EXPECT_EQ(Text("LabelSourceFiles"), QStringLiteral("5 Datei(s)"));
 }
 
 TEST_F(ImportWindow, TextImportWithABadTypeLineEndsIncompleteWithARedCount)

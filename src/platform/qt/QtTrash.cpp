@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtGlobal>
 
 namespace rq {
 
@@ -13,7 +14,13 @@ bool QtTrash::MoveToTrash(const std::string& path)
     const QFileInfo info(name);
     if (info.isSymLink() || !info.isFile())
         return false;
-    return QFile::moveToTrash(name);
+    // Where no trash can be had for the file's volume Qt says so on standard error; the caller
+    // deletes the file then and counts what went to the trash, which says more.
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString&) {});
+    const bool moved = QFile::moveToTrash(name);
+    qInstallMessageHandler(previous);
+    return moved;
 }
 
 } // namespace rq

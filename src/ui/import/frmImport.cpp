@@ -125,7 +125,7 @@ void frmImport::UpdateImportStatus(ImportStatusMode mode)
         return;
     }
     if (mode != ImportStatusMode::Refresh)
-        m_sourceFilesDone = -1; // the whole count again, not how far the run is
+        m_sourceProgressPending = false; // the whole count again, not how far the run is
     ShowPendingCameraCount();
     if (mode != ImportStatusMode::Refresh) {
         const auto kind = ImportSourceKind(m_sourceKind);
@@ -152,7 +152,7 @@ void frmImport::UpdateImportStatus(ImportStatusMode mode)
         break;
     }
     const std::string filesWord = m_names.LabelNumberOfFiles();
-    if (mode != ImportStatusMode::Refresh || m_sourceFilesFound == 0)
+    if (mode != ImportStatusMode::Refresh || m_sourceFilesDone == 0)
         m_labelSourceFiles->setText(ToDisplay(CountText(m_sourceFileCount, filesWord)));
     ShowPendingSourceProgress();
     m_labelTargetFiles->setText(ToDisplay(CountText(targetCount, filesWord)));
@@ -181,26 +181,27 @@ void frmImport::ShowPendingCameraCount()
     m_camerasToShow = -1;
 }
 
-void frmImport::SourceFilesDone(std::int32_t done, std::int32_t found)
+void frmImport::SourceFileDone()
 {
     // Shown at the next refresh or event handling, like the camera count.
-    m_sourceFilesDone = done;
-    m_sourceFilesFound = found;
+    ++m_sourceFilesDone;
+    m_sourceProgressPending = true;
 }
 
 void frmImport::ShowPendingSourceProgress()
 {
-    if (m_sourceFilesDone < 0)
+    if (!m_sourceProgressPending)
         return;
     const std::string of = m_names.Text(text::kCountOf.key, text::kCountOf.builtIn);
     m_labelSourceFiles->setText(
         ToDisplay(std::to_string(m_sourceFilesDone) + " " + of + " " +
-                  CountText(m_sourceFilesFound, m_names.LabelNumberOfFiles())));
-    m_sourceFilesDone = -1;
+                  CountText(m_sourceFileCount, m_names.LabelNumberOfFiles())));
+    m_sourceProgressPending = false;
 }
 
 void frmImport::TargetEmptied()
 {
+    m_sourceFilesDone = 0;
     // The main window's lists named files that no longer exist.
     if (m_clearListBoxes)
         m_clearListBoxes();

@@ -53,7 +53,7 @@ public:
     void UpdateImportStatus(ImportStatusMode mode) override;
     void ShowCameraCount(std::int32_t camerasRead) override;
     void TargetEmptied() override;
-    void SourceFilesDone(std::int32_t done, std::int32_t found) override;
+    void SourceFileDone() override;
 
     // Every way of closing the window goes through the close rule.
     void reject() override;
@@ -101,10 +101,10 @@ private:
     std::uint32_t m_pendingInputCalls = 0;
     // A camera count not yet on LabelAddedRecords, or -1.
     std::int32_t m_camerasToShow = -1;
-    // Source files through and found during the run, shown as "12 of 30000 File(s)"; done is -1
-    // when nothing new is to be shown.
-    std::int32_t m_sourceFilesDone = -1;
-    std::int32_t m_sourceFilesFound = 0;
+    // Source files through during the run, shown with the source count as "12 of 30000
+    // File(s)" once something new is to be shown.
+    std::int32_t m_sourceFilesDone = 0;
+    bool m_sourceProgressPending = false;
     std::chrono::steady_clock::time_point m_lastRefresh;
     std::chrono::steady_clock::duration m_lastCountCost{};
 
