@@ -112,7 +112,7 @@ bool frmImport::RefreshDue()
 {
     const auto now = std::chrono::steady_clock::now();
     return now - m_lastRefresh >=
-           std::max<std::chrono::steady_clock::duration>(kRefreshInterval, 4 * m_lastCountCost);
+           std::max<std::chrono::steady_clock::duration>(kRefreshInterval, 9 * m_lastCountCost);
 }
 
 void frmImport::UpdateImportStatus(ImportStatusMode mode)

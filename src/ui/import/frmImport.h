@@ -82,7 +82,7 @@ private:
     void ShowPendingCameraCount();
     void ShowPendingSourceProgress();
     // Whether a Refresh may redraw now: at most about 30 times a second, and never so often that
-    // recounting a large target folder costs more than a fifth of the run.
+    // recounting a large target folder costs more than a tenth of the run.
     bool RefreshDue();
 
     const AppState& m_state;
