@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
@@ -169,6 +170,14 @@ bool ShootRenameWindow(const ShotContext& context)
                                                 QItemSelectionModel::ClearAndSelect);
     rq::frmRename rename(mainList, row, state, window.Names(), &window);
     bool ok = Save(rename, context, QStringLiteral("rename"));
+    {
+        // A name that another camera file has is refused, and the window says why.
+        rq::frmRename refused(mainList, row, state, window.Names(), &window);
+        refused.findChild<QLineEdit*>(QStringLiteral("TextFileName"))
+            ->setText(mainList->model()->index(0, 0).data().toString());
+        refused.findChild<QPushButton*>(QStringLiteral("ButtonRename"))->click();
+        ok = Save(refused, context, QStringLiteral("rename-refused")) && ok;
+    }
 
     QPixmap picture = window.grab();
     QPainter painter(&picture);
