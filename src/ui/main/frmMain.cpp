@@ -84,15 +84,21 @@ void frmMain::LoadOptions()
     m_checkSaveResults->setChecked(GetUserFlag(m_store, kSettingSaveResults));
 }
 
+std::array<std::string, 6> frmMain::TypeDescriptions() const
+{
+    const cNamesClass& n = m_names;
+    return {"",
+            n.LabelType1Description(),
+            n.LabelType2Description(),
+            n.LabelType3Description(),
+            n.LabelType4Description(),
+            n.LabelType5Description()};
+}
+
 void frmMain::ApplyCaptions()
 {
     const cNamesClass& n = m_names;
-    const std::array<std::string, 6> descriptions = {"",
-                                                     n.LabelType1Description(),
-                                                     n.LabelType2Description(),
-                                                     n.LabelType3Description(),
-                                                     n.LabelType4Description(),
-                                                     n.LabelType5Description()};
+    const std::array<std::string, 6> descriptions = TypeDescriptions();
     for (std::size_t t = 1; t <= 5; ++t) {
         m_labelTypeList[t]->setText(ToDisplay(n.LabelSpeedCamera()) + QStringLiteral(" ") +
                                     ToDisplay(n.LabelSpeedCameraType()) + QStringLiteral(" \"") +

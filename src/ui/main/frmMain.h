@@ -103,6 +103,8 @@ private:
     void FitCaptions();
     // Accessible names and tooltips in the chosen language (frmMainAccessible.cpp).
     void ApplyAccessibleTexts();
+    // The caption of each type's description, indexed by the type number (0 unused).
+    std::array<std::string, 6> TypeDescriptions() const;
 
     // Load and state rules (frmMain.cpp).
     void PlaceOnScreen();

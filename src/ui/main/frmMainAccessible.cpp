@@ -20,12 +20,7 @@ void frmMain::ApplyAccessibleTexts()
     const auto said = [&n](const WindowText& entry) {
         return ToDisplay(n.Text(entry.key, entry.builtIn));
     };
-    const std::array<std::string, 6> descriptions = {"",
-                                                     n.LabelType1Description(),
-                                                     n.LabelType2Description(),
-                                                     n.LabelType3Description(),
-                                                     n.LabelType4Description(),
-                                                     n.LabelType5Description()};
+    const std::array<std::string, 6> descriptions = TypeDescriptions();
     m_languageList->setAccessibleName(m_labelSelectLanguage->text());
     View(Catalogue::kMainList)->setAccessibleName(m_labelMainList->text());
     const QString add = said(text::kToolTipAdd);
