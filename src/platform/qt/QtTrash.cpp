@@ -16,8 +16,8 @@ bool QtTrash::MoveToTrash(const std::string& path)
         return false;
     // Where no trash can be had for the file's volume Qt says so on standard error; the caller
     // deletes the file then and counts what went to the trash, which says more.
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext&, const QString&) {});
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     const bool moved = QFile::moveToTrash(name);
     qInstallMessageHandler(previous);
     return moved;
