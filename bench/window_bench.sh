@@ -15,5 +15,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 # The batch command and the windows read no settings of the user's.
 export XDG_CONFIG_HOME="$work/config"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 QT_QPA_PLATFORM=offscreen "$build/tools/radarquill-window-bench" "$root/data" \
     "${RADARQUILL_BENCH_FILES:-40000}" "${RADARQUILL_BENCH_RUNS:-3}"
