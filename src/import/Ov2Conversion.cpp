@@ -212,19 +212,41 @@ bool ConvertOv2Files(const std::string& sourceFolder, const std::string& targetF
                      int sourceStructure, IImportObserver& observer, std::int32_t* failedFiles,
                      std::int64_t* cutNames)
 {
-    std::int32_t failures = 0;
     if (failedFiles)
         *failedFiles = 0;
     if (cutNames)
         *cutNames = 0;
     if (!FolderExists(sourceFolder) || !FolderExists(targetFolder))
         return true;
-    for (const std::string& name : SourceFileNames(sourceFolder, ".ov2")) {
+    std::vector<std::string> sources;
+    for (const std::string& name : SourceFileNames(sourceFolder, ".ov2"))
+        sources.push_back(JoinPath(sourceFolder, name));
+    return ConvertOv2FileList(sources, targetFolder, sourceStructure, observer, failedFiles,
+                              cutNames);
+}
+
+std::string Ov2TargetName(std::string_view sourceName)
+{
+    if (EndsWithIgnoringCase(sourceName, ".ov2"))
+        sourceName.remove_suffix(4);
+    return std::string(sourceName) + ".asc";
+}
+
+bool ConvertOv2FileList(const std::vector<std::string>& sourcePaths,
+                        const std::string& targetFolder, int sourceStructure,
+                        IImportObserver& observer, std::int32_t* failedFiles,
+                        std::int64_t* cutNames)
+{
+    std::int32_t failures = 0;
+    if (cutNames)
+        *cutNames = 0;
+    for (const std::string& source : sourcePaths) {
         if (observer.CancelRequested())
             break;
-        const std::string source = JoinPath(sourceFolder, name);
+        const std::size_t slash = source.rfind('/');
         const std::string target =
-            JoinPath(targetFolder, std::string_view(name).substr(0, name.size() - 4)) + ".asc";
+            JoinPath(targetFolder,
+                     Ov2TargetName(slash == std::string::npos ? source : source.substr(slash + 1)));
         std::int64_t cuts = 0;
         if (!ConvertOv2File(source, target, sourceStructure, &cuts)) {
             ++failures;
@@ -232,6 +254,7 @@ bool ConvertOv2Files(const std::string& sourceFolder, const std::string& targetF
         } else if (cutNames) {
             *cutNames += cuts;
         }
+        observer.SourceFileDone();
         observer.UpdateImportStatus(ImportStatusMode::Refresh);
     }
     if (failedFiles)
