@@ -105,6 +105,14 @@ TEST(TextWriter, CreateInAMissingFolderFails)
     EXPECT_FALSE(writer.Close());
 }
 
+// The files this process has open, to see that a writer gives its file back.
+std::size_t OpenFileCount()
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
 
 // Both ways of writing must put exactly the same bytes in the file, whatever falls on a
 // buffer's edge.
@@ -185,10 +193,35 @@ TEST_P(TextWriterWrites, AFailedWriteFailsTheClose)
         EXPECT_FALSE(writer.Close());
         EXPECT_TRUE(writer.Failed());
     }
-    // Destroyed without Close: the writes still end before the writer does.
-    TextWriter writer(GetParam());
-    ASSERT_TRUE(writer.Create("/dev/full"));
-    WritePieces(writer, 4 * TextWriter::kBufferSize, 2);
+    // Destroyed without Close on a failing file: the writer still ends (no hang, no crash)
+    // and gives its file back.
+    const std::size_t openBefore = OpenFileCount();
+    {
+        TextWriter writer(GetParam());
+        ASSERT_TRUE(writer.Create("/dev/full"));
+        WritePieces(writer, 4 * TextWriter::kBufferSize, 2);
+    }
+    EXPECT_EQ(OpenFileCount(), openBefore);
+}
+
+// Destroyed without Close: every byte written so far is in the file once the writer is gone,
+// also what a background write still held, and the file is closed.
+TEST_P(TextWriterWrites, DestroyedWithoutCloseWritesEverythingAndClosesTheFile)
+{
+    test::TempFolder folder;
+    const std::string path = folder / "out.txt";
+    const std::size_t openBefore = OpenFileCount();
+    for (const std::size_t total : {std::size_t{10}, 4 * TextWriter::kBufferSize + 5}) {
+        SCOPED_TRACE(total);
+        std::string expected;
+        {
+            TextWriter writer(GetParam());
+            ASSERT_TRUE(writer.Create(path));
+            expected = WritePieces(writer, total, 3);
+        }
+        EXPECT_EQ(OpenFileCount(), openBefore);
+        ASSERT_EQ(test::ReadBytes(path), expected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, TextWriterWrites,
