@@ -48,6 +48,35 @@ TEST(FormatCoordinate, IsTheExactDecimalWithFiveDigitsAfterThePoint)
     }
 }
 
+// A quotient exactly halfway between two texts of five decimals goes away from zero, on
+// either side of zero; one just short of the half goes toward it, and so to "0.00000" rather
+// than "-0.00000".
+TEST(FormatCoordinate, AnExactHalfRoundsAwayFromZero)
+{
+    struct Row
+    {
+        std::int32_t value;
+        std::int32_t divisor;
+        const char* text;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {1, 200000, "0.00001"},           {-1, 200000, "-0.00001"},
+        {1, -200000, "-0.00001"},         {-1, -200000, "0.00001"},
+        {3, 200000, "0.00002"},           {-3, 200000, "-0.00002"},
+        {5, 1000000, "0.00001"},          {15, 1000000, "0.00002"},
+        {-18000001, 200000, "-90.00001"}, {18000001, 200000, "90.00001"},
+        {INT_MAX, 200000, "10737.41824"}, {-INT_MAX, 200000, "-10737.41824"},
+        {1, 200001, "0.00000"},           {-1, 200001, "0.00000"},
+        {3, 200001, "0.00001"},           {-3, 200001, "-0.00001"},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.value) + " / " + std::to_string(row.divisor));
+        EXPECT_EQ(FormatCoordinate(row.value, row.divisor), row.text);
+    }
+}
+
 TEST(CleanPointName, CleansInItsOrderOfSteps)
 {
     struct Row
