@@ -204,23 +204,35 @@ TEST_P(TextWriterWrites, AFailedWriteFailsTheClose)
     EXPECT_EQ(OpenFileCount(), openBefore);
 }
 
-// Destroyed without Close: every byte written so far is in the file once the writer is gone,
-// also what a background write still held, and the file is closed.
-TEST_P(TextWriterWrites, DestroyedWithoutCloseWritesEverythingAndClosesTheFile)
+// Destroyed without Close, however much it has written (part of it by a background write
+// still under way): the target is as it was, a new one absent, a replaced or appended one
+// with its old bytes; no temporary file stays beside it, and the file is closed.
+TEST_P(TextWriterWrites, DestroyedWithoutCloseLeavesTheTargetAsItWas)
 {
-    test::TempFolder folder;
-    const std::string path = folder / "out.txt";
+    enum class Open { CreateNew, CreateOverOld, Append };
     const std::size_t openBefore = OpenFileCount();
-    for (const std::size_t total : {std::size_t{10}, 4 * TextWriter::kBufferSize + 5}) {
-        SCOPED_TRACE(total);
-        std::string expected;
-        {
-            TextWriter writer(GetParam());
-            ASSERT_TRUE(writer.Create(path));
-            expected = WritePieces(writer, total, 3);
+    for (const Open open : {Open::CreateNew, Open::CreateOverOld, Open::Append}) {
+        for (const std::size_t total : {std::size_t{10}, 4 * TextWriter::kBufferSize + 5}) {
+            SCOPED_TRACE(testing::Message() << "open " << static_cast<int>(open) << ", " << total);
+            test::TempFolder folder;
+            const std::string path = folder / "out.txt";
+            const std::string old = "X,Y,TYPE,SPEED,DirType,Direction\r\n";
+            if (open != Open::CreateNew)
+                folder.Write("out.txt", old);
+            {
+                TextWriter writer(GetParam());
+                ASSERT_TRUE(open == Open::Append ? writer.OpenForAppend(path)
+                                                 : writer.Create(path));
+                WritePieces(writer, total, 3);
+            }
+            EXPECT_EQ(OpenFileCount(), openBefore);
+            EXPECT_EQ(test::ReadBytes(path), open == Open::CreateNew ? "<missing>" : old);
+            std::vector<std::string> left;
+            for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+                left.push_back(entry.path().filename().string());
+            EXPECT_EQ(left, open == Open::CreateNew ? std::vector<std::string>{}
+                                                    : std::vector<std::string>{"out.txt"});
         }
-        EXPECT_EQ(OpenFileCount(), openBefore);
-        ASSERT_EQ(test::ReadBytes(path), expected);
     }
 }
 
