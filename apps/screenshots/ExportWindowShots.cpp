@@ -92,7 +92,8 @@ bool SaveExportWindowShots(const std::string& programFolder, const std::string& 
     // What a failed export says, once its progress window has closed.
     QMessageBox failed(QMessageBox::Warning, ToDisplay(names.TitleExportSpeedCameras()),
                        ExportFailureMessage({ExportPassResult::Failure::TargetNotOpened,
-                                             programFolder + "/gone/SpeedCamText.txt"},
+                                             programFolder + "/gone/SpeedCamText.txt",
+                                             {}},
                                             names),
                        QMessageBox::Ok, &mainWindow);
     failed.show();

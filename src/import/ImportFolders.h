@@ -19,13 +19,19 @@ std::vector<std::string> SourceFileNames(const std::string& folder, std::string_
 // not exist. Subfolders are neither counted nor entered.
 std::int32_t CountFolderFiles(const std::string& folder, std::string_view extension);
 
-// Deletes every file of the folder, read-only ones too, whatever its name; subfolders and
-// their contents stay. True when the folder exists and holds no file afterwards.
+// Deletes every file of the folder, read-only ones too, whatever its name, and every symbolic
+// link (never what it points to); subfolders and their contents stay. True when the folder
+// exists and holds no file and no link afterwards.
 bool DeleteTargetFiles(const std::string& folder);
 
 // DeleteTargetFiles, with the files first offered to the trash, so that a user can get them
 // back: every file the trash takes is counted in `trashed`; the rest are deleted as before.
 // Without a trash it is DeleteTargetFiles.
 bool EmptyTargetFolder(const std::string& folder, ITrash* trash, std::int32_t& trashed);
+
+// False when something stands at the source folder's path that cannot be listed in full (a
+// file, a FIFO, a dangling link, a folder that refuses its listing). A missing folder is
+// readable: it holds nothing to convert.
+bool SourceFolderReadable(const std::string& folder);
 
 } // namespace rq

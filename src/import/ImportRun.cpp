@@ -45,6 +45,12 @@ ImportRun::~ImportRun() = default;
 
 ImportVerdict ImportRun::Run(ImportSourceKind kind)
 {
+    // Emptying the target for sources that cannot be read would lose every camera file.
+    if (!m_sourceFiles && !SourceFolderReadable(ImportSourceFolder(m_state, kind))) {
+        m_sourceUnreadable = true;
+        m_observer.UpdateImportStatus(ImportStatusMode::Incomplete);
+        return ImportVerdict::Incomplete;
+    }
     if (!EmptyTargetFolder(ImportTargetFolder(m_state), m_trash, m_trashedFiles))
         return ImportVerdict::TargetNotEmptied;
     m_filesModified = true;

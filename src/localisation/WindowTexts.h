@@ -21,6 +21,7 @@ namespace text {
 inline constexpr WindowText kExportTargetNotCreated{"MessageExportTargetNotCreated", "The speed camera file could not be created."};
 inline constexpr WindowText kExportTargetNotWritten{"MessageExportTargetNotWritten", "The speed camera file could not be written completely; it was left as it was."};
 inline constexpr WindowText kExportCameraFileNotRead{"MessageExportCameraFileNotRead", "A camera file could not be read; nothing was exported."};
+inline constexpr WindowText kExportTargetBusy{"MessageExportTargetBusy", "Another export is writing this speed camera file; nothing was written."};
 inline constexpr WindowText kExportFolderMissing{"MessageExportFolderMissing", "The folder does not exist."};
 inline constexpr WindowText kExportFolderReadOnly{"MessageExportFolderReadOnly", "The folder cannot be written to."};
 // A refused rename.
@@ -43,7 +44,7 @@ inline constexpr WindowText kCountOf{"LabelCountOf", "of"};
 inline constexpr WindowText kProgressName{"LabelProgressBar", "Progress"};
 
 inline constexpr std::array kAll = {
-    kExportTargetNotCreated, kExportTargetNotWritten, kExportCameraFileNotRead,
+    kExportTargetNotCreated, kExportTargetNotWritten, kExportCameraFileNotRead, kExportTargetBusy,
     kExportFolderMissing, kExportFolderReadOnly, kRenameNameTaken, kRenameInvalidCharacter,
     kRenameLeadingDot, kRenameControlCharacter, kToolTipAdd, kToolTipRemove, kToolTipAuto,
     kToolTipPictureDelete, kToolTipPictureNoDelete, kToolTipPictureFinished,

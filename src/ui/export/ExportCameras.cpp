@@ -74,6 +74,12 @@ QString ExportFailureMessage(const ExportPassResult& result, const cNamesClass& 
     case ExportPassResult::Failure::CameraFileNotRead:
         what = Said(names, text::kExportCameraFileNotRead);
         break;
+    case ExportPassResult::Failure::TargetBusy:
+        what = Said(names, text::kExportTargetBusy);
+        break;
+    case ExportPassResult::Failure::Interrupted:
+        // The program is being stopped; nobody is there to read a message.
+        return {};
     }
     QString message = what + QStringLiteral("\n\n") + PathToQString(result.path);
     if (!why.isEmpty())
@@ -86,19 +92,18 @@ bool AskSaveAsTarget(QWidget* mainWindow, const AppState& state, const cNamesCla
 {
     const QString proposed =
         QStringLiteral("SpeedCamText - ") + ToDisplay(names.FileNameSaveAsNewSuffix());
-    return TakeAnswer(
-        dialogs.AskSaveFile(mainWindow,
-                            TargetRequest(state, names.TitleSaveFileAsDialogue(), proposed)),
-        path);
+    FileDialogRequest request = TargetRequest(state, names.TitleSaveFileAsDialogue(), proposed);
+    request.confirmOverwrite = true;
+    return TakeAnswer(dialogs.AskSaveFile(mainWindow, request), path);
 }
 
 bool AskAppendTarget(QWidget* mainWindow, const AppState& state, const cNamesClass& names,
                      IDialogs& dialogs, std::string& path)
 {
-    return TakeAnswer(
-        dialogs.AskOpenFile(mainWindow, TargetRequest(state, names.TitleAppendToFileDialogue(),
-                                                      QStringLiteral("SpeedCamText"))),
-        path);
+    FileDialogRequest request =
+        TargetRequest(state, names.TitleAppendToFileDialogue(), QStringLiteral("SpeedCamText"));
+    request.fileMustExist = true;
+    return TakeAnswer(dialogs.AskOpenFile(mainWindow, request), path);
 }
 
 bool ExportCameras(QWidget* mainWindow, AppState& state, const cNamesClass& names,
@@ -134,7 +139,7 @@ bool ExportCameras(QWidget* mainWindow, AppState& state, const cNamesClass& name
     window.SetExportFileName(target);
     window.exec();
     resultsValid = window.ExportResultsValid();
-    if (!window.PassResult().Succeeded())
+    if (!ExportFailureMessage(window.PassResult(), names).isEmpty())
         dialogs.ShowExclamation(mainWindow, window.windowTitle(),
                                 ExportFailureMessage(window.PassResult(), names));
     return true;

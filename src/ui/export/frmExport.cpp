@@ -4,6 +4,7 @@
 #include "export/ExportPass.h"
 #include "export/ExportResults.h"
 #include "localisation/WindowTexts.h"
+#include "platform/InterruptSignals.h"
 #include "ui/common/TitleBar.h"
 #include "ui/common/UiText.h"
 #include "ui/common/WindowFont.h"
@@ -115,9 +116,13 @@ void frmExport::RunOnce()
 {
     const std::size_t files = std::max<std::size_t>(m_state.exportWorkList.size(), 1);
     m_timer.Start(200.0 / double(files));
+    // A stop signal ends the pass as a failure; the program then ends with its status.
+    ExportPassOptions options;
+    options.interrupted = [] { return InterruptSignals::Caught() != 0; };
     m_passResult = RunExportPassDetailed(
         m_state, m_exportFileName,
-        [this](std::int16_t current, std::int16_t total) { UpdateExportProgress(current, total); });
+        [this](std::int16_t current, std::int16_t total) { UpdateExportProgress(current, total); },
+        options);
     if (m_passResult.Succeeded()) {
         m_exportResultsValid = true;
         if (GetUserFlag(m_store, kSettingSaveResults))
