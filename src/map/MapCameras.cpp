@@ -1,0 +1,165 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "map/MapCameras.h"
+
+#include "core/DataFolders.h"
+#include "core/NumberText.h"
+#include "export/CameraRecordRules.h"
+#include "export/ExportWorkList.h"
+#include "map/WebMercator.h"
+#include "platform/FileServices.h"
+#include "platform/TextFile.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace rq {
+
+namespace {
+
+std::uint32_t ToUnits(double world)
+{
+    const double scaled = std::floor(world * MapCamera::kUnits);
+    return static_cast<std::uint32_t>(std::clamp(scaled, 0.0, MapCamera::kUnits - 1.0));
+}
+
+std::string BaseName(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+bool ReadCoordinate(std::string_view text, double& value)
+{
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    if (text.empty() || text.front() == '+')
+        return false;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && stop == end && std::isfinite(value);
+}
+
+std::uint32_t MapCameraSet::AddFile(const MapFile& file)
+{
+    m_files.push_back({file.name, file.speedText, file.fileType});
+    return static_cast<std::uint32_t>(m_files.size() - 1);
+}
+
+void MapCameraSet::PutText(std::string_view text)
+{
+    const auto size = static_cast<std::uint16_t>(
+        std::min<std::size_t>(text.size(), std::numeric_limits<std::uint16_t>::max()));
+    m_texts.push_back(static_cast<char>(size & 0xFF));
+    m_texts.push_back(static_cast<char>(size >> 8));
+    m_texts.append(text.data(), size);
+}
+
+bool MapCameraSet::Add(std::uint32_t file, std::uint32_t line, int type, double lon, double lat,
+                       const MapCameraText& text, bool skipped)
+{
+    if (!std::isfinite(lon) || !std::isfinite(lat) || std::fabs(lon) > 180.0 ||
+        std::fabs(lat) > 90.0)
+        return false;
+    const WorldPoint world = ToWorld(lon, lat);
+    MapCamera camera;
+    camera.x = ToUnits(world.x);
+    camera.y = ToUnits(world.y);
+    camera.file = file;
+    camera.line = line;
+    camera.type = static_cast<std::uint8_t>(std::clamp(type, 0, 5));
+    camera.flags = skipped ? MapCamera::kSkipped : 0;
+    if (ReadLeadingNumber(text.dirType) != 0.0) {
+        camera.flags |= MapCamera::kHasDirection;
+        const double degrees = std::fmod(ReadLeadingNumber(text.direction), 360.0);
+        camera.direction = static_cast<float>(degrees < 0.0 ? degrees + 360.0 : degrees);
+    }
+    camera.text = m_texts.size();
+    for (std::string_view t : {text.x, text.y, text.name, text.dirType, text.direction})
+        PutText(t);
+    m_cameras.push_back(camera);
+    return true;
+}
+
+MapCameraText MapCameraSet::TextOf(const MapCamera& camera) const
+{
+    std::array<std::string_view, 5> parts;
+    std::size_t at = static_cast<std::size_t>(camera.text);
+    for (std::string_view& part : parts) {
+        const auto size = static_cast<std::size_t>(static_cast<unsigned char>(m_texts[at])) |
+                          static_cast<std::size_t>(static_cast<unsigned char>(m_texts[at + 1]))
+                              << 8;
+        part = std::string_view(m_texts.data() + at + 2, size);
+        at += 2 + size;
+    }
+    return {parts[0], parts[1], parts[2], parts[3], parts[4]};
+}
+
+MapLoadResult LoadMapCameras(const std::vector<MapFile>& files, const cSettingsClass& settings,
+                             MapCameraSet& set)
+{
+    MapLoadResult result;
+    const TypeNameMatcher matcher(settings.TypeSearchPatterns());
+    const int structure = settings.SourceStructure();
+    const auto typeOfName = [&matcher](std::string_view name) { return matcher.MatchPadded(name); };
+    CameraLineFields scratch;
+    TextReader reader;
+    for (const MapFile& file : files) {
+        if (!reader.Open(file.path)) {
+            result.unreadable.push_back(file.path);
+            continue;
+        }
+        const std::uint32_t fileIndex = set.AddFile(file);
+        std::uint32_t line = 0;
+        std::string_view block;
+        ScannedCameraLine scanned;
+        while (reader.ReadBlock(block)) {
+            const char* p = block.data();
+            const char* const end = p + block.size();
+            while (p < end) {
+                p = ScanCameraLine(p, end, scanned);
+                ++line;
+                const CameraRecordDecision d =
+                    DecideScannedCameraLine(scanned, scratch, file.fileType, structure, typeOfName);
+                if (d.verdict != CameraRecordDecision::Verdict::Exported)
+                    continue;
+                double lon = 0.0;
+                double lat = 0.0;
+                if (!ReadCoordinate(d.x, lon) || !ReadCoordinate(d.y, lat))
+                    continue;
+                set.Add(fileIndex, line, d.type, lon, lat,
+                        {d.x, d.y, d.name, d.dirType, d.direction}, false);
+            }
+        }
+        if (reader.Failed())
+            result.unreadable.push_back(file.path);
+        else
+            ++result.filesRead;
+        reader.Close();
+    }
+    return result;
+}
+
+MapFile MapFileOfEntry(const AppState& state, const CatalogueEntry& entry, int list)
+{
+    MapFile file;
+    file.path = JoinPath(CameraFolder(state), entry.fileName);
+    file.name = entry.fileName;
+    file.fileType = list;
+    file.speedText = SpeedFromFileName(entry.name, state.settings->UnitSearchPatterns());
+    return file;
+}
+
+std::vector<MapFile> MapFilesOfLastExport(const AppState& state)
+{
+    std::vector<MapFile> files;
+    for (const ExportWorkItem& item : state.exportWorkList)
+        files.push_back({item.path, BaseName(item.path), item.fileType, item.speedText});
+    return files;
+}
+
+} // namespace rq
