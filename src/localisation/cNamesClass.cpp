@@ -131,6 +131,12 @@ std::string cNamesClass::Caption(CaptionKey key) const
     return ReadCaption(info.key, info.builtIn, info.rule);
 }
 
+std::string cNamesClass::Caption(std::string_view key, std::string_view builtIn,
+                                 CaseRule rule) const
+{
+    return ReadCaption(key, builtIn, rule);
+}
+
 std::string cNamesClass::ReadCaption(std::string_view key, std::string_view builtIn,
                                      CaseRule rule) const
 {

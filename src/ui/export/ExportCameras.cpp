@@ -7,6 +7,7 @@
 #include "ui/common/UiText.h"
 #include "ui/export/frmExport.h"
 #include "ui/export/frmResults.h"
+#include "ui/map/frmMap.h"
 
 #include <QCoreApplication>
 
@@ -99,6 +100,8 @@ void ShowExportResults(QWidget* mainWindow, const AppState& state, const cNamesC
 {
     frmResults window(state, names, store, mainWindow);
     window.exec();
+    if (window.ShowOnMapAsked())
+        ShowCamerasOnMap(mainWindow, MapFilesOfLastExport(state), *state.settings, names, store);
 }
 
 bool RunExportCommand(QWidget* mainWindow, AppState& state, const cNamesClass& names,

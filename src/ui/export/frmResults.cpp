@@ -5,6 +5,7 @@
 #include "ui/common/UiText.h"
 #include "ui/common/WindowFont.h"
 #include "ui/export/Twips.h"
+#include "ui/map/MapTexts.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -67,6 +68,11 @@ frmResults::frmResults(const AppState& state, const cNamesClass& names, IUserSet
         SaveUserSetting(m_store, kSettingShowResults, FlagText(checked));
     });
     connect(m_buttonClose, &QPushButton::clicked, this, &QDialog::accept);
+    m_buttonShowOnMap->setEnabled(!state.exportWorkList.empty());
+    connect(m_buttonShowOnMap, &QPushButton::clicked, this, [this] {
+        m_showOnMap = true;
+        accept();
+    });
 }
 
 void frmResults::CreateControls()
@@ -101,6 +107,9 @@ void frmResults::CreateControls()
     m_buttonClose->setObjectName(QStringLiteral("ButtonCloseResults"));
     m_buttonClose->setDefault(true);
     m_buttonClose->setFocus();
+    m_buttonShowOnMap = new QPushButton(this);
+    m_buttonShowOnMap->setObjectName(QStringLiteral("ButtonShowOnMap"));
+    m_buttonShowOnMap->setAutoDefault(false);
 }
 
 void frmResults::SetCaptions(const AppState& state, const cNamesClass& names)
@@ -126,6 +135,7 @@ void frmResults::SetCaptions(const AppState& state, const cNamesClass& names)
         m_typeLabels[k]->setText(ToDisplay(names.Caption(descriptions[k])));
     m_checkShowResults->setText(ToDisplay(names.CheckShowResults()));
     m_buttonClose->setText(ToDisplay(names.ButtonCloseResults()));
+    m_buttonShowOnMap->setText(MapCaptionText(names, map_text::kShowOnMap));
 }
 
 void frmResults::FillCounts(const ExportCounters& counters)
@@ -174,10 +184,11 @@ void frmResults::LayoutControls()
         columnX[c] = columnX[c - 1] + columnWidth[c - 1] + gap / 2;
     const QSize buttonSize = m_buttonClose->sizeHint().expandedTo(QSize(90, 25));
     const QSize checkSize = m_checkShowResults->sizeHint();
+    const QSize mapSize = m_buttonShowOnMap->sizeHint().expandedTo(QSize(90, 25));
     // The frames widen when a caption or the bottom row needs more room than the columns.
-    const int mainWidth = std::max({columnX[2] + columnWidth[2] + padding,
-                                    fm.horizontalAdvance(m_frameMain->title()) + 40,
-                                    inset + checkSize.width() + gap + buttonSize.width() + inset});
+    const int mainWidth = std::max(
+        {columnX[2] + columnWidth[2] + padding, fm.horizontalAdvance(m_frameMain->title()) + 40,
+         inset + checkSize.width() + gap + mapSize.width() + gap / 2 + buttonSize.width() + inset});
     const int innerWidth = mainWidth - 2 * inset;
 
     const int headingY = ContentMargins(*m_frameMain).top() + 4;
@@ -211,6 +222,9 @@ void frmResults::LayoutControls()
     m_buttonClose->setGeometry(windowWidth - margin - inset - buttonSize.width(),
                                y + (checkHeight - buttonSize.height()) / 2, buttonSize.width(),
                                buttonSize.height());
+    m_buttonShowOnMap->setGeometry(m_buttonClose->x() - gap / 2 - mapSize.width(),
+                                   y + (checkHeight - mapSize.height()) / 2, mapSize.width(),
+                                   mapSize.height());
     y += checkHeight + margin;
     setFixedSize(windowWidth, y);
 }

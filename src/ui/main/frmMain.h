@@ -96,6 +96,8 @@ private:
     void CreateLists();
     void SetTabOrder();
     void ConnectHandlers();
+    // "Show on Map" in a list's context menu and on a double-click (frmMainMap.cpp).
+    void ConnectShowOnMap(int list);
     void FitCaptions();
 
     // Load and state rules (frmMain.cpp).
