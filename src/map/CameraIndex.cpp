@@ -141,11 +141,66 @@ void CameraIndex::Visible(const MapViewport& view, std::vector<MapItem>& items) 
             item.px = (meanX - view.centre.x * MapCamera::kUnits) * scale + view.width / 2.0;
             item.py = (meanY - view.centre.y * MapCamera::kUnits) * scale + view.height / 2.0;
             item.count = static_cast<std::uint32_t>(hi - lo);
-            item.first = static_cast<std::uint32_t>(lo);
-            item.radius = item.count == 1 ? kMarkerRadius : ClusterRadius(item.count);
-            items.push_back(item);
+            item.radius = RadiusFor(item.count);
+            item.ranges.push_back({static_cast<std::uint32_t>(lo), item.count});
+            items.push_back(std::move(item));
         }
     }
+    MergeOverlapping(items);
+}
+
+void CameraIndex::MergeOverlapping(std::vector<MapItem>& items)
+{
+    // Largest first, so that a big cluster takes in the markers at its edge; repeated until
+    // nothing overlaps, as a grown cluster may reach further.
+    bool merged = true;
+    while (merged && items.size() > 1) {
+        merged = false;
+        std::stable_sort(items.begin(), items.end(),
+                         [](const MapItem& a, const MapItem& b) { return a.count > b.count; });
+        std::vector<bool> gone(items.size(), false);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (gone[i])
+                continue;
+            MapItem& a = items[i];
+            for (std::size_t j = i + 1; j < items.size(); ++j) {
+                if (gone[j])
+                    continue;
+                const MapItem& b = items[j];
+                const double dx = a.px - b.px;
+                const double dy = a.py - b.py;
+                const double reach = a.radius + b.radius;
+                if (dx * dx + dy * dy >= reach * reach)
+                    continue;
+                const double total = static_cast<double>(a.count) + b.count;
+                a.px = (a.px * a.count + b.px * b.count) / total;
+                a.py = (a.py * a.count + b.py * b.count) / total;
+                a.count += b.count;
+                a.radius = RadiusFor(a.count);
+                a.ranges.insert(a.ranges.end(), b.ranges.begin(), b.ranges.end());
+                gone[j] = true;
+                merged = true;
+            }
+        }
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (!gone[i]) {
+                if (kept != i)
+                    items[kept] = std::move(items[i]);
+                ++kept;
+            }
+        items.resize(kept);
+    }
+}
+
+std::vector<std::uint32_t> CameraIndex::CamerasOf(const MapItem& item) const
+{
+    std::vector<std::uint32_t> cameras;
+    cameras.reserve(item.count);
+    for (const CameraRange& range : item.ranges)
+        cameras.insert(cameras.end(), m_order.begin() + range.first,
+                       m_order.begin() + range.first + range.count);
+    return cameras;
 }
 
 int CameraIndex::HitTest(const std::vector<MapItem>& items, double px, double py)

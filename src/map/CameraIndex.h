@@ -10,16 +10,24 @@
 
 namespace rq {
 
+// A run of cameras: positions [first, first + count) of CameraIndex::Order().
+struct CameraRange
+{
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+    bool operator==(const CameraRange&) const = default;
+};
+
 // What the map draws at one place: a single camera or a cluster of several.
 struct MapItem
 {
     double px = 0.0; // pixel position in the viewport: the camera, or the mean of the cluster's
     double py = 0.0;
     std::uint32_t count = 0;
-    // The cameras, as positions [first, first + count) of CameraIndex::Order().
-    std::uint32_t first = 0;
     // The drawn radius in pixels, which is also what a click must hit.
     double radius = 0.0;
+    // Where its cameras are: one run per quadtree cell it was made of.
+    std::vector<CameraRange> ranges;
 };
 
 // A quadtree of the cameras' world positions, built once: the cameras sorted along the
@@ -42,13 +50,23 @@ public:
     // The bounding box of the cameras in world coordinates; false when there are none.
     bool Bounds(WorldPoint& min, WorldPoint& max) const;
 
-    // The markers and clusters visible in the viewport, clustered by cells of kCellPixels.
+    // The markers and clusters visible in the viewport: the cameras of each cell of
+    // kCellPixels make one item, then items whose circles would overlap are merged, so that no
+    // two drawn markers cover each other.
     void Visible(const MapViewport& view, std::vector<MapItem>& items) const;
+    // The camera numbers of an item, in Z-order.
+    std::vector<std::uint32_t> CamerasOf(const MapItem& item) const;
 
     // The item the pixel falls on: the nearest whose circle holds it, or -1.
     static int HitTest(const std::vector<MapItem>& items, double px, double py);
 
     static double ClusterRadius(std::uint32_t count);
+    static double RadiusFor(std::uint32_t count)
+    {
+        return count == 1 ? kMarkerRadius : ClusterRadius(count);
+    }
+    // Merges items whose circles overlap, the larger taking in the smaller.
+    static void MergeOverlapping(std::vector<MapItem>& items);
 
 private:
     static constexpr int kBits = 31;

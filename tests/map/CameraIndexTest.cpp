@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <numeric>
 #include <random>
 #include <set>
 #include <vector>
@@ -42,8 +44,8 @@ std::set<std::uint32_t> LinesOf(const MapCameraSet& set, const CameraIndex& inde
                                 const MapItem& item)
 {
     std::set<std::uint32_t> lines;
-    for (std::uint32_t i = item.first; i < item.first + item.count; ++i)
-        lines.insert(set.Cameras()[index.Order()[i]].line);
+    for (std::uint32_t camera : index.CamerasOf(item))
+        lines.insert(set.Cameras()[camera].line);
     return lines;
 }
 
@@ -142,8 +144,13 @@ TEST(CameraIndex, EveryVisibleCameraOnceAtEveryZoom)
         index.Visible(view, items);
         std::vector<int> seen(places.size(), 0);
         for (const MapItem& item : items)
-            for (std::uint32_t i = item.first; i < item.first + item.count; ++i)
-                ++seen[index.Order()[i]];
+            for (std::uint32_t camera : index.CamerasOf(item))
+                ++seen[camera];
+        // And no two drawn items cover each other.
+        for (std::size_t i = 0; i < items.size(); ++i)
+            for (std::size_t j = i + 1; j < items.size(); ++j)
+                ASSERT_GE(std::hypot(items[i].px - items[j].px, items[i].py - items[j].py),
+                          items[i].radius + items[j].radius);
         for (std::size_t i = 0; i < places.size(); ++i) {
             const MapCamera& c = set.Cameras()[i];
             const double px = view.PixelX(c.WorldX());
@@ -157,13 +164,58 @@ TEST(CameraIndex, EveryVisibleCameraOnceAtEveryZoom)
     }
 }
 
+TEST(CameraIndex, OverlappingItemsMerge)
+{
+    const auto marker = [](double x, double y, std::uint32_t first) {
+        return MapItem{x, y, 1, CameraIndex::kMarkerRadius, {{first, 1}}};
+    };
+    struct Row
+    {
+        const char* name;
+        std::vector<MapItem> items;
+        std::vector<std::uint32_t> counts; // after merging, largest first
+    };
+    const std::vector<Row> rows = {
+        {"ApartStayApart", {marker(0, 0, 0), marker(14, 0, 1)}, {1, 1}},
+        {"TouchingMerge", {marker(0, 0, 0), marker(13.9, 0, 1)}, {2}},
+        {"ClusterTakesItsEdge",
+         {MapItem{50, 50, 30, CameraIndex::ClusterRadius(30), {{0, 30}}}, marker(70, 50, 30),
+          marker(200, 50, 31)},
+         {31, 1}},
+        // The merged pair grows and then reaches the third.
+        {"Chain", {marker(0, 0, 0), marker(12, 0, 1), marker(22, 0, 2)}, {3}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<MapItem> items = row.items;
+        CameraIndex::MergeOverlapping(items);
+        std::vector<std::uint32_t> counts;
+        std::uint32_t ranges = 0;
+        for (const MapItem& item : items) {
+            counts.push_back(item.count);
+            EXPECT_EQ(item.radius, CameraIndex::RadiusFor(item.count));
+            for (const CameraRange& range : item.ranges)
+                ranges += range.count;
+        }
+        EXPECT_EQ(counts, row.counts);
+        EXPECT_EQ(ranges, std::accumulate(row.counts.begin(), row.counts.end(), 0u));
+    }
+    // A merged pair sits at the mean of its parts, weighted by their counts.
+    std::vector<MapItem> items = {MapItem{0, 0, 3, CameraIndex::ClusterRadius(3), {{0, 3}}},
+                                  marker(12, 0, 3)};
+    CameraIndex::MergeOverlapping(items);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_DOUBLE_EQ(items[0].px, 3.0);
+    EXPECT_EQ(items[0].ranges, (std::vector<CameraRange>{{0, 3}, {3, 1}}));
+}
+
 TEST(CameraIndex, HitTest)
 {
     // clang-format off
     const std::vector<MapItem> items = {
-        {100.0, 100.0, 1, 0, 7.0},   // a marker
-        {110.0, 100.0, 40, 1, 16.0}, // a cluster overlapping it
-        {300.0, 300.0, 1, 41, 7.0},
+        {100.0, 100.0, 1, 7.0, {}},   // a marker
+        {110.0, 100.0, 40, 16.0, {}}, // a cluster overlapping it
+        {300.0, 300.0, 1, 7.0, {}},
     };
     struct Row { const char* name; double x, y; int hit; } rows[] = {
         {"MarkerCentre",        100.0, 100.0,  0},

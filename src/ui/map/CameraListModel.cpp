@@ -57,8 +57,13 @@ QVariant CameraListModel::data(const QModelIndex& index, int role) const
         return ToDisplay(m_cameras.FileOf(camera).name);
     case Line:
         return QString::number(camera.line);
-    case Name:
-        return ToDisplay(text.name);
+    case Name: {
+        // The name as split keeps its quotes; the list shows what is between them.
+        std::string_view name = text.name;
+        if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+            name = name.substr(1, name.size() - 2);
+        return ToDisplay(name);
+    }
     case Type: {
         QString type = m_typeNames.value(camera.type);
         if (camera.flags & MapCamera::kSkipped)

@@ -175,8 +175,7 @@ void MapCanvas::ClickAt(QPointF position)
 {
     const int hit = CameraIndex::HitTest(Items(), position.x(), position.y());
     if (hit >= 0) {
-        const MapItem& item = Items()[std::size_t(hit)];
-        emit ItemClicked(item.first, item.count);
+        emit ItemClicked(hit);
     }
 }
 

@@ -43,8 +43,8 @@ public:
 signals:
     void CursorMoved(double lon, double lat);
     void CursorLeft();
-    // The cameras of the clicked item: positions [first, first + count) of the index's order.
-    void ItemClicked(std::uint32_t first, std::uint32_t count);
+    // The clicked item, a position in Items().
+    void ItemClicked(int item);
     void ViewChanged();
 
 protected:

@@ -17,6 +17,7 @@ namespace {
 
 const QColor kBackground(226, 232, 236);
 const QColor kGraticule(190, 200, 208);
+const QColor kGraticuleText(120, 132, 142);
 const QColor kOutline(30, 30, 30);
 const QColor kClusterFill(43, 95, 158, 220);
 
@@ -111,9 +112,19 @@ void MapRenderer::DrawBackground(QPainter& painter, const MapViewport& view) con
     const LonLat b = ToLonLat(view.WorldAt(view.width, view.height));
     const double lon0 = std::max(-180.0, std::floor(a.lon / step) * step);
     const double lon1 = std::min(180.0, b.lon);
+    QFont font = painter.font();
+    font.setPixelSize(10);
+    painter.setFont(font);
+    const int decimals = step >= 1.0 ? 0 : step >= 0.1 ? 1 : step >= 0.01 ? 2 : 3;
+    const auto label = [decimals](double degrees) {
+        return QString::number(std::fabs(degrees) < 1e-9 ? 0.0 : degrees, 'f', decimals);
+    };
     for (double lon = lon0; lon <= lon1 + 1e-9; lon += step) {
         const double x = view.PixelX(ToWorld(lon, 0.0).x);
+        painter.setPen(QPen(kGraticule, 1.0));
         painter.drawLine(QPointF(x, shown.top()), QPointF(x, shown.bottom()));
+        painter.setPen(kGraticuleText);
+        painter.drawText(QPointF(x + 3, shown.top() + 12), label(lon));
     }
     const double lat0 = std::max(-90.0, std::floor(b.lat / step) * step);
     const double lat1 = std::min(90.0, a.lat);
@@ -121,7 +132,10 @@ void MapRenderer::DrawBackground(QPainter& painter, const MapViewport& view) con
         if (std::fabs(lat) > kMercatorMaxLatitude)
             continue;
         const double y = view.PixelY(ToWorld(0.0, lat).y);
+        painter.setPen(QPen(kGraticule, 1.0));
         painter.drawLine(QPointF(shown.left(), y), QPointF(shown.right(), y));
+        painter.setPen(kGraticuleText);
+        painter.drawText(QPointF(shown.left() + 3, y - 3), label(lat));
     }
 }
 
@@ -176,7 +190,7 @@ void MapRenderer::DrawItems(QPainter& painter, const MapViewport&) const
 
 void MapRenderer::DrawMarker(QPainter& painter, const MapItem& item) const
 {
-    const MapCamera& camera = m_cameras.Cameras()[m_index.Order()[item.first]];
+    const MapCamera& camera = m_cameras.Cameras()[m_index.Order()[item.ranges.front().first]];
     const QColor colour = MarkerColour(camera.type);
     const QPointF centre(item.px, item.py);
     const double r = item.radius;

@@ -149,6 +149,7 @@ void frmMap::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!m_shown) {
         m_shown = true;
+        m_splitter->setSizes({m_splitter->height() * 7 / 10, m_splitter->height() * 3 / 10});
         RestoreView();
         m_canvas->setFocus(Qt::OtherFocusReason);
     }
@@ -197,10 +198,9 @@ void frmMap::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
-void frmMap::OnItemClicked(std::uint32_t first, std::uint32_t count)
+void frmMap::OnItemClicked(int item)
 {
-    std::vector<std::uint32_t> rows(m_index.Order().begin() + first,
-                                    m_index.Order().begin() + first + count);
+    std::vector<std::uint32_t> rows = m_index.CamerasOf(m_canvas->Items()[std::size_t(item)]);
     // File and line order, as a reader of the files would look them up.
     std::sort(rows.begin(), rows.end(), [this](std::uint32_t a, std::uint32_t b) {
         const MapCamera& ca = m_cameras.Cameras()[a];

@@ -57,7 +57,7 @@ private:
     void CreateControls(const cNamesClass& names);
     void RestoreView();
     void SaveState();
-    void OnItemClicked(std::uint32_t first, std::uint32_t count);
+    void OnItemClicked(int item);
     void OnTileServer();
 
     MapCameraSet m_cameras;
