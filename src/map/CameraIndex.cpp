@@ -21,24 +21,40 @@ std::uint64_t Spread(std::uint32_t v)
     return x;
 }
 
-// Sorts (key, number) pairs by key: eight passes of a byte each over the 62-bit keys, which
-// for a million cameras takes a fraction of what a comparison sort does.
+// The even bits of a 62-bit number gathered into 31: Spread undone.
+std::uint32_t Compact(std::uint64_t x)
+{
+    x &= 0x5555555555555555ull;
+    x = (x | (x >> 1)) & 0x3333333333333333ull;
+    x = (x | (x >> 2)) & 0x0F0F0F0F0F0F0F0Full;
+    x = (x | (x >> 4)) & 0x00FF00FF00FF00FFull;
+    x = (x | (x >> 8)) & 0x0000FFFF0000FFFFull;
+    x = (x | (x >> 16)) & 0x00000000FFFFFFFFull;
+    return static_cast<std::uint32_t>(x);
+}
+
+// Sorts (key, number) pairs by key: eight passes of a byte each over the 62-bit keys (few
+// enough buckets for the writes to stay in the caches), which for a million cameras takes a
+// fraction of what a comparison sort does.
 void RadixSort(std::vector<std::uint64_t>& keys, std::vector<std::uint32_t>& order)
 {
     const std::size_t n = keys.size();
     std::vector<std::uint64_t> keys2(n);
     std::vector<std::uint32_t> order2(n);
+    constexpr int kBits = 8;
+    constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+    std::vector<std::size_t> counts(kBuckets + 1);
     for (int pass = 0; pass < 8; ++pass) {
-        const int shift = pass * 8;
-        std::size_t counts[257] = {};
+        const int shift = pass * kBits;
+        std::fill(counts.begin(), counts.end(), 0);
         for (std::uint64_t key : keys)
-            ++counts[((key >> shift) & 0xFF) + 1];
-        if (counts[1] == n && shift > 0)
-            continue; // every key has 0 in this byte
-        for (int b = 0; b < 256; ++b)
+            ++counts[((key >> shift) & (kBuckets - 1)) + 1];
+        if (counts[1] == n)
+            continue; // every key has 0 in these bits: the order stands
+        for (std::size_t b = 0; b < kBuckets; ++b)
             counts[b + 1] += counts[b];
         for (std::size_t i = 0; i < n; ++i) {
-            const std::size_t to = counts[(keys[i] >> shift) & 0xFF]++;
+            const std::size_t to = counts[(keys[i] >> shift) & (kBuckets - 1)]++;
             keys2[to] = keys[i];
             order2[to] = order[i];
         }
@@ -70,12 +86,13 @@ CameraIndex::CameraIndex(const std::vector<MapCamera>& cameras)
         m_maxY = std::max(m_maxY, c.y);
     }
     RadixSort(m_keys, m_order);
+    // The sums from the sorted keys themselves: read in order, where the cameras would be
+    // read all over the place.
     m_sumX.resize(n + 1);
     m_sumY.resize(n + 1);
     for (std::size_t i = 0; i < n; ++i) {
-        const MapCamera& c = cameras[m_order[i]];
-        m_sumX[i + 1] = m_sumX[i] + c.x;
-        m_sumY[i + 1] = m_sumY[i] + c.y;
+        m_sumX[i + 1] = m_sumX[i] + Compact(m_keys[i]);
+        m_sumY[i + 1] = m_sumY[i] + Compact(m_keys[i] >> 1);
     }
 }
 

@@ -73,7 +73,7 @@ bool MapCameraSet::Add(std::uint32_t file, std::uint32_t line, int type, double 
     camera.line = line;
     camera.type = static_cast<std::uint8_t>(std::clamp(type, 0, 5));
     camera.flags = skipped ? MapCamera::kSkipped : 0;
-    if (ReadLeadingNumber(text.dirType) != 0.0) {
+    if (text.dirType != "0" && ReadLeadingNumber(text.dirType) != 0.0) {
         camera.flags |= MapCamera::kHasDirection;
         const double degrees = std::fmod(ReadLeadingNumber(text.direction), 360.0);
         camera.direction = static_cast<float>(degrees < 0.0 ? degrees + 360.0 : degrees);
@@ -107,6 +107,11 @@ MapLoadResult LoadMapCameras(const std::vector<MapFile>& files, const cSettingsC
     const int structure = settings.SourceStructure();
     const auto typeOfName = [&matcher](std::string_view name) { return matcher.MatchPadded(name); };
     CameraLineFields scratch;
+    // A camera line is rarely shorter than 25 bytes; its texts take about its length.
+    std::size_t bytes = 0;
+    for (const MapFile& file : files)
+        bytes += static_cast<std::size_t>(FileSize(file.path).value_or(0));
+    set.Reserve(set.Size() + bytes / 25, bytes);
     TextReader reader;
     for (const MapFile& file : files) {
         if (!reader.Open(file.path)) {

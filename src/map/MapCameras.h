@@ -72,7 +72,13 @@ public:
     std::size_t Size() const { return m_cameras.size(); }
     const File& FileOf(const MapCamera& camera) const { return m_files[camera.file]; }
     MapCameraText TextOf(const MapCamera& camera) const;
-    void Reserve(std::size_t cameras) { m_cameras.reserve(cameras); }
+    // Room for about this many cameras and bytes of their texts, so that a large collection
+    // is not copied over and over while it grows.
+    void Reserve(std::size_t cameras, std::size_t textBytes)
+    {
+        m_cameras.reserve(cameras);
+        m_texts.reserve(textBytes);
+    }
 
 private:
     void PutText(std::string_view text);

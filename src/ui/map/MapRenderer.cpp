@@ -180,6 +180,10 @@ void MapRenderer::DrawTiles(QPainter& painter, const MapViewport& view) const
 
 void MapRenderer::DrawItems(QPainter& painter, const MapViewport&) const
 {
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(11);
+    painter.setFont(font);
     for (const MapItem& item : m_items) {
         if (item.count == 1)
             DrawMarker(painter, item);
@@ -188,50 +192,92 @@ void MapRenderer::DrawItems(QPainter& painter, const MapViewport&) const
     }
 }
 
+const QImage& MapRenderer::Sprite(QPainter& painter, quint32 key, int size,
+                                  const std::function<void(QPainter&)>& draw) const
+{
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const quint64 full = quint64(key) << 16 | quint64(std::lround(ratio * 100.0));
+    auto found = m_sprites.find(full);
+    if (found != m_sprites.end())
+        return found.value();
+    QImage image(QSize(size, size) * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.translate(size / 2.0, size / 2.0);
+        draw(p);
+    }
+    return m_sprites.insert(full, image).value();
+}
+
+void MapRenderer::DrawSprite(QPainter& painter, const QImage& sprite, QPointF centre) const
+{
+    const QSizeF size = sprite.deviceIndependentSize();
+    painter.drawImage(QPointF(std::round(centre.x() - size.width() / 2.0),
+                              std::round(centre.y() - size.height() / 2.0)),
+                      sprite);
+}
+
+// Markers, arrows and cluster discs are drawn once each into small images, which a frame then
+// only copies: a frame of hundreds of them stays well within what smooth dragging allows.
 void MapRenderer::DrawMarker(QPainter& painter, const MapItem& item) const
 {
     const MapCamera& camera = m_cameras.Cameras()[m_index.Order()[item.ranges.front().first]];
-    const QColor colour = MarkerColour(camera.type);
     const QPointF centre(item.px, item.py);
-    const double r = item.radius;
+    const double r = CameraIndex::kMarkerRadius;
+    const int size = int(2 * r + 20);
     if (camera.flags & MapCamera::kHasDirection) {
-        // A small arrow beyond the marker's edge, pointing where the camera looks.
-        painter.save();
-        painter.translate(centre);
-        painter.rotate(camera.direction);
-        const QPolygonF arrow({QPointF(0, -r - 7), QPointF(-4.5, -r + 1), QPointF(4.5, -r + 1)});
-        painter.setPen(QPen(Qt::white, 1.0));
-        painter.setBrush(kOutline);
-        painter.drawPolygon(arrow);
-        painter.restore();
+        // A small arrow beyond the marker's edge, pointing where the camera looks, in steps
+        // of 5 degrees.
+        const int step = int(std::lround(camera.direction / 5.0)) % 72;
+        const QImage& arrow =
+            Sprite(painter, 0x10000u | quint32(step), size, [r, step](QPainter& p) {
+                p.rotate(step * 5.0);
+                const QPolygonF shape(
+                    {QPointF(0, -r - 7), QPointF(-4.5, -r + 1), QPointF(4.5, -r + 1)});
+                p.setPen(QPen(Qt::white, 1.0));
+                p.setBrush(kOutline);
+                p.drawPolygon(shape);
+            });
+        DrawSprite(painter, arrow, centre);
     }
-    const bool dark = camera.type == 4;
-    if (camera.flags & MapCamera::kSkipped) {
-        // Passed over by the export: a hollow ring with a cross.
-        painter.setPen(QPen(colour.darker(130), 2.5));
-        painter.setBrush(Qt::white);
-        painter.drawEllipse(centre, r - 1, r - 1);
-        painter.setPen(QPen(kOutline, 1.5));
-        const double d = r * 0.45;
-        painter.drawLine(centre + QPointF(-d, -d), centre + QPointF(d, d));
-        painter.drawLine(centre + QPointF(-d, d), centre + QPointF(d, -d));
-        return;
-    }
-    painter.setPen(QPen(dark ? QColor(Qt::white) : kOutline, 1.5));
-    painter.setBrush(colour);
-    painter.drawEllipse(centre, r - 1, r - 1);
+    const bool skipped = (camera.flags & MapCamera::kSkipped) != 0;
+    const int type = camera.type;
+    const QImage& marker =
+        Sprite(painter, 0x20000u | quint32(type) << 1 | quint32(skipped), size, [=](QPainter& p) {
+            const QColor colour = MarkerColour(type);
+            const QPointF c(0, 0);
+            if (skipped) {
+                // Passed over by the export: a hollow ring with a cross.
+                p.setPen(QPen(colour.darker(130), 2.5));
+                p.setBrush(Qt::white);
+                p.drawEllipse(c, r - 1, r - 1);
+                p.setPen(QPen(kOutline, 1.5));
+                const double d = r * 0.45;
+                p.drawLine(QPointF(-d, -d), QPointF(d, d));
+                p.drawLine(QPointF(-d, d), QPointF(d, -d));
+                return;
+            }
+            p.setPen(QPen(type == 4 ? QColor(Qt::white) : kOutline, 1.5));
+            p.setBrush(colour);
+            p.drawEllipse(c, r - 1, r - 1);
+        });
+    DrawSprite(painter, marker, centre);
 }
 
 void MapRenderer::DrawCluster(QPainter& painter, const MapItem& item) const
 {
     const QPointF centre(item.px, item.py);
-    painter.setPen(QPen(Qt::white, 2.0));
-    painter.setBrush(kClusterFill);
-    painter.drawEllipse(centre, item.radius - 1, item.radius - 1);
-    QFont font = painter.font();
-    font.setBold(true);
-    font.setPixelSize(11);
-    painter.setFont(font);
+    const int radius = int(std::lround(item.radius));
+    const QImage& disc =
+        Sprite(painter, 0x30000u | quint32(radius), 2 * radius + 4, [radius](QPainter& p) {
+            p.setPen(QPen(Qt::white, 2.0));
+            p.setBrush(kClusterFill);
+            p.drawEllipse(QPointF(0, 0), radius - 1, radius - 1);
+        });
+    DrawSprite(painter, disc, centre);
     painter.setPen(Qt::white);
     const QRectF box(centre.x() - item.radius, centre.y() - item.radius, 2 * item.radius,
                      2 * item.radius);

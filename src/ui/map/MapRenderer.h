@@ -6,12 +6,14 @@
 #include "map/WebMercator.h"
 
 #include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QPointF>
 #include <QString>
 
 #include <functional>
 #include <vector>
 
-class QImage;
 class QPainter;
 
 namespace rq {
@@ -48,6 +50,9 @@ private:
     void DrawBackground(QPainter& painter, const MapViewport& view) const;
     void DrawTiles(QPainter& painter, const MapViewport& view) const;
     void DrawItems(QPainter& painter, const MapViewport& view) const;
+    const QImage& Sprite(QPainter& painter, quint32 key, int size,
+                         const std::function<void(QPainter&)>& draw) const;
+    void DrawSprite(QPainter& painter, const QImage& sprite, QPointF centre) const;
     void DrawMarker(QPainter& painter, const MapItem& item) const;
     void DrawCluster(QPainter& painter, const MapItem& item) const;
     void DrawScaleBar(QPainter& painter, const MapViewport& view) const;
@@ -59,6 +64,8 @@ private:
     TileSource m_standIns;
     QString m_attribution;
     std::vector<MapItem> m_items;
+    // Small images drawn once: by kind and size, and the device's pixel ratio.
+    mutable QHash<quint64, QImage> m_sprites;
 };
 
 // The graticule's spacing in degrees for a zoom level: lines some 100 pixels apart or more.
