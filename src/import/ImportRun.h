@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rq {
 
@@ -43,6 +45,9 @@ public:
     ImportRun& operator=(const ImportRun&) = delete;
 
     ImportVerdict Run(ImportSourceKind kind);
+    // Converts these files (paths, taken in this order) instead of the source folder's, by
+    // the same rules: set before Run.
+    void SetSourceFiles(std::vector<std::string> paths) { m_sourceFiles = std::move(paths); }
 
     // True once the target folder has been emptied: the catalogue must be rebuilt afterwards,
     // even when the run was cancelled or incomplete.
@@ -58,6 +63,7 @@ private:
     std::unique_ptr<TextConversion> m_text;
     bool m_filesModified = false;
     std::int32_t m_failedOv2Files = 0;
+    std::optional<std::vector<std::string>> m_sourceFiles;
 };
 
 } // namespace rq

@@ -196,21 +196,40 @@ bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath
 bool ConvertOv2Files(const std::string& sourceFolder, const std::string& targetFolder,
                      int sourceStructure, IImportObserver& observer, std::int32_t* failedFiles)
 {
-    std::int32_t failures = 0;
     if (failedFiles)
         *failedFiles = 0;
     if (!FolderExists(sourceFolder) || !FolderExists(targetFolder))
         return true;
-    for (const std::string& name : SourceFileNames(sourceFolder, ".ov2")) {
+    std::vector<std::string> sources;
+    for (const std::string& name : SourceFileNames(sourceFolder, ".ov2"))
+        sources.push_back(JoinPath(sourceFolder, name));
+    return ConvertOv2FileList(sources, targetFolder, sourceStructure, observer, failedFiles);
+}
+
+std::string Ov2TargetName(std::string_view sourceName)
+{
+    if (EndsWithIgnoringCase(sourceName, ".ov2"))
+        sourceName.remove_suffix(4);
+    return std::string(sourceName) + ".asc";
+}
+
+bool ConvertOv2FileList(const std::vector<std::string>& sourcePaths,
+                        const std::string& targetFolder, int sourceStructure,
+                        IImportObserver& observer, std::int32_t* failedFiles)
+{
+    std::int32_t failures = 0;
+    for (const std::string& source : sourcePaths) {
         if (observer.CancelRequested())
             break;
-        const std::string source = JoinPath(sourceFolder, name);
-        const std::string target =
-            JoinPath(targetFolder, std::string_view(name).substr(0, name.size() - 4)) + ".asc";
+        const std::size_t slash = source.rfind('/');
+        const std::string target = JoinPath(
+            targetFolder,
+            Ov2TargetName(slash == std::string::npos ? source : source.substr(slash + 1)));
         if (!ConvertOv2File(source, target, sourceStructure)) {
             ++failures;
             DeleteFile(target);
         }
+        observer.SourceFileDone();
         observer.UpdateImportStatus(ImportStatusMode::Refresh);
     }
     if (failedFiles)

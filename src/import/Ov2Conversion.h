@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rq {
 
@@ -38,6 +39,13 @@ bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath
 bool ConvertOv2Files(const std::string& sourceFolder, const std::string& targetFolder,
                      int sourceStructure, IImportObserver& observer,
                      std::int32_t* failedFiles = nullptr);
+// The same for the named files, in this order: each into targetFolder/<its name without a
+// final ".ov2">.asc.
+bool ConvertOv2FileList(const std::vector<std::string>& sourcePaths,
+                        const std::string& targetFolder, int sourceStructure,
+                        IImportObserver& observer, std::int32_t* failedFiles = nullptr);
+// The camera file name an OV2 file converts to: "Two.OV2" gives "Two.asc".
+std::string Ov2TargetName(std::string_view sourceName);
 // The data folder's import/ov2 into its asc folder, in the layout of the current settings.
 bool ConvertOv2Files(const AppState& state, IImportObserver& observer,
                      std::int32_t* failedFiles = nullptr);
