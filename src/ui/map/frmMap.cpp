@@ -9,11 +9,13 @@
 
 #include <QByteArray>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStringList>
 #include <QTableView>
@@ -63,15 +65,26 @@ frmMap::frmMap(MapCameraSet cameras, const cNamesClass& names, IUserSettingsStor
     m_tiles = std::make_unique<TileFetcher>(TileServer(store), TileFetcher::DefaultCacheFolder());
     CreateControls(names);
     m_canvas->SetAttribution(Attribution(store, TileServer(store)));
-    resize(900, 680);
-    if (const auto geometry = store.Read(kSettingMapGeometry))
-        restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*geometry)));
+    const auto geometry = store.Read(kSettingMapGeometry);
+    if (!geometry || !restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*geometry))))
+        PlaceFirstTime(parent);
 }
 
 frmMap::~frmMap()
 {
     // The canvas draws with the fetcher: it goes first.
     delete m_splitter;
+}
+
+// The first time: a good size that fits the screen, in the middle of the screen of the window
+// that opened it.
+void frmMap::PlaceFirstTime(QWidget* owner)
+{
+    QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QSize size = QSize(900, 680).boundedTo(available.size() * 0.85);
+    resize(size);
+    move(available.center() - QPoint(size.width() / 2, size.height() / 2));
 }
 
 void frmMap::CreateControls(const cNamesClass& names)

@@ -54,6 +54,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void PlaceFirstTime(QWidget* owner);
     void CreateControls(const cNamesClass& names);
     void RestoreView();
     void SaveState();
