@@ -6,6 +6,7 @@
 #include "export/CameraRecordRules.h"
 #include "export/ExportWorkList.h"
 #include "map/WebMercator.h"
+#include "platform/AsciiText.h"
 #include "platform/FileServices.h"
 #include "platform/TextFile.h"
 
@@ -147,6 +148,23 @@ MapLoadResult LoadMapCameras(const std::vector<MapFile>& files, const cSettingsC
         reader.Close();
     }
     return result;
+}
+
+bool AddPassedOverLine(MapCameraSet& set, std::uint32_t file, std::uint32_t line, int fileType,
+                       std::string_view text)
+{
+    CameraLineFields fields;
+    SplitCameraLine(TrimBlanks(text), fields);
+    if (fields.count < 2 || !IsWholeNumberText(fields.fields[0]) ||
+        !IsWholeNumberText(fields.fields[1]))
+        return false;
+    double lon = 0.0;
+    double lat = 0.0;
+    if (!ReadCoordinate(fields.fields[0], lon) || !ReadCoordinate(fields.fields[1], lat))
+        return false;
+    const std::string_view name = fields.count >= 3 ? fields.fields[2] : std::string_view();
+    return set.Add(file, line, fileType, lon, lat,
+                   {fields.fields[0], fields.fields[1], name, "0", "0"}, true);
 }
 
 MapFile MapFileOfEntry(const AppState& state, const CatalogueEntry& entry, int list)

@@ -102,6 +102,12 @@ struct MapLoadResult
 MapLoadResult LoadMapCameras(const std::vector<MapFile>& files, const cSettingsClass& settings,
                              MapCameraSet& set);
 
+// A line the export passed over, if its first two fields can be read as a place (whole numbers
+// within +-180 and +-90, with or without a "."): added marked as skipped, with the file's type.
+// False when it gives no place.
+bool AddPassedOverLine(MapCameraSet& set, std::uint32_t file, std::uint32_t line, int fileType,
+                       std::string_view text);
+
 // The file of a list entry (0 MainList, t TypeList(t)) in the camera folder, with the speed
 // its name gives.
 MapFile MapFileOfEntry(const AppState& state, const CatalogueEntry& entry, int list);

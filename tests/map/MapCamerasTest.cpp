@@ -137,6 +137,45 @@ TEST_F(MapCamerasTest, UnclassifiedAndMissingFiles)
     EXPECT_EQ(set.Cameras()[1].type, 0);
 }
 
+// Lines the export passed over that still give a place are shown, marked; the others not.
+TEST(AddPassedOverLine, Table)
+{
+    struct Row
+    {
+        const char* text;
+        bool added;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"5, 52, \"whole numbers\"", true},
+        {"4.9, 52.3, \"x\", 1", true},           // four fields
+        {"  4.9 , 52.3 ", true},                   // no name
+        {"5.5, 0.0, \"on the equator\"", true},
+        {"190.0, 52.3, \"too far east\"", false},
+        {"4.9, 91, \"beyond the pole\"", false},
+        {"4.9, x, \"y\"", false},
+        {"4.9", false},
+        {"\"4.9\", 52.3", false},
+        {"", false},
+    };
+    // clang-format on
+    MapCameraSet set;
+    const std::uint32_t file = set.AddFile({"/x/A.asc", "A.asc", 3, "0"});
+    std::uint32_t line = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        const std::size_t before = set.Size();
+        EXPECT_EQ(AddPassedOverLine(set, file, ++line, 3, row.text), row.added);
+        EXPECT_EQ(set.Size(), before + (row.added ? 1 : 0));
+        if (row.added) {
+            const MapCamera& c = set.Cameras().back();
+            EXPECT_EQ(c.flags & MapCamera::kSkipped, MapCamera::kSkipped);
+            EXPECT_EQ(c.type, 3);
+            EXPECT_EQ(c.line, line);
+        }
+    }
+}
+
 TEST(ReadCoordinate, Table)
 {
     struct Row
