@@ -251,6 +251,11 @@ TEST_F(MapWindowTest, ZoomFitAndRememberedView)
     Open();
     EXPECT_EQ(window->Canvas()->Viewport().zoom, 6);
     EXPECT_NEAR(ToLonLat(window->Canvas()->Viewport().centre).lon, -40.0, 1e-6);
+    // Still open when it goes (its owner closed): the view is kept too.
+    window->Canvas()->SetView(ToWorld(40.0, 40.0), 7);
+    window.reset();
+    EXPECT_EQ(store.Read(kSettingMapView), "40.000000 40.000000 7");
+    Open();
     // A view that shows none of them gives way to one that shows all.
     window->Canvas()->SetView(ToWorld(150.0, -30.0), 12);
     window->close();

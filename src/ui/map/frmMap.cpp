@@ -72,6 +72,9 @@ frmMap::frmMap(MapCameraSet cameras, const cNamesClass& names, IUserSettingsStor
 
 frmMap::~frmMap()
 {
+    // Open when the main window closed: its size and view are kept all the same.
+    if (m_shown && !m_saved)
+        SaveState();
     // The canvas draws with the fetcher: it goes first.
     delete m_splitter;
 }
@@ -160,6 +163,7 @@ void frmMap::CreateControls(const cNamesClass& names)
 void frmMap::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    m_saved = false;
     if (!m_shown) {
         m_shown = true;
         m_splitter->setSizes({m_splitter->height() * 7 / 10, m_splitter->height() * 3 / 10});
@@ -196,6 +200,7 @@ void frmMap::RestoreView()
 
 void frmMap::SaveState()
 {
+    m_saved = true;
     m_store.Write(kSettingMapGeometry, saveGeometry().toBase64().toStdString());
     const MapViewport view = m_canvas->Viewport();
     const LonLat centre = ToLonLat(view.centre);

@@ -77,6 +77,7 @@ private:
     QPushButton* m_buttonShowAll = nullptr;
     QPushButton* m_buttonTileServer = nullptr;
     bool m_shown = false;
+    bool m_saved = false;
 };
 
 // Opens the map on the cameras of the files, as the export reads them, in place of any map
