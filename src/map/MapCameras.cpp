@@ -11,10 +11,15 @@
 #include "platform/TextFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace rq {
 
@@ -100,52 +105,140 @@ MapCameraText MapCameraSet::TextOf(const MapCamera& camera) const
     return {parts[0], parts[1], parts[2], parts[3], parts[4]};
 }
 
+namespace {
+
+enum class FileOutcome { NotOpened, Failed, Read };
+
+// The cameras of one file, by the export's own decision on each line, added to set.
+FileOutcome LoadFile(const MapFile& file, const TypeNameMatcher& matcher, int structure,
+                     MapCameraSet& set, TextReader& reader, CameraLineFields& scratch)
+{
+    if (!reader.Open(file.path))
+        return FileOutcome::NotOpened;
+    const auto typeOfName = [&matcher](std::string_view name) { return matcher.MatchPadded(name); };
+    const std::uint32_t fileIndex = set.AddFile(file);
+    std::uint32_t line = 0;
+    std::string_view block;
+    ScannedCameraLine scanned;
+    while (reader.ReadBlock(block)) {
+        const char* p = block.data();
+        const char* const end = p + block.size();
+        while (p < end) {
+            p = ScanCameraLine(p, end, scanned);
+            ++line;
+            const CameraRecordDecision d =
+                DecideScannedCameraLine(scanned, scratch, file.fileType, structure, typeOfName);
+            if (d.verdict != CameraRecordDecision::Verdict::Exported)
+                continue;
+            double lon = 0.0;
+            double lat = 0.0;
+            if (!ReadCoordinate(d.x, lon) || !ReadCoordinate(d.y, lat))
+                continue;
+            set.Add(fileIndex, line, d.type, lon, lat, {d.x, d.y, d.name, d.dirType, d.direction},
+                    false);
+        }
+    }
+    const bool failed = reader.Failed();
+    reader.Close();
+    return failed ? FileOutcome::Failed : FileOutcome::Read;
+}
+
+// Threads that read files side by side: up to four, one per file, none beside the caller's
+// on a machine of one or two processors.
+std::size_t LoadThreads(std::size_t files)
+{
+    const std::size_t processors = std::thread::hardware_concurrency();
+    if (files <= 1 || processors <= 2)
+        return 1;
+    return std::min({std::size_t{4}, processors - 1, files});
+}
+
+// A camera line is rarely shorter than 25 bytes; its texts take about its length.
+void ReserveFor(MapCameraSet& set, std::size_t bytes)
+{
+    set.Reserve(set.Size() + bytes / 25, bytes);
+}
+
+} // namespace
+
+void MapCameraSet::Append(MapCameraSet&& other)
+{
+    const auto fileBase = static_cast<std::uint32_t>(m_files.size());
+    const std::uint64_t textBase = m_texts.size();
+    for (File& file : other.m_files)
+        m_files.push_back(std::move(file));
+    m_texts.append(other.m_texts);
+    for (MapCamera camera : other.m_cameras) {
+        camera.file += fileBase;
+        camera.text += textBase;
+        m_cameras.push_back(camera);
+    }
+    other = MapCameraSet();
+}
+
 MapLoadResult LoadMapCameras(const std::vector<MapFile>& files, const cSettingsClass& settings,
                              MapCameraSet& set)
 {
-    MapLoadResult result;
     const TypeNameMatcher matcher(settings.TypeSearchPatterns());
     const int structure = settings.SourceStructure();
-    const auto typeOfName = [&matcher](std::string_view name) { return matcher.MatchPadded(name); };
-    CameraLineFields scratch;
-    // A camera line is rarely shorter than 25 bytes; its texts take about its length.
+    std::vector<std::size_t> sizes;
     std::size_t bytes = 0;
-    for (const MapFile& file : files)
-        bytes += static_cast<std::size_t>(FileSize(file.path).value_or(0));
-    set.Reserve(set.Size() + bytes / 25, bytes);
-    TextReader reader;
     for (const MapFile& file : files) {
-        if (!reader.Open(file.path)) {
-            result.unreadable.push_back(file.path);
-            continue;
-        }
-        const std::uint32_t fileIndex = set.AddFile(file);
-        std::uint32_t line = 0;
-        std::string_view block;
-        ScannedCameraLine scanned;
-        while (reader.ReadBlock(block)) {
-            const char* p = block.data();
-            const char* const end = p + block.size();
-            while (p < end) {
-                p = ScanCameraLine(p, end, scanned);
-                ++line;
-                const CameraRecordDecision d =
-                    DecideScannedCameraLine(scanned, scratch, file.fileType, structure, typeOfName);
-                if (d.verdict != CameraRecordDecision::Verdict::Exported)
-                    continue;
-                double lon = 0.0;
-                double lat = 0.0;
-                if (!ReadCoordinate(d.x, lon) || !ReadCoordinate(d.y, lat))
-                    continue;
-                set.Add(fileIndex, line, d.type, lon, lat,
-                        {d.x, d.y, d.name, d.dirType, d.direction}, false);
+        sizes.push_back(static_cast<std::size_t>(FileSize(file.path).value_or(0)));
+        bytes += sizes.back();
+    }
+    std::vector<FileOutcome> outcomes(files.size(), FileOutcome::NotOpened);
+    const std::size_t threads = LoadThreads(files.size());
+    if (threads <= 1) {
+        ReserveFor(set, bytes);
+        TextReader reader;
+        CameraLineFields scratch;
+        for (std::size_t i = 0; i < files.size(); ++i)
+            outcomes[i] = LoadFile(files[i], matcher, structure, set, reader, scratch);
+    } else {
+        // Each file into a set of its own, taken in turn by whichever thread is free; the sets
+        // are then joined in the files' order, so the cameras stand as one thread reads them.
+        std::vector<MapCameraSet> parts(files.size());
+        std::atomic<std::size_t> next{0};
+        std::exception_ptr error;
+        std::mutex errorLock;
+        const auto work = [&] {
+            try {
+                TextReader reader;
+                CameraLineFields scratch;
+                for (std::size_t i = next++; i < files.size(); i = next++) {
+                    ReserveFor(parts[i], sizes[i]);
+                    outcomes[i] = LoadFile(files[i], matcher, structure, parts[i], reader, scratch);
+                }
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(errorLock);
+                error = std::current_exception();
+                next = files.size();
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (std::size_t t = 1; t < threads; ++t) {
+            try {
+                helpers.emplace_back(work);
+            } catch (const std::system_error&) {
+                break; // fewer threads, same result
             }
         }
-        if (reader.Failed())
-            result.unreadable.push_back(file.path);
-        else
+        work();
+        for (std::thread& helper : helpers)
+            helper.join();
+        if (error)
+            std::rethrow_exception(error);
+        ReserveFor(set, bytes);
+        for (MapCameraSet& part : parts)
+            set.Append(std::move(part));
+    }
+    MapLoadResult result;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (outcomes[i] == FileOutcome::Read)
             ++result.filesRead;
-        reader.Close();
+        else
+            result.unreadable.push_back(files[i].path);
     }
     return result;
 }

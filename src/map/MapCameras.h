@@ -72,6 +72,8 @@ public:
     std::size_t Size() const { return m_cameras.size(); }
     const File& FileOf(const MapCamera& camera) const { return m_files[camera.file]; }
     MapCameraText TextOf(const MapCamera& camera) const;
+    // Another set's files and cameras after these; the other set is left empty.
+    void Append(MapCameraSet&& other);
     // Room for about this many cameras and bytes of their texts, so that a large collection
     // is not copied over and over while it grows.
     void Reserve(std::size_t cameras, std::size_t textBytes)
@@ -97,8 +99,8 @@ struct MapLoadResult
 };
 
 // Every camera the export would write from the files, with the type it would give it,
-// read by the export's own line rules (CameraRecordRules). Lines it would pass over are left
-// out.
+// read by the export's own line rules (CameraRecordRules), files in order and lines in order.
+// Lines it would pass over are left out. Several files are read on a few threads at once.
 MapLoadResult LoadMapCameras(const std::vector<MapFile>& files, const cSettingsClass& settings,
                              MapCameraSet& set);
 

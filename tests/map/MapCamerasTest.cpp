@@ -176,6 +176,36 @@ TEST(AddPassedOverLine, Table)
     }
 }
 
+// Many files are read side by side; the cameras still stand in file and line order, each
+// with its own file, and a missing file in the middle costs only its own cameras.
+TEST_F(MapCamerasTest, ManyFilesStayInOrder)
+{
+    std::vector<MapFile> files;
+    std::vector<std::string> expected;
+    for (int f = 0; f < 12; ++f) {
+        const std::string name = "File" + std::to_string(f) + ".asc";
+        std::string text;
+        for (int i = 0; i < 50 * (f + 1); ++i) {
+            const std::string x = std::to_string(f) + "." + std::to_string(1000 + i);
+            text += x + ", 50.5, \"c\"\r\n";
+            if (f != 5)
+                expected.push_back(name + " " + x + " " + std::to_string(i + 1));
+        }
+        if (f != 5)
+            m_folder.Write("asc/" + name, text);
+        files.push_back({m_folder / ("asc/" + name), name, 1, "0"});
+    }
+    MapCameraSet set;
+    const MapLoadResult result = LoadMapCameras(files, *m_state.settings, set);
+    EXPECT_EQ(result.filesRead, 11u);
+    EXPECT_EQ(result.unreadable, std::vector<std::string>{files[5].path});
+    std::vector<std::string> got;
+    for (const MapCamera& c : set.Cameras())
+        got.push_back(set.FileOf(c).name + " " + std::string(set.TextOf(c).x) + " " +
+                      std::to_string(c.line));
+    EXPECT_EQ(got, expected);
+}
+
 TEST(ReadCoordinate, Table)
 {
     struct Row
