@@ -9,6 +9,8 @@
 #include "platform/FileServices.h"
 #include "platform/TextFile.h"
 
+#include <algorithm>
+
 namespace rq {
 
 namespace {
@@ -92,7 +94,7 @@ std::string FormatCoordinate(std::int32_t value, std::int32_t divisor)
     return out;
 }
 
-void AppendCleanPointName(std::string& out, std::string_view text)
+bool AppendCleanPointName(std::string& out, std::string_view text)
 {
     // Dropping the last byte first is safe: turning it into a blank beforehand changes nothing.
     if (!text.empty())
@@ -104,13 +106,21 @@ void AppendCleanPointName(std::string& out, std::string_view text)
     std::size_t last = text.size();
     while (last > first && isBlank(text[last - 1]))
         --last;
-    // Room for the worst case (every byte a comma) plus the quotes; cut to size after.
+    // Room for the worst case (every byte a comma, up to the cap) plus the quotes; cut to size
+    // after.
     const std::size_t base = out.size();
-    out.resize(base + 2 * (last - first) + 2);
+    out.resize(base + std::min(2 * (last - first), kMaxPointNameLength) + 2);
     char* p = out.data() + base;
     *p++ = '"';
+    const char* const limit = p + kMaxPointNameLength;
+    bool cut = false;
     for (std::size_t i = first; i < last; ++i) {
         const char c = text[i];
+        // A comma needs two bytes; the cap is never passed, so the line stays readable.
+        if (p == limit || (c == ',' && limit - p < 2)) {
+            cut = true;
+            break;
+        }
         if (isBlank(c)) {
             // A run of blanks becomes one, also where a comma's "; " meets a blank (p[-1] is
             // at least the opening quote).
@@ -127,6 +137,7 @@ void AppendCleanPointName(std::string& out, std::string_view text)
     }
     *p++ = '"';
     out.resize(static_cast<std::size_t>(p - out.data()));
+    return cut;
 }
 
 std::string CleanPointName(std::string_view text)
@@ -137,8 +148,9 @@ std::string CleanPointName(std::string_view text)
 }
 
 bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath,
-                    int sourceStructure)
+                    int sourceStructure, std::int64_t* cutNames)
 {
+    std::int64_t cuts = 0;
     const bool withDirections = sourceStructure == 2 || sourceStructure == 3;
     TextWriter writer;
     if (!writer.Create(targetPath))
@@ -173,7 +185,8 @@ bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath
                 block += ", ";
                 AppendCoordinate(block, latitude, kCoordinateDivisor);
                 block += ", ";
-                AppendCleanPointName(block, text);
+                if (AppendCleanPointName(block, text))
+                    ++cuts;
                 block += withDirections ? std::string_view(", 0, 0\r\n") : std::string_view("\r\n");
                 if (block.size() >= kBlock) {
                     writer.Write(block);
@@ -190,20 +203,26 @@ bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath
     reader.Close();
     if (!writer.Close())
         ok = false;
+    if (cutNames)
+        *cutNames = cuts;
     return ok;
 }
 
 bool ConvertOv2Files(const std::string& sourceFolder, const std::string& targetFolder,
-                     int sourceStructure, IImportObserver& observer, std::int32_t* failedFiles)
+                     int sourceStructure, IImportObserver& observer, std::int32_t* failedFiles,
+                     std::int64_t* cutNames)
 {
     if (failedFiles)
         *failedFiles = 0;
+    if (cutNames)
+        *cutNames = 0;
     if (!FolderExists(sourceFolder) || !FolderExists(targetFolder))
         return true;
     std::vector<std::string> sources;
     for (const std::string& name : SourceFileNames(sourceFolder, ".ov2"))
         sources.push_back(JoinPath(sourceFolder, name));
-    return ConvertOv2FileList(sources, targetFolder, sourceStructure, observer, failedFiles);
+    return ConvertOv2FileList(sources, targetFolder, sourceStructure, observer, failedFiles,
+                              cutNames);
 }
 
 std::string Ov2TargetName(std::string_view sourceName)
@@ -215,9 +234,14 @@ std::string Ov2TargetName(std::string_view sourceName)
 
 bool ConvertOv2FileList(const std::vector<std::string>& sourcePaths,
                         const std::string& targetFolder, int sourceStructure,
-                        IImportObserver& observer, std::int32_t* failedFiles)
+                        IImportObserver& observer, std::int32_t* failedFiles,
+                        std::int64_t* cutNames)
 {
     std::int32_t failures = 0;
+    if (failedFiles)
+        *failedFiles = 0;
+    if (cutNames)
+        *cutNames = 0;
     for (const std::string& source : sourcePaths) {
         if (observer.CancelRequested())
             break;
@@ -225,9 +249,12 @@ bool ConvertOv2FileList(const std::vector<std::string>& sourcePaths,
         const std::string target = JoinPath(
             targetFolder,
             Ov2TargetName(slash == std::string::npos ? source : source.substr(slash + 1)));
-        if (!ConvertOv2File(source, target, sourceStructure)) {
+        std::int64_t cuts = 0;
+        if (!ConvertOv2File(source, target, sourceStructure, &cuts)) {
             ++failures;
             DeleteFile(target);
+        } else if (cutNames) {
+            *cutNames += cuts;
         }
         observer.SourceFileDone();
         observer.UpdateImportStatus(ImportStatusMode::Refresh);
@@ -237,10 +264,11 @@ bool ConvertOv2FileList(const std::vector<std::string>& sourcePaths,
     return failures == 0;
 }
 
-bool ConvertOv2Files(const AppState& state, IImportObserver& observer, std::int32_t* failedFiles)
+bool ConvertOv2Files(const AppState& state, IImportObserver& observer, std::int32_t* failedFiles,
+                     std::int64_t* cutNames)
 {
     return ConvertOv2Files(ImportOv2Folder(state), ImportTargetFolder(state),
-                           state.settings->SourceStructure(), observer, failedFiles);
+                           state.settings->SourceStructure(), observer, failedFiles, cutNames);
 }
 
 } // namespace rq
