@@ -33,9 +33,11 @@ std::uint32_t Compact(std::uint64_t x)
     return static_cast<std::uint32_t>(x);
 }
 
-// Sorts (key, number) pairs by key: eight passes of a byte each over the 62-bit keys (few
-// enough buckets for the writes to stay in the caches), which for a million cameras takes a
-// fraction of what a comparison sort does.
+// Sorts (key, number) pairs by the key's bits from kSortedFrom up: six passes of a byte each
+// (few enough buckets for the writes to stay in the caches), which for a million cameras takes
+// a fraction of what a comparison sort does. The lower bits only tell cameras apart within a
+// cell of level kDeepestLevel, deeper than any level the map draws; a cell is still one run.
+constexpr int kSortedFrom = 14;
 void RadixSort(std::vector<std::uint64_t>& keys, std::vector<std::uint32_t>& order)
 {
     const std::size_t n = keys.size();
@@ -44,8 +46,7 @@ void RadixSort(std::vector<std::uint64_t>& keys, std::vector<std::uint32_t>& ord
     constexpr int kBits = 8;
     constexpr std::size_t kBuckets = std::size_t{1} << kBits;
     std::vector<std::size_t> counts(kBuckets + 1);
-    for (int pass = 0; pass < 8; ++pass) {
-        const int shift = pass * kBits;
+    for (int shift = kSortedFrom; shift < 62; shift += kBits) {
         std::fill(counts.begin(), counts.end(), 0);
         for (std::uint64_t key : keys)
             ++counts[((key >> shift) & (kBuckets - 1)) + 1];
@@ -85,6 +86,7 @@ CameraIndex::CameraIndex(const std::vector<MapCamera>& cameras)
         m_maxX = std::max(m_maxX, c.x);
         m_maxY = std::max(m_maxY, c.y);
     }
+    static_assert(2 * (kBits - kDeepestLevel) == kSortedFrom);
     RadixSort(m_keys, m_order);
     // The sums from the sorted keys themselves: read in order, where the cameras would be
     // read all over the place.
@@ -132,7 +134,7 @@ void CameraIndex::Visible(const MapViewport& view, std::vector<MapItem>& items) 
         return;
     // Cells of kCellPixels: the level whose cells are that wide at this zoom.
     constexpr int kCellsPerTile = kTileSize / kCellPixels; // 4, two levels below the tiles'
-    const int level = std::min(view.zoom + 2, kBits);
+    const int level = std::min(view.zoom + 2, kDeepestLevel);
     static_assert(kCellsPerTile == 4);
     const double cells = std::ldexp(1.0, level);
     const double margin = 30.0; // a marker whose centre is just outside still shows its edge

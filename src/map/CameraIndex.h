@@ -70,6 +70,9 @@ public:
 
 private:
     static constexpr int kBits = 31;
+    // The deepest level whose cells are runs of the sorted keys (see RadixSort); zoom 19, the
+    // deepest, draws cells of level 21.
+    static constexpr int kDeepestLevel = 24;
     static std::uint64_t Interleave(std::uint32_t x, std::uint32_t y);
     // The run of sorted cameras in cell (cx, cy) of level `level`.
     void CellRange(int level, std::uint64_t cx, std::uint64_t cy, std::size_t& lo,
