@@ -151,6 +151,14 @@ TEST_F(MapWindowTest, MarkersWithTheServerGone)
                             [](const MapItem& item) { return item.count == 2; }),
               1);
     QTRY_COMPARE(map.Tiles()->RequestsUnderWay(), 0);
+    // No answer three times in a row: no more requests for a while, wherever the map goes.
+    EXPECT_TRUE(map.Tiles()->Paused());
+    const int made = map.Tiles()->RequestsMade();
+    map.Canvas()->ZoomBy(3);
+    map.Canvas()->repaint();
+    QTest::qWait(50);
+    EXPECT_EQ(map.Tiles()->RequestsMade(), made);
+    map.Canvas()->ZoomBy(-3);
     map.Canvas()->repaint();
     EXPECT_EQ(QColor(Frame().pixel(TileCentre(0, 0))).alpha(), 255);
     EXPECT_NE(Frame().pixel(TileCentre(0, 0)), test::LocalTileServer::kTileColour);

@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -102,7 +103,7 @@ const QImage* TileFetcher::Tile(const TileNumber& tile)
 
 void TileFetcher::StartRequests()
 {
-    while (RequestsUnderWay() < kMaxRequests && !m_wanted.empty()) {
+    while (!m_paused && RequestsUnderWay() < kMaxRequests && !m_wanted.empty()) {
         const TileNumber tile = m_wanted.front();
         m_wanted.pop_front();
         const quint64 key = Key(tile);
@@ -122,6 +123,7 @@ void TileFetcher::StartRequests()
                              QVariant::fromValue(m_generation));
         m_underWay.insert(key);
         ++m_inFlight;
+        ++m_requestsMade;
         m_mostUnderWay = std::max(m_mostUnderWay, RequestsUnderWay());
         m_manager->get(request);
     }
@@ -145,9 +147,21 @@ void TileFetcher::OnFinished(QNetworkReply* reply)
     QImage image;
     if (reply->error() == QNetworkReply::NoError && (status == 200 || status == 0))
         image.loadFromData(reply->readAll());
-    if (image.isNull()) {
+    if (image.isNull() && status == 0) {
+        // No answer at all: the tile may come later, but after a few of these in a row the
+        // server is not asked again for a while.
+        if (++m_faultsInARow >= kFaultsBeforePause && !m_paused) {
+            m_paused = true;
+            QTimer::singleShot(kPauseMs, this, [this] {
+                m_paused = false;
+                m_faultsInARow = 0;
+                emit TileArrived(); // draw again, which wants the missing tiles again
+            });
+        }
+    } else if (image.isNull()) {
         m_failed.insert(key);
     } else {
+        m_faultsInARow = 0;
         m_images.insert(key,
                         new QImage(image.convertToFormat(QImage::Format_ARGB32_Premultiplied)));
         emit TileArrived();

@@ -22,7 +22,9 @@ namespace rq {
 // ever waiting for them: a tile that is not at hand is asked for and drawn when it comes. At
 // most two requests are under way at a time, as the usage policy of OpenStreetMap's servers
 // asks; answers are kept in a disk cache with a size limit, and in memory for drawing. A tile
-// that was refused or failed is not asked for again while the fetcher lives.
+// the server refused (or answered with no picture) is not asked for again while the fetcher
+// lives; when requests get no answer at all several times in a row (offline, no such server),
+// the fetcher asks for nothing for a while.
 class TileFetcher : public QObject
 {
     Q_OBJECT
@@ -30,6 +32,8 @@ public:
     static constexpr int kMaxRequests = 2;
     static constexpr qint64 kDiskCacheBytes = 200ll * 1024 * 1024;
     static constexpr int kDefaultTimeoutMs = 20000;
+    static constexpr int kFaultsBeforePause = 3;
+    static constexpr int kPauseMs = 30000;
 
     // An empty address fetches nothing. The disk cache lives in cacheFolder (none when empty).
     TileFetcher(QString urlTemplate, const QString& cacheFolder, QObject* parent = nullptr);
@@ -52,6 +56,8 @@ public:
 
     int RequestsUnderWay() const { return m_inFlight; }
     int MostRequestsUnderWay() const { return m_mostUnderWay; }
+    int RequestsMade() const { return m_requestsMade; }
+    bool Paused() const { return m_paused; }
     void SetTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
 
     // The XDG cache folder's place for tiles.
@@ -74,6 +80,9 @@ private:
     std::deque<TileNumber> m_wanted;
     QSet<quint64> m_wantedKeys;
     int m_inFlight = 0; // replies not finished, of any server
+    int m_requestsMade = 0;
+    int m_faultsInARow = 0;
+    bool m_paused = false;
     int m_mostUnderWay = 0;
     // Raised by SetTemplate, so that answers of the old server are dropped.
     quint64 m_generation = 0;
