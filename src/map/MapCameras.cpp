@@ -20,6 +20,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 namespace rq {
 
@@ -52,7 +53,7 @@ bool ReadCoordinate(std::string_view text, double& value)
 
 std::uint32_t MapCameraSet::AddFile(const MapFile& file)
 {
-    m_files.push_back({file.name, file.speedText, file.fileType});
+    m_files.push_back({file.path, file.name, file.speedText, file.fileType});
     return static_cast<std::uint32_t>(m_files.size() - 1);
 }
 
@@ -258,6 +259,24 @@ bool AddPassedOverLine(MapCameraSet& set, std::uint32_t file, std::uint32_t line
     const std::string_view name = fields.count >= 3 ? fields.fields[2] : std::string_view();
     return set.Add(file, line, fileType, lon, lat,
                    {fields.fields[0], fields.fields[1], name, "0", "0"}, true);
+}
+
+std::size_t AddPassedOverLines(MapCameraSet& set, const std::vector<PassedOverLine>& lines)
+{
+    std::unordered_map<std::string_view, std::uint32_t> files;
+    for (std::uint32_t i = 0; i < set.Files().size(); ++i)
+        files.emplace(set.Files()[i].path, i);
+    std::size_t added = 0;
+    for (const PassedOverLine& line : lines) {
+        const auto found = files.find(line.path);
+        if (found == files.end() || line.line > std::numeric_limits<std::uint32_t>::max())
+            continue;
+        const int type = set.Files()[found->second].fileType;
+        if (AddPassedOverLine(set, found->second, static_cast<std::uint32_t>(line.line), type,
+                              line.text))
+            ++added;
+    }
+    return added;
 }
 
 MapFile MapFileOfEntry(const AppState& state, const CatalogueEntry& entry, int list)

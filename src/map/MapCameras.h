@@ -57,6 +57,7 @@ class MapCameraSet
 public:
     struct File
     {
+        std::string path;
         std::string name;
         std::string speedText;
         int fileType = 0;
@@ -71,6 +72,7 @@ public:
     const std::vector<MapCamera>& Cameras() const { return m_cameras; }
     std::size_t Size() const { return m_cameras.size(); }
     const File& FileOf(const MapCamera& camera) const { return m_files[camera.file]; }
+    const std::vector<File>& Files() const { return m_files; }
     MapCameraText TextOf(const MapCamera& camera) const;
     // Another set's files and cameras after these; the other set is left empty.
     void Append(MapCameraSet&& other);
@@ -109,6 +111,17 @@ MapLoadResult LoadMapCameras(const std::vector<MapFile>& files, const cSettingsC
 // False when it gives no place.
 bool AddPassedOverLine(MapCameraSet& set, std::uint32_t file, std::uint32_t line, int fileType,
                        std::string_view text);
+
+// A line passed over, as a report of them names it: the file's path, the line's number, its text.
+struct PassedOverLine
+{
+    std::string_view path;
+    std::uint64_t line = 0;
+    std::string_view text;
+};
+// AddPassedOverLine for each line whose file is one of the set's (found by its path), with
+// that file's type; returns how many were added.
+std::size_t AddPassedOverLines(MapCameraSet& set, const std::vector<PassedOverLine>& lines);
 
 // The file of a list entry (0 MainList, t TypeList(t)) in the camera folder, with the speed
 // its name gives.

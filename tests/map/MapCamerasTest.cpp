@@ -206,6 +206,27 @@ TEST_F(MapCamerasTest, ManyFilesStayInOrder)
     EXPECT_EQ(got, expected);
 }
 
+// The lines a report names join the cameras of their files, with each file's type.
+TEST(AddPassedOverLines, ByTheirFilesPath)
+{
+    MapCameraSet set;
+    set.AddFile({"/x/A.asc", "A.asc", 2, "0"});
+    set.AddFile({"/x/B.asc", "B.asc", 4, "0"});
+    const std::vector<PassedOverLine> lines = {
+        {"/x/B.asc", 7, "5, 52, \"whole\""},
+        {"/x/C.asc", 3, "5.1, 52.1, \"not shown\""},
+        {"/x/A.asc", 9, "5.2, 52.2, \"a\", 1"},
+        {"/x/A.asc", 10, "no place here"},
+    };
+    EXPECT_EQ(AddPassedOverLines(set, lines), 2u);
+    ASSERT_EQ(set.Size(), 2u);
+    EXPECT_EQ(set.FileOf(set.Cameras()[0]).name, "B.asc");
+    EXPECT_EQ(set.Cameras()[0].type, 4);
+    EXPECT_EQ(set.Cameras()[0].line, 7u);
+    EXPECT_EQ(set.FileOf(set.Cameras()[1]).name, "A.asc");
+    EXPECT_EQ(set.Cameras()[1].type, 2);
+}
+
 TEST(ReadCoordinate, Table)
 {
     struct Row
