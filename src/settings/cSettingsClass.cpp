@@ -123,6 +123,7 @@ cSettingsClass cSettingsClass::FromText(std::string_view bytes)
 {
     cSettingsClass settings;
     Reader reader;
+    bytes = WithoutByteOrderMark(bytes);
     std::size_t start = 0;
     while (start < bytes.size()) {
         auto nl = bytes.find('\n', start);

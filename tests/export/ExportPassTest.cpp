@@ -159,6 +159,21 @@ TEST_P(ExportPassTest, FilesInWorkListOrderWithTheirSpeeds)
     EXPECT_EQ(m_state.exportCounters.camerasExported[3], 2);
 }
 
+TEST_P(ExportPassTest, ByteOrderMarkBeforeTheFirstRecordIsPassedOver)
+{
+    // Before the mend the first X read "\xEF\xBB\xBF4.5" and the camera was skipped.
+    AddCameraFile(1, "Cameras_50",
+                  "\xEF\xBB\xBF"
+                  "4.5, 52.0, \"n\"\r\n5.5, 53.0, \"m\"\r\n");
+    AddCameraFile(2, "Other_30", "4.5, 52.0, \"n\"\r\n");
+    ASSERT_TRUE(BuildExportWorkList(m_state));
+    ASSERT_TRUE(Run(Target()));
+    EXPECT_EQ(
+        test::ReadBytes(Target()),
+        test::CrLfLines({kHeader, "4.5,52.0,1,50,0,0", "5.5,53.0,1,50,0,0", "4.5,52.0,2,30,0,0"}));
+    EXPECT_EQ(m_state.exportCounters.camerasSkipped[1], 0);
+}
+
 TEST_P(ExportPassTest, NothingAcceptedGivesTheHeaderAlone)
 {
     AddCameraFile(2, "RedSpeed_080", "; Generic Ascii file created by Radarquill.\r\n\r\n");
@@ -302,7 +317,10 @@ TEST_P(ExportPassScanTest, AgreesWithThePlainRulesOnRandomFiles)
                 "red light\r\n[Section]\r\nsection control\r\n[Mobile]\r\nmobile\r\n"
                 "[Units]\r\nkmh\r\n[Settings]\r\nSourceStructure=3\r\n");
     std::mt19937 random(5);
-    const char* const names[] = {"\"Fixed Camera A7\"", "\"mobile, red light\"", "\"\"", "\"a\"b",
+    const char* const names[] = {"\"Fixed Camera A7\"",
+                                 "\"mobile, red light\"",
+                                 "\"\"",
+                                 "\"a\"b",
                                  ("\"Section Control and a name long enough to cross "
                                   "sixty-four bytes\""),
                                  "\"Mobile\""};
@@ -329,6 +347,8 @@ TEST_P(ExportPassScanTest, AgreesWithThePlainRulesOnRandomFiles)
             }
             text += line + (random() % 2 != 0 ? "\r\n" : "\n");
         }
+        if (file % 4 == 1)
+            text.insert(0, "\xEF\xBB\xBF"); // as spreadsheet programs save it
         AddCameraFile(file % 5 + 1, "Cameras_" + std::to_string(file + 10) + "kmh", text);
     }
     ASSERT_TRUE(BuildExportWorkList(m_state));

@@ -33,6 +33,9 @@ TEST(IsSpeedCameraTextFile, HeaderTest)
         {"empty first line", "\r\nX,Y,TYPE,SPEED,DirType,Direction\r\n", false},
         {"tab before header", "\tX,Y,TYPE,SPEED,DirType,Direction\r\n", false},
         {"camera file", "; Generic Ascii file created by Radarquill.\r\n\r\n", false},
+        {"byte-order mark first", "\xEF\xBB\xBFX,Y,TYPE,SPEED,DirType,Direction\r\n", true},
+        {"byte-order mark after a blank", " \xEF\xBB\xBFX,Y,TYPE,SPEED,DirType,Direction\r\n",
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

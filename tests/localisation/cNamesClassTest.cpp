@@ -81,11 +81,17 @@ TEST_F(LanguageFileTest, LookupRules)
         "German");
     EXPECT_EQ(names.ButtonStart(), "Los");
     EXPECT_EQ(names.ButtonCancel(), "Abbrechen");
-    EXPECT_EQ(names.ButtonFinish(), "Finish");             // empty value: built-in text
-    EXPECT_EQ(names.ButtonExportCameras(), "Export");      // single quotes removed
+    EXPECT_EQ(names.ButtonFinish(), "Finish");        // empty value: built-in text
+    EXPECT_EQ(names.ButtonExportCameras(), "Export"); // single quotes removed
     EXPECT_EQ(names.CheckShowResults(), "ZUSAMMENFASSUNG zeigen");
-    EXPECT_EQ(names.LabelSpeedCamera(), "Halb");           // a lone quote is never shown
-    EXPECT_EQ(names.ButtonReloadFiles(), "Reload Files");  // missing key: built-in text
+    EXPECT_EQ(names.LabelSpeedCamera(), "Halb");          // a lone quote is never shown
+    EXPECT_EQ(names.ButtonReloadFiles(), "Reload Files"); // missing key: built-in text
+}
+
+TEST_F(LanguageFileTest, ByteOrderMarkBeforeTheFirstSectionIsPassedOver)
+{
+    Use("German.ini", "\xEF\xBB\xBF[Radarquill]\r\nButtonStart=Los\r\n", "German");
+    EXPECT_EQ(names.ButtonStart(), "Los");
 }
 
 TEST_F(LanguageFileTest, FileNameAndLanguageIgnoreCase)
@@ -119,8 +125,14 @@ TEST_F(LanguageFileTest, EmptiedByMarkupFallsBackToTheBuiltInText)
 
 TEST(TextDecoding, Utf8KeptOtherwiseWindows1252)
 {
-    EXPECT_EQ(DecodeForDisplay("Gr\xc3\xb6\xc3\x9f" "e"), "Gr\xc3\xb6\xc3\x9f" "e");
-    EXPECT_EQ(DecodeForDisplay("Gr\xf6\xdf" "e"), "Gr\xc3\xb6\xc3\x9f" "e");
+    EXPECT_EQ(DecodeForDisplay("Gr\xc3\xb6\xc3\x9f"
+                               "e"),
+              "Gr\xc3\xb6\xc3\x9f"
+              "e");
+    EXPECT_EQ(DecodeForDisplay("Gr\xf6\xdf"
+                               "e"),
+              "Gr\xc3\xb6\xc3\x9f"
+              "e");
     EXPECT_EQ(DecodeForDisplay("\x80"), "\xe2\x82\xac");
     EXPECT_FALSE(IsValidUtf8("\xc0\xaf"));
     EXPECT_FALSE(IsValidUtf8("\xed\xa0\x80"));

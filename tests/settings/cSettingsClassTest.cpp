@@ -63,10 +63,13 @@ TEST(cSettingsClass, SectionsAndItems)
         {"items keep inner blanks", "[Units]\na, b\na , b\n", 11, {"a", " b", "a ", " b"}},
         {"empty items kept", "[Units]\na,,b\n", 11, {"a", "", "b"}},
         {"line trimmed of blanks only", "[Units]\n  \tmph  \n", 11, {"\tmph"}},
-        {"comments anywhere", "[Units]\n;c\n  #c\n!c\n/c\n\\c\n:c\n\"c\n<c\n>c\n|c\nmph;x\n", 11,
+        {"comments anywhere",
+         "[Units]\n;c\n  #c\n!c\n/c\n\\c\n:c\n\"c\n<c\n>c\n|c\nmph;x\n",
+         11,
          {"mph;x"}},
         {"CR LF lines", "[Mobile]\r\nmobile\r\n", 10, {"mobile"}},
         {"section without lines", "[Type4]\n[Type5]\nx\n", 4, {}},
+        {"byte-order mark before the first header", "\xEF\xBB\xBF[Type2]\nx\n", 2, {"x"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
