@@ -112,12 +112,16 @@ int RunImport(CliContext& context, const std::vector<std::string>& arguments)
     if (run.FailedOv2Files() > 0)
         context.err << "radarquill-cli: " << run.FailedOv2Files()
                     << " OV2 file(s) could not be converted\n";
-    if (run.Text().SkippedRecords() > 0)
-        context.err << "radarquill-cli: " << run.Text().SkippedRecords()
+    if (const auto types = run.Text().SkippedRecords() - run.Text().CarriageReturnRecords();
+        types > 0)
+        context.err << "radarquill-cli: " << types
                     << " line(s) with a camera type other than 1 to 5 skipped\n";
+    if (run.Text().CarriageReturnRecords() > 0)
+        context.err << "radarquill-cli: " << run.Text().CarriageReturnRecords()
+                    << " line(s) with a carriage return inside a field skipped\n";
     if (run.Text().FailedFiles() > 0)
         context.err << "radarquill-cli: " << run.Text().FailedFiles()
-                    << " file(s) could not be read or written\n";
+                    << " file(s) could not be read or written, or held no readable line\n";
 
     const bool finished = verdict == ImportVerdict::Finished;
     context.out << (finished ? "Finished" : "Incomplete") << "\n";

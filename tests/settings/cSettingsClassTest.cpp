@@ -106,5 +106,52 @@ TEST(cSettingsClass, SourceStructureOptions)
     }
 }
 
+TEST(cSettingsClass, ExportLayoutOption)
+{
+    struct Case
+    {
+        const char* text;
+        ExportLayout expected;
+    };
+    const Case cases[] = {
+        {"", ExportLayout::Plain},
+        {"[Settings]\nSourceStructure=3\n", ExportLayout::Plain},
+        {"[Settings]\nExportLayout=IDX\n", ExportLayout::Idx},
+        {"[Settings]\n export layout = idx \n", ExportLayout::Idx},
+        {"[Settings]\nExportLayout=IDX,ExportLayout=Plain\n", ExportLayout::Plain},
+        {"[Settings]\nExportLayout=IDX ;note\n", ExportLayout::Plain},
+        {"[Units]\nExportLayout=IDX\n", ExportLayout::Plain},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(cSettingsClass::FromText(c.text).ExportLayout(), c.expected);
+    }
+}
+
+TEST(cSettingsClass, ImportTypesMapOtherTypeNumbers)
+{
+    const auto settings = cSettingsClass::FromText("[Units]\nkmh\n[ImportTypes]\n"
+                                                   "31=1, 101 = 5\n7=9,=2,x,8=3\n"
+                                                   "; a comment\n31=4\n[Units]\nmph\n");
+    struct Case
+    {
+        const char* typeText;
+        int type;
+    };
+    const Case cases[] = {
+        {"1", 1},   {"5", 5},   {"31", 4}, // the last mapping of a text wins
+        {"101", 5}, {"8", 3},   {"7", 0},  // no type 9
+        {"6", 0},   {"031", 0},            // compared as text
+        {"", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typeText);
+        EXPECT_EQ(settings.ImportTypeOf(c.typeText), c.type);
+    }
+    // The section is a section of its own: the units around it stay units.
+    EXPECT_EQ(settings.UnitSearchPatterns(), (ItemList{"kmh", "mph"}));
+    EXPECT_TRUE(cSettingsClass::FromText("[Units]\nkmh\n").ImportTypes().empty());
+}
+
 } // namespace
 } // namespace rq
