@@ -2,6 +2,7 @@
 
 #include "export/CameraLineRules.h"
 #include "export/CameraLineScan.h"
+#include "export/ExportSkipReport.h"
 #include "export/OrderedExportWorkers.h"
 #include "formats/CameraAsciiFormat.h"
 #include "formats/SpeedCameraTextFormat.h"
@@ -343,9 +344,9 @@ template <class Sink> void ExportLines(std::string_view block, LineContext<Sink>
     while (p < end) {
         const LineLayout layout = scan_detail::LayoutOf(scan_detail::MasksOf(p), p, end);
         if (layout.kind == LineLayout::Kind::Common) [[likely]] {
-            ExportCommonLine(layout, p, context,
-                             SameBytesNarrow(p + layout.name, context.lastName,
-                                             context.lastNameSize));
+            ExportCommonLine(
+                layout, p, context,
+                SameBytesNarrow(p + layout.name, context.lastName, context.lastNameSize));
             p = layout.next;
         } else if (layout.kind == LineLayout::Kind::Nothing) {
             p = layout.next;
@@ -369,15 +370,15 @@ template <class Sink> void ExportLines(std::string_view block, LineContext<Sink>
 
 #if defined(RQ_WIDE_LINE_SCAN)
 
-[[gnu::always_inline, RQ_WIDE_TARGET]] inline bool SameBytesWide(const char* name,
-                                                                 const char* kept, std::size_t size)
+[[gnu::always_inline, RQ_WIDE_TARGET]] inline bool SameBytesWide(const char* name, const char* kept,
+                                                                 std::size_t size)
 {
-    const __m256i low = _mm256_cmpeq_epi8(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(name)),
-        _mm256_load_si256(reinterpret_cast<const __m256i*>(kept)));
-    const __m256i high = _mm256_cmpeq_epi8(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(name + 32)),
-        _mm256_load_si256(reinterpret_cast<const __m256i*>(kept + 32)));
+    const __m256i low =
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(name)),
+                          _mm256_load_si256(reinterpret_cast<const __m256i*>(kept)));
+    const __m256i high =
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(name + 32)),
+                          _mm256_load_si256(reinterpret_cast<const __m256i*>(kept + 32)));
     const std::uint64_t equal =
         std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32 |
         static_cast<std::uint32_t>(_mm256_movemask_epi8(low));
@@ -394,9 +395,9 @@ template <class Sink>
     while (p < end) {
         const LineLayout layout = scan_detail::LayoutOf(scan_detail::WideMasksOf(p), p, end);
         if (layout.kind == LineLayout::Kind::Common) [[likely]] {
-            ExportCommonLine(layout, p, context,
-                             SameBytesWide(p + layout.name, context.lastName,
-                                           context.lastNameSize));
+            ExportCommonLine(
+                layout, p, context,
+                SameBytesWide(p + layout.name, context.lastName, context.lastNameSize));
             p = layout.next;
         } else if (layout.kind == LineLayout::Kind::Nothing) {
             p = layout.next;
@@ -437,6 +438,23 @@ bool KnownType(const ExportWorkItem& item)
     return item.fileType >= 1 && item.fileType <= 5;
 }
 
+std::int64_t SkippedOfAllTypes(const ExportCounters& counters)
+{
+    std::int64_t sum = 0;
+    for (std::size_t t = 1; t <= 5; ++t)
+        sum += counters.camerasSkipped[t];
+    return sum;
+}
+
+// Skipped lines are rare: the pass only counts them, and a file that had any is read once
+// more by the plain rules to say which and why. Done here, on the caller's thread in
+// work-list order, the report is the same whichever way the file was parsed.
+void ReportSkippedLines(AppState& state, const ExportWorkItem& item, std::int64_t skipped)
+{
+    if (skipped > 0)
+        ReportSkippedExportLines(item.path, *state.settings, state.exportReport);
+}
+
 // The files one after another on this thread, read ahead by the reader's own thread.
 ExportPassResult ExportInTurn(AppState& state, const std::string& target,
                               const ExportProgress& progress, const TypeNameMatcher& matcher,
@@ -458,12 +476,14 @@ ExportPassResult ExportInTurn(AppState& state, const std::string& target,
             return Fail(Failure::CameraFileNotRead, item.path);
         Count(state.exportCounters.filesProcessed[static_cast<std::size_t>(item.fileType)]);
         context.StartFile(item.fileType, item.speedText);
+        const std::int64_t skippedBefore = SkippedOfAllTypes(state.exportCounters);
         while (reader.ReadBlock(block)) {
             ExportBlock(block, context, wide);
             context.Flush();
         }
         if (reader.Failed())
             return Fail(Failure::CameraFileNotRead, item.path);
+        ReportSkippedLines(state, item, SkippedOfAllTypes(state.exportCounters) - skippedBefore);
         if (writer.Failed())
             return Fail(Failure::TargetNotWritten, target);
     }
@@ -534,6 +554,7 @@ std::optional<ExportPassResult> ExportOnWorkers(AppState& state, const std::stri
         }
         if (outcome.readFailed)
             return Fail(Failure::CameraFileNotRead, item.path);
+        ReportSkippedLines(state, item, SkippedOfAllTypes(outcome.counts));
         if (writer.Failed())
             return Fail(Failure::TargetNotWritten, target);
     }
@@ -572,6 +593,7 @@ ExportPassResult RunExportPassDetailed(AppState& state, const std::string& targe
                                        const ExportPassOptions& options)
 {
     state.exportCounters = ExportCounters{};
+    state.exportReport.Clear();
     SpeedCameraTextWriter writer;
     const bool opened =
         state.exportMode == kAppendToFile ? writer.OpenForAppend(target) : writer.Create(target);

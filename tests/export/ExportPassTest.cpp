@@ -3,6 +3,7 @@
 #include "ExportTestSupport.h"
 #include "export/CameraLineRules.h"
 #include "export/CameraLineScan.h"
+#include "export/ExportSkipReport.h"
 #include "export/ExportWorkList.h"
 #include "formats/CameraAsciiFormat.h"
 #include "platform/AsciiText.h"
@@ -122,6 +123,15 @@ TEST_P(CounterTableTest, LineReachesItsCounter)
     EXPECT_EQ(m_state.exportCounters.filesProcessed, expected.filesProcessed);
     EXPECT_EQ(m_state.exportCounters.camerasExported, expected.camerasExported);
     EXPECT_EQ(m_state.exportCounters.camerasSkipped, expected.camerasSkipped);
+    // Every skipped line, and only those, is in the report, with its place and its text.
+    const auto& entries = m_state.exportReport.Entries();
+    ASSERT_EQ(entries.size(), c.reaches == Reaches::Skipped ? 1u : 0u);
+    if (!entries.empty()) {
+        EXPECT_EQ(entries[0].file, m_state.exportWorkList[0].path);
+        EXPECT_EQ(entries[0].line, 3u);
+        EXPECT_EQ(entries[0].text, c.line);
+        EXPECT_FALSE(entries[0].reason.empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, CounterTableTest,
@@ -362,6 +372,52 @@ TEST_P(ExportPassScanTest, AgreesWithThePlainRulesOnRandomFiles)
     EXPECT_EQ(test::ReadBytes(Target()), std::string(kHeader) + "\r\n" + records);
     EXPECT_EQ(m_state.exportCounters.camerasExported, counters.camerasExported);
     EXPECT_EQ(m_state.exportCounters.camerasSkipped, counters.camerasSkipped);
+
+    // The report names as many lines as were counted, the same from every path.
+    PassReport report;
+    for (const ExportWorkItem& item : m_state.exportWorkList)
+        ReportSkippedExportLines(item.path, test::ReadBytes(item.path), *m_state.settings, report);
+    std::uint64_t skipped = 0;
+    for (std::size_t t = 1; t <= 5; ++t)
+        skipped += static_cast<std::uint64_t>(counters.camerasSkipped[t]);
+    EXPECT_EQ(m_state.exportReport.Count(), skipped);
+    EXPECT_EQ(m_state.exportReport.ToTsv(), report.ToTsv());
+    EXPECT_EQ(m_state.exportReport.TotalsText(), report.TotalsText());
+}
+
+TEST(ExportSkipReason, SaysWhyALineIsSkipped)
+{
+    const auto settings = cSettingsClass::FromText("[Settings]\nSourceStructure=2\n");
+    struct Row
+    {
+        const char* line;
+        const char* reason; // "" when the line is not skipped
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"4.5, 52.0, \"n\"",              ""},
+        {"; comment",                     ""},
+        {"4.5",                           ""},
+        {"0.0, 0.0, \"n\"",               ""},
+        {"4.5, 52.0",                     "2 fields"},
+        {"4.5, 52.0, \"n\", 1",           "4 fields"},
+        {"1,2,3,4,5,6,7,8,9,10,11",       "10 fields or more"},
+        {"4.5, 52.0, \"unterminated",     "unclosed quote"},
+        {"4.5, 5\"2, \"n\"",              ""},
+        {"4.5, 52.0, n\"x",               "quote inside a field"},
+        {"181.0, 52.0, \"n\"",            "longitude not valid"},
+        {"5, 52.0, \"n\"",                "longitude not valid"},
+        {"5.5, 0.0, \"n\"",               "latitude 0"},
+        {"5.5, 91.0, \"n\"",              "latitude not valid"},
+        {"4.5, 52.0, \"n\", \"1,5\", 90", "comma in a direction"},
+        {"4.5, 52.0, \"n\", 1\r, 90",     "carriage return in a direction"},
+    };
+    // clang-format on
+    std::string scratch;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        EXPECT_EQ(ExportSkipReason(row.line, settings, scratch), row.reason);
+    }
 }
 
 } // namespace
