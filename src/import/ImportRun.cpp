@@ -45,6 +45,7 @@ ImportRun::~ImportRun() = default;
 
 ImportVerdict ImportRun::Run(ImportSourceKind kind)
 {
+    m_kind = kind;
     if (!DeleteTargetFiles(ImportTargetFolder(m_state)))
         return ImportVerdict::TargetNotEmptied;
     m_filesModified = true;
@@ -53,7 +54,8 @@ ImportVerdict ImportRun::Run(ImportSourceKind kind)
 
     bool complete = false;
     if (kind == ImportSourceKind::Ov2) {
-        const bool converted = ConvertOv2Files(m_state, m_observer, &m_failedOv2Files);
+        const bool converted =
+            ConvertOv2Files(m_state, m_observer, &m_failedOv2Files, &m_ov2Report);
         complete = converted && !m_observer.CancelRequested();
     } else {
         if (!m_observer.CancelRequested())

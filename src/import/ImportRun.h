@@ -51,6 +51,11 @@ public:
     const TextConversion& Text() const { return *m_text; }
     // OV2 files that could not be converted (their targets are deleted).
     std::int32_t FailedOv2Files() const { return m_failedOv2Files; }
+    // What the run passed over, and why: the text conversion's lines or the OV2 files'.
+    const PassReport& Report() const
+    {
+        return m_kind == ImportSourceKind::Ov2 ? m_ov2Report : m_text->Report();
+    }
 
 private:
     const AppState& m_state;
@@ -58,6 +63,8 @@ private:
     std::unique_ptr<TextConversion> m_text;
     bool m_filesModified = false;
     std::int32_t m_failedOv2Files = 0;
+    ImportSourceKind m_kind = ImportSourceKind::Text;
+    PassReport m_ov2Report;
 };
 
 } // namespace rq

@@ -9,6 +9,8 @@
 #include "platform/FileServices.h"
 #include "platform/TextFile.h"
 
+#include <algorithm>
+
 namespace rq {
 
 namespace {
@@ -137,16 +139,25 @@ std::string CleanPointName(std::string_view text)
 }
 
 bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath,
-                    int sourceStructure)
+                    int sourceStructure, PassReport* report)
 {
+    std::uint64_t recordStart = 0;
+    const auto fault = [&](std::string_view reason) {
+        if (report)
+            report->Add(sourcePath, recordStart, reason, {});
+    };
     const bool withDirections = sourceStructure == 2 || sourceStructure == 3;
     TextWriter writer;
-    if (!writer.Create(targetPath))
+    if (!writer.Create(targetPath)) {
+        fault("target not written");
         return false;
+    }
     WriteCameraAsciiHeader(writer, sourceStructure);
 
     BinaryReader reader;
     bool ok = reader.Open(sourcePath);
+    if (!ok)
+        fault("file not readable");
     std::string scratch;
     std::string_view text;
     // Record lines are gathered here and handed to the writer in large pieces.
@@ -154,20 +165,37 @@ bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath
     std::string block;
     block.reserve(kBlock + 1024);
     std::uint8_t type = 0;
-    while (ok && reader.ReadByte(type)) {
+    // Why a record ends the file's conversion.
+    const auto recordFault = [&](std::int32_t length, std::int32_t least) {
+        if (reader.Failed())
+            fault("read error");
+        else if (length < least)
+            fault("record length " + std::to_string(length) + " too small");
+        else
+            fault("record cut short");
+    };
+    while (ok && (recordStart = reader.Position(), reader.ReadByte(type))) {
         std::int32_t length = 0;
         if (type == 0) {
-            ok = reader.ReadInt32LE(length) && length >= kSkipperHeaderLength &&
+            const bool read = reader.ReadInt32LE(length);
+            ok = read && length >= kSkipperHeaderLength &&
                  reader.Skip(static_cast<std::uint64_t>(length - kSkipperHeaderLength));
+            if (!ok)
+                recordFault(read ? length : kSkipperHeaderLength, kSkipperHeaderLength);
         } else if (type == 1) {
             ok = reader.Skip(kDeletedRecordBody);
+            if (!ok)
+                recordFault(0, 0);
         } else if (type == 2 || type == 3) {
             std::int32_t longitude = 0;
             std::int32_t latitude = 0;
-            ok = reader.ReadInt32LE(length) && reader.ReadInt32LE(longitude) &&
-                 reader.ReadInt32LE(latitude) && length > kPointHeaderLength &&
+            const bool read = reader.ReadInt32LE(length) && reader.ReadInt32LE(longitude) &&
+                              reader.ReadInt32LE(latitude);
+            ok = read && length > kPointHeaderLength &&
                  reader.ReadView(static_cast<std::uint64_t>(length - kPointHeaderLength), text,
                                  scratch);
+            if (!ok)
+                recordFault(read ? length : kPointHeaderLength + 1, kPointHeaderLength + 1);
             if (ok) {
                 AppendCoordinate(block, longitude, kCoordinateDivisor);
                 block += ", ";
@@ -182,32 +210,53 @@ bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath
             }
         } else {
             ok = false;
+            fault("record type " + std::to_string(type));
         }
     }
     writer.Write(block);
-    if (reader.Failed())
+    if (reader.Failed() && ok) {
         ok = false;
+        fault("read error");
+    }
     reader.Close();
-    if (!writer.Close())
+    if (!writer.Close()) {
+        if (ok)
+            fault("target not written");
         ok = false;
+    }
     return ok;
 }
 
+std::string Ov2TargetName(std::string_view sourceName, std::vector<std::string>& taken)
+{
+    const std::string_view base = sourceName.substr(0, sourceName.size() - 4);
+    std::string name = std::string(base) + ".asc";
+    for (int n = 2; std::find(taken.begin(), taken.end(), ToLowerAscii(name)) != taken.end(); ++n)
+        name = std::string(base) + "_" + std::to_string(n) + ".asc";
+    taken.push_back(ToLowerAscii(name));
+    return name;
+}
+
 bool ConvertOv2Files(const std::string& sourceFolder, const std::string& targetFolder,
-                     int sourceStructure, IImportObserver& observer, std::int32_t* failedFiles)
+                     int sourceStructure, IImportObserver& observer, std::int32_t* failedFiles,
+                     PassReport* report)
 {
     std::int32_t failures = 0;
     if (failedFiles)
         *failedFiles = 0;
     if (!FolderExists(sourceFolder) || !FolderExists(targetFolder))
         return true;
+    std::vector<std::string> taken;
     for (const std::string& name : SourceFileNames(sourceFolder, ".ov2")) {
         if (observer.CancelRequested())
             break;
         const std::string source = JoinPath(sourceFolder, name);
-        const std::string target =
-            JoinPath(targetFolder, std::string_view(name).substr(0, name.size() - 4)) + ".asc";
-        if (!ConvertOv2File(source, target, sourceStructure)) {
+        const std::string targetName = Ov2TargetName(name, taken);
+        if (report && !EqualsIgnoringCase(targetName.substr(0, targetName.size() - 4),
+                                          std::string_view(name).substr(0, name.size() - 4)))
+            report->Add(source, 0, "name taken ignoring case, written as " + targetName, {});
+        const std::string target = JoinPath(targetFolder, targetName);
+        if (!ConvertOv2File(source, target, sourceStructure, report)) {
             ++failures;
             DeleteFile(target);
         }
@@ -218,10 +267,11 @@ bool ConvertOv2Files(const std::string& sourceFolder, const std::string& targetF
     return failures == 0;
 }
 
-bool ConvertOv2Files(const AppState& state, IImportObserver& observer, std::int32_t* failedFiles)
+bool ConvertOv2Files(const AppState& state, IImportObserver& observer, std::int32_t* failedFiles,
+                     PassReport* report)
 {
     return ConvertOv2Files(ImportOv2Folder(state), ImportTargetFolder(state),
-                           state.settings->SourceStructure(), observer, failedFiles);
+                           state.settings->SourceStructure(), observer, failedFiles, report);
 }
 
 } // namespace rq

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/PassReport.h"
 #include "import/IImportObserver.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rq {
 
@@ -27,19 +29,27 @@ void AppendCleanPointName(std::string& out, std::string_view text);
 // Converts one OV2 file into a camera ASCII file in the layout of sourceStructure. True when
 // the whole source was read and the target written; a record type other than 0 to 3, a record
 // length too small for its record or running past the end of the file, or a read or write
-// error gives false (the caller deletes the target).
+// error gives false (the caller deletes the target). The report, when given, gets why, at the
+// byte offset of the record concerned.
 bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath,
-                    int sourceStructure);
+                    int sourceStructure, PassReport* report = nullptr);
 
-// Converts every ".ov2" file (extension in any letter case) of sourceFolder into
-// targetFolder/<base name>.asc, files taken in name order. A failed file's target is deleted
-// and counted in failedFiles. Cancel is seen before each file; the status is refreshed after
-// each. True when no file failed; also true, converting nothing, when a folder is missing.
+// Converts every ".ov2" file (extension in any letter case; hidden files passed over) of
+// sourceFolder into targetFolder/<base name>.asc, files taken in name order. Names that only
+// differ in letter case would write one target: each later one gets a numbered suffix
+// ("a_2.asc"), which the report notes. A failed file's target is deleted and counted in
+// failedFiles. Cancel is seen before each file; the status is refreshed after each. True when
+// no file failed; also true, converting nothing, when a folder is missing.
 bool ConvertOv2Files(const std::string& sourceFolder, const std::string& targetFolder,
                      int sourceStructure, IImportObserver& observer,
-                     std::int32_t* failedFiles = nullptr);
+                     std::int32_t* failedFiles = nullptr, PassReport* report = nullptr);
 // The data folder's import/ov2 into its asc folder, in the layout of the current settings.
 bool ConvertOv2Files(const AppState& state, IImportObserver& observer,
-                     std::int32_t* failedFiles = nullptr);
+                     std::int32_t* failedFiles = nullptr, PassReport* report = nullptr);
+
+// The target file name of an OV2 file: its base name and ".asc", with "_2", "_3", … before
+// ".asc" when an earlier file of the pass took that name ignoring letter case (taken: the
+// lower-case names used so far, to which the result is added).
+std::string Ov2TargetName(std::string_view sourceName, std::vector<std::string>& taken);
 
 } // namespace rq
