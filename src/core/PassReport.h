@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,7 +37,9 @@ public:
     void Append(const PassReport& other);
     void Clear();
 
-    const std::vector<PassReportEntry>& Entries() const { return m_entries; }
+    // The kept entries, as copies.
+    std::vector<PassReportEntry> Entries() const;
+    std::size_t EntryCount() const { return m_rows.size(); }
     // Every reason with the number of lines passed over for it, in order of first appearance.
     const std::vector<std::pair<std::string, std::uint64_t>>& Totals() const { return m_totals; }
     // Every line passed over, kept or not.
@@ -51,7 +54,28 @@ public:
     std::string TotalsText() const;
 
 private:
-    std::vector<PassReportEntry> m_entries;
+    // An entry in 24 bytes, its file and reason by number and its text in one store: a pass
+    // that skips many lines keeps its report small.
+    struct Row
+    {
+        std::uint32_t file = 0;
+        std::uint32_t reason = 0;
+        std::uint64_t line = 0;
+        std::uint32_t textStart = 0;
+        std::uint32_t textSize = 0;
+    };
+    std::uint32_t FileNumber(std::string_view file);
+    std::uint32_t ReasonNumber(std::string_view reason, std::uint64_t count);
+
+    // Stores that grow without copying (and so without holding twice their size): rows in a
+    // deque, texts in blocks of kTextBlock bytes, a row's text at block << 16 | offset.
+    static constexpr std::size_t kTextBlock = 65536;
+    std::uint32_t StoreText(std::string_view text);
+    std::string_view TextOf(const Row& row) const;
+
+    std::deque<Row> m_rows;
+    std::vector<std::string> m_files;
+    std::vector<std::string> m_textBlocks;
     std::vector<std::pair<std::string, std::uint64_t>> m_totals;
     std::uint64_t m_count = 0;
 };

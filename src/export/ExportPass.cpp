@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -35,6 +36,23 @@ void Count(std::int32_t& counter)
         ++counter;
 }
 
+// The LF bytes in [p, end), 16 at a time where the processor allows.
+std::uint64_t CountLineEnds(const char* p, const char* end)
+{
+    std::uint64_t count = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        count += static_cast<unsigned>(
+            std::popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)))));
+    }
+#endif
+    for (; p < end; ++p)
+        count += *p == '\n';
+    return count;
+}
+
 void ReportProgress(const ExportProgress& progress, std::size_t current, std::size_t total)
 {
     if (!progress)
@@ -52,9 +70,10 @@ void ReportProgress(const ExportProgress& progress, std::size_t current, std::si
 // worker's chunks, through BeginWrite / EndWrite.
 template <class Sink> struct LineContext
 {
-    LineContext(const TypeNameMatcher& m, int structure, ExportCounters& c, Sink& w)
-        : matcher(m), sourceStructure(structure), counters(c), writer(w),
-          directions(structure == 2 || structure == 3), swapDirections(structure == 3)
+    LineContext(const TypeNameMatcher& m, const cSettingsClass& s, ExportCounters& c, Sink& w)
+        : matcher(m), sourceStructure(s.SourceStructure()), counters(c), writer(w), settings(&s),
+          directions(sourceStructure == 2 || sourceStructure == 3),
+          swapDirections(sourceStructure == 3)
     {
     }
 
@@ -75,6 +94,51 @@ template <class Sink> struct LineContext
             std::memcpy(tail + 3, speedText.data(), speedSize);
             tail[3 + speedSize] = ',';
         }
+    }
+
+    // Where the file's skipped lines are noted, by the file's path.
+    void StartReport(PassReport* into, std::string_view filePath)
+    {
+        report = into;
+        path = filePath;
+        linesBefore = 0;
+    }
+
+    // The lines of a block are counted only up to the last skipped one as they come, and the
+    // rest at its end: a pass without skipped lines pays one count of line ends per block.
+    void StartBlock(std::string_view block)
+    {
+        blockBegin = block.data();
+        blockEnd = block.data() + block.size();
+        counted = blockBegin;
+    }
+    void EndBlock()
+    {
+        linesBefore += CountLineEnds(counted, blockEnd);
+        counted = blockEnd;
+    }
+
+    // A skipped line, of which `inLine` points into the text: its number, reason and text go
+    // into the report. Rare, so kept out of the line loops.
+    [[gnu::noinline, gnu::cold]] void NoteSkipped(const char* inLine)
+    {
+        if (!report)
+            return;
+        const char* start = inLine;
+        while (start > blockBegin && start[-1] != '\n')
+            --start;
+        const auto* lineEnd = static_cast<const char*>(
+            std::memchr(inLine, '\n', static_cast<std::size_t>(blockEnd - inLine)));
+        const char* end = lineEnd ? lineEnd : blockEnd;
+        if (end > start && end[-1] == '\r')
+            --end;
+        linesBefore += CountLineEnds(counted, start);
+        counted = start;
+        const std::string_view line(start, static_cast<std::size_t>(end - start));
+        std::string_view reason = ExportSkipReason(line, *settings, scratch);
+        if (reason.empty())
+            reason = "skipped";
+        report->Add(path, linesBefore + 1, reason, line);
     }
 
     // The counts of the lines since the last call, into the export counters (which stop at
@@ -101,6 +165,15 @@ template <class Sink> struct LineContext
     int sourceStructure;
     ExportCounters& counters;
     Sink& writer;
+    // The report of skipped lines and where the count of the file's lines stands.
+    const cSettingsClass* settings = nullptr;
+    PassReport* report = nullptr;
+    std::string_view path;
+    const char* blockBegin = nullptr;
+    const char* blockEnd = nullptr;
+    const char* counted = nullptr;
+    std::uint64_t linesBefore = 0;
+    std::string scratch;
     CameraLineFields fields;
     // Counts not yet in `counters`, by type: one add per line, no test for the largest value.
     std::array<std::uint64_t, 6> exported{};
@@ -159,7 +232,7 @@ bool BreaksRecord(std::string_view field)
 template <class Sink>
 void ExportRecord(const std::string_view* fields, std::size_t count,
                   ScannedCameraLine::Coordinates coordinates, bool directionsPlain,
-                  LineContext<Sink>& context)
+                  const char* lineAt, LineContext<Sink>& context)
 {
     const int matched = TypeOfName(fields[2], context);
     const auto t = static_cast<std::size_t>(matched != 0 ? matched : context.fileType);
@@ -169,8 +242,10 @@ void ExportRecord(const std::string_view* fields, std::size_t count,
                            ? AreCoordinatesValid(x, y)
                            : coordinates == ScannedCameraLine::Coordinates::Valid;
     if (!valid) {
-        if (!AreZeroCoordinates(x, y))
+        if (!AreZeroCoordinates(x, y)) {
             ++context.skipped[t];
+            context.NoteSkipped(lineAt);
+        }
         return;
     }
     std::string_view dirType(kZeroField, 1);
@@ -184,6 +259,7 @@ void ExportRecord(const std::string_view* fields, std::size_t count,
     }
     if (!directionsPlain && (BreaksRecord(dirType) || BreaksRecord(direction))) {
         ++context.skipped[t];
+        context.NoteSkipped(lineAt);
         return;
     }
     // X,Y,T,SPEED,DirType,Direction CR LF, and room for the last padded copy.
@@ -214,12 +290,14 @@ template <class Sink> void ExportOtherLine(std::string_view line, LineContext<Si
     SplitPaddedCameraLine(line, fields);
     const std::size_t u = fields.count - 1;
     if (!fields.wellFormed || (u != 2 && u != 4)) {
-        if (u >= 1)
+        if (u >= 1) {
             ++context.skipped[static_cast<std::size_t>(context.fileType)];
+            context.NoteSkipped(line.data());
+        }
         return;
     }
     ExportRecord(fields.fields.data(), fields.count, ScannedCameraLine::Coordinates::Undecided,
-                 false, context);
+                 false, line.data(), context);
 }
 
 template <class Sink>
@@ -227,7 +305,7 @@ void ExportScannedLine(const ScannedCameraLine& line, LineContext<Sink>& context
 {
     if (line.shape == ScannedCameraLine::Shape::Common)
         ExportRecord(line.fields.data(), line.count, line.coordinates, line.directionsPlain,
-                     context);
+                     line.line.data(), context);
     else if (line.shape == ScannedCameraLine::Shape::Other)
         ExportOtherLine(line.line, context);
 }
@@ -314,8 +392,11 @@ template <class Sink>
     }
     const auto t = static_cast<std::size_t>(matched != 0 ? matched : context.fileType);
     if (!l.valid) [[unlikely]] {
-        if (!AreZeroCoordinates(std::string_view(p + l.x, xSize), std::string_view(p + l.y, ySize)))
+        if (!AreZeroCoordinates(std::string_view(p + l.x, xSize),
+                                std::string_view(p + l.y, ySize))) {
             ++context.skipped[t];
+            context.NoteSkipped(p + l.x);
+        }
         return;
     }
     *type = static_cast<char>('0' + t);
@@ -413,7 +494,8 @@ template <class Sink>
 
 // Every line of a block, by the fastest way the file's speed text and the processor allow.
 template <class Sink>
-void ExportBlock(std::string_view block, LineContext<Sink>& context, [[maybe_unused]] bool wide)
+void ExportBlockLines(std::string_view block, LineContext<Sink>& context,
+                      [[maybe_unused]] bool wide)
 {
     if (!context.shortTail)
         ExportLinesByRules(block, context);
@@ -423,6 +505,14 @@ void ExportBlock(std::string_view block, LineContext<Sink>& context, [[maybe_unu
 #endif
     else
         ExportLines(block, context);
+}
+
+template <class Sink>
+void ExportBlock(std::string_view block, LineContext<Sink>& context, bool wide)
+{
+    context.StartBlock(block);
+    ExportBlockLines(block, context, wide);
+    context.EndBlock();
 }
 
 ExportPassResult Fail(Failure failure, const std::string& path)
@@ -438,29 +528,12 @@ bool KnownType(const ExportWorkItem& item)
     return item.fileType >= 1 && item.fileType <= 5;
 }
 
-std::int64_t SkippedOfAllTypes(const ExportCounters& counters)
-{
-    std::int64_t sum = 0;
-    for (std::size_t t = 1; t <= 5; ++t)
-        sum += counters.camerasSkipped[t];
-    return sum;
-}
-
-// Skipped lines are rare: the pass only counts them, and a file that had any is read once
-// more by the plain rules to say which and why. Done here, on the caller's thread in
-// work-list order, the report is the same whichever way the file was parsed.
-void ReportSkippedLines(AppState& state, const ExportWorkItem& item, std::int64_t skipped)
-{
-    if (skipped > 0)
-        ReportSkippedExportLines(item.path, *state.settings, state.exportReport);
-}
-
 // The files one after another on this thread, read ahead by the reader's own thread.
 ExportPassResult ExportInTurn(AppState& state, const std::string& target,
                               const ExportProgress& progress, const TypeNameMatcher& matcher,
                               SpeedCameraTextWriter& writer)
 {
-    LineContext context(matcher, state.settings->SourceStructure(), state.exportCounters, writer);
+    LineContext context(matcher, *state.settings, state.exportCounters, writer);
     std::vector<std::string> paths;
     paths.reserve(state.exportWorkList.size());
     for (const ExportWorkItem& item : state.exportWorkList)
@@ -476,14 +549,13 @@ ExportPassResult ExportInTurn(AppState& state, const std::string& target,
             return Fail(Failure::CameraFileNotRead, item.path);
         Count(state.exportCounters.filesProcessed[static_cast<std::size_t>(item.fileType)]);
         context.StartFile(item.fileType, item.speedText);
-        const std::int64_t skippedBefore = SkippedOfAllTypes(state.exportCounters);
+        context.StartReport(&state.exportReport, item.path);
         while (reader.ReadBlock(block)) {
             ExportBlock(block, context, wide);
             context.Flush();
         }
         if (reader.Failed())
             return Fail(Failure::CameraFileNotRead, item.path);
-        ReportSkippedLines(state, item, SkippedOfAllTypes(state.exportCounters) - skippedBefore);
         if (writer.Failed())
             return Fail(Failure::TargetNotWritten, target);
     }
@@ -501,7 +573,7 @@ std::optional<ExportPassResult> ExportOnWorkers(AppState& state, const std::stri
     using Workers = OrderedExportWorkers;
     // The workers' own copy: the progress calls let window events run on this thread.
     const std::vector<ExportWorkItem> items = state.exportWorkList;
-    const int structure = state.settings->SourceStructure();
+    const cSettingsClass& settings = *state.settings;
     const bool wide = WideLineScanAvailable();
     std::vector<TextReader> readers(workers);
     const auto exportFile = [&](std::size_t worker, std::size_t file, Workers::Sink& sink,
@@ -511,8 +583,9 @@ std::optional<ExportPassResult> ExportOnWorkers(AppState& state, const std::stri
         if (!KnownType(item) || !reader.Open(item.path))
             return;
         outcome.opened = true;
-        LineContext context(matcher, structure, outcome.counts, sink);
+        LineContext context(matcher, settings, outcome.counts, sink);
         context.StartFile(item.fileType, item.speedText);
+        context.StartReport(&outcome.report, item.path);
         std::string_view block;
         while (!sink.Stopped() && reader.ReadBlock(block)) {
             ExportBlock(block, context, wide);
@@ -554,7 +627,7 @@ std::optional<ExportPassResult> ExportOnWorkers(AppState& state, const std::stri
         }
         if (outcome.readFailed)
             return Fail(Failure::CameraFileNotRead, item.path);
-        ReportSkippedLines(state, item, SkippedOfAllTypes(outcome.counts));
+        state.exportReport.Append(outcome.report);
         if (writer.Failed())
             return Fail(Failure::TargetNotWritten, target);
     }
