@@ -1,34 +1,25 @@
 #include "Cli.h"
 
 #include "CliContext.h"
+#include "CliJson.h"
+#include "CliOptions.h"
 #include "core/DataFolders.h"
 #include "core/UserSettings.h"
 #include "core/Version.h"
 #include "platform/AsciiText.h"
 #include "platform/FileServices.h"
 
+#include <algorithm>
+#include <istream>
 #include <optional>
 #include <ostream>
+#include <sstream>
 
 namespace rq::cli {
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: radarquill-cli [--program-folder DIR] [--demo | --normal] [--language NAME] COMMAND\n"
-    "\n"
-    "commands:\n"
-    "  classify            list the camera files and print \"<type>\\t<name>\" for each\n"
-    "  export [--replace | --save-as FILE | --append FILE] [--results-file | --no-results-file]\n"
-    "                      export every classified camera into a speed-camera text file\n"
-    "  import ov2|txt      convert the import folder's OV2 or text files into camera files\n"
-    "\n"
-    "options:\n"
-    "  --program-folder DIR  the program folder (default: the folder of this program)\n"
-    "  --demo, --normal      the demonstration or the normal data tree\n"
-    "                        (default: the program's Demonstration Mode setting)\n"
-    "  --language NAME       the language of the results table (default: the program's)\n"
-    "  --help, --version\n";
+constexpr const char* kEnglish = "English";
 
 // Turns the demonstration choice into the value LoadDataFolders reads, without writing
 // the user's store: the batch command never changes the program's settings.
@@ -58,82 +49,154 @@ private:
     std::optional<std::string> m_value;
 };
 
+std::string WithoutTrailingSeparator(std::string folder)
+{
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+// The languages the program offers: English and every lang/*.ini, named as the language list
+// names them, in its order.
+std::vector<std::string> LanguagesFound(const std::string& programFolder)
+{
+    std::vector<std::string> languages{kEnglish};
+    const std::string folder = WithoutTrailingSeparator(LanguageFolder(programFolder));
+    for (const std::string& file : ListFilesWildcard(folder, "*.ini").names)
+        languages.push_back(ProperCase(std::string_view(file).substr(0, file.size() - 4)));
+    std::sort(languages.begin(), languages.end(), [](const std::string& a, const std::string& b) {
+        return CompareIgnoringCase(a, b) < 0;
+    });
+    languages.erase(std::unique(languages.begin(), languages.end(),
+                                [](const std::string& a, const std::string& b) {
+                                    return EqualsIgnoringCase(a, b);
+                                }),
+                    languages.end());
+    return languages;
+}
+
 void ChooseLanguage(cNamesClass& names, const std::string& language)
 {
     names.SetLanguage(language);
-    const std::string folder = names.Path().substr(0, names.Path().size() - 1);
+    const std::string folder = WithoutTrailingSeparator(names.Path());
     names.SetEnabled(FindFileIgnoringCase(folder, language + ".ini").has_value());
 }
 
+// Takes nothing: the stream of --quiet.
+class NullBuffer : public std::streambuf
+{
+protected:
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+};
+
 } // namespace
 
-int RunCli(const std::vector<std::string>& arguments, const std::string& defaultProgramFolder,
-           IUserSettingsStore& store, std::ostream& out, std::ostream& err)
+int UsageError(std::ostream& err, std::string_view reason)
 {
-    std::string programFolder = defaultProgramFolder;
-    std::optional<bool> demo;
-    std::optional<std::string> language;
-    std::size_t i = 0;
-    for (; i < arguments.size(); ++i) {
-        const std::string& word = arguments[i];
-        if (word == "--help" || word == "-h") {
-            out << kUsage;
-            return kExitOk;
-        }
-        if (word == "--version") {
-            out << "radarquill-cli " << kVersionText << "\n";
-            return kExitOk;
-        }
-        if (word == "--program-folder" || word == "--language") {
-            if (i + 1 >= arguments.size()) {
-                err << "radarquill-cli: " << word << " needs a value\n" << kUsage;
-                return kExitUsage;
-            }
-            (word == "--program-folder" ? programFolder : language.emplace()) = arguments[++i];
-        } else if (word == "--demo" || word == "--normal") {
-            demo = word == "--demo";
-        } else if (!word.empty() && word[0] == '-') {
-            err << "radarquill-cli: unknown option " << word << "\n" << kUsage;
-            return kExitUsage;
-        } else {
-            break;
-        }
+    err << "radarquill-cli: " << reason << "\n" << kUsageHint << "\n";
+    return kExitUsage;
+}
+
+int Failure(std::ostream& err, std::string_view reason)
+{
+    err << "radarquill-cli: " << reason << "\n";
+    return kExitFailed;
+}
+
+int Fail(CliContext& context, std::string_view reason)
+{
+    context.failure = reason;
+    return Failure(context.err, reason);
+}
+
+int RunCli(const std::vector<std::string>& words, const std::string& defaultProgramFolder,
+           IUserSettingsStore& store, const CliStreams& streams)
+{
+    const CliParseResult parsed = ParseCliArguments(words);
+    if (!parsed.arguments)
+        return UsageError(streams.err, parsed.error);
+    const CliArguments& arguments = *parsed.arguments;
+    if (arguments.IsSet("help")) {
+        streams.out << CliHelpText(arguments.command);
+        return kExitOk;
     }
-    if (i >= arguments.size()) {
-        err << "radarquill-cli: no command given\n" << kUsage;
-        return kExitUsage;
+    if (arguments.IsSet("version")) {
+        streams.out << "radarquill-cli " << kVersionText << "\n";
+        return kExitOk;
     }
-    const std::string command = arguments[i];
-    const std::vector<std::string> rest(arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                                        arguments.end());
-    if (command != "classify" && command != "export" && command != "import") {
-        err << "radarquill-cli: unknown command " << command << "\n" << kUsage;
-        return kExitUsage;
-    }
-    while (programFolder.size() > 1 && programFolder.back() == '/')
-        programFolder.pop_back();
-    if (!FolderExists(programFolder)) {
-        err << "radarquill-cli: the program folder " << programFolder << " does not exist\n";
-        return kExitFailed;
+    if (arguments.command == kNoCommand)
+        return UsageError(streams.err, "no command given");
+
+    const std::optional<std::string> json = arguments.Value("json");
+    if (json && json->empty())
+        return UsageError(streams.err, "--json needs a file name ('-' for standard output)");
+    const bool fileToStdout = arguments.command == kExport && arguments.Value("save-as") == "-";
+    if (json == "-" && fileToStdout)
+        return UsageError(streams.err,
+                          "--json - and --save-as - cannot both write to standard output");
+
+    const std::string programFolder =
+        WithoutTrailingSeparator(arguments.Value("program-folder").value_or(defaultProgramFolder));
+    if (!FolderExists(programFolder))
+        return Failure(streams.err, "the program folder " + programFolder + " does not exist");
+
+    std::optional<std::string> language = arguments.Value("language");
+    if (language) {
+        const std::vector<std::string> languages = LanguagesFound(programFolder);
+        const auto found =
+            std::find_if(languages.begin(), languages.end(), [&](const std::string& name) {
+                return EqualsIgnoringCase(name, *language);
+            });
+        if (found == languages.end()) {
+            std::string list;
+            for (const std::string& name : languages)
+                list += (list.empty() ? "" : ", ") + name;
+            return UsageError(streams.err, "unknown language '" + *language +
+                                               "' (languages found: " + list + ")");
+        }
+        language = *found;
     }
 
     OverlayStore overlay(store);
-    if (demo)
-        overlay.Override(kSettingDemoMode, FlagText(*demo));
+    for (const std::string& option : arguments.OptionsInOrder()) {
+        if (option == "demo" || option == "normal")
+            overlay.Override(kSettingDemoMode, FlagText(option == "demo"));
+    }
 
-    CliContext context{AppState{}, cNamesClass{}, overlay, out, err};
+    const bool quiet = arguments.IsSet("quiet");
+    NullBuffer nothing;
+    std::ostream silent(&nothing);
+    std::ostream& report = quiet                           ? silent
+                           : (fileToStdout || json == "-") ? streams.err
+                                                           : streams.out;
+
+    const bool progress = streams.errIsTerminal && !quiet;
+    CliContext context{AppState{},  cNamesClass{}, overlay,  arguments, streams, report,
+                       streams.err, json,          progress, {},        false};
     context.state.programFolder = programFolder;
     context.names.SetPath(LanguageFolder(programFolder));
     context.names.SetSection("Radarquill");
     ChooseLanguage(context.names,
-                   language ? *language : GetUserSetting(overlay, kSettingLanguage, "English"));
+                   language ? *language : GetUserSetting(overlay, kSettingLanguage, kEnglish));
     ReloadData(context.state, overlay);
 
-    if (command == "classify")
-        return RunClassify(context, rest);
-    if (command == "export")
-        return RunExport(context, rest);
-    return RunImport(context, rest);
+    const int status = arguments.command == kClassify ? RunClassify(context)
+                       : arguments.command == kExport ? RunExport(context)
+                                                      : RunImport(context);
+    if (status == kExitFailed && !context.jsonWritten && !context.failure.empty()) {
+        const QJsonObject failed{{"command", QString::fromStdString(arguments.commandName)},
+                                 {"verdict", "failed"},
+                                 {"error", JsonText(context.failure)}};
+        WriteJsonResults(context, failed);
+    }
+    return status;
+}
+
+int RunCli(const std::vector<std::string>& arguments, const std::string& defaultProgramFolder,
+           IUserSettingsStore& store, std::ostream& out, std::ostream& err)
+{
+    std::istringstream nothing;
+    return RunCli(arguments, defaultProgramFolder, store, CliStreams{nothing, out, err, false});
 }
 
 } // namespace rq::cli

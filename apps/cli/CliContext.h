@@ -1,36 +1,65 @@
 #pragma once
 
+#include "Cli.h"
+#include "CliOptions.h"
+
 #include "core/AppState.h"
 #include "localisation/cNamesClass.h"
 #include "platform/IUserSettingsStore.h"
 
 #include <iosfwd>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rq::cli {
 
 // What every command of the batch command works with: the application state on the chosen
-// data tree, the caption object in the chosen language and the per-user settings store.
+// data tree, the caption object in the chosen language, the per-user settings store, the
+// parsed command line and the streams.
 struct CliContext
 {
     AppState state;
     cNamesClass names;
     IUserSettingsStore& store;
-    std::ostream& out;
+    const CliArguments& arguments;
+    CliStreams streams;
+    // Where the results for people go: standard output, standard error when standard output
+    // carries the speed-camera file or the JSON, or nowhere with --quiet.
+    std::ostream& report;
     std::ostream& err;
+    // The file of --json ("-" for standard output), when given.
+    std::optional<std::string> json;
+    bool progress = false;
+    // What Fail said last, and whether the JSON has been written: a failed command that wrote
+    // none gets one saying why.
+    std::string failure;
+    bool jsonWritten = false;
 };
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
+// What a shell reports for a program ended by SIGINT.
+inline constexpr int kExitInterrupted = 130;
 
-// A command gets the words after its name. It returns the exit status.
-int RunClassify(CliContext& context, const std::vector<std::string>& arguments);
-int RunExport(CliContext& context, const std::vector<std::string>& arguments);
-int RunImport(CliContext& context, const std::vector<std::string>& arguments);
+// "radarquill-cli: <reason>" and the hint, on standard error; returns kExitUsage.
+int UsageError(std::ostream& err, std::string_view reason);
+// "radarquill-cli: <reason>" on standard error; returns kExitFailed.
+int Failure(std::ostream& err, std::string_view reason);
+// Failure, the reason kept for the JSON results.
+int Fail(CliContext& context, std::string_view reason);
+
+// A command returns the exit status; context.arguments.operands are the words after its name.
+int RunClassify(CliContext& context);
+int RunExport(CliContext& context);
+int RunImport(CliContext& context);
 
 // Lists the camera folder and classifies it with every Auto on, as Classify Files does.
 void ListAndClassify(CliContext& context);
+// True when the camera folder can be listed; otherwise writes the failure line.
+bool CameraFolderReadable(CliContext& context);
 
 } // namespace rq::cli

@@ -1,6 +1,9 @@
 #include "CliContext.h"
+#include "CliJson.h"
 
 #include "core/Classification.h"
+#include "core/DataFolders.h"
+#include "platform/FileServices.h"
 
 #include <ostream>
 
@@ -13,18 +16,67 @@ void ListAndClassify(CliContext& context)
     ClassifyFiles(context.state.catalogue, *context.state.settings, allAuto);
 }
 
-int RunClassify(CliContext& context, const std::vector<std::string>& arguments)
+namespace {
+
+std::string CameraFolderName(const AppState& state)
 {
-    if (!arguments.empty()) {
-        context.err << "radarquill-cli: classify takes no arguments\n";
-        return kExitUsage;
-    }
+    std::string folder = CameraFolder(state);
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+} // namespace
+
+bool CameraFolderReadable(CliContext& context)
+{
+    const std::string folder = CameraFolderName(context.state);
+    const auto listing = ListFolderFiles(folder);
+    if (listing && listing->complete)
+        return true;
+    Fail(context, "the camera folder " + folder +
+                      (FolderExists(folder) ? " cannot be read" : " does not exist"));
+    return false;
+}
+
+int RunClassify(CliContext& context)
+{
+    if (!context.arguments.operands.empty())
+        return UsageError(context.err, "classify takes no arguments");
+    if (!CameraFolderReadable(context))
+        return kExitFailed;
     ListAndClassify(context);
+
+    const Catalogue& catalogue = context.state.catalogue;
+    QJsonArray types;
+    QJsonArray unclassified;
+    qint64 classified = 0;
     for (int list : {1, 2, 3, 4, 5, 0}) {
-        for (const auto& entry : context.state.catalogue.List(list).Entries())
-            context.out << list << '\t' << entry.name << '\n';
+        QJsonArray files;
+        for (const auto& entry : catalogue.List(list).Entries()) {
+            context.report << list << '\t' << entry.name << '\n';
+            files.append(JsonText(entry.name));
+        }
+        if (list == 0) {
+            unclassified = files;
+            continue;
+        }
+        classified += files.size();
+        QJsonObject type = JsonType(list);
+        type["files"] = files;
+        types.append(type);
     }
-    return kExitOk;
+    const QJsonObject results{
+        {"command", "classify"},
+        {"cameraFolder", JsonText(CameraFolderName(context.state))},
+        {"types", types},
+        {"unclassified", unclassified},
+        {"totals", QJsonObject{{"files", classified + unclassified.size()},
+                               {"classified", classified},
+                               {"unclassified", unclassified.size()}}},
+        {"verdict", "done"},
+    };
+    return WriteJsonResults(context, results) ? kExitOk : kExitFailed;
 }
 
 } // namespace rq::cli

@@ -1,4 +1,7 @@
 #include "CliContext.h"
+#include "CliJson.h"
+#include "PrivateFolder.h"
+#include "TerminalProgress.h"
 
 #include "core/DataFolders.h"
 #include "core/UserSettings.h"
@@ -7,16 +10,13 @@
 #include "export/ExportWorkList.h"
 #include "formats/SpeedCameraTextFormat.h"
 
+#include <fstream>
 #include <optional>
 #include <ostream>
 
 namespace rq::cli {
 
 namespace {
-
-constexpr const char* kExportUsage =
-    "usage: radarquill-cli [global options] export [--replace | --save-as FILE | --append FILE]"
-    " [--results-file | --no-results-file]\n";
 
 // The export driver's message for an append target that fails the header test.
 constexpr const char* kInvalidAppendTarget =
@@ -30,93 +30,141 @@ struct ExportOptions
 };
 
 // Nullopt after a usage error, which it has reported.
-std::optional<ExportOptions> ParseOptions(CliContext& context,
-                                          const std::vector<std::string>& arguments)
+std::optional<ExportOptions> ParseOptions(CliContext& context)
 {
+    const CliArguments& arguments = context.arguments;
+    if (!arguments.operands.empty()) {
+        UsageError(context.err, "export takes no arguments, only options");
+        return std::nullopt;
+    }
     ExportOptions options;
-    bool modeGiven = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& word = arguments[i];
-        if (word == "--replace" || word == "--save-as" || word == "--append") {
-            if (modeGiven) {
-                context.err << "radarquill-cli: export takes only one of --replace, --save-as "
-                               "and --append\n"
-                            << kExportUsage;
+    int modes = 0;
+    for (const std::string& name : arguments.OptionsInOrder()) {
+        if (name == "replace" || name == "save-as" || name == "append")
+            ++modes;
+        else if (name == "results-file" || name == "no-results-file")
+            options.resultsFile = name == "results-file";
+    }
+    if (modes > 1) {
+        UsageError(context.err, "export takes only one of --replace, --save-as and --append");
+        return std::nullopt;
+    }
+    for (const char* name : {"save-as", "append"}) {
+        if (const auto file = arguments.Value(name)) {
+            if (file->empty()) {
+                UsageError(context.err, std::string("--") + name + " needs a file name");
                 return std::nullopt;
             }
-            modeGiven = true;
-            if (word == "--replace") {
-                options.mode = kReplaceFile;
-                continue;
-            }
-            if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
-                context.err << "radarquill-cli: " << word << " needs a file\n" << kExportUsage;
-                return std::nullopt;
-            }
-            options.mode = word == "--save-as" ? kSaveFileAs : kAppendToFile;
-            options.file = arguments[++i];
-        } else if (word == "--results-file" || word == "--no-results-file") {
-            options.resultsFile = word == "--results-file";
-        } else {
-            context.err << "radarquill-cli: unknown export option " << word << "\n" << kExportUsage;
-            return std::nullopt;
+            options.mode = std::string_view(name) == "save-as" ? kSaveFileAs : kAppendToFile;
+            options.file = *file;
         }
     }
     return options;
 }
 
-std::string FailureText(const ExportPassResult& result)
+std::string FailureText(const ExportPassResult& result, const std::string& target, bool toStdout)
 {
+    if (toStdout && result.failure != ExportPassResult::Failure::CameraFileNotRead)
+        return "cannot write the speed camera file to standard output";
+    const std::string& shownTarget = target;
     switch (result.failure) {
     case ExportPassResult::Failure::TargetNotOpened:
-        return "cannot write the speed camera file " + result.path;
+        return "cannot write the speed camera file " + shownTarget;
     case ExportPassResult::Failure::CameraFileNotRead:
         return "cannot read the camera file " + result.path +
-               "; the speed camera file was left as it was";
+               (toStdout ? "; nothing was written" : "; the speed camera file was left as it was");
     case ExportPassResult::Failure::TargetNotWritten:
-        return "writing the speed camera file " + result.path + " failed; it was left as it was";
+        return "writing the speed camera file " + shownTarget + " failed; it was left as it was";
     case ExportPassResult::Failure::None:
         break;
     }
     return {};
 }
 
+const char* ModeName(int mode)
+{
+    return mode == kAppendToFile ? "append" : mode == kSaveFileAs ? "save-as" : "replace";
+}
+
+// Gone from the disk before a byte is copied: a reader that stops early (`| head`) ends this
+// program by SIGPIPE, which must leave nothing behind.
+bool CopyToStream(PrivateFolder& folder, const std::string& path, std::ostream& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    folder.Remove();
+    if (!in)
+        return false;
+    out << in.rdbuf();
+    out.flush();
+    return !in.bad() && static_cast<bool>(out);
+}
+
 } // namespace
 
-int RunExport(CliContext& context, const std::vector<std::string>& arguments)
+int RunExport(CliContext& context)
 {
-    const auto options = ParseOptions(context, arguments);
+    const auto options = ParseOptions(context);
     if (!options)
         return kExitUsage;
     AppState& state = context.state;
+    const bool toStdout = options->mode == kSaveFileAs && options->file == "-";
 
-    ListAndClassify(context);
-    if (!BuildExportWorkList(state)) {
-        context.err << "radarquill-cli: no classified camera file to export in "
-                    << CameraFolder(state) << "\n";
+    if (!CameraFolderReadable(context))
         return kExitFailed;
-    }
+    ListAndClassify(context);
+    if (!BuildExportWorkList(state))
+        return Fail(context, "no classified camera file to export in " + CameraFolder(state));
 
     state.exportMode = options->mode;
     std::string target = options->mode == kReplaceFile ? SpeedCameraTextFile(state) : options->file;
-    if (options->mode == kAppendToFile && !IsSpeedCameraTextFile(target)) {
-        context.err << "radarquill-cli: " << kInvalidAppendTarget << "\n";
-        return kExitFailed;
+    if (options->mode == kAppendToFile && !IsSpeedCameraTextFile(target))
+        return Fail(context, kInvalidAppendTarget);
+    // The pass writes a complete file, or none, into a folder of our own; it is then copied
+    // out, so that a failed export puts nothing on standard output.
+    PrivateFolder folder;
+    if (toStdout) {
+        if (folder.Path().empty())
+            return Fail(context, "cannot make a temporary folder for standard output");
+        target = folder.Path() + "/SpeedCamText.txt";
     }
 
-    const ExportPassResult result = RunExportPassDetailed(state, target, {});
+    TerminalProgress progress(context.err, context.progress);
+    const auto files = static_cast<std::int64_t>(state.exportWorkList.size());
+    std::int64_t filesStarted = 0;
+    const auto showProgress = [&](std::int16_t, std::int16_t) {
+        std::int64_t cameras = 0;
+        for (std::size_t t = 1; t <= 5; ++t)
+            cameras += state.exportCounters.camerasExported[t];
+        progress.Show(ProgressText("export", filesStarted++, files, cameras));
+    };
+    ExportPassResult result = RunExportPassDetailed(state, target, showProgress);
+    progress.Clear();
+    if (result.Succeeded() && toStdout && !CopyToStream(folder, target, context.streams.out))
+        result = {ExportPassResult::Failure::TargetNotWritten, target};
+
+    QJsonObject json{{"command", "export"},
+                     {"mode", ModeName(options->mode)},
+                     {"target", toStdout ? QStringLiteral("-") : JsonText(target)}};
+    AddExportCounters(json, state.exportCounters);
     if (!result.Succeeded()) {
-        context.err << "radarquill-cli: " << FailureText(result) << "\n";
-        return kExitFailed;
+        const std::string reason = FailureText(result, target, toStdout);
+        json["verdict"] = "failed";
+        json["error"] = JsonText(reason);
+        WriteJsonResults(context, json);
+        return Fail(context, reason);
     }
 
     const bool writeResults = options->resultsFile
                                   ? *options->resultsFile
                                   : GetUserFlag(context.store, kSettingSaveResults);
-    if (writeResults && !WriteExportResultsFile(state, context.names))
+    const bool resultsWritten = writeResults && WriteExportResultsFile(state, context.names);
+    if (writeResults && !resultsWritten)
         context.err << "radarquill-cli: warning: cannot write " << ExportResultsFile(state) << "\n";
-    context.out << ExportResultsText(state.exportCounters, state.exportMode, context.names);
-    return kExitOk;
+    json["resultsFile"] = resultsWritten ? QJsonValue(JsonText(ExportResultsFile(state)))
+                                         : QJsonValue(QJsonValue::Null);
+    json["verdict"] = "done";
+    context.report << ExportResultsText(state.exportCounters, state.exportMode, context.names);
+    return WriteJsonResults(context, json) ? kExitOk : kExitFailed;
 }
 
 } // namespace rq::cli

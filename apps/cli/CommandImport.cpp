@@ -1,17 +1,32 @@
 #include "CliContext.h"
+#include "CliJson.h"
 #include "ImportInterrupt.h"
+#include "PrivateFolder.h"
+#include "TerminalProgress.h"
 
 #include "core/DataFolders.h"
 #include "core/UserSettings.h"
 #include "import/ImportRun.h"
+#include "import/Ov2Conversion.h"
 #include "localisation/TextDecoding.h"
 #include "platform/AsciiText.h"
 #include "platform/FileServices.h"
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <istream>
+#include <optional>
 #include <ostream>
+#include <set>
+#include <vector>
+
+#include <unistd.h>
 
 namespace rq::cli {
+
+// What a camera file made from standard input is called: asc/stdin.asc.
+constexpr const char* kStdinName = "stdin";
 
 namespace {
 
@@ -22,16 +37,107 @@ extern "C" void OnInterrupt(int)
     g_interrupted = 1;
 }
 
-// The batch command shows nothing while it runs; it only hands Ctrl-C to the run.
+// Hands Ctrl-C to the run and draws the progress line: source files done of all, and the
+// cameras read so far by a text import.
 class CliImportObserver : public IImportObserver
 {
 public:
+    CliImportObserver(TerminalProgress& progress, std::int64_t sourceFiles, bool text)
+        : m_progress(progress), m_sourceFiles(sourceFiles), m_cameras(text ? 0 : -1)
+    {
+    }
     bool CancelRequested() override { return ImportInterruptRequested(); }
     void ProcessPendingInput() override {}
-    void UpdateImportStatus(ImportStatusMode) override {}
-    void ShowCameraCount(std::int32_t) override {}
-    void TargetEmptied() override {}
+    void UpdateImportStatus(ImportStatusMode mode) override
+    {
+        // A text import refreshes after each file it writes, once all sources are read.
+        if (mode == ImportStatusMode::Refresh && m_cameras >= 0 && m_done >= m_sourceFiles)
+            m_progress.Show(ProgressText("import, writing", ++m_written, -1, m_cameras));
+    }
+    void ShowCameraCount(std::int32_t camerasRead) override
+    {
+        m_cameras = camerasRead;
+        Show();
+    }
+    void TargetEmptied() override { Show(); }
+    void SourceFileDone() override
+    {
+        ++m_done;
+        Show();
+    }
+
+private:
+    void Show() { m_progress.Show(ProgressText("import", m_done, m_sourceFiles, m_cameras)); }
+
+    TerminalProgress& m_progress;
+    std::int64_t m_sourceFiles;
+    std::int64_t m_cameras;
+    std::int64_t m_done = 0;
+    std::int64_t m_written = 0;
 };
+
+std::string BaseName(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsReadableFile(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec) && access(path.c_str(), R_OK) == 0;
+}
+
+// Copies standard input into a file, stopping early at Ctrl-C. False when it could not.
+bool CopyInput(std::istream& in, const std::string& path)
+{
+    std::ofstream out(path, std::ios::binary);
+    std::vector<char> buffer(64 * 1024);
+    while (out && !ImportInterruptRequested()) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        out.write(buffer.data(), in.gcount());
+        if (!in)
+            break;
+    }
+    out.close();
+    return in.eof() && !in.bad() && !out.fail();
+}
+
+// The named files checked before anything is deleted: readable, at most one "-", and no two
+// OV2 files that would make the same camera file. Nullopt after the line that says why,
+// with the exit status in status.
+std::optional<std::vector<std::string>> CheckSourceFiles(CliContext& context,
+                                                         const std::vector<std::string>& files,
+                                                         ImportSourceKind kind, int& status)
+{
+    std::vector<std::string> targets;
+    bool stdinTaken = false;
+    for (const std::string& file : files) {
+        if (file == "-") {
+            if (stdinTaken) {
+                status = UsageError(context.err, "import reads standard input ('-') only once");
+                return std::nullopt;
+            }
+            stdinTaken = true;
+        } else if (!IsReadableFile(file)) {
+            status = Fail(context, "cannot read " + file + "; nothing was imported");
+            return std::nullopt;
+        }
+        if (kind != ImportSourceKind::Ov2)
+            continue;
+        const std::string target =
+            Ov2TargetName(file == "-" ? std::string(kStdinName) + ".ov2" : BaseName(file));
+        for (const std::string& other : targets) {
+            if (EqualsIgnoringCase(other, target)) {
+                status =
+                    UsageError(context.err, "two of the files would both become asc/" + target);
+                return std::nullopt;
+            }
+        }
+        targets.push_back(target);
+    }
+    return files;
+}
 
 } // namespace
 
@@ -62,53 +168,82 @@ bool ImportInterruptRequested()
     return g_interrupted != 0;
 }
 
-int RunImport(CliContext& context, const std::vector<std::string>& arguments)
+int RunImport(CliContext& context)
 {
-    if (arguments.size() != 1 ||
-        (!EqualsIgnoringCase(arguments[0], "ov2") && !EqualsIgnoringCase(arguments[0], "txt"))) {
-        context.err << "radarquill-cli: import takes one argument: ov2 or txt\n";
-        return kExitUsage;
-    }
-    if (GetUserFlag(context.store, kSettingDemoMode)) {
-        context.err << "radarquill-cli: import is not available in demonstration mode "
-                       "(use --normal)\n";
-        return kExitUsage;
-    }
+    const std::vector<std::string>& operands = context.arguments.operands;
+    if (operands.empty() ||
+        (!EqualsIgnoringCase(operands[0], "ov2") && !EqualsIgnoringCase(operands[0], "txt")))
+        return UsageError(context.err, "import takes ov2 or txt, then the files to convert "
+                                       "(none: those of the import folder)");
+    if (GetUserFlag(context.store, kSettingDemoMode))
+        return UsageError(context.err, "import is not available in demonstration mode "
+                                       "(use --normal)");
     const ImportSourceKind kind =
-        EqualsIgnoringCase(arguments[0], "ov2") ? ImportSourceKind::Ov2 : ImportSourceKind::Text;
+        EqualsIgnoringCase(operands[0], "ov2") ? ImportSourceKind::Ov2 : ImportSourceKind::Text;
+    const std::vector<std::string> named(operands.begin() + 1, operands.end());
+    int status = kExitOk;
+    std::optional<std::vector<std::string>> sources;
+    if (!named.empty()) {
+        sources = CheckSourceFiles(context, named, kind, status);
+        if (!sources)
+            return status;
+    }
+    const std::string sourceFolder = ImportSourceFolder(context.state, kind);
+    const std::string target = ImportTargetFolder(context.state);
 
-    ImportVerdict verdict;
-    CliImportObserver observer;
+    TerminalProgress progress(context.err, context.progress);
+    const std::int64_t sourceCount =
+        sources ? static_cast<std::int64_t>(sources->size())
+                : CountFolderFiles(sourceFolder, ImportSourceExtension(kind));
+    CliImportObserver observer(progress, sourceCount, kind == ImportSourceKind::Text);
     ImportRun run(context.state, observer);
+    ImportVerdict verdict = ImportVerdict::Incomplete;
+    std::optional<PrivateFolder> inputFolder; // for standard input only
+    bool inputRead = true;
     {
         ImportInterruptScope interrupt;
-        verdict = run.Run(kind);
+        if (sources) {
+            for (std::string& file : *sources) {
+                if (file != "-")
+                    continue;
+                inputFolder.emplace();
+                file = inputFolder->Path() + "/" + kStdinName +
+                       std::string(ImportSourceExtension(kind));
+                inputRead = !inputFolder->Path().empty() && CopyInput(context.streams.in, file);
+            }
+            run.SetSourceFiles(*sources);
+        }
+        if (inputRead && !ImportInterruptRequested())
+            verdict = run.Run(kind);
     }
-    const std::string target = ImportTargetFolder(context.state);
+    progress.Clear();
+    const bool interrupted = ImportInterruptRequested();
+    if (!inputRead && !interrupted)
+        return Fail(context, "cannot read standard input; nothing was imported");
     if (verdict == ImportVerdict::TargetNotEmptied) {
-        context.err << "radarquill-cli: the target folder " << target
-                    << (FolderExists(target) ? " could not be emptied" : " does not exist")
-                    << "; nothing was imported\n";
-        return kExitFailed;
+        return Fail(context,
+                    "the target folder " + target +
+                        (FolderExists(target) ? " could not be emptied" : " does not exist") +
+                        "; nothing was imported");
     }
 
     const std::string files = DecodeForDisplay(context.names.LabelNumberOfFiles());
-    const std::int32_t sources =
-        CountFolderFiles(ImportSourceFolder(context.state, kind), ImportSourceExtension(kind));
-    context.out << DecodeForDisplay(context.names.LabelSourceFolder()) << "  "
-                << ImportSourcePattern(kind) << "  " << CountText(sources, files) << "\n";
-    context.out << DecodeForDisplay(context.names.LabelTargetFolder()) << "  "
-                << ImportTargetPattern() << "  "
-                << CountText(CountFolderFiles(target, ".asc"), files) << "\n";
+    const std::int32_t targetFiles = CountFolderFiles(target, ".asc");
+    context.report << DecodeForDisplay(context.names.LabelSourceFolder()) << "  "
+                   << (sources ? std::string("(files given)") : ImportSourcePattern(kind)) << "  "
+                   << CountText(sourceCount, files) << "\n";
+    context.report << DecodeForDisplay(context.names.LabelTargetFolder()) << "  "
+                   << ImportTargetPattern() << "  " << CountText(targetFiles, files) << "\n";
     if (kind == ImportSourceKind::Text) {
-        context.out << CountText(run.Text().CamerasRead(),
-                                 DecodeForDisplay(context.names.LabelNumberOfCameras()))
-                    << "\n";
+        context.report << CountText(run.Text().CamerasRead(),
+                                    DecodeForDisplay(context.names.LabelNumberOfCameras()))
+                       << "\n";
     }
 
     // Why a run is incomplete, for the log of whoever runs the batch.
-    if (ImportInterruptRequested())
-        context.err << "radarquill-cli: the import was cancelled\n";
+    if (interrupted)
+        context.err << "radarquill-cli: the import was interrupted; the files written so far "
+                       "are complete\n";
     if (run.FailedOv2Files() > 0)
         context.err << "radarquill-cli: " << run.FailedOv2Files()
                     << " OV2 file(s) could not be converted\n";
@@ -123,9 +258,52 @@ int RunImport(CliContext& context, const std::vector<std::string>& arguments)
         context.err << "radarquill-cli: " << run.Text().FailedFiles()
                     << " file(s) could not be read or written, or held no readable line\n";
 
-    const bool finished = verdict == ImportVerdict::Finished;
-    context.out << (finished ? "Finished" : "Incomplete") << "\n";
-    return finished ? kExitOk : kExitFailed;
+    const bool finished = verdict == ImportVerdict::Finished && !interrupted;
+    context.report << (finished ? "Finished" : "Incomplete") << "\n";
+
+    QJsonArray sourceList;
+    if (sources) {
+        for (const std::string& file : named)
+            sourceList.append(JsonText(file));
+    } else {
+        for (const std::string& name : SourceFileNames(sourceFolder, ImportSourceExtension(kind)))
+            sourceList.append(JsonText(JoinPath(sourceFolder, name)));
+    }
+    QJsonObject json{
+        {"command", "import"},
+        {"source", kind == ImportSourceKind::Ov2 ? "ov2" : "txt"},
+        {"sourceFolder",
+         sources ? QJsonValue(QJsonValue::Null) : QJsonValue(JsonText(sourceFolder))},
+        {"sourceFiles", sourceList},
+        {"targetFolder", JsonText(target)},
+        {"targetFiles", targetFiles},
+        {"failedFiles", run.FailedOv2Files() + run.Text().FailedFiles()},
+        {"verdict", interrupted ? "interrupted"
+                    : finished  ? "finished"
+                                : "incomplete"},
+    };
+    if (kind == ImportSourceKind::Text) {
+        QJsonArray types;
+        for (int type = 1; type <= 5; ++type) {
+            std::set<std::string> made;
+            for (const std::string& speed : run.Text().SpeedList(type)) {
+                const std::string name = TextConversion::OutputFileName(type, speed);
+                if (FileExists(JoinPath(target, name)))
+                    made.insert(name);
+            }
+            QJsonObject entry = JsonType(type);
+            entry["cameras"] = static_cast<qint64>(run.Text().RecordCount(type));
+            entry["files"] = static_cast<qint64>(made.size());
+            types.append(entry);
+        }
+        json["types"] = types;
+        json["camerasRead"] = run.Text().CamerasRead();
+        json["skippedRecords"] = run.Text().SkippedRecords();
+    }
+    const bool jsonWritten = WriteJsonResults(context, json);
+    if (interrupted)
+        return kExitInterrupted;
+    return finished && jsonWritten ? kExitOk : kExitFailed;
 }
 
 } // namespace rq::cli

@@ -36,6 +36,9 @@ public:
     virtual void ShowCameraCount(std::int32_t camerasRead) = 0;
     // The target folder has just been emptied: lists naming its old files must be cleared.
     virtual void TargetEmptied() = 0;
+    // A source file has been taken to its end (converted, read, or given up), for whoever
+    // counts files done.
+    virtual void SourceFileDone() {}
 };
 
 // Observes nothing and never cancels.

@@ -55,11 +55,18 @@ ImportVerdict ImportRun::Run(ImportSourceKind kind)
     bool complete = false;
     if (kind == ImportSourceKind::Ov2) {
         const bool converted =
-            ConvertOv2Files(m_state, m_observer, &m_failedOv2Files, &m_ov2Report);
+            m_sourceFiles ? ConvertOv2FileList(*m_sourceFiles, ImportTargetFolder(m_state),
+                                               m_state.settings->SourceStructure(), m_observer,
+                                               &m_failedOv2Files, &m_ov2Report)
+                          : ConvertOv2Files(m_state, m_observer, &m_failedOv2Files, &m_ov2Report);
         complete = converted && !m_observer.CancelRequested();
     } else {
-        if (!m_observer.CancelRequested())
-            m_text->ReadTextSources();
+        if (!m_observer.CancelRequested()) {
+            if (m_sourceFiles)
+                m_text->ReadTextSources(*m_sourceFiles);
+            else
+                m_text->ReadTextSources();
+        }
         if (!m_observer.CancelRequested())
             m_observer.UpdateImportStatus(ImportStatusMode::Ready);
         if (!m_observer.CancelRequested())

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rq {
 
@@ -43,6 +45,9 @@ public:
     ImportRun& operator=(const ImportRun&) = delete;
 
     ImportVerdict Run(ImportSourceKind kind);
+    // Converts these files (paths, taken in this order) instead of the source folder's, by
+    // the same rules: set before Run.
+    void SetSourceFiles(std::vector<std::string> paths) { m_sourceFiles = std::move(paths); }
 
     // True once the target folder has been emptied: the catalogue must be rebuilt afterwards,
     // even when the run was cancelled or incomplete.
@@ -65,6 +70,7 @@ private:
     std::int32_t m_failedOv2Files = 0;
     ImportSourceKind m_kind = ImportSourceKind::Text;
     PassReport m_ov2Report;
+    std::optional<std::vector<std::string>> m_sourceFiles;
 };
 
 } // namespace rq

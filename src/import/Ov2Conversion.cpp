@@ -227,39 +227,61 @@ bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath
     return ok;
 }
 
+bool ConvertOv2Files(const std::string& sourceFolder, const std::string& targetFolder,
+                     int sourceStructure, IImportObserver& observer, std::int32_t* failedFiles,
+                     PassReport* report)
+{
+    if (failedFiles)
+        *failedFiles = 0;
+    if (!FolderExists(sourceFolder) || !FolderExists(targetFolder))
+        return true;
+    std::vector<std::string> sources;
+    for (const std::string& name : SourceFileNames(sourceFolder, ".ov2"))
+        sources.push_back(JoinPath(sourceFolder, name));
+    return ConvertOv2FileList(sources, targetFolder, sourceStructure, observer, failedFiles,
+                              report);
+}
+
+std::string Ov2TargetName(std::string_view sourceName)
+{
+    if (EndsWithIgnoringCase(sourceName, ".ov2"))
+        sourceName.remove_suffix(4);
+    return std::string(sourceName) + ".asc";
+}
+
 std::string Ov2TargetName(std::string_view sourceName, std::vector<std::string>& taken)
 {
-    const std::string_view base = sourceName.substr(0, sourceName.size() - 4);
-    std::string name = std::string(base) + ".asc";
+    const std::string first = Ov2TargetName(sourceName);
+    const std::string_view base = std::string_view(first).substr(0, first.size() - 4);
+    std::string name = first;
     for (int n = 2; std::find(taken.begin(), taken.end(), ToLowerAscii(name)) != taken.end(); ++n)
         name = std::string(base) + "_" + std::to_string(n) + ".asc";
     taken.push_back(ToLowerAscii(name));
     return name;
 }
 
-bool ConvertOv2Files(const std::string& sourceFolder, const std::string& targetFolder,
-                     int sourceStructure, IImportObserver& observer, std::int32_t* failedFiles,
-                     PassReport* report)
+bool ConvertOv2FileList(const std::vector<std::string>& sourcePaths,
+                        const std::string& targetFolder, int sourceStructure,
+                        IImportObserver& observer, std::int32_t* failedFiles, PassReport* report)
 {
     std::int32_t failures = 0;
-    if (failedFiles)
-        *failedFiles = 0;
-    if (!FolderExists(sourceFolder) || !FolderExists(targetFolder))
-        return true;
     std::vector<std::string> taken;
-    for (const std::string& name : SourceFileNames(sourceFolder, ".ov2")) {
+    for (const std::string& source : sourcePaths) {
         if (observer.CancelRequested())
             break;
-        const std::string source = JoinPath(sourceFolder, name);
+        const std::size_t slash = source.rfind('/');
+        const std::string_view name = slash == std::string::npos
+                                          ? std::string_view(source)
+                                          : std::string_view(source).substr(slash + 1);
         const std::string targetName = Ov2TargetName(name, taken);
-        if (report && !EqualsIgnoringCase(targetName.substr(0, targetName.size() - 4),
-                                          std::string_view(name).substr(0, name.size() - 4)))
+        if (report && targetName != Ov2TargetName(name))
             report->Add(source, 0, "name taken ignoring case, written as " + targetName, {});
         const std::string target = JoinPath(targetFolder, targetName);
         if (!ConvertOv2File(source, target, sourceStructure, report)) {
             ++failures;
             DeleteFile(target);
         }
+        observer.SourceFileDone();
         observer.UpdateImportStatus(ImportStatusMode::Refresh);
     }
     if (failedFiles)

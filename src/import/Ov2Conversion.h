@@ -43,13 +43,21 @@ bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath
 bool ConvertOv2Files(const std::string& sourceFolder, const std::string& targetFolder,
                      int sourceStructure, IImportObserver& observer,
                      std::int32_t* failedFiles = nullptr, PassReport* report = nullptr);
+// The same for the named files, in this order: each into targetFolder/<its name without a
+// final ".ov2">.asc, names taken ignoring case numbered as above.
+bool ConvertOv2FileList(const std::vector<std::string>& sourcePaths,
+                        const std::string& targetFolder, int sourceStructure,
+                        IImportObserver& observer, std::int32_t* failedFiles = nullptr,
+                        PassReport* report = nullptr);
+// The camera file name an OV2 file converts to: "Two.OV2" gives "Two.asc".
+std::string Ov2TargetName(std::string_view sourceName);
 // The data folder's import/ov2 into its asc folder, in the layout of the current settings.
 bool ConvertOv2Files(const AppState& state, IImportObserver& observer,
                      std::int32_t* failedFiles = nullptr, PassReport* report = nullptr);
 
-// The target file name of an OV2 file: its base name and ".asc", with "_2", "_3", … before
-// ".asc" when an earlier file of the pass took that name ignoring letter case (taken: the
-// lower-case names used so far, to which the result is added).
+// Ov2TargetName, with "_2", "_3", … before ".asc" when an earlier file of the pass took that
+// name ignoring letter case (taken: the lower-case names used so far, to which the result is
+// added).
 std::string Ov2TargetName(std::string_view sourceName, std::vector<std::string>& taken);
 
 } // namespace rq

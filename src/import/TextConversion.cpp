@@ -293,11 +293,20 @@ void TextConversion::ReadTextSources()
 {
     if (!FolderExists(m_sourceFolder) || !FolderExists(m_targetFolder))
         return;
-    for (const std::string& name : SourceFileNames(m_sourceFolder, ".txt")) {
+    std::vector<std::string> paths;
+    for (const std::string& name : SourceFileNames(m_sourceFolder, ".txt"))
+        paths.push_back(JoinPath(m_sourceFolder, name));
+    ReadTextSources(paths);
+}
+
+void TextConversion::ReadTextSources(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths) {
         m_observer.ProcessPendingInput();
         if (m_observer.CancelRequested())
             break;
-        ReadTextSource(JoinPath(m_sourceFolder, name));
+        ReadTextSource(path);
+        m_observer.SourceFileDone();
     }
 }
 

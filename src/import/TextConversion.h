@@ -50,6 +50,8 @@ public:
     // Reads every ".txt" file of the source folder, in name order (nothing when the source or
     // the target folder is missing).
     void ReadTextSources();
+    // Reads the named files instead, in this order.
+    void ReadTextSources(const std::vector<std::string>& paths);
     // Adds the records of one speed-camera text file.
     void ReadTextSource(const std::string& path);
     // Appends one record of the given type (1 to 5) from the 4 or 6 fields of a line.

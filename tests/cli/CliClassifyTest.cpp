@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <sstream>
 
 namespace rq::cli {
@@ -18,7 +23,7 @@ struct CliRun
 };
 
 CliRun RunCommand(const std::vector<std::string>& arguments, const std::string& programFolder,
-           IUserSettingsStore& store)
+                  IUserSettingsStore& store)
 {
     std::ostringstream out, err;
     const int status = RunCli(arguments, programFolder, store, out, err);
@@ -50,20 +55,62 @@ TEST(CliClassify, PrintsTypesOneToFiveThenUnclassifiedInListOrder)
     EXPECT_EQ(store.Read("DemoMode"), "0");
 }
 
+TEST(CliClassify, JsonListsTheFilesOfEveryTypeAsPrinted)
+{
+    test::TempFolder program;
+    program.Write("Settings.ini", "[Type1]\nfixed*\n[Type3]\n*light*\n");
+    program.Write("asc/Fixed_b.asc", "");
+    program.Write("asc/RedLight.asc", "");
+    program.Write("asc/other.asc", "");
+    MemoryUserSettingsStore store;
+    const auto run = RunCommand({"--normal", "classify", "--json=-"}, program.Path(), store);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "1\tFixed_b\n3\tRedLight\n0\tother\n");
+    const QJsonObject root = QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
+    EXPECT_EQ(root["command"].toString(), "classify");
+    EXPECT_EQ(root["verdict"].toString(), "done");
+    const QJsonArray types = root["types"].toArray();
+    ASSERT_EQ(types.size(), 5);
+    EXPECT_EQ(types[0].toObject()["files"].toArray(), QJsonArray{"Fixed_b"});
+    EXPECT_EQ(types[1].toObject()["files"].toArray(), QJsonArray{});
+    EXPECT_EQ(types[2].toObject()["name"].toString(), "RedLight");
+    EXPECT_EQ(types[2].toObject()["files"].toArray(), QJsonArray{"RedLight"});
+    EXPECT_EQ(root["unclassified"].toArray(), QJsonArray{"other"});
+    EXPECT_EQ(root["totals"].toObject()["files"].toInt(), 3);
+    EXPECT_EQ(root["totals"].toObject()["classified"].toInt(), 2);
+    // Quiet: the JSON alone.
+    const auto quiet =
+        RunCommand({"-q", "--normal", "classify", "--json", "-"}, program.Path(), store);
+    EXPECT_EQ(quiet.out, run.out);
+    EXPECT_EQ(quiet.err, "");
+
+    // A failure is said in the JSON as on standard error.
+    const auto failed = RunCommand({"--demo", "classify", "--json", "-"}, program.Path(), store);
+    EXPECT_EQ(failed.status, 1);
+    const QJsonObject why = QJsonDocument::fromJson(QByteArray::fromStdString(failed.out)).object();
+    EXPECT_EQ(why["command"].toString(), "classify");
+    EXPECT_EQ(why["verdict"].toString(), "failed");
+    EXPECT_EQ("radarquill-cli: " + why["error"].toString().toStdString() + "\n", failed.err);
+}
+
 TEST(CliClassify, UsageErrors)
 {
     test::TempFolder program;
     MemoryUserSettingsStore store;
-    for (const std::vector<std::string>& words :
-         {std::vector<std::string>{}, {"--bogus", "classify"}, {"frobnicate"},
-          {"--program-folder"}, {"classify", "extra"}}) {
+    for (const std::vector<std::string>& words : {std::vector<std::string>{},
+                                                  {"--bogus", "classify"},
+                                                  {"frobnicate"},
+                                                  {"--program-folder"},
+                                                  {"classify", "extra"}}) {
         const auto run = RunCommand(words, program.Path(), store);
         EXPECT_EQ(run.status, 2);
         EXPECT_FALSE(run.err.empty());
     }
     EXPECT_EQ(RunCommand({"--help"}, program.Path(), store).status, 0);
-    EXPECT_EQ(RunCommand({"--program-folder", program / "missing", "classify"}, program.Path(), store).status,
-              1);
+    EXPECT_EQ(
+        RunCommand({"--program-folder", program / "missing", "classify"}, program.Path(), store)
+            .status,
+        1);
 }
 
 } // namespace

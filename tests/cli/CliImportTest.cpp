@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <csignal>
 #include <sstream>
 
@@ -22,13 +27,17 @@ struct ImportResult
     std::string err;
 };
 
+// One point record: type 2, length 15, longitude 1, latitude 2, "a" and its zero byte.
+const std::string kPoint("\x02\x0F\0\0\0\x01\0\0\0\x02\0\0\0a\0", 15);
+
 class CliImportTest : public ::testing::Test
 {
 protected:
-    ImportResult Run(const std::vector<std::string>& words)
+    ImportResult Run(const std::vector<std::string>& words, const std::string& input = {})
     {
+        std::istringstream in(input);
         std::ostringstream out, err;
-        const int status = RunCli(words, program.Path(), store, out, err);
+        const int status = RunCli(words, program.Path(), store, CliStreams{in, out, err, false});
         return {status, out.str(), err.str()};
     }
 
@@ -54,7 +63,7 @@ TEST_F(CliImportTest, UsageErrors)
 {
     for (const auto& words : {std::vector<std::string>{"--normal", "import"},
                               std::vector<std::string>{"--normal", "import", "csv"},
-                              std::vector<std::string>{"--normal", "import", "ov2", "txt"}}) {
+                              std::vector<std::string>{"--normal", "import", "TXT2"}}) {
         const auto run = Run(words);
         EXPECT_EQ(run.status, 2);
         EXPECT_NE(run.err.find("ov2 or txt"), std::string::npos);
@@ -64,10 +73,8 @@ TEST_F(CliImportTest, UsageErrors)
 TEST_F(CliImportTest, Ov2ImportPrintsCountsAndVerdict)
 {
     program.Write("asc/Old.asc", "");
-    // One point record: type 2, length 15, longitude 1, latitude 2, "a" and its zero byte.
-    const std::string point("\x02\x0F\0\0\0\x01\0\0\0\x02\0\0\0a\0", 15);
-    program.Write("import/ov2/one.ov2", point);
-    program.Write("import/ov2/Two.OV2", point);
+    program.Write("import/ov2/one.ov2", kPoint);
+    program.Write("import/ov2/Two.OV2", kPoint);
     const auto run = Run({"--normal", "import", "ov2"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "Source Folder  ./import/ov2/*.ov2  2 File(s)\n"
@@ -120,6 +127,79 @@ TEST_F(CliImportTest, MissingTargetFolderFailsWithAMessage)
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.out.empty());
     EXPECT_NE(run.err.find("does not exist"), std::string::npos);
+}
+
+TEST_F(CliImportTest, NamedFilesAndStandardInputInsteadOfTheImportFolder)
+{
+    program.Write("Settings.ini", "[Settings]\nSourceStructure=2\n");
+    program.Write("asc/Old.asc", "");
+    program.Write("import/ov2/folder.ov2", kPoint);
+    const std::string elsewhere = program.Write("elsewhere/Points.OV2", kPoint);
+    const auto run = Run({"--normal", "import", "ov2", elsewhere, "-"}, kPoint + kPoint);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Source Folder  (files given)  2 File(s)\n"
+                       "Target Folder  ./asc/*.asc  2 File(s)\n"
+                       "Finished\n");
+    const std::string header = "; Generic Ascii file created by Radarquill. (Extended with "
+                               "DirType and Direction).";
+    EXPECT_EQ(ReadBytes(program / "asc/Points.asc"),
+              CrLfLines({header, "", "0.00001, 0.00002, \"a\", 0, 0"}));
+    EXPECT_EQ(
+        ReadBytes(program / "asc/stdin.asc"),
+        CrLfLines({header, "", "0.00001, 0.00002, \"a\", 0, 0", "0.00001, 0.00002, \"a\", 0, 0"}));
+    EXPECT_EQ(ReadBytes(program / "asc/Old.asc"), "<missing>");
+    EXPECT_EQ(ReadBytes(program / "asc/folder.asc"), "<missing>");
+
+    // A text file from standard input, split as the folder's would be; a bad one fails as there.
+    const auto text = Run(
+        {"--normal", "import", "txt", "-"},
+        CrLfLines({"X,Y,TYPE,SPEED,DirType,Direction", "1.0,51.0,1,50,1,90", "2.0,52.0,1,50,0,0"}));
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(ReadBytes(program / "asc/Fixed_Camera_050.asc"),
+              CrLfLines({header, "", "1.0, 51.0, \"Fixed Camera\", 1, 90",
+                         "2.0, 52.0, \"Fixed Camera\", 0, 0"}));
+    const std::string bad = program.Write("bad.ov2", "\x04");
+    EXPECT_EQ(Run({"--normal", "import", "ov2", bad}).status, 1);
+    EXPECT_EQ(ReadBytes(program / "asc/bad.asc"), "<missing>");
+}
+
+TEST_F(CliImportTest, JsonResultsHoldTheCountsPrinted)
+{
+    program.MakeFolder("asc");
+    program.Write("import/txt/a.txt",
+                  CrLfLines({"X,Y,TYPE,SPEED,DirType,Direction", "1.0,51.0,1,50,1,90",
+                             "1.5,51.5,1,60,0,0", "2.0,52.0,4,130,0,0", "3.0,53.0,8,50,0,0"}));
+    const auto run = Run({"--normal", "import", "txt", "--json", "-"});
+    EXPECT_EQ(run.status, 1);
+    // The printed lines go to standard error when the JSON takes standard output.
+    EXPECT_EQ(run.err.substr(0, run.err.find("radarquill-cli:")),
+              "Source Folder  ./import/txt/*.txt  1 File(s)\n"
+              "Target Folder  ./asc/*.asc  3 File(s)\n"
+              "3 Camera(s)\n");
+    QJsonParseError error{};
+    const QJsonObject root =
+        QJsonDocument::fromJson(QByteArray::fromStdString(run.out), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << run.out;
+    EXPECT_EQ(root["command"].toString(), "import");
+    EXPECT_EQ(root["source"].toString(), "txt");
+    EXPECT_EQ(root["verdict"].toString(), "incomplete");
+    EXPECT_EQ(root["sourceFolder"].toString().toStdString(), program / "import/txt");
+    EXPECT_EQ(root["sourceFiles"].toArray().size(), 1);
+    EXPECT_EQ(root["targetFolder"].toString().toStdString(), program / "asc");
+    EXPECT_EQ(root["targetFiles"].toInt(), 3);
+    EXPECT_EQ(root["camerasRead"].toInt(), 3);
+    EXPECT_EQ(root["skippedRecords"].toInt(), 1);
+    EXPECT_EQ(root["failedFiles"].toInt(), 0);
+    const QJsonArray types = root["types"].toArray();
+    ASSERT_EQ(types.size(), 5);
+    // clang-format off
+    const int expected[5][2] = {{2, 2}, {0, 0}, {0, 0}, {1, 1}, {0, 0}}; // cameras, files
+    // clang-format on
+    for (int t = 0; t < 5; ++t) {
+        SCOPED_TRACE(t + 1);
+        EXPECT_EQ(types[t].toObject()["cameras"].toInt(), expected[t][0]);
+        EXPECT_EQ(types[t].toObject()["files"].toInt(), expected[t][1]);
+    }
 }
 
 TEST(ImportInterrupt, CtrlCAsksToCancelOnlyWhileTheScopeLives)

@@ -6,7 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -140,6 +146,11 @@ TEST_F(CommandExportTest, FailuresGiveOneLineAndStatusOne)
 
     std::filesystem::remove_all(m_folder / "asc");
     EXPECT_EQ(Run({"--normal", "export"}), 1);
+    EXPECT_EQ(m_err.str(),
+              "radarquill-cli: the camera folder " + m_folder / "asc" + " does not exist\n");
+
+    m_folder.MakeFolder("asc");
+    EXPECT_EQ(Run({"--normal", "export"}), 1);
     EXPECT_NE(m_err.str().find("no classified camera file"), std::string::npos);
 }
 
@@ -155,9 +166,97 @@ TEST_F(CommandExportTest, UsageErrors)
     for (const auto& arguments : cases) {
         SCOPED_TRACE(arguments.back());
         EXPECT_EQ(Run(arguments), 2);
-        EXPECT_NE(m_err.str().find("usage:"), std::string::npos);
+        const std::string error = m_err.str();
+        EXPECT_EQ(error.substr(error.find('\n') + 1), "Try 'radarquill-cli --help'.\n");
     }
     EXPECT_FALSE(FileExists(m_folder / "txt/SpeedCamText.txt"));
+}
+
+TEST_F(CommandExportTest, SaveAsDashWritesTheFileToStandardOutputOnly)
+{
+    ASSERT_EQ(Run({"--normal", "export", "--save-as", m_folder / "file.txt"}), 0) << m_err.str();
+    const std::string table = m_out.str();
+    ASSERT_EQ(Run({"--normal", "export", "--save-as", "-"}), 0) << m_err.str();
+    EXPECT_EQ(m_out.str(), test::ReadBytes(m_folder / "file.txt"));
+    // The results go to standard error then; nothing else is written anywhere.
+    EXPECT_EQ(m_err.str(), table);
+    EXPECT_FALSE(FileExists(m_folder / "-"));
+    EXPECT_FALSE(FileExists(m_folder / "txt/SpeedCamText.txt"));
+    ASSERT_EQ(Run({"--normal", "export", "--save-as=-", "-q"}), 0);
+    EXPECT_EQ(m_out.str(), test::ReadBytes(m_folder / "file.txt"));
+    EXPECT_EQ(m_err.str(), "");
+
+    // A camera file that cannot be read to its end: the failure line, and no half file out.
+    m_folder.Write("asc/Fixed_Long_070.asc", std::string(33u * 1024u * 1024u, '1') + "\r\n");
+    EXPECT_EQ(Run({"--normal", "export", "--save-as", "-"}), 1);
+    EXPECT_EQ(m_out.str(), "");
+    EXPECT_NE(m_err.str().find("cannot read the camera file"), std::string::npos);
+}
+
+// The three figures of each line of Export Results.txt, the totals last.
+std::vector<std::array<long long, 3>> ResultFigures(const std::string& table)
+{
+    std::vector<std::array<long long, 3>> figures;
+    std::istringstream lines(table);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos || line.find("Files Processed") != std::string::npos)
+            continue;
+        std::istringstream numbers(line.substr(colon + 1));
+        std::array<long long, 3> row{};
+        if (numbers >> row[0] >> row[1] >> row[2])
+            figures.push_back(row);
+    }
+    return figures;
+}
+
+TEST_F(CommandExportTest, JsonResultsHoldTheFiguresOfTheResultsFile)
+{
+    m_folder.Write("asc/Fixed_Bad_050.asc", "4.5, 52.0, \"ok\"\r\nnot, a, camera\r\n");
+    for (const char* json : {"results.json", "-"}) {
+        SCOPED_TRACE(json);
+        const std::string file = std::string(json) == "-" ? "-" : m_folder / json;
+        ASSERT_EQ(Run({"--normal", "--language", "English", "export", "--json", file}), 0)
+            << m_err.str();
+        const std::string bytes = file == "-" ? m_out.str() : test::ReadBytes(file);
+        // With --json - the table goes to standard error.
+        EXPECT_EQ(file == "-" ? m_err.str() : m_out.str(), Results());
+        QJsonParseError error{};
+        const QJsonObject root =
+            QJsonDocument::fromJson(QByteArray::fromStdString(bytes), &error).object();
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << bytes;
+        EXPECT_EQ(root["command"].toString(), "export");
+        EXPECT_EQ(root["mode"].toString(), "replace");
+        EXPECT_EQ(root["verdict"].toString(), "done");
+        EXPECT_EQ(root["target"].toString().toStdString(), m_folder / "txt/SpeedCamText.txt");
+        EXPECT_EQ(root["resultsFile"].toString().toStdString(), m_folder / "Export Results.txt");
+
+        const auto figures = ResultFigures(Results());
+        ASSERT_EQ(figures.size(), 6u);
+        const QJsonArray types = root["types"].toArray();
+        ASSERT_EQ(types.size(), 5);
+        for (int t = 0; t < 5; ++t) {
+            const QJsonObject type = types[t].toObject();
+            EXPECT_EQ(type["type"].toInt(), t + 1);
+            EXPECT_EQ(type["files"].toInteger(), figures[t][0]);
+            EXPECT_EQ(type["exported"].toInteger(), figures[t][1]);
+            EXPECT_EQ(type["skipped"].toInteger(), figures[t][2]);
+        }
+        EXPECT_EQ(types[0].toObject()["name"].toString(), "Fixed");
+        const QJsonObject totals = root["totals"].toObject();
+        EXPECT_EQ(totals["files"].toInteger(), figures[5][0]);
+        EXPECT_EQ(totals["exported"].toInteger(), figures[5][1]);
+        EXPECT_EQ(totals["skipped"].toInteger(), figures[5][2]);
+        EXPECT_EQ(figures[5][2], 2); // a line of two fields, and one that is not a camera
+    }
+
+    // A failed export says so in the JSON too.
+    std::filesystem::remove_all(m_folder / "txt");
+    ASSERT_EQ(Run({"--normal", "export", "--json", "-"}), 1);
+    const QJsonObject failed =
+        QJsonDocument::fromJson(QByteArray::fromStdString(m_out.str())).object();
+    EXPECT_EQ(failed["verdict"].toString(), "failed");
+    EXPECT_NE(failed["error"].toString().toStdString().find("cannot write"), std::string::npos);
 }
 
 } // namespace

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "CliJson.h"
+
+#include "localisation/TextDecoding.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+#include <ostream>
+
+namespace rq::cli {
+
+QString JsonText(std::string_view bytes)
+{
+    const std::string text = DecodeForDisplay(bytes);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QJsonObject JsonType(int type)
+{
+    return QJsonObject{
+        {"type", type},
+        {"name", QString::fromLatin1(kCameraTypeNames[static_cast<std::size_t>(type)])}};
+}
+
+void AddExportCounters(QJsonObject& object, const ExportCounters& counters)
+{
+    QJsonArray types;
+    qint64 files = 0, exported = 0, skipped = 0;
+    for (std::size_t t = 1; t <= 5; ++t) {
+        QJsonObject entry = JsonType(static_cast<int>(t));
+        entry["files"] = counters.filesProcessed[t];
+        entry["exported"] = counters.camerasExported[t];
+        entry["skipped"] = counters.camerasSkipped[t];
+        types.append(entry);
+        files += counters.filesProcessed[t];
+        exported += counters.camerasExported[t];
+        skipped += counters.camerasSkipped[t];
+    }
+    object["types"] = types;
+    object["totals"] = QJsonObject{{"files", files}, {"exported", exported}, {"skipped", skipped}};
+}
+
+bool WriteJsonResults(CliContext& context, const QJsonObject& object)
+{
+    if (!context.json)
+        return true;
+    context.jsonWritten = true;
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    if (*context.json == "-") {
+        context.streams.out.write(bytes.constData(), bytes.size());
+        context.streams.out.flush();
+        if (context.streams.out)
+            return true;
+        Fail(context, "cannot write the JSON results to standard output");
+        return false;
+    }
+    // Complete or not there at all; a device such as /dev/stderr is written directly.
+    QSaveFile file(QFile::decodeName(
+        QByteArray(context.json->data(), static_cast<qsizetype>(context.json->size()))));
+    file.setDirectWriteFallback(true);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    Fail(context, "cannot write the JSON results file " + *context.json);
+    return false;
+}
+
+} // namespace rq::cli

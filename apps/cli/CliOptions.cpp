@@ -1,0 +1,263 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "CliOptions.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace rq::cli {
+
+namespace {
+
+// clang-format off
+const std::vector<CliOptionSpec> kOptions = {
+    {"help", "h", nullptr, "show this help; after a command, that command's", kEveryCommand},
+    {"version", nullptr, nullptr, "print the version and stop", kEveryCommand},
+    {"program-folder", nullptr, "DIR", "the program folder (default: the folder of this program)", kEveryCommand},
+    {"demo", nullptr, nullptr, "work on the demonstration tree", kEveryCommand},
+    {"normal", nullptr, nullptr, "work on the normal tree (default for both: the program's\n"
+                                 "Demonstration Mode setting)", kEveryCommand},
+    {"language", nullptr, "NAME", "the language of the results (default: the program's)", kEveryCommand},
+    {"json", nullptr, "FILE", "also write the results as JSON to FILE ('-': standard output)", kEveryCommand},
+    {"quiet", "q", nullptr, "print nothing but errors", kEveryCommand},
+    {"replace", nullptr, nullptr, "replace txt/SpeedCamText.txt (the default)", kExport},
+    {"save-as", nullptr, "FILE", "create or replace FILE ('-': write to standard output)", kExport},
+    {"append", nullptr, "FILE", "add the cameras to FILE, which must start with the header", kExport},
+    {"results-file", nullptr, nullptr, "write Export Results.txt", kExport},
+    {"no-results-file", nullptr, nullptr, "do not write Export Results.txt (default: the program's\n"
+                                          "Save Results setting)", kExport},
+};
+// clang-format on
+
+struct CommandSpec
+{
+    const char* name;
+    CliCommand command;
+    const char* synopsis;
+    const char* summary;
+    const char* description;
+};
+
+const CommandSpec kCommands[] = {
+    {"classify", kClassify, "classify", "print the type and name of every camera file",
+     "Lists the camera files, classifies them with every type's patterns and prints one line\n"
+     "per file: the type (1 to 5, 0 for unclassified), a tab and the name.\n"},
+    {"export", kExport,
+     "export [--replace | --save-as FILE | --append FILE] [--results-file | --no-results-file]",
+     "export the classified cameras into a speed-camera text file",
+     "Classifies as 'classify' does and exports every classified camera into one speed-camera\n"
+     "text file, then prints the results table (on standard error when the file goes to\n"
+     "standard output).\n"},
+    {"import", kImport, "import ov2|txt [FILE...]",
+     "convert OV2 or speed-camera text files into camera files",
+     "Empties asc/, then converts every OV2 file of import/ov2/ or every speed-camera text file\n"
+     "of import/txt/ into camera files in asc/; with FILEs, those files instead ('-' reads one\n"
+     "file from standard input). Not in demonstration mode.\n"},
+};
+
+QString FromBytes(const std::string& bytes)
+{
+    // Latin-1 maps every byte to one character and back: file names pass through unchanged.
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::string ToBytes(const QString& text)
+{
+    return text.toLatin1().toStdString();
+}
+
+std::string OptionSynopsis(const CliOptionSpec& option)
+{
+    std::string text = "  ";
+    if (option.shortName) {
+        text += "-";
+        text += option.shortName;
+        text += ", ";
+    }
+    text += "--";
+    text += option.name;
+    if (option.valueName) {
+        text += " ";
+        text += option.valueName;
+    }
+    return text;
+}
+
+void AppendOptionLines(std::string& text, unsigned commands)
+{
+    constexpr std::size_t kColumn = 26;
+    for (const CliOptionSpec& option : kOptions) {
+        if (option.commands != commands)
+            continue;
+        std::string line = OptionSynopsis(option);
+        line.resize(std::max(line.size() + 2, kColumn), ' ');
+        std::string_view description = option.description;
+        for (std::size_t end; (end = description.find('\n')) != std::string_view::npos;) {
+            text += line;
+            text += description.substr(0, end);
+            text += '\n';
+            line.assign(kColumn, ' ');
+            description.remove_prefix(end + 1);
+        }
+        text += line;
+        text += description;
+        text += '\n';
+    }
+}
+
+std::string UnknownOptionText(const QString& name)
+{
+    return "unknown option '" + std::string(name.size() == 1 ? "-" : "--") + ToBytes(name) + "'";
+}
+
+// Qt's own reasons ("Missing value after '--save-as'.") as the rest of our lines are written.
+std::string ReasonText(const QString& qtText)
+{
+    std::string text = ToBytes(qtText);
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
+}
+
+} // namespace
+
+const std::vector<CliOptionSpec>& CliOptionTable()
+{
+    return kOptions;
+}
+
+bool CliArguments::IsSet(std::string_view name) const
+{
+    return std::find(m_order.begin(), m_order.end(), name) != m_order.end();
+}
+
+std::optional<std::string> CliArguments::Value(std::string_view name) const
+{
+    for (auto it = m_values.rbegin(); it != m_values.rend(); ++it) {
+        if (it->first == name)
+            return it->second;
+    }
+    return std::nullopt;
+}
+
+struct CliParser
+{
+    static CliParseResult Parse(const std::vector<std::string>& words)
+    {
+        QCommandLineParser parser;
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+        parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+        for (const CliOptionSpec& row : kOptions) {
+            QStringList names{QString::fromLatin1(row.name)};
+            if (row.shortName)
+                names.prepend(QString::fromLatin1(row.shortName));
+            QCommandLineOption option(names);
+            if (row.valueName)
+                option.setValueName(QString::fromLatin1(row.valueName));
+            parser.addOption(option);
+        }
+        QStringList list{QStringLiteral("radarquill-cli")};
+        for (const std::string& word : words)
+            list.append(FromBytes(word));
+        if (!parser.parse(list)) {
+            const QStringList unknown = parser.unknownOptionNames();
+            return {std::nullopt, unknown.isEmpty() ? ReasonText(parser.errorText())
+                                                    : UnknownOptionText(unknown[0])};
+        }
+
+        CliArguments arguments;
+        // Qt gives one name per occurrence (the one written); the table speaks long names.
+        std::vector<std::size_t> valueIndex(kOptions.size(), 0);
+        for (const QString& found : parser.optionNames()) {
+            const auto row = std::find_if(kOptions.begin(), kOptions.end(), [&](const auto& s) {
+                return found == QLatin1String(s.name) ||
+                       (s.shortName && found == QLatin1String(s.shortName));
+            });
+            if (row == kOptions.end())
+                continue;
+            arguments.m_order.emplace_back(row->name);
+            if (row->valueName) {
+                const QStringList values = parser.values(QString::fromLatin1(row->name));
+                std::size_t& next = valueIndex[static_cast<std::size_t>(row - kOptions.begin())];
+                if (next < static_cast<std::size_t>(values.size()))
+                    arguments.m_values.emplace_back(row->name,
+                                                    ToBytes(values[static_cast<qsizetype>(next)]));
+                ++next;
+            }
+        }
+        const QStringList positional = parser.positionalArguments();
+        for (qsizetype i = 0; i < positional.size(); ++i) {
+            if (i == 0)
+                arguments.commandName = ToBytes(positional[0]);
+            else
+                arguments.operands.push_back(ToBytes(positional[i]));
+        }
+        if (positional.isEmpty())
+            return {std::move(arguments), {}};
+
+        const auto command =
+            std::find_if(std::begin(kCommands), std::end(kCommands),
+                         [&](const CommandSpec& c) { return arguments.commandName == c.name; });
+        if (command == std::end(kCommands))
+            return {std::nullopt, "unknown command '" + arguments.commandName + "'"};
+        arguments.command = command->command;
+        for (const std::string& name : arguments.m_order) {
+            const auto row = std::find_if(kOptions.begin(), kOptions.end(),
+                                          [&](const auto& s) { return name == s.name; });
+            if ((row->commands & arguments.command) == 0)
+                return {std::nullopt,
+                        arguments.commandName + " does not take the option '--" + name + "'"};
+        }
+        return {std::move(arguments), {}};
+    }
+};
+
+CliParseResult ParseCliArguments(const std::vector<std::string>& words)
+{
+    return CliParser::Parse(words);
+}
+
+std::string CliHelpText(CliCommand command)
+{
+    std::string text;
+    for (const CommandSpec& row : kCommands) {
+        if (row.command != command)
+            continue;
+        text += "usage: radarquill-cli [OPTION...] ";
+        text += row.synopsis;
+        text += "\n\n";
+        text += row.description;
+        bool ownOptions = false;
+        for (const CliOptionSpec& option : kOptions)
+            ownOptions = ownOptions || option.commands == command;
+        if (ownOptions) {
+            text += "\n";
+            text += row.name;
+            text += " options:\n";
+            AppendOptionLines(text, command);
+        }
+        text += "\nThe options of every command: radarquill-cli --help\n";
+        return text;
+    }
+
+    text += "usage: radarquill-cli [OPTION...] COMMAND [ARGUMENT...]\n\ncommands:\n";
+    for (const CommandSpec& row : kCommands) {
+        std::string line = "  ";
+        line +=
+            std::string_view(row.synopsis).substr(0, std::string_view(row.synopsis).find(" [--"));
+        line.resize(std::max(line.size() + 2, std::size_t{28}), ' ');
+        text += line + row.summary + "\n";
+    }
+    text += "\noptions (before or after the command):\n";
+    AppendOptionLines(text, kEveryCommand);
+    text += "\nA command's own options: radarquill-cli COMMAND --help\n"
+            "Exit status: 0 done, 1 failed, 2 wrong usage, 130 interrupted (Ctrl-C).\n";
+    return text;
+}
+
+} // namespace rq::cli

@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rq::cli {
+
+// The commands, as bits: an option names the commands that take it.
+enum CliCommand : unsigned {
+    kNoCommand = 0,
+    kClassify = 1u << 0,
+    kExport = 1u << 1,
+    kImport = 1u << 2,
+    kEveryCommand = kClassify | kExport | kImport,
+};
+
+// One option of the batch command. Adding an option is one row of the table in
+// CliOptions.cpp and reading it in the command that takes it.
+struct CliOptionSpec
+{
+    // The long name, then an optional one-letter name: "quiet", "q".
+    const char* name;
+    const char* shortName;
+    // nullptr for an option without a value.
+    const char* valueName;
+    const char* description;
+    // The commands that take it; kEveryCommand for the global options.
+    unsigned commands;
+};
+
+const std::vector<CliOptionSpec>& CliOptionTable();
+
+// A command line after parsing: the command, the words after it and the options found.
+class CliArguments
+{
+public:
+    std::string commandName;
+    CliCommand command = kNoCommand;
+    std::vector<std::string> operands;
+
+    bool IsSet(std::string_view name) const;
+    // The value given last, as GNU tools do with a repeated option.
+    std::optional<std::string> Value(std::string_view name) const;
+    // The long names of the options found, in command-line order (repeats included).
+    const std::vector<std::string>& OptionsInOrder() const { return m_order; }
+
+private:
+    friend struct CliParser;
+    std::vector<std::string> m_order;
+    std::vector<std::pair<std::string, std::string>> m_values;
+};
+
+struct CliParseResult
+{
+    std::optional<CliArguments> arguments;
+    // Without arguments: the one-line reason, without the program name.
+    std::string error;
+};
+
+// Parses the words after the program name. Options may stand before or after the command,
+// as "--name=value" or "--name value"; "--" ends the options. Help and version requests are
+// arguments like any other: the caller looks at them first.
+CliParseResult ParseCliArguments(const std::vector<std::string>& words);
+
+// The overall help, or one command's (with its own options) for a command.
+std::string CliHelpText(CliCommand command);
+
+// The first line of every usage error is "radarquill-cli: <reason>", the second this hint.
+inline constexpr const char* kUsageHint = "Try 'radarquill-cli --help'.";
+
+} // namespace rq::cli

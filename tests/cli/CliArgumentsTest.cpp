@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Cli.h"
+
+#include "platform/MemoryUserSettingsStore.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace rq::cli {
+namespace {
+
+constexpr const char* kHint = "Try 'radarquill-cli --help'.";
+
+struct CommandLineCase
+{
+    const char* name;
+    std::vector<std::string> words;
+    int status;
+    // The first line on standard error ("" for none); "<P>" stands for the program folder.
+    std::string firstErrorLine;
+};
+
+std::string WithFolder(std::string text, const std::string& folder)
+{
+    for (std::size_t at; (at = text.find("<P>")) != std::string::npos;)
+        text.replace(at, 3, folder);
+    return text;
+}
+
+// clang-format off
+const CommandLineCase kCases[] = {
+    {"NoCommand", {}, 2, "radarquill-cli: no command given"},
+    {"OnlyOptions", {"--normal", "-q"}, 2, "radarquill-cli: no command given"},
+    {"UnknownCommand", {"frobnicate"}, 2, "radarquill-cli: unknown command 'frobnicate'"},
+    {"UnknownLongOption", {"--bogus", "classify"}, 2, "radarquill-cli: unknown option '--bogus'"},
+    {"UnknownShortOption", {"classify", "-x"}, 2, "radarquill-cli: unknown option '-x'"},
+    {"MissingValue", {"classify", "--program-folder"}, 2,
+     "radarquill-cli: missing value after '--program-folder'"},
+    {"ValueForAFlag", {"--normal=1", "classify"}, 2, "radarquill-cli: unexpected value after '--normal'"},
+    {"ExtraWord", {"classify", "extra"}, 2, "radarquill-cli: classify takes no arguments"},
+    {"OptionOfAnotherCommand", {"classify", "--save-as", "x.txt"}, 2,
+     "radarquill-cli: classify does not take the option '--save-as'"},
+    {"TwoExportModes", {"export", "--replace", "--append=x.txt"}, 2,
+     "radarquill-cli: export takes only one of --replace, --save-as and --append"},
+    {"EmptyFileName", {"export", "--save-as="}, 2, "radarquill-cli: --save-as needs a file name"},
+    {"BothOnStandardOutput", {"export", "--save-as", "-", "--json=-"}, 2,
+     "radarquill-cli: --json - and --save-as - cannot both write to standard output"},
+    {"UnknownLanguage", {"--language", "Klingon", "classify"}, 2,
+     "radarquill-cli: unknown language 'Klingon' (languages found: English, German)"},
+    {"ImportWithoutKind", {"import"}, 2,
+     "radarquill-cli: import takes ov2 or txt, then the files to convert (none: those of the "
+     "import folder)"},
+    {"ImportStandardInputTwice", {"import", "txt", "-", "-"}, 2,
+     "radarquill-cli: import reads standard input ('-') only once"},
+    {"ImportTwoFilesOneTarget", {"import", "ov2", "<P>/a.ov2", "<P>/sub/A.OV2"}, 2,
+     "radarquill-cli: two of the files would both become asc/A.asc"},
+    {"ImportInDemonstrationMode", {"--demo", "import", "txt"}, 2,
+     "radarquill-cli: import is not available in demonstration mode (use --normal)"},
+    {"ImportUnreadableFile", {"import", "txt", "<P>/missing.txt"}, 1,
+     "radarquill-cli: cannot read <P>/missing.txt; nothing was imported"},
+    {"MissingProgramFolder", {"--program-folder=<P>/missing", "classify"}, 1,
+     "radarquill-cli: the program folder <P>/missing does not exist"},
+    {"MissingCameraFolder", {"--demo", "classify"}, 1,
+     "radarquill-cli: the camera folder <P>/demo/asc_demo does not exist"},
+    {"GlobalOptionsAfterTheCommand", {"classify", "--language", "german", "-q"}, 0, ""},
+    {"EqualsForm", {"--program-folder=<P>", "classify"}, 0, ""},
+    {"DoubleDashEndsTheOptions", {"--", "classify"}, 0, ""},
+    {"DoubleDashMakesAnOptionAWord", {"classify", "--", "--quiet"}, 2,
+     "radarquill-cli: classify takes no arguments"},
+    {"Help", {"--help"}, 0, ""},
+    {"HelpAfterACommand", {"export", "-h"}, 0, ""},
+    {"HelpWinsOverAMissingCommand", {"-q", "--help", "--normal"}, 0, ""},
+    {"Version", {"classify", "--version"}, 0, ""},
+};
+// clang-format on
+
+TEST(CliArguments, CommandLinesGiveTheirStatusAndFirstErrorLine)
+{
+    test::TempFolder program;
+    program.MakeFolder("asc");
+    program.Write("lang/German.ini", "[Radarquill]\n");
+    program.Write("a.ov2", "");
+    program.Write("sub/A.OV2", "");
+    MemoryUserSettingsStore store;
+    store.Write("DemoMode", "0");
+    for (const CommandLineCase& row : kCases) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> words;
+        for (const std::string& word : row.words)
+            words.push_back(WithFolder(word, program.Path()));
+        if (words.empty() || words[0].rfind("--program-folder", 0) != 0)
+            words.insert(words.begin(), {"--program-folder", program.Path()});
+        std::ostringstream out, err;
+        const int status = RunCli(words, "/nonexistent", store, out, err);
+        EXPECT_EQ(status, row.status);
+        const std::string error = err.str();
+        EXPECT_EQ(error.substr(0, error.find('\n')),
+                  WithFolder(row.firstErrorLine, program.Path()));
+        // A usage error is that one line and the hint, nothing more.
+        if (row.status == 2) {
+            EXPECT_EQ(error.substr(error.find('\n') + 1), std::string(kHint) + "\n");
+        }
+    }
+}
+
+TEST(CliArguments, HelpDescribesTheCommandItFollows)
+{
+    test::TempFolder program;
+    MemoryUserSettingsStore store;
+    const auto help = [&](std::vector<std::string> words) {
+        std::ostringstream out, err;
+        EXPECT_EQ(RunCli(words, program.Path(), store, out, err), 0);
+        EXPECT_EQ(err.str(), "");
+        return out.str();
+    };
+    const std::string overall = help({"--help"});
+    EXPECT_EQ(overall.rfind("usage: radarquill-cli [OPTION...] COMMAND", 0), 0u);
+    EXPECT_NE(overall.find("--json FILE"), std::string::npos);
+    EXPECT_EQ(overall.find("--save-as"), std::string::npos);
+
+    const std::string exportHelp = help({"export", "--help"});
+    EXPECT_EQ(exportHelp.rfind("usage: radarquill-cli [OPTION...] export [--replace", 0), 0u);
+    EXPECT_NE(exportHelp.find("--save-as FILE"), std::string::npos);
+    EXPECT_EQ(help({"--help", "export"}), exportHelp);
+    EXPECT_EQ(
+        help({"import", "--help"}).rfind("usage: radarquill-cli [OPTION...] import ov2|txt", 0),
+        0u);
+    EXPECT_EQ(help({"--version"}).rfind("radarquill-cli ", 0), 0u);
+}
+
+} // namespace
+} // namespace rq::cli
