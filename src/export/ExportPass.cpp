@@ -669,7 +669,9 @@ ExportPassResult RunExportPassDetailed(AppState& state, const std::string& targe
     state.exportReport.Clear();
     SpeedCameraTextWriter writer;
     const bool opened =
-        state.exportMode == kAppendToFile ? writer.OpenForAppend(target) : writer.Create(target);
+        state.exportMode == kAppendToFile
+            ? writer.OpenForAppend(target)
+            : writer.Create(target, options.layout.value_or(state.settings->ExportLayout()));
     if (!opened)
         return Fail(Failure::TargetNotOpened, target);
 

@@ -184,6 +184,28 @@ TEST_P(ExportPassTest, ByteOrderMarkBeforeTheFirstRecordIsPassedOver)
     EXPECT_EQ(m_state.exportCounters.camerasSkipped[1], 0);
 }
 
+TEST_P(ExportPassTest, IdxLayoutRunsOneIndexAcrossEveryFile)
+{
+    AddCameraFile(1, "Cameras_50", "4.5, 52.0, \"n\"\r\nbad\r\n5.5, 53.0, \"m\"\r\n");
+    AddCameraFile(2, "Other_30", "6.5, 54.0, \"n\", 1, 90\r\n");
+    ASSERT_TRUE(BuildExportWorkList(m_state));
+    m_options.layout = ExportLayout::Idx;
+    ASSERT_TRUE(Run(Target()));
+    EXPECT_EQ(test::ReadBytes(Target()),
+              test::CrLfLines({"IDX,X,Y,TYPE,SPEED,DirType,Direction", "0,4.5,52.0,1,50,0,0",
+                               "1,5.5,53.0,1,50,0,0", "2,6.5,54.0,2,30,1,90"}));
+    // The setting gives the same; appending to that file goes on from its largest index.
+    UseSettings(test::ExportSettings(2) + "ExportLayout=IDX\r\n");
+    m_options.layout.reset();
+    ASSERT_TRUE(Run(Target()));
+    const std::string idx = test::ReadBytes(Target());
+    m_state.exportMode = kAppendToFile;
+    ASSERT_TRUE(Run(Target()));
+    EXPECT_EQ(test::ReadBytes(Target()),
+              idx + test::CrLfLines(
+                        {"3,4.5,52.0,1,50,0,0", "4,5.5,53.0,1,50,0,0", "5,6.5,54.0,2,30,1,90"}));
+}
+
 TEST_P(ExportPassTest, NothingAcceptedGivesTheHeaderAlone)
 {
     AddCameraFile(2, "RedSpeed_080", "; Generic Ascii file created by Radarquill.\r\n\r\n");
