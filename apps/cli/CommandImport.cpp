@@ -1,5 +1,6 @@
 #include "CliContext.h"
 #include "CliJson.h"
+#include "CliReport.h"
 #include "ImportInterrupt.h"
 #include "PrivateFolder.h"
 #include "TerminalProgress.h"
@@ -300,10 +301,12 @@ int RunImport(CliContext& context)
         json["camerasRead"] = run.Text().CamerasRead();
         json["skippedRecords"] = run.Text().SkippedRecords();
     }
+    AddPassReport(json, run.Report());
+    const bool reportWritten = WritePassReport(context, run.Report());
     const bool jsonWritten = WriteJsonResults(context, json);
     if (interrupted)
         return kExitInterrupted;
-    return finished && jsonWritten ? kExitOk : kExitFailed;
+    return finished && jsonWritten && reportWritten ? kExitOk : kExitFailed;
 }
 
 } // namespace rq::cli
