@@ -2,8 +2,9 @@
 // name NUL pattern; without a NUL the whole input is both.
 #include "FuzzSupport.h"
 
-#include "core/LikePattern.h"
 #include "platform/AsciiText.h"
+#include "settings/LikePattern.h"
+#include "support/ReferenceLikePattern.h"
 
 #include <cstdint>
 
@@ -46,6 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view pattern = nul == std::string_view::npos ? bytes : bytes.substr(nul + 1);
 
     const PatternResult result = MatchLikePattern(name, pattern);
+    const bool wellFormed = rq::test::ReferenceWellFormed(pattern);
+    Require((result == PatternResult::Malformed) != wellFormed,
+            "malformed exactly when the plain reading says so", pattern);
+    if (wellFormed && name.size() <= 64 && pattern.size() <= 64)
+        Require((result == PatternResult::Match) == rq::test::ReferenceMatch(name, pattern),
+                "the compiled pattern matches as the plain reading does", pattern);
     if (result == PatternResult::Malformed)
         Require(pattern.find('[') != std::string_view::npos,
                 "only a bracket list can make a pattern malformed", pattern);

@@ -109,7 +109,7 @@ int Fail(CliContext& context, std::string_view reason)
     return Failure(context.err, reason);
 }
 
-int RunCli(const std::vector<std::string>& words, const std::string& defaultProgramFolder,
+int RunCli(const std::vector<std::string>& words, const DefaultProgramFolder& defaultFolder,
            IUserSettingsStore& store, const CliStreams& streams)
 {
     const CliParseResult parsed = ParseCliArguments(words);
@@ -135,10 +135,15 @@ int RunCli(const std::vector<std::string>& words, const std::string& defaultProg
         return UsageError(streams.err,
                           "--json - and --save-as - cannot both write to standard output");
 
-    const std::string programFolder =
-        WithoutTrailingSeparator(arguments.Value("program-folder").value_or(defaultProgramFolder));
-    if (!FolderExists(programFolder))
-        return Failure(streams.err, "the program folder " + programFolder + " does not exist");
+    std::optional<std::string> chosenFolder = arguments.Value("program-folder");
+    if (!chosenFolder && !defaultFolder.environment)
+        chosenFolder = defaultFolder.executableFolder;
+    const ProgramFolderResult found =
+        FindProgramFolder(chosenFolder, defaultFolder.executableFolder,
+                          defaultFolder.environment.value_or(UserEnvironment{}));
+    if (!found.Succeeded())
+        return Failure(streams.err, found.error);
+    const std::string& programFolder = found.folder;
 
     std::optional<std::string> language = arguments.Value("language");
     if (language) {
@@ -192,11 +197,11 @@ int RunCli(const std::vector<std::string>& words, const std::string& defaultProg
     return status;
 }
 
-int RunCli(const std::vector<std::string>& arguments, const std::string& defaultProgramFolder,
+int RunCli(const std::vector<std::string>& arguments, const DefaultProgramFolder& defaultFolder,
            IUserSettingsStore& store, std::ostream& out, std::ostream& err)
 {
     std::istringstream nothing;
-    return RunCli(arguments, defaultProgramFolder, store, CliStreams{nothing, out, err, false});
+    return RunCli(arguments, defaultFolder, store, CliStreams{nothing, out, err, false});
 }
 
 } // namespace rq::cli

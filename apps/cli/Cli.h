@@ -1,12 +1,29 @@
 #pragma once
 
 #include "platform/IUserSettingsStore.h"
+#include "platform/ProgramFolder.h"
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace rq::cli {
+
+// Where the program folder is when --program-folder is not given. The program passes its
+// executable's folder with the user's environment (portable or installed, FindProgramFolder);
+// a folder given alone is taken as it is.
+struct DefaultProgramFolder
+{
+    DefaultProgramFolder(std::string folder) : executableFolder(std::move(folder)) {}
+    DefaultProgramFolder(const char* folder) : executableFolder(folder) {}
+    DefaultProgramFolder(std::string executable, UserEnvironment user)
+        : executableFolder(std::move(executable)), environment(std::move(user))
+    {
+    }
+    std::string executableFolder;
+    std::optional<UserEnvironment> environment;
+};
 
 // The program's standard streams, and whether standard error is a terminal (progress is shown
 // only there).
@@ -19,12 +36,12 @@ struct CliStreams
 };
 
 // radarquill-cli [OPTION...] COMMAND [ARGUMENT...]; see CliHelpText for the options.
-// `arguments` excludes the program name. `defaultProgramFolder` is the executable's folder.
+// `arguments` excludes the program name.
 // Returns the exit status.
-int RunCli(const std::vector<std::string>& arguments, const std::string& defaultProgramFolder,
+int RunCli(const std::vector<std::string>& arguments, const DefaultProgramFolder& defaultFolder,
            IUserSettingsStore& store, const CliStreams& streams);
 // The same with nothing on standard input and standard error not a terminal.
-int RunCli(const std::vector<std::string>& arguments, const std::string& defaultProgramFolder,
+int RunCli(const std::vector<std::string>& arguments, const DefaultProgramFolder& defaultFolder,
            IUserSettingsStore& store, std::ostream& out, std::ostream& err);
 
 } // namespace rq::cli

@@ -16,7 +16,8 @@ namespace {
 const std::vector<CliOptionSpec> kOptions = {
     {"help", "h", nullptr, "show this help; after a command, that command's", kEveryCommand},
     {"version", nullptr, nullptr, "print the version and stop", kEveryCommand},
-    {"program-folder", nullptr, "DIR", "the program folder (default: the folder of this program)", kEveryCommand},
+    {"program-folder", nullptr, "DIR", "the program folder (default: the folder of this program\n"
+                                         "when it holds Settings.ini, else ~/.local/share/Radarquill)", kEveryCommand},
     {"demo", nullptr, nullptr, "work on the demonstration tree", kEveryCommand},
     {"normal", nullptr, nullptr, "work on the normal tree (default for both: the program's\n"
                                  "Demonstration Mode setting)", kEveryCommand},

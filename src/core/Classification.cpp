@@ -1,6 +1,5 @@
 #include "core/Classification.h"
 
-#include "core/LikePattern.h"
 #include "platform/FileServices.h"
 
 namespace rq {
@@ -18,32 +17,21 @@ void ListCameraFiles(Catalogue& catalogue, const std::string& cameraFolder)
     catalogue.FillMainList(std::move(entries));
 }
 
-bool ClassifyType(Catalogue& catalogue, const std::optional<ItemList>& patterns, int t, bool autoOn)
+bool ClassifyType(Catalogue& catalogue, const LikePatternList& patterns, int t, bool autoOn)
 {
-    if (!autoOn || !patterns || t < 1 || t > 5)
+    if (!autoOn || patterns.IsAbsent() || t < 1 || t > 5)
         return false;
-    bool moved = false;
+    const CatalogueList& main = catalogue.List(Catalogue::kMainList);
+    std::vector<std::size_t> matches;
     std::string candidate;
-    for (const auto& pattern : *patterns) {
-        const CatalogueList& main = catalogue.List(Catalogue::kMainList);
-        std::vector<std::size_t> matches;
-        for (std::size_t j = main.Size(); j-- > 0;) {
-            // The lower-case extension is tested whatever the real file's extension is.
-            candidate = main.At(j).name;
-            candidate += ".asc";
-            const PatternResult result = MatchLikePattern(candidate, pattern);
-            if (result == PatternResult::Malformed) {
-                if (catalogue.Move(Catalogue::kMainList, t, std::move(matches)) > 0)
-                    moved = true;
-                return moved;
-            }
-            if (result == PatternResult::Match)
-                matches.push_back(j);
-        }
-        if (catalogue.Move(Catalogue::kMainList, t, std::move(matches)) > 0)
-            moved = true;
+    for (std::size_t j = 0; j < main.Size(); ++j) {
+        // The lower-case extension is tested whatever the real file's extension is.
+        candidate = main.At(j).name;
+        candidate += ".asc";
+        if (patterns.Matches(candidate))
+            matches.push_back(j);
     }
-    return moved;
+    return catalogue.Move(Catalogue::kMainList, t, std::move(matches)) > 0;
 }
 
 bool ClassifyFiles(Catalogue& catalogue, const cSettingsClass& settings,
@@ -51,8 +39,8 @@ bool ClassifyFiles(Catalogue& catalogue, const cSettingsClass& settings,
 {
     bool changed = false;
     for (int t = 1; t <= 5; ++t) {
-        const auto& slots = settings.TypeFileNamePatterns();
-        if (ClassifyType(catalogue, slots[static_cast<std::size_t>(t)], t,
+        const auto& lists = settings.TypeFileNameMatchers();
+        if (ClassifyType(catalogue, lists[static_cast<std::size_t>(t)], t,
                          autoFlags[static_cast<std::size_t>(t)]))
             changed = true;
     }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/Catalogue.h"
+#include "settings/LikePattern.h"
 #include "settings/cSettingsClass.h"
 
 #include <array>
-#include <optional>
 #include <string>
 
 namespace rq {
@@ -15,10 +15,9 @@ namespace rq {
 void ListCameraFiles(Catalogue& catalogue, const std::string& cameraFolder);
 
 // Moves every unclassified entry whose name + ".asc" matches one of the patterns into type
-// list t. An absent list or a malformed pattern ends the type's pass; what moved stays moved.
-// True when at least one entry moved.
-bool ClassifyType(Catalogue& catalogue, const std::optional<ItemList>& patterns, int t,
-                  bool autoOn);
+// list t. An absent list moves nothing; a malformed pattern ends the type's pass, so only the
+// patterns before it count. True when at least one entry moved.
+bool ClassifyType(Catalogue& catalogue, const LikePatternList& patterns, int t, bool autoOn);
 
 // ClassifyType for types 1 to 5 in order, each with its Auto flag (index 1 to 5).
 // True when anything moved.

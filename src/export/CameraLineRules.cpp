@@ -2,6 +2,7 @@
 
 #include "core/NumberText.h"
 #include "platform/AsciiText.h"
+#include "platform/TextFile.h"
 
 #include <algorithm>
 #include <bit>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <unordered_set>
 #include <utility>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -120,15 +122,20 @@ bool AreZeroCoordinates(std::string_view x, std::string_view y)
 
 TypeNameMatcher::TypeNameMatcher(const PatternSlots& typeSearchPatterns)
 {
+    // A pattern met again, in its own type or a later one, cannot change the lowest type a
+    // name matches; one longer than a line cannot occur in a camera name.
+    std::unordered_set<std::string> seen;
     for (int t = 1; t <= 5; ++t) {
         const auto& slot = typeSearchPatterns[static_cast<std::size_t>(t)];
         if (!slot)
             continue;
         for (const auto& pattern : *slot) {
             const std::string_view text = TrimBlanks(pattern);
-            if (text.empty())
+            if (text.empty() || text.size() > TextReader::kMaxLineLength)
                 continue;
             Pattern p{ToLowerAscii(text), t, 0};
+            if (!seen.insert(p.lowered).second)
+                continue;
             if (p.lowered.size() >= 4) {
                 p.key = KeyOf(p.lowered.data());
                 const std::uint32_t slotIndex = Slot(p.key);
@@ -340,10 +347,22 @@ void TypeNameMatcher::PrepareFilter()
     const std::size_t slots = std::bit_ceil(std::max<std::size_t>(16, 2 * keyed.size()));
     m_slotShift = 64 - static_cast<unsigned>(std::countr_zero(slots));
     m_entries.assign(slots + keyed.size() + 1, KeyEntry{});
+    // The first free entry at or after a slot, found through links that skip taken runs, so
+    // that many patterns of one key (or of keys close together) are placed in linear time.
+    std::vector<std::uint32_t> freeFrom(m_entries.size());
+    for (std::size_t i = 0; i < freeFrom.size(); ++i)
+        freeFrom[i] = static_cast<std::uint32_t>(i);
+    const auto firstFree = [&freeFrom](std::size_t slot) {
+        std::size_t root = slot;
+        while (freeFrom[root] != root)
+            root = freeFrom[root];
+        while (freeFrom[slot] != root)
+            slot = std::exchange(freeFrom[slot], static_cast<std::uint32_t>(root));
+        return root;
+    };
     for (const auto& [key, pattern] : keyed) {
-        std::size_t slot = KeySlotOf(key);
-        while (m_entries[slot].key != 0)
-            ++slot;
+        const std::size_t slot = firstFree(KeySlotOf(key));
+        freeFrom[slot] = static_cast<std::uint32_t>(slot + 1);
         KeyEntry& entry = m_entries[slot];
         entry.key = key;
         entry.size = static_cast<std::uint32_t>(pattern->lowered.size());

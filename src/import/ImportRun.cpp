@@ -55,10 +55,11 @@ ImportVerdict ImportRun::Run(ImportSourceKind kind)
     bool complete = false;
     if (kind == ImportSourceKind::Ov2) {
         const bool converted =
-            m_sourceFiles ? ConvertOv2FileList(*m_sourceFiles, ImportTargetFolder(m_state),
-                                               m_state.settings->SourceStructure(), m_observer,
-                                               &m_failedOv2Files, &m_ov2Report)
-                          : ConvertOv2Files(m_state, m_observer, &m_failedOv2Files, &m_ov2Report);
+            m_sourceFiles
+                ? ConvertOv2FileList(*m_sourceFiles, ImportTargetFolder(m_state),
+                                     m_state.settings->SourceStructure(), m_observer,
+                                     &m_failedOv2Files, nullptr, &m_ov2Report)
+                : ConvertOv2Files(m_state, m_observer, &m_failedOv2Files, nullptr, &m_ov2Report);
         complete = converted && !m_observer.CancelRequested();
     } else {
         if (!m_observer.CancelRequested()) {

@@ -94,7 +94,7 @@ std::string FormatCoordinate(std::int32_t value, std::int32_t divisor)
     return out;
 }
 
-void AppendCleanPointName(std::string& out, std::string_view text)
+bool AppendCleanPointName(std::string& out, std::string_view text)
 {
     // Dropping the last byte first is safe: turning it into a blank beforehand changes nothing.
     if (!text.empty())
@@ -106,13 +106,21 @@ void AppendCleanPointName(std::string& out, std::string_view text)
     std::size_t last = text.size();
     while (last > first && isBlank(text[last - 1]))
         --last;
-    // Room for the worst case (every byte a comma) plus the quotes; cut to size after.
+    // Room for the worst case (every byte a comma, up to the cap) plus the quotes; cut to size
+    // after.
     const std::size_t base = out.size();
-    out.resize(base + 2 * (last - first) + 2);
+    out.resize(base + std::min(2 * (last - first), kMaxPointNameLength) + 2);
     char* p = out.data() + base;
     *p++ = '"';
+    const char* const limit = p + kMaxPointNameLength;
+    bool cut = false;
     for (std::size_t i = first; i < last; ++i) {
         const char c = text[i];
+        // A comma needs two bytes; the cap is never passed, so the line stays readable.
+        if (p == limit || (c == ',' && limit - p < 2)) {
+            cut = true;
+            break;
+        }
         if (isBlank(c)) {
             // A run of blanks becomes one, also where a comma's "; " meets a blank (p[-1] is
             // at least the opening quote).
@@ -129,6 +137,7 @@ void AppendCleanPointName(std::string& out, std::string_view text)
     }
     *p++ = '"';
     out.resize(static_cast<std::size_t>(p - out.data()));
+    return cut;
 }
 
 std::string CleanPointName(std::string_view text)
@@ -139,8 +148,9 @@ std::string CleanPointName(std::string_view text)
 }
 
 bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath,
-                    int sourceStructure, PassReport* report)
+                    int sourceStructure, std::int64_t* cutNames, PassReport* report)
 {
+    std::int64_t cuts = 0;
     std::uint64_t recordStart = 0;
     const auto fault = [&](std::string_view reason) {
         if (report)
@@ -201,7 +211,8 @@ bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath
                 block += ", ";
                 AppendCoordinate(block, latitude, kCoordinateDivisor);
                 block += ", ";
-                AppendCleanPointName(block, text);
+                if (AppendCleanPointName(block, text))
+                    ++cuts;
                 block += withDirections ? std::string_view(", 0, 0\r\n") : std::string_view("\r\n");
                 if (block.size() >= kBlock) {
                     writer.Write(block);
@@ -224,22 +235,26 @@ bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath
             fault("target not written");
         ok = false;
     }
+    if (cutNames)
+        *cutNames = cuts;
     return ok;
 }
 
 bool ConvertOv2Files(const std::string& sourceFolder, const std::string& targetFolder,
                      int sourceStructure, IImportObserver& observer, std::int32_t* failedFiles,
-                     PassReport* report)
+                     std::int64_t* cutNames, PassReport* report)
 {
     if (failedFiles)
         *failedFiles = 0;
+    if (cutNames)
+        *cutNames = 0;
     if (!FolderExists(sourceFolder) || !FolderExists(targetFolder))
         return true;
     std::vector<std::string> sources;
     for (const std::string& name : SourceFileNames(sourceFolder, ".ov2"))
         sources.push_back(JoinPath(sourceFolder, name));
     return ConvertOv2FileList(sources, targetFolder, sourceStructure, observer, failedFiles,
-                              report);
+                              cutNames, report);
 }
 
 std::string Ov2TargetName(std::string_view sourceName)
@@ -262,10 +277,15 @@ std::string Ov2TargetName(std::string_view sourceName, std::vector<std::string>&
 
 bool ConvertOv2FileList(const std::vector<std::string>& sourcePaths,
                         const std::string& targetFolder, int sourceStructure,
-                        IImportObserver& observer, std::int32_t* failedFiles, PassReport* report)
+                        IImportObserver& observer, std::int32_t* failedFiles,
+                        std::int64_t* cutNames, PassReport* report)
 {
     std::int32_t failures = 0;
     std::vector<std::string> taken;
+    if (failedFiles)
+        *failedFiles = 0;
+    if (cutNames)
+        *cutNames = 0;
     for (const std::string& source : sourcePaths) {
         if (observer.CancelRequested())
             break;
@@ -277,9 +297,12 @@ bool ConvertOv2FileList(const std::vector<std::string>& sourcePaths,
         if (report && targetName != Ov2TargetName(name))
             report->Add(source, 0, "name taken ignoring case, written as " + targetName, {});
         const std::string target = JoinPath(targetFolder, targetName);
-        if (!ConvertOv2File(source, target, sourceStructure, report)) {
+        std::int64_t cuts = 0;
+        if (!ConvertOv2File(source, target, sourceStructure, &cuts, report)) {
             ++failures;
             DeleteFile(target);
+        } else if (cutNames) {
+            *cutNames += cuts;
         }
         observer.SourceFileDone();
         observer.UpdateImportStatus(ImportStatusMode::Refresh);
@@ -290,10 +313,11 @@ bool ConvertOv2FileList(const std::vector<std::string>& sourcePaths,
 }
 
 bool ConvertOv2Files(const AppState& state, IImportObserver& observer, std::int32_t* failedFiles,
-                     PassReport* report)
+                     std::int64_t* cutNames, PassReport* report)
 {
     return ConvertOv2Files(ImportOv2Folder(state), ImportTargetFolder(state),
-                           state.settings->SourceStructure(), observer, failedFiles, report);
+                           state.settings->SourceStructure(), observer, failedFiles, cutNames,
+                           report);
 }
 
 } // namespace rq

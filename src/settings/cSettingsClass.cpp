@@ -79,6 +79,8 @@ public:
         settings.m_typeSearchPatterns[0] = ItemList{};
         for (std::size_t t = 1; t <= 5; ++t) {
             settings.m_typeFileNamePatterns[t] = Items(t - 1);
+            settings.m_typeFileNameMatchers[t] =
+                LikePatternList(*settings.m_typeFileNamePatterns[t]);
             settings.m_typeSearchPatterns[t] = Items(t + 4);
         }
         settings.m_unitSearchPatterns = Items(kUnitsSection);

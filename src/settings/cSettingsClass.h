@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/LikePattern.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -38,6 +40,11 @@ public:
 
     std::int16_t SourceStructure() const { return m_sourceStructure; }
     const PatternSlots& TypeFileNamePatterns() const { return m_typeFileNamePatterns; }
+    // The same lists read as patterns, once for the object's life (absent where the list is).
+    const std::array<LikePatternList, 6>& TypeFileNameMatchers() const
+    {
+        return m_typeFileNameMatchers;
+    }
     const PatternSlots& TypeSearchPatterns() const { return m_typeSearchPatterns; }
     const std::optional<ItemList>& UnitSearchPatterns() const { return m_unitSearchPatterns; }
     // The items of [ImportTypes] ("31=1", blanks removed), in file order; items that are not a
@@ -55,6 +62,7 @@ private:
 
     std::int16_t m_sourceStructure = 0;
     PatternSlots m_typeFileNamePatterns;
+    std::array<LikePatternList, 6> m_typeFileNameMatchers;
     PatternSlots m_typeSearchPatterns;
     std::optional<ItemList> m_unitSearchPatterns;
     std::vector<ImportTypeMapping> m_importTypes;

@@ -93,6 +93,26 @@ TEST(CliClassify, JsonListsTheFilesOfEveryTypeAsPrinted)
     EXPECT_EQ("radarquill-cli: " + why["error"].toString().toStdString() + "\n", failed.err);
 }
 
+// One file, one line: a name holding a line break, a tab or another control byte cannot
+// split its line or fake another, and a backslash is doubled so that the escapes read back.
+TEST(CliClassify, ControlBytesInNamesAreEscaped)
+{
+    test::TempFolder program;
+    program.Write("Settings.ini", "[Type1]\nfixed*\n");
+    program.Write("asc/fixed\n1\tother.asc", "");
+    program.Write("asc/fixed\r\x01\x1f\x7f.asc", "");
+    program.Write("asc/fixed\\n.asc", "");
+    program.Write("asc/fixed_\xe9.asc", "");
+    MemoryUserSettingsStore store;
+
+    const auto run = RunCommand({"--normal", "classify"}, program.Path(), store);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "1\tfixed\\n1\\tother\n"
+                       "1\tfixed\\r\\x01\\x1f\\x7f\n"
+                       "1\tfixed\\\\n\n"
+                       "1\tfixed_\xe9\n");
+}
+
 TEST(CliClassify, UsageErrors)
 {
     test::TempFolder program;

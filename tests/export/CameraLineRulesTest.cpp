@@ -232,6 +232,43 @@ TEST(TypeNameMatcher, PaddedSearchAgreesOnManyPatternsAndLongNames)
     }
 }
 
+// A long settings line: thousands of patterns that share their first bytes (one key of the
+// exact checks), the same pattern under several types, and a pattern as long as the line.
+// Every search still gives the lowest type that matches.
+TEST(TypeNameMatcher, ThousandsOfPatternsSharingTheirStart)
+{
+    PatternSlots slots = Slots({{}, {}, {}, {}, {}});
+    for (int i = 0; i < 5000; ++i)
+        slots[2]->push_back("Unknown" + std::to_string(i) + "x");
+    slots[3]->push_back("Unknown4321x");
+    slots[1]->push_back("zz");
+    slots[2]->push_back("ZZ");
+    slots[4]->push_back(std::string(100000, 'q'));
+    slots[5]->push_back("_30");
+    const TypeNameMatcher matcher(slots);
+    // clang-format off
+    const struct { std::string name; int type; } cases[] = {
+        {"\"Unknown4321x\"", 2},
+        {"\"unknown4999X_30\"", 2},
+        {"\"Unknown5000x_30\"", 5},
+        {"\"unknownZZ\"", 1},
+        {"\"" + std::string(100000, 'Q') + "\"", 4},
+        {"\"" + std::string(99999, 'q') + "\"", 0},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.substr(0, 40));
+        ASSERT_EQ(LowestMatchingType(c.name, slots), c.type);
+        EXPECT_EQ(matcher.Match(c.name), c.type);
+        TypeNameMatcher padded(slots);
+        for (const auto search : AvailableSearches()) {
+            SCOPED_TRACE(static_cast<int>(search));
+            ASSERT_TRUE(padded.SetPaddedSearch(search));
+            EXPECT_EQ(padded.MatchPadded(Padded(c.name)), c.type);
+        }
+    }
+}
+
 // Random pattern sets of every kind the settings file may hold: one to forty bytes (across the
 // 16-byte compare chunks and the filter depth), blanks inside, letters of both cases, bytes
 // of 0x80 and above, the same text under two types, and up to a hundred patterns (far more

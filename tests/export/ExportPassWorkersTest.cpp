@@ -266,6 +266,17 @@ TEST_F(ExportPassWorkersTest, NoThreadsToBeHad)
     const PassOutcome inTurn = RunWith(0);
     ASSERT_TRUE(inTurn.result.Succeeded());
     const auto withoutThreads = [&] {
+        // The child ends with _Exit, which runs no destructor: its own temporary folder (the
+        // threadsafe style runs the test afresh in a new process) goes first, with room to
+        // do it.
+        rlimit before{};
+        getrlimit(RLIMIT_AS, &before);
+        const auto leave = [&](int status) {
+            setrlimit(RLIMIT_AS, &before);
+            std::error_code ec;
+            std::filesystem::remove_all(m_folder.Path(), ec);
+            std::_Exit(status);
+        };
         // Room for the pass's buffers, not for a thread's stack: stacks of 64 MB, which the
         // stacks kept from the threads before cannot serve.
         pthread_attr_t attributes;
@@ -273,10 +284,10 @@ TEST_F(ExportPassWorkersTest, NoThreadsToBeHad)
         pthread_attr_setstacksize(&attributes, 64u * 1024u * 1024u);
         const rlimit tight{MappedBytes() + 16u * 1024u * 1024u, RLIM_INFINITY};
         if (pthread_setattr_default_np(&attributes) != 0 || setrlimit(RLIMIT_AS, &tight) != 0)
-            std::_Exit(4);
+            leave(4);
         try {
             std::thread([] {}).join();
-            std::_Exit(3); // threads still to be had: the test shows nothing
+            leave(3); // threads still to be had: the test shows nothing
         } catch (const std::system_error&) {
         }
         const PassOutcome outcome = RunWith(3);
@@ -284,7 +295,7 @@ TEST_F(ExportPassWorkersTest, NoThreadsToBeHad)
                           outcome.counters.camerasExported == inTurn.counters.camerasExported &&
                           outcome.counters.camerasSkipped == inTurn.counters.camerasSkipped &&
                           outcome.progress == inTurn.progress;
-        std::_Exit(same ? 0 : 1);
+        leave(same ? 0 : 1);
     };
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(withoutThreads(), testing::ExitedWithCode(0), "");

@@ -191,17 +191,56 @@ TEST_F(Ov2FileTest, FileAsOtherToolsWriteIt)
                          "10.00000, -33.50000, \"Radar 80\", 0, 0"}));
 }
 
-TEST_F(Ov2FileTest, NamesLongerThanTheReadBufferAreKept)
+// A name longer than the read buffer is read whole and the records after it stay as they
+// are; the Name field keeps its first kMaxPointNameLength bytes, and each cut is counted.
+TEST_F(Ov2FileTest, NamesLongerThanTheReadBufferAreReadWholeAndCut)
 {
     const std::string name(700 * 1024, 'n');
-    ASSERT_TRUE(Convert(Ov2Bytes()
-                            .Point(2, 1, 1, name + '\0')
-                            .Point(2, 2, 2, "short\0"s)
-                            .Point(3, 3, 3, name + '\0')
-                            .Bytes()));
-    EXPECT_EQ(written, CrLfLines({kHeader2, "", "0.00001, 0.00001, \"" + name + "\", 0, 0",
-                                  "0.00002, 0.00002, \"short\", 0, 0",
-                                  "0.00003, 0.00003, \"" + name + "\", 0, 0"}));
+    const std::string kept(kMaxPointNameLength, 'n');
+    const std::string source = folder.Write("in.ov2", Ov2Bytes()
+                                                          .Point(2, 1, 1, name + '\0')
+                                                          .Point(2, 2, 2, "short\0"s)
+                                                          .Point(3, 3, 3, name + '\0')
+                                                          .Bytes());
+    std::int64_t cuts = -1;
+    ASSERT_TRUE(ConvertOv2File(source, folder / "out.asc", 2, &cuts));
+    EXPECT_EQ(cuts, 2);
+    EXPECT_EQ(ReadBytes(folder / "out.asc"),
+              CrLfLines({kHeader2, "", "0.00001, 0.00001, \"" + kept + "\", 0, 0",
+                         "0.00002, 0.00002, \"short\", 0, 0",
+                         "0.00003, 0.00003, \"" + kept + "\", 0, 0"}));
+}
+
+// The cap counts the cleaned bytes: a name that cleans to exactly the cap is whole, a comma
+// never loses half of its "; ", and blanks that collapse do not count.
+TEST(CleanPointName, HoldsAtMostTheCapBetweenItsQuotes)
+{
+    const std::size_t cap = kMaxPointNameLength;
+    struct Row
+    {
+        const char* name;
+        std::string text;
+        std::string field;
+        bool cut;
+    };
+    const Row rows[] = {
+        {"exactly the cap", std::string(cap, 'a') + '\0', std::string(cap, 'a'), false},
+        {"one byte more", std::string(cap + 1, 'a') + '\0', std::string(cap, 'a'), true},
+        {"comma across the cap", std::string(cap - 1, 'a') + ",b" + '\0', std::string(cap - 1, 'a'),
+         true},
+        {"comma just inside", std::string(cap - 2, 'a') + ",b" + '\0',
+         std::string(cap - 2, 'a') + "; ", true},
+        {"collapsed blanks", std::string(cap - 1, 'a') + std::string(50, ' ') + "b" + '\0',
+         std::string(cap - 1, 'a') + " ", true},
+        {"trailing blanks trimmed first", std::string(cap, 'a') + std::string(50, ' ') + '\0',
+         std::string(cap, 'a'), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string out = "x";
+        EXPECT_EQ(AppendCleanPointName(out, row.text), row.cut);
+        EXPECT_EQ(out, "x\"" + row.field + "\"");
+    }
 }
 
 TEST_F(Ov2FileTest, ArbitraryBytesNeverReadPastTheData)
@@ -272,11 +311,22 @@ TEST(ConvertOv2Files, ConvertsEveryOv2FileAndDeletesFailedTargets)
     data.Write("import/ov2/notes.txt", good);
     data.Write("asc/bad.asc", "an older file of that name");
 
+    // A cut name in a file that fails is not counted, one in a file that converts is.
+    data.Write("import/ov2/long.ov2",
+               Ov2Bytes().Point(2, 1, 2, std::string(kMaxPointNameLength + 9, 'n') + '\0').Bytes());
+    data.Write("import/ov2/longbad.ov2",
+               Ov2Bytes()
+                   .Point(2, 1, 2, std::string(kMaxPointNameLength + 9, 'n') + '\0')
+                   .Byte(9)
+                   .Bytes());
+
     CountingObserver observer;
     std::int32_t failed = -1;
-    EXPECT_FALSE(ConvertOv2Files(data / "import/ov2", data / "asc", 2, observer, &failed));
-    EXPECT_EQ(failed, 1);
-    EXPECT_EQ(observer.refreshes, 3);
+    std::int64_t cuts = -1;
+    EXPECT_FALSE(ConvertOv2Files(data / "import/ov2", data / "asc", 2, observer, &failed, &cuts));
+    EXPECT_EQ(failed, 2);
+    EXPECT_EQ(cuts, 1);
+    EXPECT_EQ(observer.refreshes, 5);
     EXPECT_EQ(ReadBytes(data / "asc/a.asc"),
               CrLfLines({kHeader2, "", "0.00001, 0.00002, \"x\", 0, 0"}));
     EXPECT_EQ(ReadBytes(data / "asc/B.asc"), ReadBytes(data / "asc/a.asc"));
@@ -297,7 +347,8 @@ TEST(ConvertOv2Files, NamesCollidingIgnoringCaseGetTargetsOfTheirOwnAndHiddenFil
     data.MakeFolder("asc");
     CountingObserver observer;
     PassReport report;
-    EXPECT_TRUE(ConvertOv2Files(data / "import/ov2", data / "asc", 1, observer, nullptr, &report));
+    EXPECT_TRUE(
+        ConvertOv2Files(data / "import/ov2", data / "asc", 1, observer, nullptr, nullptr, &report));
     // Name order ignoring case, ties by bytes: a.OV2, a.ov2, A_2.ov2.
     EXPECT_EQ(ReadBytes(data / "asc/a.asc"),
               CrLfLines({"; Generic Ascii file created by Radarquill.", "",
@@ -342,14 +393,14 @@ TEST(ConvertOv2File, ReportsWhyAndWhereAFileFails)
         SCOPED_TRACE(row.name);
         const std::string source = folder.Write("in.ov2", row.bytes);
         PassReport report;
-        EXPECT_FALSE(ConvertOv2File(source, folder / "out.asc", 2, &report));
+        EXPECT_FALSE(ConvertOv2File(source, folder / "out.asc", 2, nullptr, &report));
         ASSERT_EQ(report.Entries().size(), 1u);
         EXPECT_EQ(report.Entries()[0].file, source);
         EXPECT_EQ(report.Entries()[0].line, row.offset);
         EXPECT_EQ(report.Entries()[0].reason, row.reason);
     }
     PassReport report;
-    EXPECT_FALSE(ConvertOv2File(folder / "none.ov2", folder / "out.asc", 2, &report));
+    EXPECT_FALSE(ConvertOv2File(folder / "none.ov2", folder / "out.asc", 2, nullptr, &report));
     ASSERT_EQ(report.Entries().size(), 1u);
     EXPECT_EQ(report.Entries()[0].reason, "file not readable");
 }

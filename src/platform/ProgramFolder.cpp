@@ -1,0 +1,241 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/ProgramFolder.h"
+
+#include "platform/AsciiText.h"
+#include "platform/FileServices.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace rq {
+
+namespace {
+
+std::string Reason(int error)
+{
+    return std::generic_category().message(error);
+}
+
+std::string WithoutTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// Every name in the folder by its lower-case form, so that "settings.ini" keeps
+// "Settings.ini" out, as every lookup of the program ignores letter case.
+std::map<std::string, std::string> NamesIn(const std::string& folder)
+{
+    std::map<std::string, std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        names.emplace(ToLowerAscii(name), name);
+    }
+    return names;
+}
+
+bool WriteAll(int fd, const char* bytes, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = write(fd, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Puts `temporary` at `target` unless something is there already; never replaces. The
+// temporary file is gone afterwards either way.
+bool LinkWithoutReplacing(const std::string& temporary, const std::string& target)
+{
+    if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    int error = errno;
+    if (error == EINVAL || error == ENOSYS) {
+        // A file system without that rename: a hard link refuses an existing name as well.
+        error = link(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
+    }
+    unlink(temporary.c_str());
+    // A copy that another start put there first stays: it has the same bytes.
+    if (error == EEXIST)
+        return true;
+    errno = error;
+    return error == 0;
+}
+
+// Copies one file through a hidden temporary file beside the target, so a start broken off
+// part way leaves no half file that later starts would keep.
+std::string CopyNewFile(const std::string& source, const std::string& folder,
+                        const std::string& name)
+{
+    const std::string target = JoinPath(folder, name);
+    const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return "cannot read " + source + ": " + Reason(errno);
+    std::string temporary = JoinPath(folder, ".radarquill-seed-XXXXXX");
+    const int out = mkostemp(temporary.data(), O_CLOEXEC);
+    if (out < 0) {
+        const int error = errno;
+        close(in);
+        return "cannot write into " + folder + ": " + Reason(error);
+    }
+    std::vector<char> buffer(64 * 1024);
+    int error = 0;
+    for (;;) {
+        const ssize_t got = read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error = errno;
+            break;
+        }
+        if (got == 0)
+            break;
+        if (!WriteAll(out, buffer.data(), static_cast<std::size_t>(got))) {
+            error = errno != 0 ? errno : EIO;
+            break;
+        }
+    }
+    close(in);
+    // Shipped files may be read-only; the user's copies are the user's to change.
+    if (error == 0 && fchmod(out, 0644) != 0)
+        error = errno;
+    if (close(out) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
+        unlink(temporary.c_str());
+        return "cannot copy " + source + " to " + target + ": " + Reason(error);
+    }
+    if (!LinkWithoutReplacing(temporary, target)) {
+        error = errno;
+        return "cannot copy " + source + " to " + target + ": " + Reason(error);
+    }
+    return {};
+}
+
+std::string SeedFolder(const std::string& shipped, const std::string& target)
+{
+    std::error_code ec;
+    std::vector<fs::directory_entry> entries;
+    for (fs::directory_iterator it(shipped, ec), end; !ec && it != end; it.increment(ec))
+        entries.push_back(*it);
+    if (ec)
+        return "cannot read " + shipped + ": " + ec.message();
+    const std::map<std::string, std::string> present = NamesIn(target);
+    for (const fs::directory_entry& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        const std::string source = JoinPath(shipped, name);
+        const auto found = present.find(ToLowerAscii(name));
+        const bool missing = found == present.end();
+        const std::string copy = JoinPath(target, missing ? name : found->second);
+        if (entry.is_directory(ec)) {
+            if (missing && mkdir(copy.c_str(), 0777) != 0 && errno != EEXIST)
+                return "cannot create " + copy + ": " + Reason(errno);
+            // A user's file where the shipped tree has a folder stays as it is.
+            if (!FolderExists(copy))
+                continue;
+            std::string error = SeedFolder(source, copy);
+            if (!error.empty())
+                return error;
+        } else if (missing && entry.is_regular_file(ec)) {
+            std::string error = CopyNewFile(source, target, name);
+            if (!error.empty())
+                return error;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+UserEnvironment ReadUserEnvironment()
+{
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    return {xdg ? xdg : "", home ? home : ""};
+}
+
+std::string SeedProgramFolder(const std::string& shipped, const std::string& target)
+{
+    return SeedFolder(shipped, target);
+}
+
+ProgramFolderResult FindProgramFolder(const std::optional<std::string>& chosen,
+                                      const std::string& executableFolder,
+                                      const UserEnvironment& environment)
+{
+    ProgramFolderResult result;
+    std::string folder;
+    if (chosen) {
+        folder = WithoutTrailingSlashes(*chosen);
+        if (!FolderExists(folder)) {
+            result.error = "the program folder " + folder + " does not exist";
+            return result;
+        }
+    } else if (FindFileIgnoringCase(executableFolder, "Settings.ini")) {
+        folder = WithoutTrailingSlashes(executableFolder);
+    } else {
+        // The XDG rule: a relative XDG_DATA_HOME is ignored.
+        std::string dataHome = environment.xdgDataHome;
+        if (dataHome.empty() || dataHome.front() != '/') {
+            if (environment.home.empty()) {
+                result.error = "the program folder cannot be placed: neither XDG_DATA_HOME "
+                               "nor HOME is set";
+                return result;
+            }
+            dataHome = JoinPath(environment.home, ".local/share");
+        }
+        folder = JoinPath(WithoutTrailingSlashes(dataHome), "Radarquill");
+        const std::string shipped = (fs::path(executableFolder) / ".." / "share" / "radarquill")
+                                        .lexically_normal()
+                                        .string();
+        const std::string tree = WithoutTrailingSlashes(shipped);
+        if (!FolderExists(tree)) {
+            result.error = "the program folder " + folder + " cannot be filled: the shipped " +
+                           "folder " + tree + " is missing";
+            return result;
+        }
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (ec || !FolderExists(folder)) {
+            result.error = "the program folder " + folder +
+                           " cannot be created: " + (ec ? ec.message() : "it is not a folder");
+            return result;
+        }
+        const std::string seedError = SeedProgramFolder(tree, folder);
+        if (!seedError.empty()) {
+            result.error = "the program folder " + folder + " cannot be filled: " + seedError;
+            return result;
+        }
+        result.installed = true;
+    }
+    if (access(folder.c_str(), R_OK | X_OK) != 0) {
+        result.error = "the program folder " + folder + " cannot be read: " + Reason(errno);
+        return result;
+    }
+    if (access(folder.c_str(), W_OK) != 0) {
+        result.error = "the program folder " + folder + " cannot be written: " + Reason(errno);
+        return result;
+    }
+    result.folder = folder;
+    return result;
+}
+
+} // namespace rq
