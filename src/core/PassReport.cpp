@@ -62,7 +62,7 @@ void PassReport::Add(std::string_view file, std::uint64_t line, std::string_view
 {
     ++m_count;
     const std::uint32_t number = ReasonNumber(reason, 1);
-    if (m_rows.size() >= kMostEntries)
+    if (m_rows.size() >= kMostEntries || !m_keepEntries)
         return;
     text = text.substr(0, kMostTextBytes);
     m_rows.push_back(
@@ -106,6 +106,12 @@ void PassReport::Clear()
     m_textBlocks.clear();
     m_totals.clear();
     m_count = 0;
+}
+
+void PassReport::ShrinkToFit()
+{
+    if (!m_textBlocks.empty())
+        m_textBlocks.back().shrink_to_fit();
 }
 
 std::vector<PassReportEntry> PassReport::Entries() const

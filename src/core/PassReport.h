@@ -36,6 +36,12 @@ public:
     // Another report's entries and totals after this one's (as if added here in turn).
     void Append(const PassReport& other);
     void Clear();
+    // Gives back the room the text store has beyond what it holds (for a report kept a while).
+    void ShrinkToFit();
+    // Off: lines are only counted, no entry is kept (for a part of a pass whose entries would
+    // come after a report already full).
+    void KeepEntries(bool keep) { m_keepEntries = keep; }
+    bool Full() const { return m_rows.size() >= kMostEntries; }
 
     // The kept entries, as copies.
     std::vector<PassReportEntry> Entries() const;
@@ -78,6 +84,7 @@ private:
     std::vector<std::string> m_textBlocks;
     std::vector<std::pair<std::string, std::uint64_t>> m_totals;
     std::uint64_t m_count = 0;
+    bool m_keepEntries = true;
 };
 
 // A field of a report as UTF-8 for display: kept when it is UTF-8, else read as Windows-1252.

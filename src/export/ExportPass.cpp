@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -576,6 +577,7 @@ std::optional<ExportPassResult> ExportOnWorkers(AppState& state, const std::stri
     const cSettingsClass& settings = *state.settings;
     const bool wide = WideLineScanAvailable();
     std::vector<TextReader> readers(workers);
+    std::atomic<bool> reportFull = false;
     const auto exportFile = [&](std::size_t worker, std::size_t file, Workers::Sink& sink,
                                 Workers::Outcome& outcome) {
         const ExportWorkItem& item = items[file];
@@ -585,6 +587,8 @@ std::optional<ExportPassResult> ExportOnWorkers(AppState& state, const std::stri
         outcome.opened = true;
         LineContext context(matcher, settings, outcome.counts, sink);
         context.StartFile(item.fileType, item.speedText);
+        // Once the pass's report is full, a later file's lines are only counted.
+        outcome.report.KeepEntries(!reportFull.load(std::memory_order_relaxed));
         context.StartReport(&outcome.report, item.path);
         std::string_view block;
         while (!sink.Stopped() && reader.ReadBlock(block)) {
@@ -592,6 +596,8 @@ std::optional<ExportPassResult> ExportOnWorkers(AppState& state, const std::stri
             context.Flush();
         }
         outcome.readFailed = reader.Failed();
+        // The outcome may wait a while for its turn.
+        outcome.report.ShrinkToFit();
         reader.Close();
     };
     // Declared after the readers, so that its threads are joined before they go.
@@ -628,6 +634,8 @@ std::optional<ExportPassResult> ExportOnWorkers(AppState& state, const std::stri
         if (outcome.readFailed)
             return Fail(Failure::CameraFileNotRead, item.path);
         state.exportReport.Append(outcome.report);
+        if (state.exportReport.Full())
+            reportFull.store(true, std::memory_order_relaxed);
         if (writer.Failed())
             return Fail(Failure::TargetNotWritten, target);
     }
