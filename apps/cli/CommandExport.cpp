@@ -1,6 +1,7 @@
 #include "CliContext.h"
 #include "CliJson.h"
 #include "CliReport.h"
+#include "InterruptGuard.h"
 #include "PrivateFolder.h"
 #include "TerminalProgress.h"
 
@@ -81,7 +82,8 @@ std::optional<ExportOptions> ParseOptions(CliContext& context)
 
 std::string FailureText(const ExportPassResult& result, const std::string& target, bool toStdout)
 {
-    if (toStdout && result.failure != ExportPassResult::Failure::CameraFileNotRead)
+    if (toStdout && result.failure != ExportPassResult::Failure::CameraFileNotRead &&
+        result.failure != ExportPassResult::Failure::Interrupted)
         return "cannot write the speed camera file to standard output";
     const std::string& shownTarget = target;
     switch (result.failure) {
@@ -92,6 +94,13 @@ std::string FailureText(const ExportPassResult& result, const std::string& targe
                (toStdout ? "; nothing was written" : "; the speed camera file was left as it was");
     case ExportPassResult::Failure::TargetNotWritten:
         return "writing the speed camera file " + shownTarget + " failed; it was left as it was";
+    case ExportPassResult::Failure::TargetBusy:
+        return "another export is writing the speed camera file " + shownTarget +
+               " at this moment; this export wrote nothing to it";
+    case ExportPassResult::Failure::Interrupted:
+        return toStdout ? std::string("the export was interrupted; nothing was written")
+                        : "the export was interrupted; the speed camera file " + shownTarget +
+                              " was left as it was";
     case ExportPassResult::Failure::None:
         break;
     }
@@ -154,12 +163,17 @@ int RunExport(CliContext& context)
             cameras += state.exportCounters.camerasExported[t];
         progress.Show(ProgressText("export", filesStarted++, files, cameras));
     };
+    // A stop signal ends the pass as a failure; main then ends with the signal's status.
+    InterruptGuard interrupt;
     ExportPassOptions passOptions;
     passOptions.layout = options->layout;
+    passOptions.interrupted = [&interrupt] { return interrupt.Requested(); };
     ExportPassResult result = RunExportPassDetailed(state, target, showProgress, passOptions);
     progress.Clear();
+    if (!result.leftover.empty())
+        context.err << "radarquill-cli: note: " << result.leftover << "\n";
     if (result.Succeeded() && toStdout && !CopyToStream(folder, target, context.streams.out))
-        result = {ExportPassResult::Failure::TargetNotWritten, target};
+        result = {ExportPassResult::Failure::TargetNotWritten, target, {}};
 
     QJsonObject json{{"command", "export"},
                      {"mode", ModeName(options->mode)},

@@ -46,6 +46,12 @@ ImportRun::~ImportRun() = default;
 ImportVerdict ImportRun::Run(ImportSourceKind kind)
 {
     m_kind = kind;
+    // Emptying the target for sources that cannot be read would lose every camera file.
+    if (!m_sourceFiles && !SourceFolderReadable(ImportSourceFolder(m_state, kind))) {
+        m_sourceUnreadable = true;
+        m_observer.UpdateImportStatus(ImportStatusMode::Incomplete);
+        return ImportVerdict::Incomplete;
+    }
     if (!DeleteTargetFiles(ImportTargetFolder(m_state)))
         return ImportVerdict::TargetNotEmptied;
     m_filesModified = true;

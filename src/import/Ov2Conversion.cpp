@@ -148,7 +148,8 @@ std::string CleanPointName(std::string_view text)
 }
 
 bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath,
-                    int sourceStructure, std::int64_t* cutNames, PassReport* report)
+                    int sourceStructure, std::int64_t* cutNames, IImportObserver* observer,
+                    PassReport* report)
 {
     std::int64_t cuts = 0;
     std::uint64_t recordStart = 0;
@@ -217,6 +218,8 @@ bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath
                 if (block.size() >= kBlock) {
                     writer.Write(block);
                     block.clear();
+                    if (observer && observer->CancelRequested())
+                        ok = false;
                 }
             }
         } else {
@@ -230,14 +233,17 @@ bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath
         fault("read error");
     }
     reader.Close();
-    if (!writer.Close()) {
-        if (ok)
-            fault("target not written");
-        ok = false;
-    }
     if (cutNames)
         *cutNames = cuts;
-    return ok;
+    if (!ok) {
+        writer.Abandon();
+        return false;
+    }
+    if (!writer.Close()) {
+        fault("target not written");
+        return false;
+    }
+    return true;
 }
 
 bool ConvertOv2Files(const std::string& sourceFolder, const std::string& targetFolder,
@@ -298,8 +304,11 @@ bool ConvertOv2FileList(const std::vector<std::string>& sourcePaths,
             report->Add(source, 0, "name taken ignoring case, written as " + targetName, {});
         const std::string target = JoinPath(targetFolder, targetName);
         std::int64_t cuts = 0;
-        if (!ConvertOv2File(source, target, sourceStructure, &cuts, report)) {
+        if (!ConvertOv2File(source, target, sourceStructure, &cuts, &observer, report)) {
+            if (observer.CancelRequested())
+                break;
             ++failures;
+            // An older file of that name would pass for this file's output.
             DeleteFile(target);
         } else if (cutNames) {
             *cutNames += cuts;

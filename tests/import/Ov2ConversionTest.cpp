@@ -393,14 +393,15 @@ TEST(ConvertOv2File, ReportsWhyAndWhereAFileFails)
         SCOPED_TRACE(row.name);
         const std::string source = folder.Write("in.ov2", row.bytes);
         PassReport report;
-        EXPECT_FALSE(ConvertOv2File(source, folder / "out.asc", 2, nullptr, &report));
+        EXPECT_FALSE(ConvertOv2File(source, folder / "out.asc", 2, nullptr, nullptr, &report));
         ASSERT_EQ(report.Entries().size(), 1u);
         EXPECT_EQ(report.Entries()[0].file, source);
         EXPECT_EQ(report.Entries()[0].line, row.offset);
         EXPECT_EQ(report.Entries()[0].reason, row.reason);
     }
     PassReport report;
-    EXPECT_FALSE(ConvertOv2File(folder / "none.ov2", folder / "out.asc", 2, nullptr, &report));
+    EXPECT_FALSE(
+        ConvertOv2File(folder / "none.ov2", folder / "out.asc", 2, nullptr, nullptr, &report));
     ASSERT_EQ(report.Entries().size(), 1u);
     EXPECT_EQ(report.Entries()[0].reason, "file not readable");
 }
