@@ -2,6 +2,7 @@
 
 #include "platform/AsciiText.h"
 #include "platform/FileServices.h"
+#include "platform/ITrash.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -25,7 +26,8 @@ std::vector<std::string> SourceFileNames(const std::string& folder, std::string_
     if (!listing)
         return names;
     for (auto& name : listing->names) {
-        if (HasExtension(name, extension))
+        // Hidden files are passed over, as the catalogue passes over hidden camera files.
+        if (HasExtension(name, extension) && !name.starts_with('.'))
             names.push_back(std::move(name));
     }
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
@@ -43,7 +45,7 @@ std::int32_t CountFolderFiles(const std::string& folder, std::string_view extens
         return 0;
     std::int64_t count = 0;
     for (const auto& name : listing->names) {
-        if (extension.empty() || HasExtension(name, extension))
+        if (extension.empty() || (HasExtension(name, extension) && !name.starts_with('.')))
             ++count;
     }
     return static_cast<std::int32_t>(
@@ -62,6 +64,21 @@ bool DeleteTargetFiles(const std::string& folder)
         DeleteFile(JoinPath(folder, name)); // a file that stays is seen below
     auto after = ListFolderFilesAndLinks(folder);
     return after && after->complete && after->names.empty();
+}
+
+bool EmptyTargetFolder(const std::string& folder, ITrash* trash, std::int32_t& trashed)
+{
+    trashed = 0;
+    if (trash && FolderExists(folder)) {
+        if (auto listing = ListFolderFiles(folder)) {
+            for (const auto& name : listing->names) {
+                if (trash->MoveToTrash(JoinPath(folder, name)) &&
+                    trashed < std::numeric_limits<std::int32_t>::max())
+                    ++trashed;
+            }
+        }
+    }
+    return DeleteTargetFiles(folder);
 }
 
 bool SourceFolderReadable(const std::string& folder)

@@ -7,13 +7,17 @@
 
 namespace rq {
 
+class ITrash;
+
 // Names of the plain files of a folder whose last four characters equal the extension
 // (".ov2", ".txt"), letter case ignored, in name order ignoring case: the order a user sees
 // in a file manager, and the same on every run whatever order the file system lists in.
+// Hidden files (names starting with ".") are left out.
 std::vector<std::string> SourceFileNames(const std::string& folder, std::string_view extension);
 
 // The number of plain files of the folder whose last four characters equal the extension,
-// letter case ignored; every plain file when the extension is empty; 0 when the folder does
+// letter case ignored, hidden ones left out; every plain file when the extension is empty
+// (as the target folder is emptied); 0 when the folder does
 // not exist. Subfolders are neither counted nor entered.
 std::int32_t CountFolderFiles(const std::string& folder, std::string_view extension);
 
@@ -21,6 +25,11 @@ std::int32_t CountFolderFiles(const std::string& folder, std::string_view extens
 // link (never what it points to); subfolders and their contents stay. True when the folder
 // exists and holds no file and no link afterwards.
 bool DeleteTargetFiles(const std::string& folder);
+
+// DeleteTargetFiles, with the files first offered to the trash, so that a user can get them
+// back: every file the trash takes is counted in `trashed`; the rest are deleted as before.
+// Without a trash it is DeleteTargetFiles.
+bool EmptyTargetFolder(const std::string& folder, ITrash* trash, std::int32_t& trashed);
 
 // False when something stands at the source folder's path that cannot be listed in full (a
 // file, a FIFO, a dangling link, a folder that refuses its listing). A missing folder is

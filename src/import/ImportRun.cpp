@@ -35,8 +35,8 @@ std::string CountText(std::int64_t count, std::string_view captionWord)
     return text;
 }
 
-ImportRun::ImportRun(const AppState& state, IImportObserver& observer)
-    : m_state(state), m_observer(observer),
+ImportRun::ImportRun(const AppState& state, IImportObserver& observer, ITrash* trash)
+    : m_state(state), m_observer(observer), m_trash(trash),
       m_text(std::make_unique<TextConversion>(state, observer))
 {
 }
@@ -45,13 +45,14 @@ ImportRun::~ImportRun() = default;
 
 ImportVerdict ImportRun::Run(ImportSourceKind kind)
 {
+    m_kind = kind;
     // Emptying the target for sources that cannot be read would lose every camera file.
     if (!m_sourceFiles && !SourceFolderReadable(ImportSourceFolder(m_state, kind))) {
         m_sourceUnreadable = true;
         m_observer.UpdateImportStatus(ImportStatusMode::Incomplete);
         return ImportVerdict::Incomplete;
     }
-    if (!DeleteTargetFiles(ImportTargetFolder(m_state)))
+    if (!EmptyTargetFolder(ImportTargetFolder(m_state), m_trash, m_trashedFiles))
         return ImportVerdict::TargetNotEmptied;
     m_filesModified = true;
     m_observer.UpdateImportStatus(ImportStatusMode::Ready);
@@ -59,11 +60,12 @@ ImportVerdict ImportRun::Run(ImportSourceKind kind)
 
     bool complete = false;
     if (kind == ImportSourceKind::Ov2) {
-        const bool converted = m_sourceFiles
-                                   ? ConvertOv2FileList(*m_sourceFiles, ImportTargetFolder(m_state),
-                                                        m_state.settings->SourceStructure(),
-                                                        m_observer, &m_failedOv2Files)
-                                   : ConvertOv2Files(m_state, m_observer, &m_failedOv2Files);
+        const bool converted =
+            m_sourceFiles
+                ? ConvertOv2FileList(*m_sourceFiles, ImportTargetFolder(m_state),
+                                     m_state.settings->SourceStructure(), m_observer,
+                                     &m_failedOv2Files, nullptr, &m_ov2Report)
+                : ConvertOv2Files(m_state, m_observer, &m_failedOv2Files, nullptr, &m_ov2Report);
         complete = converted && !m_observer.CancelRequested();
     } else {
         if (!m_observer.CancelRequested()) {

@@ -69,6 +69,16 @@ constexpr std::array<CaptionInfo, kCaptionCount> kCaptions = {{
     {"ButtonStart", "Start", P},
     {"ButtonCancel", "Cancel", P},
     {"ButtonFinish", "Finish", P},
+    {"ButtonDetails", "Details\xE2\x80\xA6", P},
+    {"TitlePassReport", "Lines Passed Over", P},
+    {"LabelReportFile", "File", P},
+    {"LabelReportLine", "Line", P},
+    {"LabelReportReason", "Reason", P},
+    {"LabelReportText", "Text", P},
+    {"FrameReportTotals", "Totals", P},
+    {"ButtonSaveReport", "Save", P},
+    {"ButtonCloseReport", "Close", P},
+    {"TitleSaveReportDialogue", "Save Lines Passed Over", P},
 }};
 // clang-format on
 
@@ -137,10 +147,14 @@ std::string cNamesClass::Caption(std::string_view key, std::string_view builtIn,
     return ReadCaption(key, builtIn, rule);
 }
 
-std::string cNamesClass::ReadCaption(std::string_view key, std::string_view builtIn,
-                                     CaseRule rule) const
+std::string cNamesClass::Text(std::string_view key, std::string_view builtIn) const
 {
-    std::string raw(builtIn);
+    auto value = ReadValue(key);
+    return value ? *value : std::string(builtIn);
+}
+
+std::optional<std::string> cNamesClass::ReadValue(std::string_view key) const
+{
     if (m_enabled) {
         // The file is found ignoring the letter case of its name; the list shows it in
         // proper case whatever it is called on disk.
@@ -153,11 +167,18 @@ std::string cNamesClass::ReadCaption(std::string_view key, std::string_view buil
                 if (auto value = ReadIniValue(*bytes, m_section, key)) {
                     const std::string_view cut = FirstCharacters(*value, kMaxValueLength);
                     if (!cut.empty())
-                        raw.assign(cut);
+                        return std::string(cut);
                 }
             }
         }
     }
+    return std::nullopt;
+}
+
+std::string cNamesClass::ReadCaption(std::string_view key, std::string_view builtIn,
+                                     CaseRule rule) const
+{
+    std::string raw = ReadValue(key).value_or(std::string(builtIn));
     std::string caption = FormatCaption(raw, rule);
     // A value made only of quotes and "&" would leave a control without any text.
     if (caption.empty())

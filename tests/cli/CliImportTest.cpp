@@ -12,6 +12,7 @@
 #include <QJsonObject>
 
 #include <csignal>
+#include <cstdio>
 #include <sstream>
 
 namespace rq::cli {
@@ -104,6 +105,33 @@ TEST_F(CliImportTest, TextImportPrintsTheCameraCountAndEndsIncompleteOnABadType)
               CrLfLines({"; Generic Ascii file created by Radarquill. (Extended with DirType and "
                          "Direction).",
                          "", "1.0, 51.0, \"Fixed Camera\", 1, 90"}));
+}
+
+TEST_F(CliImportTest, ReportNamesEveryLinePassedOverAndItsReason)
+{
+    program.Write("Settings.ini", "[Settings]\nSourceStructure=2\n[ImportTypes]\n31=1\n");
+    program.MakeFolder("asc");
+    program.Write("import/txt/a.txt",
+                  CrLfLines({"IDX,X,Y,TYPE,SPEED,DirType,Direction", "0,1.0,51.0,31,50,1,90",
+                             "1,2.0,52.0,7,50,0,0", "3.0,53.0\r,1,50"}));
+    const std::string report = program / "report.tsv";
+    const auto run = Run({"--normal", "import", "txt", "--report", report, "--json", "-"});
+    EXPECT_EQ(run.status, 1);
+    const std::string a = program / "import/txt/a.txt";
+    EXPECT_EQ(ReadBytes(report), "file\tline\treason\ttext\r\n" + a +
+                                     "\t3\ttype 7\t1,2.0,52.0,7,50,0,0\r\n" + a +
+                                     "\t4\tcarriage return in a field\t3.0,53.0\\r,1,50\r\n");
+    EXPECT_NE(run.err.find("radarquill-cli: passed over: type 7: 1\n"
+                           "radarquill-cli: passed over: carriage return in a field: 1\n"),
+              std::string::npos);
+    // The CR line is said as such, not as a type.
+    EXPECT_NE(run.err.find("1 line(s) with a camera type other than 1 to 5"), std::string::npos);
+    EXPECT_NE(run.err.find("1 line(s) with a carriage return inside a field"), std::string::npos);
+    const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
+    EXPECT_EQ(json["camerasRead"].toInt(), 1);
+    EXPECT_EQ(json["passedOver"].toObject()["total"].toInt(), 2);
+    EXPECT_EQ(json["passedOver"].toObject()["reasons"].toArray()[0].toObject()["reason"].toString(),
+              "type 7");
 }
 
 TEST_F(CliImportTest, CountsUseTheChosenLanguage)
@@ -216,6 +244,42 @@ TEST(InterruptGuard, EachStopSignalAsksToCancelOnlyWhileTheGuardLives)
         InterruptGuard next;
         EXPECT_FALSE(next.Requested());
     }
+}
+
+TEST_F(CliImportTest, SaysHowManyFilesWentToTheTrash)
+{
+    // Takes every file but the one it refuses, which the import then deletes.
+    class Trash : public ITrash
+    {
+    public:
+        explicit Trash(std::string folder) : m_folder(std::move(folder)) {}
+        bool MoveToTrash(const std::string& path) override
+        {
+            const std::string name = path.substr(path.rfind('/') + 1);
+            return name != "refused.asc" &&
+                   std::rename(path.c_str(), (m_folder + "/" + name).c_str()) == 0;
+        }
+
+    private:
+        std::string m_folder;
+    };
+    program.Write("asc/Old.asc", "old");
+    program.Write("asc/readme.bak", "notes");
+    program.Write("asc/refused.asc", "");
+    program.MakeFolder("trash");
+    program.MakeFolder("import/ov2");
+    Trash trash(program / "trash");
+    std::istringstream in;
+    std::ostringstream out, err;
+    const int status = RunCli({"--normal", "import", "ov2"}, program.Path(), store,
+                              CliStreams{in, out, err, false, &trash});
+    EXPECT_EQ(status, 0) << err.str();
+    EXPECT_EQ(out.str(), "Source Folder  ./import/ov2/*.ov2  0 File(s)\n"
+                         "Target Folder  ./asc/*.asc  0 File(s)\n"
+                         "Moved to the trash  2 File(s)\n"
+                         "Finished\n");
+    EXPECT_EQ(ReadBytes(program / "trash/readme.bak"), "notes");
+    EXPECT_EQ(ReadBytes(program / "asc/refused.asc"), "<missing>");
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 
 #include "ExportFixture.h"
 #include "core/UserSettings.h"
+#include "support/AccessibleNames.h"
 #include "ui/common/ThemeColours.h"
 #include "ui/export/ExportCameras.h"
+#include "ui/export/frmExport.h"
 #include "ui/map/frmMap.h"
 
 #include <QApplication>
@@ -125,6 +127,30 @@ TEST_F(frmResultsTest, StandsBesideTheMainWindowInAFixedSize)
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
 }
 
+// The export's two windows: what their title bars offer, that they stand over the main window
+// (so they share its icon and stacking) and that a screen reader can name each control.
+TEST_F(frmResultsTest, TitleBarsSayWhatTheExportWindowsAllowAndEveryControlIsNamed)
+{
+    frmResults results(state, names, store, &mainWindow);
+    frmExport progress(state, names, store, &mainWindow, &clock);
+    struct Row
+    {
+        const char* label;
+        QWidget* window;
+        bool close;
+    };
+    // The pass cannot be cancelled: no close button while it runs.
+    for (const Row& row : {Row{"results", &results, true}, Row{"progress", &progress, false}}) {
+        SCOPED_TRACE(row.label);
+        const Qt::WindowFlags flags = row.window->windowFlags();
+        EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+        EXPECT_FALSE(flags & (Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint));
+        EXPECT_EQ(bool(flags & Qt::WindowCloseButtonHint), row.close);
+        EXPECT_EQ(row.window->parentWidget(), &mainWindow);
+        EXPECT_EQ(test::ControlsWithoutAccessibleName(row.window), QStringList());
+    }
+}
+
 TEST_F(frmResultsTest, TheCheckBoxShowsAndPersistsShowResultsAtEachClick)
 {
     struct Row
@@ -180,6 +206,8 @@ TEST_F(frmResultsTest, ShowOnMapOpensTheMapOnTheLastExport)
     }
     AddCameraFile(1, "Fixed_Camera_050", test::kThreeCameras);
     state.exportWorkList = {{folder / "asc/Fixed_Camera_050.asc", 1, "50"}};
+    state.exportReport.Add(folder / "asc/Fixed_Camera_050.asc", 3, "coordinates",
+                           "5, 52, \"Camera C\"");
     QTimer::singleShot(0, [] {
         auto* results = qobject_cast<frmResults*>(QApplication::activeModalWidget());
         ASSERT_NE(results, nullptr);
@@ -192,7 +220,10 @@ TEST_F(frmResultsTest, ShowOnMapOpensTheMapOnTheLastExport)
     ASSERT_NE(map, nullptr);
     EXPECT_TRUE(map->isVisible());
     EXPECT_FALSE(map->isModal());
-    EXPECT_EQ(map->Cameras().Size(), 2u); // the third camera's coordinates are not valid
+    // The two the export wrote, and the one it skipped (its coordinates lack a "."), marked.
+    ASSERT_EQ(map->Cameras().Size(), 3u);
+    EXPECT_EQ(map->Cameras().Cameras()[2].flags & MapCamera::kSkipped, MapCamera::kSkipped);
+    EXPECT_EQ(map->Cameras().Cameras()[2].line, 3u);
     map->close();
     qputenv("XDG_CACHE_HOME", oldCache);
 }

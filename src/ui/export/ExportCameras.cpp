@@ -4,12 +4,14 @@
 #include "core/UserSettings.h"
 #include "export/ExportWorkList.h"
 #include "formats/SpeedCameraTextFormat.h"
+#include "localisation/WindowTexts.h"
 #include "ui/common/UiText.h"
 #include "ui/export/frmExport.h"
 #include "ui/export/frmResults.h"
 #include "ui/map/frmMap.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 namespace rq {
 
@@ -37,7 +39,54 @@ bool TakeAnswer(const std::optional<QString>& answer, std::string& path)
     return true;
 }
 
+QString Said(const cNamesClass& names, const WindowText& entry)
+{
+    return ToDisplay(names.Text(entry.key, entry.builtIn));
+}
+
+// Why the target's folder could not take the file, where that can be told.
+QString FolderTrouble(const cNamesClass& names, const std::string& target)
+{
+    const QFileInfo folder(QFileInfo(PathToQString(target)).absolutePath());
+    if (!folder.isDir())
+        return Said(names, text::kExportFolderMissing);
+    if (!folder.isWritable())
+        return Said(names, text::kExportFolderReadOnly);
+    return {};
+}
+
 } // namespace
+
+QString ExportFailureMessage(const ExportPassResult& result, const cNamesClass& names)
+{
+    QString what;
+    QString why;
+    switch (result.failure) {
+    case ExportPassResult::Failure::None:
+        return {};
+    case ExportPassResult::Failure::TargetNotOpened:
+        what = Said(names, text::kExportTargetNotCreated);
+        why = FolderTrouble(names, result.path);
+        break;
+    case ExportPassResult::Failure::TargetNotWritten:
+        what = Said(names, text::kExportTargetNotWritten);
+        why = FolderTrouble(names, result.path);
+        break;
+    case ExportPassResult::Failure::CameraFileNotRead:
+        what = Said(names, text::kExportCameraFileNotRead);
+        break;
+    case ExportPassResult::Failure::TargetBusy:
+        what = Said(names, text::kExportTargetBusy);
+        break;
+    case ExportPassResult::Failure::Interrupted:
+        // The program is being stopped; nobody is there to read a message.
+        return {};
+    }
+    QString message = what + QStringLiteral("\n\n") + PathToQString(result.path);
+    if (!why.isEmpty())
+        message += QStringLiteral("\n") + why;
+    return message;
+}
 
 bool AskSaveAsTarget(QWidget* mainWindow, const AppState& state, const cNamesClass& names,
                      IDialogs& dialogs, std::string& path)
@@ -91,6 +140,9 @@ bool ExportCameras(QWidget* mainWindow, AppState& state, const cNamesClass& name
     window.SetExportFileName(target);
     window.exec();
     resultsValid = window.ExportResultsValid();
+    if (!ExportFailureMessage(window.PassResult(), names).isEmpty())
+        dialogs.ShowExclamation(mainWindow, window.windowTitle(),
+                                ExportFailureMessage(window.PassResult(), names));
     return true;
 }
 
@@ -99,8 +151,15 @@ void ShowExportResults(QWidget* mainWindow, const AppState& state, const cNamesC
 {
     frmResults window(state, names, store, mainWindow);
     window.exec();
-    if (window.ShowOnMapAsked())
-        ShowCamerasOnMap(mainWindow, MapFilesOfLastExport(state), *state.settings, names, store);
+    if (window.ShowOnMapAsked()) {
+        // The skipped cameras of the report too, marked, where their lines give a place.
+        const std::vector<PassReportEntry> entries = state.exportReport.Entries();
+        std::vector<PassedOverLine> passedOver;
+        for (const PassReportEntry& entry : entries)
+            passedOver.push_back({entry.file, entry.line, entry.text});
+        ShowCamerasOnMap(mainWindow, MapFilesOfLastExport(state), *state.settings, names, store,
+                         passedOver);
+    }
 }
 
 bool RunExportCommand(QWidget* mainWindow, AppState& state, const cNamesClass& names,

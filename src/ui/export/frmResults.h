@@ -40,6 +40,8 @@ private:
     void LayoutControls();
     void ApplyHeadingColours();
 
+    const AppState& m_state;
+    const cNamesClass& m_names;
     IUserSettingsStore& m_store;
     QGroupBox* m_frameMain = nullptr;
     std::array<QLabel*, 3> m_headings{};
@@ -51,6 +53,8 @@ private:
     QPushButton* m_buttonClose = nullptr;
     QPushButton* m_buttonShowOnMap = nullptr;
     bool m_showOnMap = false;
+    // Opens the lines the pass skipped, with their reasons.
+    QPushButton* m_buttonDetails = nullptr;
     bool m_colouring = false;
 };
 

@@ -1,6 +1,7 @@
 // The controls of the import window: where each sits, its caption, its tab order.
 #include "ui/import/frmImport.h"
 
+#include "localisation/WindowTexts.h"
 #include "localisation/cNamesClass.h"
 #include "ui/common/FitCaptions.h"
 #include "ui/common/ThemeColours.h"
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+
+#include <utility>
 
 namespace rq {
 
@@ -48,6 +51,13 @@ void frmImport::CreateControls()
     m_buttonFinish =
         MakeControl<QPushButton>(this, QStringLiteral("ButtonFinish"), 344, 324, 113, 25);
     m_buttonFinish->setEnabled(false);
+    // Nor does Enter start the run from another control, as a dialog's default button would.
+    m_buttonStart->setAutoDefault(false);
+    m_buttonStart->setDefault(false);
+    // The lines or files the run passed over; enabled once a run has passed over any.
+    m_buttonDetails =
+        MakeControl<QPushButton>(this, QStringLiteral("ButtonDetails"), 464, 324, 57, 25);
+    m_buttonDetails->setEnabled(false);
     m_escapeButton = m_buttonCancel;
     SetTabOrder();
 }
@@ -98,8 +108,9 @@ void frmImport::CreateActions()
 void frmImport::SetTabOrder()
 {
     // Labels, frames and pictures take no focus; of the rest this is the window's order.
-    const std::array<QWidget*, 6> order = {m_buttonStart,     m_buttonCancel,    m_buttonFinish,
-                                           m_optionSource[1], m_optionSource[2], m_checkDelete};
+    const std::array<QWidget*, 7> order = {m_buttonStart,   m_buttonCancel,    m_buttonFinish,
+                                           m_buttonDetails, m_optionSource[1], m_optionSource[2],
+                                           m_checkDelete};
     for (std::size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -117,17 +128,34 @@ void frmImport::ApplyCaptions()
     m_buttonStart->setText(ToDisplay(n.ButtonStart()));
     m_buttonCancel->setText(ToDisplay(n.ButtonCancel()));
     m_buttonFinish->setText(ToDisplay(n.ButtonFinish()));
+    m_buttonDetails->setText(ToDisplay(n.ButtonDetails()));
     m_optionSource[1]->setText(ToDisplay(n.OptionSourceOV2Files()));
     m_optionSource[2]->setText(ToDisplay(n.OptionSourceTXTFiles()));
     m_checkDelete->setText(ToDisplay(n.CheckDeleteExistingFiles()) + QStringLiteral(" ..."));
+    // The pictures and the camera count say nothing by themselves to a screen reader.
+    const auto said = [&n](const WindowText& entry) {
+        return ToDisplay(n.Text(entry.key, entry.builtIn));
+    };
+    const std::array<std::pair<QLabel*, WindowText>, 4> pictures = {{
+        {m_pictureDelete, text::kToolTipPictureDelete},
+        {m_pictureNoDelete, text::kToolTipPictureNoDelete},
+        {m_pictureFinished, text::kToolTipPictureFinished},
+        {m_pictureIncomplete, text::kToolTipPictureIncomplete},
+    }};
+    for (const auto& [picture, entry] : pictures) {
+        picture->setAccessibleName(said(entry));
+        picture->setToolTip(said(entry));
+    }
+    m_labelAddedRecords->setAccessibleName(ToDisplay(n.LabelNumberOfCameras()));
     FitCaptions();
 }
 
 void frmImport::FitCaptions()
 {
-    const std::array<QWidget*, 10> captioned = {
-        m_labelSourceName, m_labelTargetName, m_frameSelections, m_frameActions,    m_buttonStart,
-        m_buttonCancel,    m_buttonFinish,    m_optionSource[1], m_optionSource[2], m_checkDelete,
+    const std::array<QWidget*, 11> captioned = {
+        m_labelSourceName, m_labelTargetName, m_frameSelections, m_frameActions,
+        m_buttonStart,     m_buttonCancel,    m_buttonFinish,    m_buttonDetails,
+        m_optionSource[1], m_optionSource[2], m_checkDelete,
     };
     rq::FitCaptions({captioned.begin(), captioned.end()}, font());
 }

@@ -244,10 +244,11 @@ void frmMap::OnTileServer()
 
 frmMap* ShowCamerasOnMap(QWidget* owner, const std::vector<MapFile>& files,
                          const cSettingsClass& settings, const cNamesClass& names,
-                         IUserSettingsStore& store)
+                         IUserSettingsStore& store, const std::vector<PassedOverLine>& passedOver)
 {
     MapCameraSet cameras;
     LoadMapCameras(files, settings, cameras);
+    AddPassedOverLines(cameras, passedOver);
     if (owner) {
         if (frmMap* old = owner->findChild<frmMap*>(QString(), Qt::FindDirectChildrenOnly)) {
             old->close();

@@ -82,8 +82,10 @@ private:
 
 // Opens the map on the cameras of the files, as the export reads them, in place of any map
 // window the owner has open. Returns the window (it deletes itself when closed).
+// passedOver: lines the export passed over, shown marked where they give a place.
 frmMap* ShowCamerasOnMap(QWidget* owner, const std::vector<MapFile>& files,
                          const cSettingsClass& settings, const cNamesClass& names,
-                         IUserSettingsStore& store);
+                         IUserSettingsStore& store,
+                         const std::vector<PassedOverLine>& passedOver = {});
 
 } // namespace rq
