@@ -69,6 +69,16 @@ constexpr std::array<CaptionInfo, kCaptionCount> kCaptions = {{
     {"ButtonStart", "Start", P},
     {"ButtonCancel", "Cancel", P},
     {"ButtonFinish", "Finish", P},
+    {"ButtonDetails", "Details\xE2\x80\xA6", P},
+    {"TitlePassReport", "Lines Passed Over", P},
+    {"LabelReportFile", "File", P},
+    {"LabelReportLine", "Line", P},
+    {"LabelReportReason", "Reason", P},
+    {"LabelReportText", "Text", P},
+    {"FrameReportTotals", "Totals", P},
+    {"ButtonSaveReport", "Save", P},
+    {"ButtonCloseReport", "Close", P},
+    {"TitleSaveReportDialogue", "Save Lines Passed Over", P},
 }};
 // clang-format on
 
@@ -129,6 +139,12 @@ std::string cNamesClass::Caption(CaptionKey key) const
 {
     const CaptionInfo& info = CaptionInfoOf(key);
     return ReadCaption(info.key, info.builtIn, info.rule);
+}
+
+std::string cNamesClass::Caption(std::string_view key, std::string_view builtIn,
+                                 CaseRule rule) const
+{
+    return ReadCaption(key, builtIn, rule);
 }
 
 std::string cNamesClass::Text(std::string_view key, std::string_view builtIn) const
