@@ -1,5 +1,6 @@
 #include "CliContext.h"
 #include "CliJson.h"
+#include "InterruptGuard.h"
 #include "PrivateFolder.h"
 #include "TerminalProgress.h"
 
@@ -64,7 +65,8 @@ std::optional<ExportOptions> ParseOptions(CliContext& context)
 
 std::string FailureText(const ExportPassResult& result, const std::string& target, bool toStdout)
 {
-    if (toStdout && result.failure != ExportPassResult::Failure::CameraFileNotRead)
+    if (toStdout && result.failure != ExportPassResult::Failure::CameraFileNotRead &&
+        result.failure != ExportPassResult::Failure::Interrupted)
         return "cannot write the speed camera file to standard output";
     const std::string& shownTarget = target;
     switch (result.failure) {
@@ -75,6 +77,13 @@ std::string FailureText(const ExportPassResult& result, const std::string& targe
                (toStdout ? "; nothing was written" : "; the speed camera file was left as it was");
     case ExportPassResult::Failure::TargetNotWritten:
         return "writing the speed camera file " + shownTarget + " failed; it was left as it was";
+    case ExportPassResult::Failure::TargetBusy:
+        return "another export is writing the speed camera file " + shownTarget +
+               " at this moment; this export wrote nothing to it";
+    case ExportPassResult::Failure::Interrupted:
+        return toStdout ? std::string("the export was interrupted; nothing was written")
+                        : "the export was interrupted; the speed camera file " + shownTarget +
+                              " was left as it was";
     case ExportPassResult::Failure::None:
         break;
     }
@@ -137,10 +146,16 @@ int RunExport(CliContext& context)
             cameras += state.exportCounters.camerasExported[t];
         progress.Show(ProgressText("export", filesStarted++, files, cameras));
     };
-    ExportPassResult result = RunExportPassDetailed(state, target, showProgress);
+    // A stop signal ends the pass as a failure; main then ends with the signal's status.
+    InterruptGuard interrupt;
+    ExportPassOptions passOptions;
+    passOptions.interrupted = [&interrupt] { return interrupt.Requested(); };
+    ExportPassResult result = RunExportPassDetailed(state, target, showProgress, passOptions);
     progress.Clear();
+    if (!result.leftover.empty())
+        context.err << "radarquill-cli: note: " << result.leftover << "\n";
     if (result.Succeeded() && toStdout && !CopyToStream(folder, target, context.streams.out))
-        result = {ExportPassResult::Failure::TargetNotWritten, target};
+        result = {ExportPassResult::Failure::TargetNotWritten, target, {}};
 
     QJsonObject json{{"command", "export"},
                      {"mode", ModeName(options->mode)},

@@ -1,6 +1,6 @@
 #include "CliContext.h"
 #include "CliJson.h"
-#include "ImportInterrupt.h"
+#include "InterruptGuard.h"
 #include "PrivateFolder.h"
 #include "TerminalProgress.h"
 
@@ -11,10 +11,9 @@
 #include "localisation/TextDecoding.h"
 #include "platform/AsciiText.h"
 #include "platform/FileServices.h"
+#include "platform/TextFile.h"
 
-#include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -30,23 +29,18 @@ constexpr const char* kStdinName = "stdin";
 
 namespace {
 
-volatile std::sig_atomic_t g_interrupted = 0;
-
-extern "C" void OnInterrupt(int)
-{
-    g_interrupted = 1;
-}
-
-// Hands Ctrl-C to the run and draws the progress line: source files done of all, and the
-// cameras read so far by a text import.
+// Hands a stop signal to the run and draws the progress line: source files done of all, and
+// the cameras read so far by a text import.
 class CliImportObserver : public IImportObserver
 {
 public:
-    CliImportObserver(TerminalProgress& progress, std::int64_t sourceFiles, bool text)
-        : m_progress(progress), m_sourceFiles(sourceFiles), m_cameras(text ? 0 : -1)
+    CliImportObserver(InterruptGuard& interrupt, TerminalProgress& progress,
+                      std::int64_t sourceFiles, bool text)
+        : m_interrupt(interrupt), m_progress(progress), m_sourceFiles(sourceFiles),
+          m_cameras(text ? 0 : -1)
     {
     }
-    bool CancelRequested() override { return ImportInterruptRequested(); }
+    bool CancelRequested() override { return m_interrupt.Requested(); }
     void ProcessPendingInput() override {}
     void UpdateImportStatus(ImportStatusMode mode) override
     {
@@ -69,6 +63,7 @@ public:
 private:
     void Show() { m_progress.Show(ProgressText("import", m_done, m_sourceFiles, m_cameras)); }
 
+    InterruptGuard& m_interrupt;
     TerminalProgress& m_progress;
     std::int64_t m_sourceFiles;
     std::int64_t m_cameras;
@@ -88,19 +83,24 @@ bool IsReadableFile(const std::string& path)
     return std::filesystem::is_regular_file(path, ec) && access(path.c_str(), R_OK) == 0;
 }
 
-// Copies standard input into a file, stopping early at Ctrl-C. False when it could not.
+// Copies standard input into a file, stopping early at a stop signal. False when it could not.
 bool CopyInput(std::istream& in, const std::string& path)
 {
-    std::ofstream out(path, std::ios::binary);
+    TextWriter out;
+    if (!out.Create(path))
+        return false;
     std::vector<char> buffer(64 * 1024);
-    while (out && !ImportInterruptRequested()) {
+    while (!out.Failed() && InterruptSignals::Caught() == 0) {
         in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        out.write(buffer.data(), in.gcount());
+        out.Write(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
         if (!in)
             break;
     }
-    out.close();
-    return in.eof() && !in.bad() && !out.fail();
+    if (!in.eof() || in.bad()) {
+        out.Abandon();
+        return false;
+    }
+    return out.Close();
 }
 
 // The named files checked before anything is deleted: readable, at most one "-", and no two
@@ -141,33 +141,6 @@ std::optional<std::vector<std::string>> CheckSourceFiles(CliContext& context,
 
 } // namespace
 
-struct ImportInterruptScope::Saved
-{
-    struct sigaction previous;
-};
-
-ImportInterruptScope::ImportInterruptScope() : m_saved(new Saved{})
-{
-    g_interrupted = 0;
-    struct sigaction action
-    {
-    };
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &m_saved->previous);
-}
-
-ImportInterruptScope::~ImportInterruptScope()
-{
-    sigaction(SIGINT, &m_saved->previous, nullptr);
-    delete m_saved;
-}
-
-bool ImportInterruptRequested()
-{
-    return g_interrupted != 0;
-}
-
 int RunImport(CliContext& context)
 {
     const std::vector<std::string>& operands = context.arguments.operands;
@@ -195,13 +168,13 @@ int RunImport(CliContext& context)
     const std::int64_t sourceCount =
         sources ? static_cast<std::int64_t>(sources->size())
                 : CountFolderFiles(sourceFolder, ImportSourceExtension(kind));
-    CliImportObserver observer(progress, sourceCount, kind == ImportSourceKind::Text);
+    InterruptGuard interrupt;
+    CliImportObserver observer(interrupt, progress, sourceCount, kind == ImportSourceKind::Text);
     ImportRun run(context.state, observer);
     ImportVerdict verdict = ImportVerdict::Incomplete;
     std::optional<PrivateFolder> inputFolder; // for standard input only
     bool inputRead = true;
     {
-        ImportInterruptScope interrupt;
         if (sources) {
             for (std::string& file : *sources) {
                 if (file != "-")
@@ -213,11 +186,11 @@ int RunImport(CliContext& context)
             }
             run.SetSourceFiles(*sources);
         }
-        if (inputRead && !ImportInterruptRequested())
+        if (inputRead && InterruptSignals::Caught() == 0)
             verdict = run.Run(kind);
     }
     progress.Clear();
-    const bool interrupted = ImportInterruptRequested();
+    const bool interrupted = InterruptSignals::Caught() != 0;
     if (!inputRead && !interrupted)
         return Fail(context, "cannot read standard input; nothing was imported");
     if (verdict == ImportVerdict::TargetNotEmptied) {
@@ -241,6 +214,9 @@ int RunImport(CliContext& context)
     }
 
     // Why a run is incomplete, for the log of whoever runs the batch.
+    if (run.SourceUnreadable())
+        context.err << "radarquill-cli: the source folder " << sourceFolder
+                    << " cannot be read; nothing was removed or imported\n";
     if (interrupted)
         context.err << "radarquill-cli: the import was interrupted; the files written so far "
                        "are complete\n";

@@ -1,10 +1,10 @@
 #include "Cli.h"
 
 #include "platform/FileServices.h"
+#include "platform/InterruptSignals.h"
 #include "platform/ProgramFolder.h"
 #include "platform/qt/QtUserSettingsStore.h"
 
-#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -18,12 +18,8 @@ int main(int argc, char** argv)
     const rq::cli::CliStreams streams{std::cin, std::cout, std::cerr, isatty(STDERR_FILENO) == 1};
     const int status = rq::cli::RunCli(
         arguments, {rq::ExecutableFolder(), rq::ReadUserEnvironment()}, store, streams);
-    if (status == 130) {
-        // Interrupted, its files complete: end as Ctrl-C ends a program, so that a calling
-        // shell or script stops too.
-        std::cout.flush();
-        std::signal(SIGINT, SIG_DFL);
-        std::raise(SIGINT);
-    }
+    // Interrupted by a signal, its files complete or as they were: end as that signal ends a
+    // program (130 for Ctrl-C), so that a calling shell or script stops too.
+    rq::InterruptSignals::EndIfCaught();
     return status;
 }

@@ -2,7 +2,9 @@
 #include "core/AppState.h"
 #include "core/Version.h"
 #include "platform/FileServices.h"
+#include "platform/InterruptSignals.h"
 #include "platform/ProgramFolder.h"
+#include "platform/qt/QtInterruptQuit.h"
 #include "platform/qt/QtUserSettingsStore.h"
 #include "platform/qt/SingleInstance.h"
 #include "ui/common/Dialogs.h"
@@ -57,9 +59,7 @@ WindowArguments ParseArguments(const QStringList& words)
     return arguments;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int RunProgram(int argc, char** argv)
 {
     // Answered before Qt starts, so they work without a display.
     for (int i = 1; i < argc; ++i) {
@@ -110,6 +110,18 @@ int main(int argc, char** argv)
     rq::frmMain window(state, store, dialogs);
     QObject::connect(&instance, &rq::SingleInstance::ActivationRequested, &window,
                      &rq::frmMain::RestoreAndRaise);
+    // A stop signal ends a pass under way as a failure would, then the program.
+    rq::QtInterruptQuit interruptQuit;
     window.show();
     return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int status = RunProgram(argc, argv);
+    // Once the windows and the settings store are gone: the status the signal gives.
+    rq::InterruptSignals::EndIfCaught();
+    return status;
 }

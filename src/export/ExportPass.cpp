@@ -440,7 +440,7 @@ bool KnownType(const ExportWorkItem& item)
 // The files one after another on this thread, read ahead by the reader's own thread.
 ExportPassResult ExportInTurn(AppState& state, const std::string& target,
                               const ExportProgress& progress, const TypeNameMatcher& matcher,
-                              SpeedCameraTextWriter& writer)
+                              SpeedCameraTextWriter& writer, const std::function<bool()>& stop)
 {
     LineContext context(matcher, state.settings->SourceStructure(), state.exportCounters, writer);
     std::vector<std::string> paths;
@@ -459,6 +459,8 @@ ExportPassResult ExportInTurn(AppState& state, const std::string& target,
         Count(state.exportCounters.filesProcessed[static_cast<std::size_t>(item.fileType)]);
         context.StartFile(item.fileType, item.speedText);
         while (reader.ReadBlock(block)) {
+            if (stop && stop())
+                return Fail(Failure::Interrupted, target);
             ExportBlock(block, context, wide);
             context.Flush();
         }
@@ -476,7 +478,8 @@ ExportPassResult ExportInTurn(AppState& state, const std::string& target,
 std::optional<ExportPassResult> ExportOnWorkers(AppState& state, const std::string& target,
                                                 const ExportProgress& progress,
                                                 const TypeNameMatcher& matcher,
-                                                SpeedCameraTextWriter& writer, std::size_t workers)
+                                                SpeedCameraTextWriter& writer, std::size_t workers,
+                                                const std::function<bool()>& stop)
 {
     using Workers = OrderedExportWorkers;
     // The workers' own copy: the progress calls let window events run on this thread.
@@ -505,7 +508,11 @@ std::optional<ExportPassResult> ExportOnWorkers(AppState& state, const std::stri
     Workers pool(items.size(), exportFile);
     if (pool.Start(workers) == 0)
         return std::nullopt;
-    const auto write = [&writer](std::string_view bytes) {
+    // Once stopped, the rest of the file being taken is passed over.
+    bool stopped = false;
+    const auto write = [&writer, &stop, &stopped](std::string_view bytes) {
+        if (stopped || (stop && (stopped = stop())))
+            return;
         char* out = writer.BeginWrite(bytes.size());
         std::memcpy(out, bytes.data(), bytes.size());
         writer.EndWrite(out + bytes.size());
@@ -517,9 +524,15 @@ std::optional<ExportPassResult> ExportOnWorkers(AppState& state, const std::stri
         const ExportWorkItem& item = items[i];
         if (!KnownType(item))
             return Fail(Failure::CameraFileNotRead, item.path);
+        if (stop && !stopped)
+            stopped = stop();
+        if (stopped)
+            return Fail(Failure::Interrupted, target);
         Workers::Outcome outcome = pool.Take(i, write);
         if (outcome.error)
             std::rethrow_exception(outcome.error);
+        if (stopped)
+            return Fail(Failure::Interrupted, target);
         if (!outcome.opened)
             return Fail(Failure::CameraFileNotRead, item.path);
         const auto type = static_cast<std::size_t>(item.fileType);
@@ -576,16 +589,23 @@ ExportPassResult RunExportPassDetailed(AppState& state, const std::string& targe
     const bool opened =
         state.exportMode == kAppendToFile ? writer.OpenForAppend(target) : writer.Create(target);
     if (!opened)
-        return Fail(Failure::TargetNotOpened, target);
+        return Fail(writer.Busy() ? Failure::TargetBusy : Failure::TargetNotOpened, target);
 
     const TypeNameMatcher matcher(state.settings->TypeSearchPatterns());
     std::optional<ExportPassResult> result;
     if (const std::size_t workers = WorkerCount(options, state.exportWorkList.size()); workers > 0)
-        result = ExportOnWorkers(state, target, progress, matcher, writer, workers);
+        result =
+            ExportOnWorkers(state, target, progress, matcher, writer, workers, options.interrupted);
     if (!result)
-        result = ExportInTurn(state, target, progress, matcher, writer);
+        result = ExportInTurn(state, target, progress, matcher, writer, options.interrupted);
+    // The last moment to stop: after the commit the new file is in place.
+    if (result->Succeeded() && options.interrupted && options.interrupted())
+        result = Fail(Failure::Interrupted, target);
     if (result->Succeeded() && !writer.Commit())
-        return Fail(Failure::TargetNotWritten, target);
+        result = Fail(Failure::TargetNotWritten, target);
+    if (!result->Succeeded())
+        writer.Abandon();
+    result->leftover = writer.Leftover();
     return *result;
 }
 

@@ -10,17 +10,30 @@ namespace rq {
 
 using ExportProgress = std::function<void(std::int16_t current, std::int16_t total)>;
 
-// Why a pass ended early; `path` names the file concerned.
+// Why a pass ended early; `path` names the file concerned. TargetBusy: another export was
+// writing the same target, so this one wrote nothing. Interrupted: the caller's interruption
+// test said stop (a signal, say); the target was left as it was.
 struct ExportPassResult
 {
-    enum class Failure { None, TargetNotOpened, CameraFileNotRead, TargetNotWritten };
+    enum class Failure {
+        None,
+        TargetNotOpened,
+        CameraFileNotRead,
+        TargetNotWritten,
+        TargetBusy,
+        Interrupted
+    };
     Failure failure = Failure::None;
     std::string path;
+    // What an interrupted earlier export had left at the target and how it was mended, found
+    // when the target was opened; empty when there was nothing.
+    std::string leftover;
 
     bool Succeeded() const { return failure == Failure::None; }
 };
 
-// How many worker threads parse the camera files (the caller's thread writes the target).
+// How many worker threads parse the camera files (the caller's thread writes the target), and
+// when to stop early.
 struct ExportPassOptions
 {
     // Automatic: one fewer than the processors the program may use, at most 4 and at most one
@@ -28,6 +41,8 @@ struct ExportPassOptions
     // most one per file; 0 is the pass on the caller's thread alone.
     static constexpr int kAutomatic = -1;
     int workers = kAutomatic;
+    // Asked between blocks of lines and between files; true ends the pass as a failure.
+    std::function<bool()> interrupted;
 };
 
 // Exports every camera of state.exportWorkList into target: a new file (header first) in the

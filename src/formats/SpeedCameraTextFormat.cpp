@@ -6,28 +6,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace rq {
-
-namespace {
-
-// The last byte of a file, or -1 when it is empty or cannot be read.
-int LastByte(const std::string& path)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return -1;
-    int byte = -1;
-    if (std::fseek(file, -1, SEEK_END) == 0)
-        byte = std::fgetc(file);
-    std::fclose(file);
-    return byte == EOF ? -1 : byte;
-}
-
-} // namespace
 
 bool IsSpeedCameraTextFile(const std::string& path)
 {
@@ -102,34 +87,29 @@ SpeedCameraTextWriter::~SpeedCameraTextWriter()
     Abandon();
 }
 
-std::string SpeedCameraTextWriter::TemporaryPathFor(const std::string& target)
-{
-    const fs::path path(target);
-    // Hidden, so no listing of the folder shows it while the export runs.
-    std::string name = ".";
-    name += path.filename().string();
-    name += ".partial";
-    return (path.parent_path() / name).string();
-}
-
 bool SpeedCameraTextWriter::Create(const std::string& target)
 {
     Abandon();
+    m_busy = false;
     std::error_code ec;
-    const fs::file_status status = fs::status(target, ec);
-    if (fs::exists(status)) {
+    // A link at the target is replaced, never written through.
+    const fs::file_status status = fs::symlink_status(target, ec);
+    if (fs::exists(status) && !fs::is_symlink(status)) {
         // A folder or a file the user protected is not replaced.
         if (!fs::is_regular_file(status) ||
             (status.permissions() & fs::perms::owner_write) == fs::perms::none)
             return false;
     }
-    m_target = target;
-    m_temporary = TemporaryPathFor(target);
-    if (!m_writer.Create(m_temporary)) {
-        m_temporary.clear();
+    // An append to the same file must not go on into the file this replaces.
+    if (m_lock.LockExistingTarget(target) == SafeFile::Opened::Busy) {
+        m_busy = true;
         return false;
     }
-    m_mode = Mode::Create;
+    SafeFile::RemoveStaleTemporaries(target);
+    if (!m_writer.Create(target)) {
+        m_lock.Abandon();
+        return false;
+    }
     m_writer.WriteLine(kSpeedCameraTextHeader);
     return true;
 }
@@ -137,15 +117,21 @@ bool SpeedCameraTextWriter::Create(const std::string& target)
 bool SpeedCameraTextWriter::OpenForAppend(const std::string& target)
 {
     Abandon();
-    const auto size = FileSize(target);
-    if (!size || !m_writer.OpenForAppend(target))
+    if (!m_writer.OpenForAppend(target)) {
+        m_busy = m_writer.Busy();
         return false;
-    m_mode = Mode::Append;
-    m_target = target;
-    m_originalSize = *size;
+    }
+    m_busy = false;
     // Without a line end the first new record would continue the file's last line.
-    if (*size > 0) {
-        const int last = LastByte(target);
+    char last = 0;
+    const struct stat info = [this] {
+        struct stat s
+        {
+        };
+        ::fstat(m_writer.Descriptor(), &s);
+        return s;
+    }();
+    if (info.st_size > 0 && ::pread(m_writer.Descriptor(), &last, 1, info.st_size - 1) == 1) {
         if (last == '\r')
             m_writer.Write("\n");
         else if (last != '\n')
@@ -156,37 +142,17 @@ bool SpeedCameraTextWriter::OpenForAppend(const std::string& target)
 
 bool SpeedCameraTextWriter::Commit()
 {
-    if (m_mode == Mode::None)
+    if (!m_writer.IsOpen())
         return false;
-    if (!m_writer.Close()) {
-        Abandon();
-        return false;
-    }
-    if (m_mode == Mode::Create) {
-        std::error_code ec;
-        const fs::file_status old = fs::status(m_target, ec);
-        if (fs::exists(old))
-            fs::permissions(m_temporary, old.permissions(), ec);
-        if (!ReplaceFile(m_temporary, m_target)) {
-            Abandon();
-            return false;
-        }
-        m_temporary.clear();
-    }
-    m_mode = Mode::None;
-    return true;
+    const bool ok = m_writer.Close();
+    m_lock.Abandon();
+    return ok;
 }
 
 void SpeedCameraTextWriter::Abandon()
 {
-    m_writer.Close();
-    std::error_code ec;
-    if (m_mode == Mode::Create && !m_temporary.empty())
-        fs::remove(m_temporary, ec);
-    else if (m_mode == Mode::Append)
-        fs::resize_file(m_target, m_originalSize, ec);
-    m_temporary.clear();
-    m_mode = Mode::None;
+    m_writer.Abandon();
+    m_lock.Abandon();
 }
 
 } // namespace rq

@@ -30,12 +30,13 @@ char* PutSpeedCameraRecord(char* out, std::string_view x, std::string_view y, in
                            std::string_view direction);
 
 // Writes records into a speed-camera text file so that a failure never costs the user the
-// file they had:
-// - Create writes into a temporary file beside the target, which Commit renames over the
+// file they had (the rules are TextWriter's and SafeFile's):
+// - Create writes into a new temporary file beside the target, which Commit renames over the
 //   target; until then an existing target is untouched, and Abandon removes the temporary.
-// - OpenForAppend remembers the file's length, first ends an unfinished last line with a line
-//   end, and Abandon cuts the file back to the remembered length.
-// Destroying a writer that was neither committed nor abandoned abandons it.
+// - OpenForAppend appends at the end of the file as it is, first ends an unfinished last line
+//   with a line end, and Abandon removes exactly what this writer appended.
+// Another export writing the same target at the same time makes Create or OpenForAppend fail
+// with Busy() set. Destroying a writer that was neither committed nor abandoned abandons it.
 class SpeedCameraTextWriter
 {
 public:
@@ -47,8 +48,12 @@ public:
     // Starts a new file holding the header line. False when the temporary file cannot be
     // made, or when the target is a read-only file or not an ordinary file.
     bool Create(const std::string& target);
-    // Opens an existing file for appending; never creates one.
+    // Opens an existing file for appending; never creates one, never follows a link.
     bool OpenForAppend(const std::string& target);
+    // The last Create or OpenForAppend failed because another export writes the target.
+    bool Busy() const { return m_busy; }
+    // What an interrupted earlier export had left at the target, found when opening it.
+    const std::string& Leftover() const { return m_writer.Leftover(); }
 
     void WriteRecordLine(std::string_view record) { m_writer.WriteLine(record); }
     // Room for size bytes of record lines (each ending in CR LF) written in place; see
@@ -62,18 +67,11 @@ public:
     // Leaves the target as it was before Create or OpenForAppend.
     void Abandon();
 
-    // The temporary file a Create writes into before Commit.
-    static std::string TemporaryPathFor(const std::string& target);
-
 private:
-    enum class Mode { None, Create, Append };
-
     // A file of records can be large: its writes overlap with the making of the records.
     TextWriter m_writer{TextWriter::Writes::Background};
-    Mode m_mode = Mode::None;
-    std::string m_target;
-    std::string m_temporary;
-    std::uint64_t m_originalSize = 0;
+    SafeFile m_lock;
+    bool m_busy = false;
 };
 
 } // namespace rq

@@ -9,8 +9,8 @@ enum class ImportStatusMode : int { Refresh = 1, Ready = 2, Finished = 3, Incomp
 
 // What an import run needs from whoever shows it: the import window, or the batch command.
 // The conversions call it only at these points, so a cancel is seen there and nowhere else:
-// - OV2 conversion: CancelRequested before each source file, UpdateImportStatus(Refresh) after
-//   each converted file;
+// - OV2 conversion: CancelRequested before each source file and after each 64 KB of a file's
+//   output, UpdateImportStatus(Refresh) after each converted file;
 // - text conversion: ProcessPendingInput and CancelRequested before each source file and before
 //   each line; ShowCameraCount (then ProcessPendingInput) every 97 cameras and at the end of each
 //   source file; ProcessPendingInput and CancelRequested before each record while collecting

@@ -4,6 +4,7 @@
 #include "platform/FileServices.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 
 namespace rq {
@@ -53,13 +54,26 @@ bool DeleteTargetFiles(const std::string& folder)
 {
     if (!FolderExists(folder))
         return false;
-    auto listing = ListFolderFiles(folder);
+    // Links too: a dangling one named like an output file would lead the output elsewhere.
+    auto listing = ListFolderFilesAndLinks(folder);
     if (!listing)
         return false;
     for (const auto& name : listing->names)
         DeleteFile(JoinPath(folder, name)); // a file that stays is seen below
-    auto after = ListFolderFiles(folder);
+    auto after = ListFolderFilesAndLinks(folder);
     return after && after->complete && after->names.empty();
+}
+
+bool SourceFolderReadable(const std::string& folder)
+{
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(folder, ec);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return true;
+    if (!FolderExists(folder))
+        return false;
+    const auto listing = ListFolderFiles(folder);
+    return listing && listing->complete;
 }
 
 } // namespace rq

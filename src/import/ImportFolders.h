@@ -17,8 +17,14 @@ std::vector<std::string> SourceFileNames(const std::string& folder, std::string_
 // not exist. Subfolders are neither counted nor entered.
 std::int32_t CountFolderFiles(const std::string& folder, std::string_view extension);
 
-// Deletes every file of the folder, read-only ones too, whatever its name; subfolders and
-// their contents stay. True when the folder exists and holds no file afterwards.
+// Deletes every file of the folder, read-only ones too, whatever its name, and every symbolic
+// link (never what it points to); subfolders and their contents stay. True when the folder
+// exists and holds no file and no link afterwards.
 bool DeleteTargetFiles(const std::string& folder);
+
+// False when something stands at the source folder's path that cannot be listed in full (a
+// file, a FIFO, a dangling link, a folder that refuses its listing). A missing folder is
+// readable: it holds nothing to convert.
+bool SourceFolderReadable(const std::string& folder);
 
 } // namespace rq

@@ -49,6 +49,9 @@ public:
     // the same rules: set before Run.
     void SetSourceFiles(std::vector<std::string> paths) { m_sourceFiles = std::move(paths); }
 
+    // The source folder stood there but could not be listed: the run ended Incomplete before
+    // anything was removed.
+    bool SourceUnreadable() const { return m_sourceUnreadable; }
     // True once the target folder has been emptied: the catalogue must be rebuilt afterwards,
     // even when the run was cancelled or incomplete.
     bool FilesModified() const { return m_filesModified; }
@@ -62,6 +65,7 @@ private:
     IImportObserver& m_observer;
     std::unique_ptr<TextConversion> m_text;
     bool m_filesModified = false;
+    bool m_sourceUnreadable = false;
     std::int32_t m_failedOv2Files = 0;
     std::optional<std::vector<std::string>> m_sourceFiles;
 };

@@ -148,7 +148,7 @@ std::string CleanPointName(std::string_view text)
 }
 
 bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath,
-                    int sourceStructure, std::int64_t* cutNames)
+                    int sourceStructure, std::int64_t* cutNames, IImportObserver* observer)
 {
     std::int64_t cuts = 0;
     const bool withDirections = sourceStructure == 2 || sourceStructure == 3;
@@ -191,6 +191,8 @@ bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath
                 if (block.size() >= kBlock) {
                     writer.Write(block);
                     block.clear();
+                    if (observer && observer->CancelRequested())
+                        ok = false;
                 }
             }
         } else {
@@ -201,11 +203,13 @@ bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath
     if (reader.Failed())
         ok = false;
     reader.Close();
-    if (!writer.Close())
-        ok = false;
     if (cutNames)
         *cutNames = cuts;
-    return ok;
+    if (!ok) {
+        writer.Abandon();
+        return false;
+    }
+    return writer.Close();
 }
 
 bool ConvertOv2Files(const std::string& sourceFolder, const std::string& targetFolder,
@@ -246,12 +250,15 @@ bool ConvertOv2FileList(const std::vector<std::string>& sourcePaths,
         if (observer.CancelRequested())
             break;
         const std::size_t slash = source.rfind('/');
-        const std::string target = JoinPath(
-            targetFolder,
-            Ov2TargetName(slash == std::string::npos ? source : source.substr(slash + 1)));
+        const std::string target =
+            JoinPath(targetFolder,
+                     Ov2TargetName(slash == std::string::npos ? source : source.substr(slash + 1)));
         std::int64_t cuts = 0;
-        if (!ConvertOv2File(source, target, sourceStructure, &cuts)) {
+        if (!ConvertOv2File(source, target, sourceStructure, &cuts, &observer)) {
+            if (observer.CancelRequested())
+                break;
             ++failures;
+            // An older file of that name would pass for this file's output.
             DeleteFile(target);
         } else if (cutNames) {
             *cutNames += cuts;

@@ -35,16 +35,20 @@ inline constexpr std::size_t kMaxPointNameLength = 4096;
 // Converts one OV2 file into a camera ASCII file in the layout of sourceStructure. True when
 // the whole source was read and the target written; a record type other than 0 to 3, a record
 // length too small for its record or running past the end of the file, or a read or write
-// error gives false (the caller deletes the target). cutNames, when given, receives how many
-// point names were cut to kMaxPointNameLength.
+// error gives false. The target appears only once complete: it is written into a hidden
+// temporary file beside it and renamed into place. cutNames, when given, receives how many
+// point names were cut to kMaxPointNameLength. With an observer, a cancel is also seen between
+// blocks of the output; it gives false with no target.
 bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath,
-                    int sourceStructure, std::int64_t* cutNames = nullptr);
+                    int sourceStructure, std::int64_t* cutNames = nullptr,
+                    IImportObserver* observer = nullptr);
 
 // Converts every ".ov2" file (extension in any letter case) of sourceFolder into
 // targetFolder/<base name>.asc, files taken in name order. A failed file's target is deleted
-// and counted in failedFiles. Cancel is seen before each file; the status is refreshed after
-// each. True when no file failed; also true, converting nothing, when a folder is missing.
-// cutNames receives the names cut in the files that converted.
+// and counted in failedFiles. Cancel is seen before each file and inside it (the file it stops
+// is neither written nor counted); the status is refreshed after each. True when no file failed;
+// also true, converting nothing, when a folder is missing. cutNames receives the names cut in the
+// files that converted.
 bool ConvertOv2Files(const std::string& sourceFolder, const std::string& targetFolder,
                      int sourceStructure, IImportObserver& observer,
                      std::int32_t* failedFiles = nullptr, std::int64_t* cutNames = nullptr);

@@ -57,7 +57,9 @@ bool FileExists(const std::string& path)
     return !IsHiddenName(fs::path(path).filename().string());
 }
 
-std::optional<FolderListing> ListFolderFiles(const std::string& folder)
+namespace {
+
+std::optional<FolderListing> ListFolder(const std::string& folder, bool links)
 {
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
@@ -70,12 +72,24 @@ std::optional<FolderListing> ListFolderFiles(const std::string& folder)
             break;
         }
         std::error_code typeError;
-        if (it->is_regular_file(typeError))
+        if (it->is_regular_file(typeError) || (links && it->is_symlink(typeError)))
             listing.names.push_back(it->path().filename().string());
     }
     if (ec)
         listing.complete = false;
     return listing;
+}
+
+} // namespace
+
+std::optional<FolderListing> ListFolderFiles(const std::string& folder)
+{
+    return ListFolder(folder, false);
+}
+
+std::optional<FolderListing> ListFolderFilesAndLinks(const std::string& folder)
+{
+    return ListFolder(folder, true);
 }
 
 FolderListing ListFilesWildcard(const std::string& folder, std::string_view pattern)

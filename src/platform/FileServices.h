@@ -23,6 +23,9 @@ struct FolderListing
     bool complete = true;
 };
 std::optional<FolderListing> ListFolderFiles(const std::string& folder);
+// The same for emptying a folder: plain files and symbolic links (whatever they point to, or
+// dangling), never following a link.
+std::optional<FolderListing> ListFolderFilesAndLinks(const std::string& folder);
 
 // Plain, visible files whose names match a DOS-style wildcard ("*.asc", "*.ini": "*" any run,
 // "?" one character), letter case ignored. Hidden files are those whose names start with ".".
@@ -32,7 +35,8 @@ FolderListing ListFilesWildcard(const std::string& folder, std::string_view patt
 // name is preferred. Returns the full path, or nullopt.
 std::optional<std::string> FindFileIgnoringCase(const std::string& folder, std::string_view name);
 
-// Removes a file, read-only or not. True when the file is gone afterwards.
+// Removes a file, read-only or not, or a symbolic link itself (never what it points to). True
+// when nothing is left at the path afterwards.
 bool DeleteFile(const std::string& path);
 
 bool RenameFile(const std::string& oldPath, const std::string& newPath);

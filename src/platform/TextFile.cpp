@@ -31,24 +31,6 @@ bool IsRegularFile(std::FILE* file)
     return IsRegularFile(fileno(file));
 }
 
-// Every byte, however many calls it takes.
-bool WriteAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (written == 0)
-            return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // Asks the kernel to start writing these bytes to the disk now rather than when the file is
 // closed or renamed, without waiting for it. Only a hint: it neither makes the data durable
 // nor fails the write.
@@ -222,7 +204,7 @@ bool TextReader::ReadLine(std::string& line)
 // and takes back the one it wrote before, so at most two buffers are in use.
 struct TextWriter::Background
 {
-    Background(int file, std::uint64_t start) : fd(file), offset(start) {}
+    Background(SafeFile& target, std::uint64_t start) : file(target), offset(start) {}
 
     void Start()
     {
@@ -271,8 +253,8 @@ struct TextWriter::Background
             lock.unlock();
             // After a failure nothing more is written: the file is incomplete anyway.
             if (!failed.load(std::memory_order_relaxed)) {
-                if (WriteAll(fd, job.data(), jobSize)) {
-                    StartWriteOut(fd, offset, jobSize);
+                if (file.Write(job.data(), jobSize)) {
+                    StartWriteOut(file.Descriptor(), offset, jobSize);
                     offset += jobSize;
                 } else {
                     failed.store(true, std::memory_order_release);
@@ -285,7 +267,7 @@ struct TextWriter::Background
         }
     }
 
-    const int fd;
+    SafeFile& file;
     std::uint64_t offset; // only the thread uses it once started
     std::mutex mutex;
     std::condition_variable wake; // a buffer to write, or the end
@@ -307,44 +289,37 @@ TextWriter::TextWriter(Writes writes) : m_writes(writes) {}
 
 TextWriter::~TextWriter()
 {
-    Close();
+    Abandon();
 }
 
-bool TextWriter::Open(int fd)
+void TextWriter::Opened()
 {
-    m_fd = fd;
     m_offset = 0;
     m_used = 0;
-    m_failed = fd < 0;
-    return fd >= 0;
+    m_failed = !m_file.IsOpen();
 }
 
 bool TextWriter::Create(const std::string& path)
 {
-    Close();
-    return Open(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    Abandon();
+    m_busy = false;
+    m_file.CreateReplacing(path);
+    Opened();
+    return m_file.IsOpen();
 }
 
 bool TextWriter::OpenForAppend(const std::string& path)
 {
-    Close();
-    // Opened for reading too, as an update of the file, and never created; writing starts after
-    // the last byte.
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    off_t end = -1;
-    if (fd >= 0 && (!IsRegularFile(fd) || (end = ::lseek(fd, 0, SEEK_END)) < 0)) {
-        ::close(fd);
-        fd = -1;
-    }
-    if (!Open(fd))
-        return false;
-    m_offset = static_cast<std::uint64_t>(end);
-    return true;
+    Abandon();
+    m_busy = m_file.OpenForAppend(path) == SafeFile::Opened::Busy;
+    Opened();
+    m_offset = m_file.OriginalSize();
+    return m_file.IsOpen();
 }
 
 void TextWriter::Write(std::string_view text)
 {
-    if (m_fd < 0)
+    if (!m_file.IsOpen() || text.empty())
         return;
     std::memcpy(BeginWrite(text.size()), text.data(), text.size());
     m_used += text.size();
@@ -352,7 +327,7 @@ void TextWriter::Write(std::string_view text)
 
 void TextWriter::WriteLine(std::string_view text)
 {
-    if (m_fd < 0)
+    if (!m_file.IsOpen())
         return;
     char* out = BeginWrite(text.size() + 2);
     std::memcpy(out, text.data(), text.size());
@@ -373,8 +348,8 @@ void TextWriter::Flush()
 {
     if (m_used == 0)
         return;
-    if (m_fd >= 0 && m_writes == Writes::Background && !m_background && !m_failed) {
-        auto background = std::make_unique<Background>(m_fd, m_offset);
+    if (m_file.IsOpen() && m_writes == Writes::Background && !m_background && !m_failed) {
+        auto background = std::make_unique<Background>(m_file, m_offset);
         try {
             background->Start();
             m_background = std::move(background);
@@ -385,8 +360,8 @@ void TextWriter::Flush()
     }
     if (m_background) {
         m_background->Hand(m_buffer, m_used);
-    } else if (m_fd >= 0 && !m_failed) {
-        if (WriteAll(m_fd, m_buffer.data(), m_used))
+    } else if (m_file.IsOpen() && !m_failed) {
+        if (m_file.Write(m_buffer.data(), m_used))
             m_offset += m_used;
         else
             m_failed = true;
@@ -399,21 +374,36 @@ bool TextWriter::Failed() const
     return m_failed || (m_background && m_background->failed.load(std::memory_order_acquire));
 }
 
+void TextWriter::StopBackground()
+{
+    if (!m_background)
+        return;
+    m_background->Finish();
+    if (m_background->failed.load(std::memory_order_acquire))
+        m_failed = true;
+    m_background.reset();
+}
+
 bool TextWriter::Close()
 {
-    if (m_fd < 0)
+    if (!m_file.IsOpen())
         return !m_failed;
     Flush();
-    if (m_background) {
-        m_background->Finish();
-        if (m_background->failed.load(std::memory_order_acquire))
-            m_failed = true;
-        m_background.reset();
+    StopBackground();
+    if (m_failed) {
+        m_file.Abandon();
+        return false;
     }
-    if (::close(m_fd) != 0)
+    if (!m_file.Commit())
         m_failed = true;
-    m_fd = -1;
     return !m_failed;
+}
+
+void TextWriter::Abandon()
+{
+    m_used = 0;
+    StopBackground();
+    m_file.Abandon();
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes)
@@ -448,12 +438,11 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t ma
 
 bool WriteWholeFile(const std::string& path, std::string_view bytes)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
+    TextWriter writer;
+    if (!writer.Create(path))
         return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    ok = (std::fclose(file) == 0) && ok;
-    return ok;
+    writer.Write(bytes);
+    return writer.Close();
 }
 
 } // namespace rq

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SafeFile.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -75,7 +77,9 @@ std::size_t MakeRoom(std::vector<char>& buffer, std::size_t& begin, std::size_t&
 } // namespace text_buffer
 
 // Writes a single-byte text file; every line ends in CR LF. Output is buffered; Close
-// reports whether everything reached the disk.
+// reports whether everything reached the disk. The file is a SafeFile: a created file appears
+// under its name only when Close succeeds, and a writer destroyed or abandoned before leaves
+// the target as it was.
 class TextWriter
 {
 public:
@@ -93,11 +97,18 @@ public:
     TextWriter(const TextWriter&) = delete;
     TextWriter& operator=(const TextWriter&) = delete;
 
-    // Creates the file, replacing an existing one.
+    // Starts a new file that replaces an existing one when Close succeeds.
     bool Create(const std::string& path);
-    // Opens an existing file for writing after its last byte; never creates one.
+    // Opens an existing file for writing after its last byte; never creates one. False also
+    // when another export holds the file (Busy).
     bool OpenForAppend(const std::string& path);
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return m_file.IsOpen(); }
+    // The last open failed because another export holds the file.
+    bool Busy() const { return m_busy; }
+    // What an interrupted earlier pass had left at the file (see SafeFile::Leftover).
+    const std::string& Leftover() const { return m_file.Leftover(); }
+    // The descriptor of an open file, for reading it (-1 when closed).
+    int Descriptor() const { return m_file.Descriptor(); }
 
     void Write(std::string_view text);
     void WriteLine(std::string_view text);
@@ -112,30 +123,35 @@ public:
 
     // A write that failed so far; with background writes, one still under way shows later.
     bool Failed() const;
-    // Flushes, waits for the writer thread and closes; true when every byte was written and
-    // the file closed without error.
+    // Flushes, waits for the writer thread and completes the file: a created one is put in
+    // place, an appended one kept. True when every byte was written and the file closed
+    // without error; otherwise the target is left as it was.
     bool Close();
+    // Drops what is not written yet and leaves the target as it was.
+    void Abandon();
 
 private:
     struct Background;
 
-    bool Open(int fd);
+    void Opened();
     void Flush();
+    void StopBackground();
     char* MakeRoom(std::size_t size);
 
     Writes m_writes = Writes::Direct;
-    int m_fd = -1;
+    SafeFile m_file;
     std::uint64_t m_offset = 0;
     std::vector<char> m_buffer;
     std::size_t m_used = 0;
     bool m_failed = false;
+    bool m_busy = false;
     std::unique_ptr<Background> m_background;
 };
 
 // The whole file as bytes, or nullopt when it cannot be read or is larger than maxBytes.
 std::optional<std::string> ReadWholeFile(const std::string& path,
                                          std::size_t maxBytes = 64u * 1024u * 1024u);
-// Creates or replaces a file with exactly these bytes.
+// Creates or replaces a file with exactly these bytes, in one step (see TextWriter::Create).
 bool WriteWholeFile(const std::string& path, std::string_view bytes);
 
 } // namespace rq

@@ -1,5 +1,5 @@
 #include "Cli.h"
-#include "ImportInterrupt.h"
+#include "InterruptGuard.h"
 
 #include "platform/MemoryUserSettingsStore.h"
 #include "support/TempFolder.h"
@@ -202,16 +202,20 @@ TEST_F(CliImportTest, JsonResultsHoldTheCountsPrinted)
     }
 }
 
-TEST(ImportInterrupt, CtrlCAsksToCancelOnlyWhileTheScopeLives)
+TEST(InterruptGuard, EachStopSignalAsksToCancelOnlyWhileTheGuardLives)
 {
-    {
-        ImportInterruptScope scope;
-        EXPECT_FALSE(ImportInterruptRequested());
-        std::raise(SIGINT); // would end the test program without the scope's handler
-        EXPECT_TRUE(ImportInterruptRequested());
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        {
+            InterruptGuard guard;
+            EXPECT_FALSE(guard.Requested());
+            std::raise(signal); // would end the test program without the guard's handler
+            EXPECT_TRUE(guard.Requested());
+            EXPECT_EQ(InterruptSignals::Caught(), signal);
+        }
+        InterruptGuard next;
+        EXPECT_FALSE(next.Requested());
     }
-    ImportInterruptScope next;
-    EXPECT_FALSE(ImportInterruptRequested());
 }
 
 } // namespace

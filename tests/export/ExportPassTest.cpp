@@ -243,6 +243,34 @@ TEST_P(ExportPassTest, FailedAppendCutsTheFileBack)
     EXPECT_EQ(test::ReadBytes(Target()), before);
 }
 
+// A stop signal reaches the pass through its interruption test: the pass ends as a failure
+// does, at once, and neither a new nor an appended target keeps anything of it.
+TEST_P(ExportPassTest, AnInterruptedPassLeavesTheTargetAsItWas)
+{
+    std::string lines;
+    for (int i = 0; i < 40000; ++i)
+        lines += "4." + std::to_string(10000 + i) + ", 52.12345, \"camera\"\r\n";
+    for (const char* name : {"Fixed_050", "Fixed_060", "Fixed_070"})
+        AddCameraFile(1, name, lines);
+    ASSERT_TRUE(BuildExportWorkList(m_state));
+    const std::string before = "X,Y,TYPE,SPEED,DirType,Direction\r\n1.5,2.5,1,0,0,0\r\n";
+    for (const int mode : {kReplaceFile, kAppendToFile}) {
+        for (const int stopAt : {1, 3, 6}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", stop at test " << stopAt);
+            m_folder.Write("txt/SpeedCamText.txt", before);
+            m_state.exportMode = mode;
+            int tests = 0;
+            m_options.interrupted = [&tests, stopAt] { return ++tests >= stopAt; };
+            const ExportPassResult result = RunDetailed(Target());
+            EXPECT_EQ(result.failure, ExportPassResult::Failure::Interrupted);
+            EXPECT_EQ(tests, stopAt);
+            EXPECT_EQ(test::ReadBytes(Target()), before);
+            EXPECT_EQ(ListFolderFilesAndLinks(m_folder / "txt")->names,
+                      std::vector<std::string>{"SpeedCamText.txt"});
+        }
+    }
+}
+
 TEST_P(ExportPassTest, TargetThatCannotBeWrittenFails)
 {
     AddCameraFile(1, "Fixed_050", "4.5, 52.0, \"n\"\r\n");
@@ -302,7 +330,10 @@ TEST_P(ExportPassScanTest, AgreesWithThePlainRulesOnRandomFiles)
                 "red light\r\n[Section]\r\nsection control\r\n[Mobile]\r\nmobile\r\n"
                 "[Units]\r\nkmh\r\n[Settings]\r\nSourceStructure=3\r\n");
     std::mt19937 random(5);
-    const char* const names[] = {"\"Fixed Camera A7\"", "\"mobile, red light\"", "\"\"", "\"a\"b",
+    const char* const names[] = {"\"Fixed Camera A7\"",
+                                 "\"mobile, red light\"",
+                                 "\"\"",
+                                 "\"a\"b",
                                  ("\"Section Control and a name long enough to cross "
                                   "sixty-four bytes\""),
                                  "\"Mobile\""};

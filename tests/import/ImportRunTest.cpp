@@ -2,12 +2,15 @@
 
 #include "Ov2Bytes.h"
 #include "core/AppState.h"
+#include "import/Ov2Conversion.h"
+#include "platform/TextFile.h"
 #include "settings/cSettingsClass.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -51,6 +54,19 @@ TEST(DeleteTargetFiles, DeletesEveryFileButLeavesSubfolders)
     EXPECT_FALSE(DeleteTargetFiles(folder / "none"));
 }
 
+TEST(DeleteTargetFiles, RemovesLinksButNeverWhatTheyPointTo)
+{
+    test::TempFolder folder;
+    const std::string outside = folder.Write("outside/keep.asc", "x");
+    folder.Write("asc/a.asc", "");
+    fs::create_symlink(outside, folder / "asc/ToAFile.asc");
+    fs::create_symlink(folder / "outside", folder / "asc/ToAFolder");
+    fs::create_symlink(folder / "outside/new.asc", folder / "asc/Fixed_Camera_050.asc");
+    EXPECT_TRUE(DeleteTargetFiles(folder / "asc"));
+    EXPECT_TRUE(fs::is_empty(folder / "asc"));
+    EXPECT_EQ(ReadBytes(outside), "x");
+}
+
 TEST(ImportTexts, PatternsAndCounts)
 {
     EXPECT_EQ(ImportSourcePattern(ImportSourceKind::Ov2), "./import/ov2/*.ov2");
@@ -92,6 +108,11 @@ protected:
         state.programFolder = state.dataFolder = program.Path();
         state.pathSuffix = "/";
         state.settings = std::make_shared<cSettingsClass>(cSettingsClass::FromText("[Settings]\n"));
+    }
+
+    std::string WriteOv2(const std::string& name)
+    {
+        return program.Write("import/ov2/" + name, test::Ov2Bytes().Point(2, 1, 2, "a\0"s).Bytes());
     }
 
     test::TempFolder program;
@@ -153,6 +174,63 @@ TEST_F(ImportRunTest, TextRunStagesAndVerdict)
     EXPECT_EQ(run.Text().SkippedRecords(), 1);
     EXPECT_EQ(CountFolderFiles(program / "asc", ".asc"), 2);
     EXPECT_EQ(observer.log.back(), "Incomplete");
+}
+
+// A dangling link named like an output file must not lead the output out of asc/, neither
+// when it stands there before the run nor when it turns up while the run writes.
+TEST_F(ImportRunTest, OutputsNeverGoThroughALink)
+{
+    program.MakeFolder("asc");
+    program.MakeFolder("elsewhere");
+    const std::string outside = program / "elsewhere/Fixed_Camera_050.asc";
+    fs::create_symlink(outside, program / "asc/Fixed_Camera_050.asc");
+    program.Write("import/txt/a.txt", CrLfLines({"1.0,51.0,1,50", "2.0,52.0,1,80"}));
+    ImportRun run(state, observer);
+    EXPECT_EQ(run.Run(ImportSourceKind::Text), ImportVerdict::Finished);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(outside)));
+    EXPECT_FALSE(fs::is_symlink(program / "asc/Fixed_Camera_050.asc"));
+    EXPECT_NE(ReadBytes(program / "asc/Fixed_Camera_050.asc").find("1.0, 51.0"), std::string::npos);
+
+    fs::create_symlink(outside, program / "asc/planted");
+    EXPECT_TRUE(ConvertOv2File(WriteOv2("p.ov2"), program / "asc/planted", 1));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(outside)));
+    EXPECT_FALSE(fs::is_symlink(program / "asc/planted"));
+}
+
+// Something that cannot be listed where the source folder should be: the run fails before
+// the target folder is touched. Tests run as root, whom permission bits do not stop, so the
+// unreadable folder is a file, a FIFO or a dangling link in its place.
+TEST_F(ImportRunTest, AnUnreadableSourceFolderFailsBeforeAnythingIsRemoved)
+{
+    struct Case
+    {
+        const char* name;
+        void (*make)(const std::string& path);
+    };
+    const Case cases[] = {
+        {"a file", [](const std::string& path) { ASSERT_TRUE(WriteWholeFile(path, "x")); }},
+        {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"a dangling link",
+         [](const std::string& path) { fs::create_symlink("/nonexistent", path); }},
+    };
+    for (const Case& c : cases) {
+        for (const ImportSourceKind kind : {ImportSourceKind::Ov2, ImportSourceKind::Text}) {
+            SCOPED_TRACE(testing::Message() << c.name << " as source " << static_cast<int>(kind));
+            program.Write("asc/Kept.asc", "1.0, 51.0, \"kept\"\r\n");
+            const std::string source = ImportSourceFolder(state, kind);
+            fs::create_directories(fs::path(source).parent_path());
+            fs::remove_all(source);
+            c.make(source);
+            observer.log.clear();
+            ImportRun run(state, observer);
+            EXPECT_EQ(run.Run(kind), ImportVerdict::Incomplete);
+            EXPECT_TRUE(run.SourceUnreadable());
+            EXPECT_FALSE(run.FilesModified());
+            EXPECT_EQ(ReadBytes(program / "asc/Kept.asc"), "1.0, 51.0, \"kept\"\r\n");
+            EXPECT_EQ(observer.log, std::vector<std::string>{"Incomplete"});
+            fs::remove(source);
+        }
+    }
 }
 
 TEST_F(ImportRunTest, CancelledTextRunWritesNothing)

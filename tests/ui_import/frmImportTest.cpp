@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "localisation/cNamesClass.h"
+#include "platform/InterruptSignals.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +15,11 @@
 
 #include <QApplication>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace rq::test {
@@ -340,6 +343,17 @@ void PrintTo(const DuringRunCase& row, std::ostream* out)
 class ImportWindowDuringRun : public ImportWindow,
                               public ::testing::WithParamInterface<DuringRunCase>
 {
+protected:
+    ~ImportWindowDuringRun() override
+    {
+        // A new object forgets a signal noted during the test.
+        stopSignals.reset();
+        InterruptSignals forget;
+    }
+
+public:
+    // The signal handlers the window program installs, for the stop signal row.
+    static inline std::optional<InterruptSignals> stopSignals;
 };
 
 TEST_P(ImportWindowDuringRun, CancelStopsAtTheNextCheckAndTheWindowStays)
@@ -396,6 +410,13 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       true},
         DuringRunCase{"CloseRequest", [](frmImport& window) { window.close(); }, true},
+        // SIGTERM to the window program: the run stops as a cancel does.
+        DuringRunCase{"StopSignal",
+                      [](frmImport&) {
+                          ImportWindowDuringRun::stopSignals.emplace();
+                          std::raise(SIGTERM);
+                      },
+                      true},
         DuringRunCase{"EscapeDoesNothing",
                       [](frmImport& window) { QTest::keyClick(&window, Qt::Key_Escape); }, false}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -3,6 +3,7 @@
 #include "core/UserSettings.h"
 #include "export/ExportPass.h"
 #include "export/ExportResults.h"
+#include "platform/InterruptSignals.h"
 #include "ui/common/UiText.h"
 #include "ui/common/WindowFont.h"
 #include "ui/export/Twips.h"
@@ -106,10 +107,13 @@ void frmExport::RunOnce()
 {
     const std::size_t files = std::max<std::size_t>(m_state.exportWorkList.size(), 1);
     m_timer.Start(200.0 / double(files));
-    const bool ok =
-        RunExportPass(m_state, m_exportFileName, [this](std::int16_t current, std::int16_t total) {
-            UpdateExportProgress(current, total);
-        });
+    // A stop signal ends the pass as a failure; the program then ends with its status.
+    ExportPassOptions options;
+    options.interrupted = [] { return InterruptSignals::Caught() != 0; };
+    const bool ok = RunExportPass(
+        m_state, m_exportFileName,
+        [this](std::int16_t current, std::int16_t total) { UpdateExportProgress(current, total); },
+        options);
     if (ok) {
         m_exportResultsValid = true;
         if (GetUserFlag(m_store, kSettingSaveResults))

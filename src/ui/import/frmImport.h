@@ -2,6 +2,7 @@
 
 #include "import/IImportObserver.h"
 #include "import/ImportRun.h"
+#include "platform/InterruptSignals.h"
 
 #include <QDialog>
 
@@ -46,7 +47,8 @@ public:
     bool RunInProgress() const;
 
     // The import's observer.
-    bool CancelRequested() override { return m_cancelRequested; }
+    // A stop signal cancels the run too; the program then ends with its status.
+    bool CancelRequested() override { return m_cancelRequested || InterruptSignals::Caught() != 0; }
     void ProcessPendingInput() override;
     void UpdateImportStatus(ImportStatusMode mode) override;
     void ShowCameraCount(std::int32_t camerasRead) override;

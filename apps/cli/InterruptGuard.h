@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/InterruptSignals.h"
+
+namespace rq::cli {
+
+// While it lives, SIGINT (Ctrl-C), SIGTERM and SIGHUP ask the running export or import to stop:
+// the pass ends the way a failure does, and main then ends the batch command with the signal's
+// status (InterruptSignals::EndIfCaught; 130 for Ctrl-C).
+//
+// For tests only: with RADARQUILL_TEST_PAUSE_AFTER=N in the environment, the N-th test of
+// Requested writes "paused" to standard error and waits (up to a minute) for a signal, so
+// that a test can signal a pass at a known point.
+class InterruptGuard
+{
+public:
+    InterruptGuard();
+
+    // Polled by the passes.
+    bool Requested();
+
+private:
+    void PauseForTest();
+
+    InterruptSignals m_signals;
+    long m_pauseAfter = 0;
+    long m_tests = 0;
+};
+
+} // namespace rq::cli
