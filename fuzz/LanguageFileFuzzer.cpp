@@ -7,7 +7,11 @@
 #include "localisation/cNamesClass.h"
 #include "platform/FileServices.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 using namespace rq;
 using rq::fuzz::Require;
@@ -31,6 +35,154 @@ void CheckDecoding(std::string_view bytes)
     if (IsValidUtf8(bytes))
         Require(IsValidUtf8(first), "FirstCharacters never cuts a character", bytes);
 }
+
+// The caption a language file gives, worked out here from the file's rules alone, so that
+// a fault in the caption object's lookup, cut or markup cannot hide behind its own helpers.
+namespace model {
+
+std::string_view Trim(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// The first value of key in section, if any.
+std::optional<std::string_view> Lookup(std::string_view text, std::string_view section,
+                                       std::string_view key)
+{
+    bool inSection = false;
+    while (!text.empty()) {
+        const auto lf = text.find('\n');
+        std::string_view line = text.substr(0, lf);
+        text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        line = Trim(line);
+        if (line.empty() || line[0] == ';')
+            continue;
+        const auto close = line.find(']');
+        if (line[0] == '[' && close != std::string_view::npos) {
+            inSection = SameIgnoringCase(Trim(line.substr(1, close - 1)), section);
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (!inSection || equals == std::string_view::npos ||
+            !SameIgnoringCase(Trim(line.substr(0, equals)), key))
+            continue;
+        std::string_view value = Trim(line.substr(equals + 1));
+        if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+            value = value.substr(1, value.size() - 2);
+        return value;
+    }
+    return std::nullopt;
+}
+
+// The length in bytes of the UTF-8 sequence at the start, 0 when it is not a well-formed one.
+std::size_t Utf8Sequence(std::string_view text)
+{
+    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned lead = byte(0);
+    std::size_t length = lead < 0x80                    ? 1
+                         : lead >= 0xC2 && lead <= 0xDF ? 2
+                         : lead >= 0xE0 && lead <= 0xEF ? 3
+                         : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                        : 0;
+    if (length == 0 || length > text.size())
+        return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80)
+            return 0;
+    }
+    // No overlong forms, no surrogates, nothing past U+10FFFF.
+    if ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) >= 0xA0) ||
+        (lead == 0xF0 && byte(1) < 0x90) || (lead == 0xF4 && byte(1) >= 0x90))
+        return 0;
+    return length;
+}
+
+// The first 254 characters: code points of valid UTF-8, bytes of anything else.
+std::string_view Cut(std::string_view value)
+{
+    std::vector<std::size_t> ends;
+    for (std::size_t at = 0; at < value.size();) {
+        const std::size_t length = Utf8Sequence(value.substr(at));
+        if (length == 0)
+            return value.substr(0, std::min<std::size_t>(value.size(), kMaxCaptionCharacters));
+        at += length;
+        ends.push_back(at);
+    }
+    return ends.size() <= kMaxCaptionCharacters ? value
+                                                : value.substr(0, ends[kMaxCaptionCharacters - 1]);
+}
+
+void Replace(std::string& text, std::string_view from, std::string_view to)
+{
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        if (text.compare(at, from.size(), from) == 0) {
+            out += to;
+            at += from.size();
+        } else {
+            out += text[at++];
+        }
+    }
+    text = std::move(out);
+}
+
+std::string Markup(std::string_view raw, CaseRule rule)
+{
+    std::string text(raw);
+    Replace(text, "\"", "");
+    Replace(text, "&", "");
+    while (text.find("##") != std::string::npos)
+        Replace(text, "##", "#");
+    Replace(text, " #", " &");
+    Replace(text, "#", "& ");
+    if (rule == CaseRule::ProperCase) {
+        bool wordStart = true;
+        for (char& c : text) {
+            const bool separator = c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
+                                   c == '\r' || c == '\0';
+            if (!separator && c >= 'a' && c <= 'z' && wordStart)
+                c = static_cast<char>(c - 32);
+            else if (!separator && c >= 'A' && c <= 'Z' && !wordStart)
+                c = static_cast<char>(c + 32);
+            wordStart = separator;
+        }
+    }
+    Replace(text, "& ", "&");
+    Replace(text, "&", "");
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+        text[0] = static_cast<char>(text[0] - 32);
+    return text;
+}
+
+std::string Caption(std::string_view file, const CaptionInfo& info)
+{
+    std::string caption;
+    const auto value = Lookup(file, "Radarquill", info.key);
+    if (value && !Cut(*value).empty())
+        caption = Markup(Cut(*value), info.rule);
+    // A value of only quotes and "&" would leave a control without text: the built-in one.
+    return caption.empty() ? Markup(info.builtIn, info.rule) : caption;
+}
+
+} // namespace model
 
 } // namespace
 
@@ -62,13 +214,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (k != 0 && k != 40 && static_cast<unsigned>(k) != round % kCaptionCount)
             continue;
 
-        std::string expected;
-        if (value)
-            expected = FormatCaption(FirstCharacters(*value, kMaxCaptionCharacters), info.rule);
-        if (expected.empty())
-            expected = FormatCaption(info.builtIn, info.rule);
         const std::string caption = names.Caption(key);
-        Require(caption == expected, "the caption object reads what the lookup finds", caption);
+        Require(caption == model::Caption(bytes, info), "the caption is what the file's rules give",
+                caption);
+        if (value)
+            Require(*value == *model::Lookup(bytes, "Radarquill", info.key),
+                    "the lookup finds the file's first value of the key", *value);
+        else
+            Require(!model::Lookup(bytes, "Radarquill", info.key), "a key absent is absent",
+                    info.key);
         Require(!caption.empty(), "no caption is empty", info.key);
         Require(caption.size() <= kMaxCaptionBytes, "a caption holds at most 254 characters",
                 caption);

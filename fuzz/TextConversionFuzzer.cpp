@@ -1,7 +1,7 @@
 // The speed-camera text conversion over arbitrary bytes. The first input byte picks the layout
 // (SourceStructure 0 to 3) and whether the rest is one source file or two; the rest is the
-// source bytes. Every output file must be a clean camera ASCII file of its type, and every
-// camera read must be written exactly once.
+// source bytes. Every output file must be a clean camera ASCII file of its type, and the
+// cameras of each type, counted from the source bytes here, must each be written once.
 #include "FuzzSupport.h"
 
 #include "core/AppState.h"
@@ -12,9 +12,12 @@
 #include "platform/FileServices.h"
 #include "settings/cSettingsClass.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 using namespace rq;
 using rq::fuzz::Require;
@@ -58,6 +61,59 @@ std::size_t CountFields(std::string_view line)
          at = line.find(", ", at + 2))
         ++fields;
     return fields;
+}
+
+// What the source bytes hold, read here on their own terms: lines end in LF (a CR before it,
+// or one that ends the file, is not part of the line), spaces around a line and a field do not
+// count, every comma separates, a line of 4 or 6 fields whose third field is "1" to "5" is a camera
+// of that type, the header word TYPE (any case) is passed over, any other third field is skipped.
+struct SourceCounts
+{
+    std::array<std::int64_t, 6> cameras{};
+    std::int64_t skipped = 0;
+};
+
+void CountSource(std::string_view bytes, SourceCounts& counts)
+{
+    const auto trim = [](std::string_view text) {
+        while (!text.empty() && text.front() == ' ')
+            text.remove_prefix(1);
+        while (!text.empty() && text.back() == ' ')
+            text.remove_suffix(1);
+        return text;
+    };
+    while (!bytes.empty()) {
+        const auto lf = bytes.find('\n');
+        std::string_view line = bytes.substr(0, lf);
+        bytes.remove_prefix(lf == std::string_view::npos ? bytes.size() : lf + 1);
+        // A CR that ends the file ends its last line as a CR LF would.
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        line = trim(line);
+        std::vector<std::string_view> fields;
+        for (std::size_t start = 0;;) {
+            const auto comma = line.find(',', start);
+            fields.push_back(line.substr(start, comma - start));
+            if (comma == std::string_view::npos)
+                break;
+            start = comma + 1;
+        }
+        if (fields.size() != 4 && fields.size() != 6)
+            continue;
+        const std::string_view type = trim(fields[2]);
+        // A CR left inside X, Y, DirType or Direction would split the record line in the
+        // camera file: such a camera is refused, and counted as skipped.
+        bool carriageReturn = false;
+        for (const std::size_t f : {0u, 1u, 4u, 5u})
+            carriageReturn = carriageReturn ||
+                             (f < fields.size() && fields[f].find('\r') != std::string_view::npos);
+        if (type.size() == 1 && type[0] >= '1' && type[0] <= '5' && !carriageReturn) {
+            ++counts.cameras[static_cast<std::size_t>(type[0] - '0')];
+        } else if (type.size() != 4 || (type[0] | 0x20) != 't' || (type[1] | 0x20) != 'y' ||
+                   (type[2] | 0x20) != 'p' || (type[3] | 0x20) != 'e') {
+            ++counts.skipped;
+        }
+    }
 }
 
 // Checks one output file; returns its number of record lines.
@@ -114,14 +170,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     conversion.WriteTypeFiles();
     Require(conversion.FailedFiles() == 0, "readable sources and a writable target never fail");
 
-    std::int64_t written = 0;
+    SourceCounts counts;
+    if (twoFiles) {
+        CountSource(body.substr(0, body.size() / 2), counts);
+        CountSource(body.substr(body.size() / 2), counts);
+    } else {
+        CountSource(body, counts);
+    }
+
+    std::array<std::int64_t, 6> written{};
     const auto listing = ListFolderFiles(target);
     Require(listing.has_value(), "the target folder can be listed");
     for (const auto& name : listing->names) {
         const int type = TypeOfFileName(name);
         Require(type != 0, "every output file is named after its type and speed", name);
-        written += CheckOutputFile(JoinPath(target, name), type, sourceStructure);
+        written[static_cast<std::size_t>(type)] +=
+            CheckOutputFile(JoinPath(target, name), type, sourceStructure);
     }
-    Require(written == conversion.CamerasRead(), "every camera read is written exactly once");
+    std::int64_t total = 0;
+    for (std::size_t t = 1; t <= 5; ++t) {
+        Require(written[t] == counts.cameras[t],
+                "every camera of the source is written once, into its type's files",
+                kCameraTypeNames[t]);
+        total += counts.cameras[t];
+    }
+    Require(conversion.CamerasRead() == total, "the cameras read are the source's cameras");
+    Require(conversion.SkippedRecords() == counts.skipped,
+            "the records skipped are the source's lines of an unknown type");
     return 0;
 }

@@ -4,6 +4,8 @@
 #include "platform/FileServices.h"
 #include "platform/TextFile.h"
 
+#include <mutex>
+
 namespace rq {
 
 namespace {
@@ -68,11 +70,10 @@ public:
         settings.m_typeSearchPatterns[0] = ItemList{};
         for (std::size_t t = 1; t <= 5; ++t) {
             settings.m_typeFileNamePatterns[t] = Items(t - 1);
-            settings.m_typeFileNameMatchers[t] =
-                LikePatternList(*settings.m_typeFileNamePatterns[t]);
             settings.m_typeSearchPatterns[t] = Items(t + 4);
         }
         settings.m_unitSearchPatterns = Items(kUnitsSection);
+        settings.m_matchers = std::make_shared<Matchers>();
         settings.m_sourceStructure = 2;
         for (const auto& item : Items(kSettingsSection)) {
             std::string option;
@@ -102,6 +103,26 @@ private:
     int m_current = -1;
     std::array<Section, 12> m_sections;
 };
+
+struct cSettingsClass::Matchers
+{
+    std::once_flag read;
+    std::array<LikePatternList, 6> lists;
+};
+
+const std::array<LikePatternList, 6>& cSettingsClass::TypeFileNameMatchers() const
+{
+    static const std::array<LikePatternList, 6> kNone;
+    if (!m_matchers)
+        return kNone;
+    std::call_once(m_matchers->read, [this] {
+        for (std::size_t t = 1; t <= 5; ++t) {
+            if (m_typeFileNamePatterns[t])
+                m_matchers->lists[t] = LikePatternList(*m_typeFileNamePatterns[t]);
+        }
+    });
+    return m_matchers->lists;
+}
 
 cSettingsClass::cSettingsClass(const std::string& programFolder)
 {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,11 +31,10 @@ public:
 
     std::int16_t SourceStructure() const { return m_sourceStructure; }
     const PatternSlots& TypeFileNamePatterns() const { return m_typeFileNamePatterns; }
-    // The same lists read as patterns, once for the object's life (absent where the list is).
-    const std::array<LikePatternList, 6>& TypeFileNameMatchers() const
-    {
-        return m_typeFileNameMatchers;
-    }
+    // The same lists read as patterns, once for the object's life: on the first call, so that
+    // a settings object that never classifies (every reload makes one) costs no reading.
+    // Absent where the list is. Safe to call from several threads.
+    const std::array<LikePatternList, 6>& TypeFileNameMatchers() const;
     const PatternSlots& TypeSearchPatterns() const { return m_typeSearchPatterns; }
     const std::optional<ItemList>& UnitSearchPatterns() const { return m_unitSearchPatterns; }
 
@@ -43,7 +43,9 @@ private:
 
     std::int16_t m_sourceStructure = 0;
     PatternSlots m_typeFileNamePatterns;
-    std::array<LikePatternList, 6> m_typeFileNameMatchers;
+    struct Matchers;
+    // Shared by copies, which hold the same lists.
+    std::shared_ptr<Matchers> m_matchers;
     PatternSlots m_typeSearchPatterns;
     std::optional<ItemList> m_unitSearchPatterns;
 };

@@ -69,6 +69,71 @@ TEST(AreZeroCoordinates, ContainsZeroPointZeroAnywhere)
     EXPECT_FALSE(AreZeroCoordinates("0.0", ""));
 }
 
+// The fast export path and its plain reference share these rules, so only their own tables
+// hold them: every limit from both sides, in the short form the quick reading decides and in
+// the long and exponent forms it leaves to the full one.
+TEST(AreCoordinatesValid, LimitsFromBothSidesInEveryForm)
+{
+    // clang-format off
+    const struct { const char* x; const char* y; bool valid; } cases[] = {
+        {"-180.0", "-90.0", true},
+        {"+180.0", "+90.0", true},
+        {"179.99999", "89.99999", true},
+        {"181.0", "52.0", false},
+        {"4.5", "91.0", false},
+        {"-180.00001", "52.0", false},
+        {"4.5", "-90.00001", false},
+        {"0180.00001", "52.0", false},
+        {"4.5", "090.00001", false},
+        {"-0.0", "52.0", true},
+        {"--4.5", "52.0", false},
+        {"4.5", "+-52.0", false},
+        {"00000000000000000000180.0", "52.0", true},   // long forms take the full reading
+        {"00000000000000000000180.1", "52.0", false},
+        {"4.5", "-00000000000000000000090.0", true},
+        {"4.5", "-0000000000000000000090.5", false},
+        {"4.5", "0.00000000000000000000000001", true},
+        {"4.5", "0.000000000000000000000000", false},
+        {"1.8e2", "52.0", true},
+        {"1.80001e2", "52.0", false},
+        {"-1.8E2", "52.0", true},
+        {"4.5", "9.0e1", true},
+        {"4.5", "-9.00001e1", false},
+        {"4.5", "0.0e5", false},
+        {"4.5", "9e1", false},                        // the point is needed with an exponent too
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.x) + " / " + c.y);
+        EXPECT_EQ(AreCoordinatesValid(c.x, c.y), c.valid);
+    }
+}
+
+TEST(AreZeroCoordinates, Table)
+{
+    // clang-format off
+    const struct { const char* x; const char* y; bool zero; } cases[] = {
+        {"0.0", "0.0", true},
+        {"-0.0", "+0.00", true},
+        {"10.05", "120.03", true},      // the text, not the value, decides
+        {"100.0", "50.01", true},
+        {"0.0", "5.5", false},
+        {"5.5", "0.0", false},
+        {"0", "0", false},
+        {"0.", "0.0", false},
+        {".0", "0.0", false},
+        {"0,0", "0.0", false},
+        {"", "", false},
+        {"0.0", "", false},
+        {"\"0.0\"", "x0.0y", true},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.x) + " / " + c.y);
+        EXPECT_EQ(AreZeroCoordinates(c.x, c.y), c.zero);
+    }
+}
+
 TEST(NameMatchesPatterns, SubstringIgnoringCaseAndBlanks)
 {
     const ItemList patterns = {" red light ", "flitspaal"};

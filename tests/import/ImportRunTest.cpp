@@ -6,6 +6,7 @@
 #include "platform/TextFile.h"
 #include "settings/cSettingsClass.h"
 #include "support/TempFolder.h"
+#include "support/WithoutWriteAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,18 @@ TEST(DeleteTargetFiles, DeletesEveryFileButLeavesSubfolders)
     EXPECT_EQ(ReadBytes(folder / "sub/kept.asc"), "x");
     EXPECT_TRUE(DeleteTargetFiles(folder.Path()));
     EXPECT_FALSE(DeleteTargetFiles(folder / "none"));
+}
+
+TEST(DeleteTargetFiles, AFileThatStaysFailsIt)
+{
+    test::TempFolder folder;
+    folder.Write("a.asc", "a");
+    const auto emptied = test::RunWithoutWriteAccess(
+        folder.Path(), [&folder] { return DeleteTargetFiles(folder.Path()) ? 1 : 0; });
+    if (!emptied)
+        GTEST_SKIP() << "no child process without write access to the folder";
+    EXPECT_EQ(*emptied, 0);
+    EXPECT_EQ(ReadBytes(folder / "a.asc"), "a");
 }
 
 TEST(DeleteTargetFiles, RemovesLinksButNeverWhatTheyPointTo)
@@ -128,6 +141,30 @@ TEST_F(ImportRunTest, MissingTargetFolderImportsNothing)
     EXPECT_FALSE(run.FilesModified());
     EXPECT_TRUE(observer.log.empty());
     EXPECT_EQ(run.Text().CamerasRead(), 0);
+}
+
+// A file of asc/ that cannot be deleted stops either import before it starts: nothing is
+// said to the window, nothing converted, and the files of asc/ stay as they were.
+TEST_F(ImportRunTest, AFileOfTheTargetThatCannotBeDeletedStopsTheImport)
+{
+    program.Write("import/ov2/a.ov2", test::Ov2Bytes().Point(2, 1, 2, "a\0"s).Bytes());
+    program.Write("import/txt/a.txt", "1.0,51.0,1,50\r\n");
+    for (const auto kind : {ImportSourceKind::Ov2, ImportSourceKind::Text}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        program.Write("asc/Old.asc", "old");
+        const auto stopped = test::RunWithoutWriteAccess(program / "asc", [&] {
+            LogObserver childObserver;
+            ImportRun run(state, childObserver);
+            const bool ok = run.Run(kind) == ImportVerdict::TargetNotEmptied &&
+                            !run.FilesModified() && childObserver.log.empty();
+            return ok ? 0 : 1;
+        });
+        if (!stopped)
+            GTEST_SKIP() << "no child process without write access to the folder";
+        EXPECT_EQ(*stopped, 0);
+        EXPECT_EQ(ReadBytes(program / "asc/Old.asc"), "old");
+        EXPECT_EQ(CountFolderFiles(program / "asc", ""), 1);
+    }
 }
 
 TEST_F(ImportRunTest, EmptyTargetAndNoSourceFolderFinishes)

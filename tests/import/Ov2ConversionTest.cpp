@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -39,6 +40,35 @@ TEST(FormatCoordinate, IsTheExactDecimalWithFiveDigitsAfterThePoint)
         {-2, 3, "-0.66667"},              {1, -4, "-0.25000"},
         {-1, 300000, "0.00000"},          {INT_MIN, -1, "2147483648.00000"},
         {1, 0, "0.00000"},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.value) + " / " + std::to_string(row.divisor));
+        EXPECT_EQ(FormatCoordinate(row.value, row.divisor), row.text);
+    }
+}
+
+// A quotient exactly halfway between two texts of five decimals goes away from zero, on
+// either side of zero; one just short of the half goes toward it, and so to "0.00000" rather
+// than "-0.00000".
+TEST(FormatCoordinate, AnExactHalfRoundsAwayFromZero)
+{
+    struct Row
+    {
+        std::int32_t value;
+        std::int32_t divisor;
+        const char* text;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {1, 200000, "0.00001"},           {-1, 200000, "-0.00001"},
+        {1, -200000, "-0.00001"},         {-1, -200000, "0.00001"},
+        {3, 200000, "0.00002"},           {-3, 200000, "-0.00002"},
+        {5, 1000000, "0.00001"},          {15, 1000000, "0.00002"},
+        {-18000001, 200000, "-90.00001"}, {18000001, 200000, "90.00001"},
+        {INT_MAX, 200000, "10737.41824"}, {-INT_MAX, 200000, "-10737.41824"},
+        {1, 200001, "0.00000"},           {-1, 200001, "0.00000"},
+        {3, 200001, "0.00001"},           {-3, 200001, "-0.00001"},
     };
     // clang-format on
     for (const Row& row : rows) {
@@ -242,11 +272,82 @@ TEST(CleanPointName, HoldsAtMostTheCapBetweenItsQuotes)
     }
 }
 
+// The records of OV2 bytes walked independently of the converter, the name cleaned step by
+// step as the format describes it: nullopt where the file must fail.
+std::optional<std::vector<std::string>> WalkOv2(std::string_view bytes)
+{
+    const auto readInt = [&bytes](std::size_t at, std::int64_t& value) {
+        if (at + 4 > bytes.size())
+            return false;
+        std::uint32_t bits = 0;
+        for (int k = 3; k >= 0; --k)
+            bits = bits << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(k)]);
+        value = static_cast<std::int32_t>(bits);
+        return true;
+    };
+    const auto coordinate = [](std::int64_t value) {
+        const std::int64_t magnitude = value < 0 ? -value : value;
+        std::string fraction = std::to_string(magnitude % 100000);
+        fraction.insert(0, 5 - fraction.size(), '0');
+        return (value < 0 ? "-" : "") + std::to_string(magnitude / 100000) + "." + fraction;
+    };
+    const auto clean = [](std::string text) {
+        for (char& c : text) {
+            if (c == '\r' || c == '\n')
+                c = ' ';
+        }
+        if (!text.empty())
+            text.pop_back();
+        text.erase(0, text.find_first_not_of(' ') == std::string::npos
+                          ? text.size()
+                          : text.find_first_not_of(' '));
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        std::string out;
+        for (char c : text) {
+            if (c == ',')
+                out += "; ";
+            else
+                out += c == '"' ? '\'' : c;
+        }
+        for (std::size_t pair; (pair = out.find("  ")) != std::string::npos;)
+            out.replace(pair, 2, " ");
+        return "\"" + out + "\"";
+    };
+    std::vector<std::string> records;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const auto type = static_cast<unsigned char>(bytes[at]);
+        std::int64_t length = 0, x = 0, y = 0;
+        if (type == 0) {
+            if (!readInt(at + 1, length) || length < 5 ||
+                at + static_cast<std::size_t>(length) > bytes.size())
+                return std::nullopt;
+            at += static_cast<std::size_t>(length);
+        } else if (type == 1) {
+            if (at + 21 > bytes.size())
+                return std::nullopt;
+            at += 21;
+        } else if (type == 2 || type == 3) {
+            if (!readInt(at + 1, length) || !readInt(at + 5, x) || !readInt(at + 9, y) ||
+                length <= 13 || at + static_cast<std::size_t>(length) > bytes.size())
+                return std::nullopt;
+            const std::string text(bytes.substr(at + 13, static_cast<std::size_t>(length) - 13));
+            records.push_back(coordinate(x) + ", " + coordinate(y) + ", " + clean(text) + ", 0, 0");
+            at += static_cast<std::size_t>(length);
+        } else {
+            return std::nullopt;
+        }
+    }
+    return records;
+}
+
 TEST_F(Ov2FileTest, ArbitraryBytesNeverReadPastTheData)
 {
     // Mostly point and skipper records with random lengths; run under the sanitizers this
-    // catches any read or allocation driven by a length from the file.
+    // catches any read or allocation driven by a length from the file. Whether the file
+    // converts, and the records it gives, come from the walk above.
     std::mt19937 random(4);
+    int converted = 0;
     for (int round = 0; round < 300; ++round) {
         std::string bytes;
         const int records = static_cast<int>(random() % 6);
@@ -257,10 +358,18 @@ TEST_F(Ov2FileTest, ArbitraryBytesNeverReadPastTheData)
         }
         SCOPED_TRACE(round);
         const bool ok = Convert(bytes);
+        const auto walked = WalkOv2(bytes);
+        ASSERT_EQ(ok, walked.has_value());
         if (ok) {
-            EXPECT_EQ(written.substr(0, kHeader2.size()), kHeader2);
+            ++converted;
+            std::string expected = std::string(kHeader2) + "\r\n\r\n";
+            for (const auto& record : *walked)
+                expected += record + "\r\n";
+            EXPECT_EQ(written, expected);
         }
     }
+    // Enough of the rounds convert for the comparison to mean something.
+    EXPECT_GE(converted, 30);
 }
 
 TEST_F(Ov2FileTest, LayoutFollowsSourceStructure)

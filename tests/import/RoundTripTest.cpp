@@ -31,44 +31,20 @@ const std::vector<std::string> kExported = {
     "-1.89983,52.48624,5,30,0,0",  "-2.24263,53.48076,5,30,1,135",
 };
 
-// What the export makes of the camera files it is given: the type of each file's list (or of
-// the type patterns in a camera's name), the speed from the end of the file name, X, Y and the
-// two direction fields of layout 2 copied as they stand.
-std::vector<std::string> ExportAgain(const Catalogue& catalogue, const cSettingsClass& settings,
-                                     const std::string& folder)
+// Runs the real export pass over the classified lists into a file of its own and returns the
+// records it wrote, in the order it wrote them (the header checked and left out).
+std::vector<std::string> ExportAgain(AppState& state, const std::string& target)
 {
+    EXPECT_TRUE(BuildExportWorkList(state));
+    EXPECT_TRUE(RunExportPass(state, target, {}));
+    TextReader reader(target);
     std::vector<std::string> records;
-    for (int list = 1; list <= 5; ++list) {
-        for (const auto& entry : catalogue.List(list).Entries()) {
-            const std::string_view name = entry.name;
-            double speed = ReadLeadingNumber(name.substr(name.size() >= 3 ? name.size() - 3 : 0));
-            if (!(speed > 0))
-                speed = ReadLeadingNumber(name.substr(name.size() >= 2 ? name.size() - 2 : 0));
-            TextReader reader(folder + "/" + entry.name + ".asc");
-            std::string_view line;
-            CameraLineFields fields;
-            while (reader.ReadLine(line)) {
-                if (IsCameraCommentLine(line))
-                    continue;
-                SplitCameraLine(TrimBlanks(line), fields);
-                EXPECT_TRUE(fields.wellFormed && fields.count == 5) << line;
-                int type = list;
-                for (int k = 1; k <= 5; ++k) {
-                    bool hit = false;
-                    for (const auto& pattern : *settings.TypeSearchPatterns()[k])
-                        hit = hit || ContainsIgnoringCase(fields.fields[2], TrimBlanks(pattern));
-                    if (hit) {
-                        type = k;
-                        break;
-                    }
-                }
-                records.push_back(
-                    std::string(fields.fields[0]) + "," + std::string(fields.fields[1]) + "," +
-                    std::to_string(type) + "," + FormatShortestDecimal(speed > 0 ? speed : 0) +
-                    "," + std::string(fields.fields[3]) + "," + std::string(fields.fields[4]));
-            }
-        }
-    }
+    std::string line;
+    EXPECT_TRUE(reader.ReadLine(line));
+    EXPECT_EQ(line, "X,Y,TYPE,SPEED,DirType,Direction");
+    while (reader.ReadLine(line))
+        records.push_back(line);
+    EXPECT_FALSE(reader.Failed());
     return records;
 }
 
@@ -121,7 +97,7 @@ TEST(RoundTrip, ImportedTextClassifiesAndExportsToTheSameRecords)
         };
         return key(a) < key(b);
     });
-    EXPECT_EQ(ExportAgain(state.catalogue, *state.settings, program / "asc"), expected);
+    EXPECT_EQ(ExportAgain(state, program / "again.txt"), expected);
 }
 
 // Lists and classifies the camera folder (every Auto on), exports it into SpeedCamText.txt

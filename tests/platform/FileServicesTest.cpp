@@ -1,6 +1,7 @@
 #include "platform/FileServices.h"
 
 #include "support/TempFolder.h"
+#include "support/WithoutWriteAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,23 @@ TEST(FileServices, ReadOnlyFilesAreListedAndDeleted)
     const std::string path = folder.Write("ro.asc", "x");
     std::filesystem::permissions(path, std::filesystem::perms::owner_read);
     EXPECT_EQ(ListFilesWildcard(folder.Path(), "*.asc").names.size(), 1u);
+    EXPECT_TRUE(DeleteFile(path));
+    EXPECT_FALSE(FileExists(path));
+}
+
+// A file whose folder may not be changed cannot be deleted: DeleteFile says so and the file
+// stays; once the folder may be changed again, it goes.
+TEST(FileServices, DeleteFileSaysWhenTheFileStays)
+{
+    test::TempFolder folder;
+    const std::string path = folder.Write("locked/ro.asc", "x");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    const auto deleted = test::RunWithoutWriteAccess(folder / "locked",
+                                                     [&path] { return DeleteFile(path) ? 1 : 0; });
+    if (!deleted)
+        GTEST_SKIP() << "no child process without write access to the folder";
+    EXPECT_EQ(*deleted, 0);
+    EXPECT_EQ(test::ReadBytes(path), "x");
     EXPECT_TRUE(DeleteFile(path));
     EXPECT_FALSE(FileExists(path));
 }

@@ -105,6 +105,14 @@ TEST(TextWriter, CreateInAMissingFolderFails)
     EXPECT_FALSE(writer.Close());
 }
 
+// The files this process has open, to see that a writer gives its file back.
+std::size_t OpenFileCount()
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
 
 // Both ways of writing must put exactly the same bytes in the file, whatever falls on a
 // buffer's edge.
@@ -185,10 +193,47 @@ TEST_P(TextWriterWrites, AFailedWriteFailsTheClose)
         EXPECT_FALSE(writer.Close());
         EXPECT_TRUE(writer.Failed());
     }
-    // Destroyed without Close: the writes still end before the writer does.
-    TextWriter writer(GetParam());
-    ASSERT_TRUE(writer.Create("/dev/full"));
-    WritePieces(writer, 4 * TextWriter::kBufferSize, 2);
+    // Destroyed without Close on a failing file: the writer still ends (no hang, no crash)
+    // and gives its file back.
+    const std::size_t openBefore = OpenFileCount();
+    {
+        TextWriter writer(GetParam());
+        ASSERT_TRUE(writer.Create("/dev/full"));
+        WritePieces(writer, 4 * TextWriter::kBufferSize, 2);
+    }
+    EXPECT_EQ(OpenFileCount(), openBefore);
+}
+
+// Destroyed without Close, however much it has written (part of it by a background write
+// still under way): the target is as it was, a new one absent, a replaced or appended one
+// with its old bytes; no temporary file stays beside it, and the file is closed.
+TEST_P(TextWriterWrites, DestroyedWithoutCloseLeavesTheTargetAsItWas)
+{
+    enum class Open { CreateNew, CreateOverOld, Append };
+    const std::size_t openBefore = OpenFileCount();
+    for (const Open open : {Open::CreateNew, Open::CreateOverOld, Open::Append}) {
+        for (const std::size_t total : {std::size_t{10}, 4 * TextWriter::kBufferSize + 5}) {
+            SCOPED_TRACE(testing::Message() << "open " << static_cast<int>(open) << ", " << total);
+            test::TempFolder folder;
+            const std::string path = folder / "out.txt";
+            const std::string old = "X,Y,TYPE,SPEED,DirType,Direction\r\n";
+            if (open != Open::CreateNew)
+                folder.Write("out.txt", old);
+            {
+                TextWriter writer(GetParam());
+                ASSERT_TRUE(open == Open::Append ? writer.OpenForAppend(path)
+                                                 : writer.Create(path));
+                WritePieces(writer, total, 3);
+            }
+            EXPECT_EQ(OpenFileCount(), openBefore);
+            EXPECT_EQ(test::ReadBytes(path), open == Open::CreateNew ? "<missing>" : old);
+            std::vector<std::string> left;
+            for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+                left.push_back(entry.path().filename().string());
+            EXPECT_EQ(left, open == Open::CreateNew ? std::vector<std::string>{}
+                                                    : std::vector<std::string>{"out.txt"});
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, TextWriterWrites,

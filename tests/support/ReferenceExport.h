@@ -14,6 +14,13 @@ namespace rq::test {
 // The export pass's rules written out plainly over the bytes of one camera file, a line at a
 // time with no fast path: the records and counts the pass must give, byte for byte. Shared by
 // the pass's tests and its fuzz target.
+//
+// Not every rule here is independent of the pass: SplitCameraLine, AreCoordinatesValid and
+// AreZeroCoordinates are the pass's own (its plain route calls them), so a fault in one of
+// them passes every differential test and the fuzz target alike. Those three are held only by
+// their own tables (tests/formats/CameraAsciiFormatTest.cpp for the split,
+// tests/export/CameraLineRulesTest.cpp for the coordinate rules); a change to them needs rows
+// there.
 inline void ReferenceExport(std::string_view bytes, int fileType, std::string_view speed,
                             const cSettingsClass& settings, std::string& records,
                             ExportCounters& counters)

@@ -8,6 +8,7 @@
 #include "ui/common/UiText.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -78,6 +79,8 @@ TEST_F(ExportCamerasTest, SaveFileAsAsksWithTheDialogSettingsAndWritesTheChosenF
     EXPECT_EQ(request.proposedName, "SpeedCamText - New");
     EXPECT_EQ(request.filter, "Text File (*.txt)");
     EXPECT_EQ(request.defaultSuffix, "txt");
+    EXPECT_TRUE(request.confirmOverwrite);
+    EXPECT_FALSE(request.fileMustExist);
     EXPECT_EQ(test::ReadBytes(folder / "txt/Mine.txt"), test::CrLfLines({kHeader}) + kRecords);
 }
 
@@ -114,6 +117,7 @@ TEST_F(ExportCamerasTest, AppendToFileAcceptsAHeaderInAnyCaseAndAppends)
     EXPECT_EQ(request.proposedName, "SpeedCamText");
     EXPECT_EQ(request.filter, "Text File (*.txt)");
     EXPECT_EQ(request.defaultSuffix, "txt");
+    EXPECT_TRUE(request.fileMustExist);
     EXPECT_EQ(test::ReadBytes(folder / "txt/Existing.txt"), before + kRecords);
 }
 
@@ -188,6 +192,44 @@ TEST_F(ExportCamerasTest, TheExportCommandShowsNoResultsAfterAFailedPass)
     EXPECT_TRUE(RunExportCommand(&mainWindow, state, names, store, dialogs, resultsValid, &clock));
     EXPECT_FALSE(resultsValid);
     EXPECT_EQ(watcher.opened, 0);
+}
+
+// The two options of a request reach the real dialog: asking before overwriting, and taking
+// only an existing file.
+TEST(PrepareFileDialog, TheRequestsOptionsReachTheDialog)
+{
+    struct Row
+    {
+        const char* name;
+        bool save;
+        bool confirmOverwrite;
+        bool fileMustExist;
+        QFileDialog::AcceptMode acceptMode;
+        QFileDialog::FileMode fileMode;
+    };
+    const Row rows[] = {
+        {"save asking", true, true, false, QFileDialog::AcceptSave, QFileDialog::AnyFile},
+        {"save not asking", true, false, false, QFileDialog::AcceptSave, QFileDialog::AnyFile},
+        {"open existing", false, false, true, QFileDialog::AcceptOpen, QFileDialog::ExistingFile},
+        {"open any", false, false, false, QFileDialog::AcceptOpen, QFileDialog::AnyFile},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FileDialogRequest request;
+        request.title = QStringLiteral("Title");
+        request.filter = QStringLiteral("Text File (*.txt)");
+        request.defaultSuffix = QStringLiteral("txt");
+        request.confirmOverwrite = row.confirmOverwrite;
+        request.fileMustExist = row.fileMustExist;
+        QFileDialog dialog;
+        PrepareFileDialog(dialog, request, row.save);
+        EXPECT_EQ(dialog.acceptMode(), row.acceptMode);
+        EXPECT_EQ(dialog.fileMode(), row.fileMode);
+        EXPECT_EQ(dialog.testOption(QFileDialog::DontConfirmOverwrite), !row.confirmOverwrite);
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Title"));
+        EXPECT_EQ(dialog.nameFilters(), QStringList{QStringLiteral("Text File (*.txt)")});
+        EXPECT_EQ(dialog.defaultSuffix(), QStringLiteral("txt"));
+    }
 }
 
 } // namespace

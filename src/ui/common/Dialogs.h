@@ -4,6 +4,7 @@
 
 #include <optional>
 
+class QFileDialog;
 class QWidget;
 
 namespace rq {
@@ -16,6 +17,10 @@ struct FileDialogRequest
     QString proposedName;
     QString filter;        // "Text File (*.txt)"
     QString defaultSuffix; // "txt"
+    // Save dialog: ask before a chosen file that exists is overwritten.
+    bool confirmOverwrite = false;
+    // Open dialog: only a file that exists can be chosen.
+    bool fileMustExist = false;
 };
 
 // The file dialogs and message boxes the windows show, behind one seam so a test can answer
@@ -24,14 +29,19 @@ class IDialogs
 {
 public:
     virtual ~IDialogs() = default;
-    // Save dialog: asks before overwriting an existing file; the folder must exist.
-    // The chosen full path, or nullopt when cancelled.
-    virtual std::optional<QString> AskSaveFile(QWidget* parent, const FileDialogRequest& request) = 0;
-    // Open dialog: the file must exist.
-    virtual std::optional<QString> AskOpenFile(QWidget* parent, const FileDialogRequest& request) = 0;
+    // Save dialog, asking before overwriting when the request says so. The chosen full path,
+    // or nullopt when cancelled.
+    virtual std::optional<QString> AskSaveFile(QWidget* parent,
+                                               const FileDialogRequest& request) = 0;
+    // Open dialog, taking only an existing file when the request says so.
+    virtual std::optional<QString> AskOpenFile(QWidget* parent,
+                                               const FileDialogRequest& request) = 0;
     // A message box with an exclamation icon and one OK button.
     virtual void ShowExclamation(QWidget* parent, const QString& title, const QString& text) = 0;
 };
+
+// Sets up a file dialog as the request says, a save or an open dialog.
+void PrepareFileDialog(QFileDialog& dialog, const FileDialogRequest& request, bool save);
 
 // The real dialogs.
 class QtDialogs : public IDialogs

@@ -43,19 +43,18 @@ bool AskSaveAsTarget(QWidget* mainWindow, const AppState& state, const cNamesCla
 {
     const QString proposed =
         QStringLiteral("SpeedCamText - ") + ToDisplay(names.FileNameSaveAsNewSuffix());
-    return TakeAnswer(
-        dialogs.AskSaveFile(mainWindow,
-                            TargetRequest(state, names.TitleSaveFileAsDialogue(), proposed)),
-        path);
+    FileDialogRequest request = TargetRequest(state, names.TitleSaveFileAsDialogue(), proposed);
+    request.confirmOverwrite = true;
+    return TakeAnswer(dialogs.AskSaveFile(mainWindow, request), path);
 }
 
 bool AskAppendTarget(QWidget* mainWindow, const AppState& state, const cNamesClass& names,
                      IDialogs& dialogs, std::string& path)
 {
-    return TakeAnswer(
-        dialogs.AskOpenFile(mainWindow, TargetRequest(state, names.TitleAppendToFileDialogue(),
-                                                      QStringLiteral("SpeedCamText"))),
-        path);
+    FileDialogRequest request =
+        TargetRequest(state, names.TitleAppendToFileDialogue(), QStringLiteral("SpeedCamText"));
+    request.fileMustExist = true;
+    return TakeAnswer(dialogs.AskOpenFile(mainWindow, request), path);
 }
 
 bool ExportCameras(QWidget* mainWindow, AppState& state, const cNamesClass& names,
