@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ITrash.h"
 #include "platform/IUserSettingsStore.h"
 #include "platform/ProgramFolder.h"
 
@@ -33,6 +34,8 @@ struct CliStreams
     std::ostream& out;
     std::ostream& err;
     bool errIsTerminal = false;
+    // Where an import puts the camera files it removes from asc/; without one they are deleted.
+    ITrash* trash = nullptr;
 };
 
 // radarquill-cli [OPTION...] COMMAND [ARGUMENT...]; see CliHelpText for the options.

@@ -170,7 +170,7 @@ int RunImport(CliContext& context)
                 : CountFolderFiles(sourceFolder, ImportSourceExtension(kind));
     InterruptGuard interrupt;
     CliImportObserver observer(interrupt, progress, sourceCount, kind == ImportSourceKind::Text);
-    ImportRun run(context.state, observer);
+    ImportRun run(context.state, observer, context.streams.trash);
     ImportVerdict verdict = ImportVerdict::Incomplete;
     std::optional<PrivateFolder> inputFolder; // for standard input only
     bool inputRead = true;
@@ -207,6 +207,9 @@ int RunImport(CliContext& context)
                    << CountText(sourceCount, files) << "\n";
     context.report << DecodeForDisplay(context.names.LabelTargetFolder()) << "  "
                    << ImportTargetPattern() << "  " << CountText(targetFiles, files) << "\n";
+    // What the emptying took away can be had back from the trash.
+    if (context.streams.trash)
+        context.report << "Moved to the trash  " << CountText(run.TrashedFiles(), files) << "\n";
     if (kind == ImportSourceKind::Text) {
         context.report << CountText(run.Text().CamerasRead(),
                                     DecodeForDisplay(context.names.LabelNumberOfCameras()))

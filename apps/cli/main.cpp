@@ -3,6 +3,7 @@
 #include "platform/FileServices.h"
 #include "platform/InterruptSignals.h"
 #include "platform/ProgramFolder.h"
+#include "platform/qt/QtTrash.h"
 #include "platform/qt/QtUserSettingsStore.h"
 
 #include <iostream>
@@ -15,7 +16,9 @@ int main(int argc, char** argv)
 {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     rq::QtUserSettingsStore store;
-    const rq::cli::CliStreams streams{std::cin, std::cout, std::cerr, isatty(STDERR_FILENO) == 1};
+    rq::QtTrash trash;
+    const rq::cli::CliStreams streams{std::cin, std::cout, std::cerr, isatty(STDERR_FILENO) == 1,
+                                      &trash};
     const int status = rq::cli::RunCli(
         arguments, {rq::ExecutableFolder(), rq::ReadUserEnvironment()}, store, streams);
     // Interrupted by a signal, its files complete or as they were: end as that signal ends a

@@ -5,12 +5,14 @@
 #include "platform/InterruptSignals.h"
 #include "platform/ProgramFolder.h"
 #include "platform/qt/QtInterruptQuit.h"
+#include "platform/qt/QtTrash.h"
 #include "platform/qt/QtUserSettingsStore.h"
 #include "platform/qt/SingleInstance.h"
 #include "ui/common/Dialogs.h"
 #include "ui/main/frmMain.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
 #include <QStringList>
 
@@ -96,9 +98,10 @@ int RunProgram(int argc, char** argv)
         return 1;
     }
 
-    // A second start only brings the running window forward: it creates no window and does
-    // not touch the settings store.
-    rq::SingleInstance instance(rq::SingleInstance::PerUserName(QStringLiteral("Radarquill")));
+    // A second start in the same program folder only brings the running window forward: it
+    // creates no window and does not touch the settings store.
+    rq::SingleInstance instance(rq::SingleInstance::SocketPathFor(
+        QFile::decodeName(QByteArray::fromStdString(folder.folder))));
     if (!instance.Claim())
         return 0;
 
@@ -107,7 +110,9 @@ int RunProgram(int argc, char** argv)
     rq::AppState state;
     state.programFolder = folder.folder;
 
+    rq::QtTrash trash;
     rq::frmMain window(state, store, dialogs);
+    window.SetTrash(&trash);
     QObject::connect(&instance, &rq::SingleInstance::ActivationRequested, &window,
                      &rq::frmMain::RestoreAndRaise);
     // A stop signal ends a pass under way as a failure would, then the program.

@@ -8,10 +8,13 @@
 #include "localisation/cNamesClass.h"
 #include "platform/FileServices.h"
 #include "platform/MemoryUserSettingsStore.h"
+#include "ui/common/UiText.h"
+#include "ui/export/ExportCameras.h"
 #include "ui/export/frmExport.h"
 #include "ui/export/frmResults.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QWidget>
 
 #include <cstdio>
@@ -86,6 +89,16 @@ bool SaveExportWindowShots(const std::string& programFolder, const std::string& 
              ok;
         results.close();
     }
+    // What a failed export says, once its progress window has closed.
+    QMessageBox failed(QMessageBox::Warning, ToDisplay(names.TitleExportSpeedCameras()),
+                       ExportFailureMessage({ExportPassResult::Failure::TargetNotOpened,
+                                             programFolder + "/gone/SpeedCamText.txt",
+                                             {}},
+                                            names),
+                       QMessageBox::Ok, &mainWindow);
+    failed.show();
+    QApplication::processEvents();
+    ok = SavePicture(failed, outputFolder, QStringLiteral("export-failed"), language) && ok;
     return ok;
 }
 

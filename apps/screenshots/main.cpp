@@ -3,6 +3,7 @@
 //   radarquill-screenshots SHIPPED_FOLDER OUTPUT_FOLDER
 // Each window has one function below; add a window by adding a function to kShots.
 #include "ExportWindowShots.h"
+#include "WindowManagerShots.h"
 #include "core/AppState.h"
 #include "core/UserSettings.h"
 #include "platform/AsciiText.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
@@ -168,6 +170,14 @@ bool ShootRenameWindow(const ShotContext& context)
                                                 QItemSelectionModel::ClearAndSelect);
     rq::frmRename rename(mainList, row, state, window.Names(), &window);
     bool ok = Save(rename, context, QStringLiteral("rename"));
+    {
+        // A name that another camera file has is refused, and the window says why.
+        rq::frmRename refused(mainList, row, state, window.Names(), &window);
+        refused.findChild<QLineEdit*>(QStringLiteral("TextFileName"))
+            ->setText(mainList->model()->index(0, 0).data().toString());
+        refused.findChild<QPushButton*>(QStringLiteral("ButtonRename"))->click();
+        ok = Save(refused, context, QStringLiteral("rename-refused")) && ok;
+    }
 
     QPixmap picture = window.grab();
     QPainter painter(&picture);
@@ -187,11 +197,16 @@ bool ShootExportWindows(const ShotContext& context)
     return rq::SaveExportWindowShots(folder.Path(), context.language, context.outputFolder);
 }
 
+// The same windows under a window manager, on an X11 display (QT_QPA_PLATFORM=xcb).
+bool ShootUnderWindowManager(const ShotContext& context)
+{
+    ProgramFolderCopy folder(context.shippedFolder);
+    return rq::SaveWindowManagerShots(folder.Path(), context.language, context.outputFolder);
+}
+
 const std::vector<std::function<bool(const ShotContext&)>> kShots = {
-    ShootMainWindow,
-    ShootImportWindow,
-    ShootRenameWindow,
-    ShootExportWindows,
+    ShootMainWindow,    ShootImportWindow,       ShootRenameWindow,
+    ShootExportWindows, ShootUnderWindowManager,
 };
 
 std::vector<std::string> ShippedLanguages(const std::string& shippedFolder)

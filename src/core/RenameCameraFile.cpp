@@ -8,18 +8,31 @@ namespace rq {
 
 namespace {
 
-// Names this platform cannot take or would hide: a leading "." makes a hidden file, which the
-// catalogue no longer lists; NUL ends a path; control characters cannot be shown or typed back.
-bool IsUnusableHere(std::string_view name)
+// Control characters cannot be shown or typed back, and NUL ends a path.
+bool HasControlCharacter(std::string_view name)
 {
-    if (name.front() == '.')
-        return true;
     for (char c : name) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F)
             return true;
     }
     return false;
+}
+
+RenameRefusal RefusalOf(const std::string& folder, const std::string& newName)
+{
+    // Taken ignoring letter case, so that on this file system two files never differ only in
+    // case, which the lists could not tell apart.
+    if (FindFileIgnoringCase(folder, newName + ".asc").has_value())
+        return RenameRefusal::NameTaken;
+    if (ContainsAnyOf(newName, kInvalidNameCharacters))
+        return RenameRefusal::InvalidCharacter;
+    // A leading "." makes a hidden file, which the catalogue no longer lists.
+    if (newName.front() == '.')
+        return RenameRefusal::LeadingDot;
+    if (HasControlCharacter(newName))
+        return RenameRefusal::ControlCharacter;
+    return RenameRefusal::None;
 }
 
 } // namespace
@@ -56,11 +69,9 @@ RenameResult RenameCameraFile(AppState& state, std::size_t row, const std::strin
 
     const std::string folder = CameraFolder(state);
     const std::string newFileName = newName + ".asc";
-    // Taken ignoring letter case, so that on this file system two files never differ only in
-    // case, which the lists could not tell apart.
-    const bool taken = FindFileIgnoringCase(folder, newFileName).has_value();
-    if (taken || ContainsAnyOf(newName, kInvalidNameCharacters) || IsUnusableHere(newName))
-        return {RenameOutcome::Refused};
+    const RenameRefusal refusal = RefusalOf(folder, newName);
+    if (refusal != RenameRefusal::None)
+        return {RenameOutcome::Refused, refusal};
 
     const auto oldPath = FindEntryFile(state, old);
     if (!oldPath || !RenameFile(*oldPath, JoinPath(folder, newFileName)))
@@ -69,7 +80,7 @@ RenameResult RenameCameraFile(AppState& state, std::size_t row, const std::strin
     state.catalogue.RemoveAt(Catalogue::kMainList, row);
     const std::size_t landed =
         state.catalogue.Insert(Catalogue::kMainList, CatalogueEntry{newName, newFileName});
-    return {RenameOutcome::Renamed, landed};
+    return {RenameOutcome::Renamed, RenameRefusal::None, landed};
 }
 
 } // namespace rq

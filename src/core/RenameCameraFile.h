@@ -31,9 +31,19 @@ enum class RenameOutcome {
     Renamed,   // renamed on disk and the entry replaced in the unclassified list
 };
 
+// Why a name was refused.
+enum class RenameRefusal {
+    None,
+    NameTaken,        // another camera file has this name, letter case ignored
+    InvalidCharacter, // one of kInvalidNameCharacters
+    LeadingDot,       // it would be a hidden file, which the catalogue does not list
+    ControlCharacter, // cannot be shown or typed back
+};
+
 struct RenameResult
 {
     RenameOutcome outcome = RenameOutcome::Failed;
+    RenameRefusal refusal = RenameRefusal::None;
     // Where the new entry landed in the unclassified list (Renamed only).
     std::size_t row = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/AsciiText.h"
 #include "platform/FileServices.h"
+#include "platform/ITrash.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -62,6 +63,21 @@ bool DeleteTargetFiles(const std::string& folder)
         DeleteFile(JoinPath(folder, name)); // a file that stays is seen below
     auto after = ListFolderFilesAndLinks(folder);
     return after && after->complete && after->names.empty();
+}
+
+bool EmptyTargetFolder(const std::string& folder, ITrash* trash, std::int32_t& trashed)
+{
+    trashed = 0;
+    if (trash && FolderExists(folder)) {
+        if (auto listing = ListFolderFiles(folder)) {
+            for (const auto& name : listing->names) {
+                if (trash->MoveToTrash(JoinPath(folder, name)) &&
+                    trashed < std::numeric_limits<std::int32_t>::max())
+                    ++trashed;
+            }
+        }
+    }
+    return DeleteTargetFiles(folder);
 }
 
 bool SourceFolderReadable(const std::string& folder)

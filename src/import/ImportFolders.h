@@ -7,6 +7,8 @@
 
 namespace rq {
 
+class ITrash;
+
 // Names of the plain files of a folder whose last four characters equal the extension
 // (".ov2", ".txt"), letter case ignored, in name order ignoring case: the order a user sees
 // in a file manager, and the same on every run whatever order the file system lists in.
@@ -21,6 +23,11 @@ std::int32_t CountFolderFiles(const std::string& folder, std::string_view extens
 // link (never what it points to); subfolders and their contents stay. True when the folder
 // exists and holds no file and no link afterwards.
 bool DeleteTargetFiles(const std::string& folder);
+
+// DeleteTargetFiles, with the files first offered to the trash, so that a user can get them
+// back: every file the trash takes is counted in `trashed`; the rest are deleted as before.
+// Without a trash it is DeleteTargetFiles.
+bool EmptyTargetFolder(const std::string& folder, ITrash* trash, std::int32_t& trashed);
 
 // False when something stands at the source folder's path that cannot be listed in full (a
 // file, a FIFO, a dangling link, a folder that refuses its listing). A missing folder is

@@ -35,8 +35,8 @@ std::string CountText(std::int64_t count, std::string_view captionWord)
     return text;
 }
 
-ImportRun::ImportRun(const AppState& state, IImportObserver& observer)
-    : m_state(state), m_observer(observer),
+ImportRun::ImportRun(const AppState& state, IImportObserver& observer, ITrash* trash)
+    : m_state(state), m_observer(observer), m_trash(trash),
       m_text(std::make_unique<TextConversion>(state, observer))
 {
 }
@@ -51,7 +51,7 @@ ImportVerdict ImportRun::Run(ImportSourceKind kind)
         m_observer.UpdateImportStatus(ImportStatusMode::Incomplete);
         return ImportVerdict::Incomplete;
     }
-    if (!DeleteTargetFiles(ImportTargetFolder(m_state)))
+    if (!EmptyTargetFolder(ImportTargetFolder(m_state), m_trash, m_trashedFiles))
         return ImportVerdict::TargetNotEmptied;
     m_filesModified = true;
     m_observer.UpdateImportStatus(ImportStatusMode::Ready);

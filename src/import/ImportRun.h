@@ -14,6 +14,7 @@
 namespace rq {
 
 struct AppState;
+class ITrash;
 
 enum class ImportSourceKind : int { Ov2 = 1, Text = 2 };
 
@@ -39,7 +40,8 @@ std::string CountText(std::int64_t count, std::string_view captionWord);
 class ImportRun
 {
 public:
-    ImportRun(const AppState& state, IImportObserver& observer);
+    // trash: where the files removed from the target folder go first; none deletes them.
+    ImportRun(const AppState& state, IImportObserver& observer, ITrash* trash = nullptr);
     ~ImportRun();
     ImportRun(const ImportRun&) = delete;
     ImportRun& operator=(const ImportRun&) = delete;
@@ -59,14 +61,18 @@ public:
     const TextConversion& Text() const { return *m_text; }
     // OV2 files that could not be converted (their targets are deleted).
     std::int32_t FailedOv2Files() const { return m_failedOv2Files; }
+    // Files of the target folder that went to the trash rather than being deleted.
+    std::int32_t TrashedFiles() const { return m_trashedFiles; }
 
 private:
     const AppState& m_state;
     IImportObserver& m_observer;
+    ITrash* m_trash;
     std::unique_ptr<TextConversion> m_text;
     bool m_filesModified = false;
     bool m_sourceUnreadable = false;
     std::int32_t m_failedOv2Files = 0;
+    std::int32_t m_trashedFiles = 0;
     std::optional<std::vector<std::string>> m_sourceFiles;
 };
 

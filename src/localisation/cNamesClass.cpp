@@ -131,10 +131,14 @@ std::string cNamesClass::Caption(CaptionKey key) const
     return ReadCaption(info.key, info.builtIn, info.rule);
 }
 
-std::string cNamesClass::ReadCaption(std::string_view key, std::string_view builtIn,
-                                     CaseRule rule) const
+std::string cNamesClass::Text(std::string_view key, std::string_view builtIn) const
 {
-    std::string raw(builtIn);
+    auto value = ReadValue(key);
+    return value ? *value : std::string(builtIn);
+}
+
+std::optional<std::string> cNamesClass::ReadValue(std::string_view key) const
+{
     if (m_enabled) {
         // The file is found ignoring the letter case of its name; the list shows it in
         // proper case whatever it is called on disk.
@@ -147,11 +151,18 @@ std::string cNamesClass::ReadCaption(std::string_view key, std::string_view buil
                 if (auto value = ReadIniValue(*bytes, m_section, key)) {
                     const std::string_view cut = FirstCharacters(*value, kMaxValueLength);
                     if (!cut.empty())
-                        raw.assign(cut);
+                        return std::string(cut);
                 }
             }
         }
     }
+    return std::nullopt;
+}
+
+std::string cNamesClass::ReadCaption(std::string_view key, std::string_view builtIn,
+                                     CaseRule rule) const
+{
+    std::string raw = ReadValue(key).value_or(std::string(builtIn));
     std::string caption = FormatCaption(raw, rule);
     // A value made only of quotes and "&" would leave a control without any text.
     if (caption.empty())

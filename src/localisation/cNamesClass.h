@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -198,7 +199,13 @@ public:
     std::string ButtonCancel() const { return Caption(CaptionKey::ButtonCancel); }
     std::string ButtonFinish() const { return Caption(CaptionKey::ButtonFinish); }
 
+    // A text of the program's own beyond the caption table (messages, tooltips): the language
+    // file's value of key exactly as written, without the caption markup, so "#" and quotes
+    // show; builtIn when the key is missing or empty.
+    std::string Text(std::string_view key, std::string_view builtIn) const;
+
 private:
+    std::optional<std::string> ReadValue(std::string_view key) const;
     std::string ReadCaption(std::string_view key, std::string_view builtIn, CaseRule rule) const;
 
     std::string m_path;

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 
 #include <csignal>
+#include <cstdio>
 #include <sstream>
 
 namespace rq::cli {
@@ -216,6 +217,42 @@ TEST(InterruptGuard, EachStopSignalAsksToCancelOnlyWhileTheGuardLives)
         InterruptGuard next;
         EXPECT_FALSE(next.Requested());
     }
+}
+
+TEST_F(CliImportTest, SaysHowManyFilesWentToTheTrash)
+{
+    // Takes every file but the one it refuses, which the import then deletes.
+    class Trash : public ITrash
+    {
+    public:
+        explicit Trash(std::string folder) : m_folder(std::move(folder)) {}
+        bool MoveToTrash(const std::string& path) override
+        {
+            const std::string name = path.substr(path.rfind('/') + 1);
+            return name != "refused.asc" &&
+                   std::rename(path.c_str(), (m_folder + "/" + name).c_str()) == 0;
+        }
+
+    private:
+        std::string m_folder;
+    };
+    program.Write("asc/Old.asc", "old");
+    program.Write("asc/readme.bak", "notes");
+    program.Write("asc/refused.asc", "");
+    program.MakeFolder("trash");
+    program.MakeFolder("import/ov2");
+    Trash trash(program / "trash");
+    std::istringstream in;
+    std::ostringstream out, err;
+    const int status = RunCli({"--normal", "import", "ov2"}, program.Path(), store,
+                              CliStreams{in, out, err, false, &trash});
+    EXPECT_EQ(status, 0) << err.str();
+    EXPECT_EQ(out.str(), "Source Folder  ./import/ov2/*.ov2  0 File(s)\n"
+                         "Target Folder  ./asc/*.asc  0 File(s)\n"
+                         "Moved to the trash  2 File(s)\n"
+                         "Finished\n");
+    EXPECT_EQ(ReadBytes(program / "trash/readme.bak"), "notes");
+    EXPECT_EQ(ReadBytes(program / "asc/refused.asc"), "<missing>");
 }
 
 } // namespace

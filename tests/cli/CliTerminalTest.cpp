@@ -30,10 +30,11 @@ struct ProgramRun
     std::string err;
 };
 
-// The child's side: its own settings store, then the batch command.
+// The child's side: its own settings store and trash, then the batch command.
 [[noreturn]] void ExecCli(const std::string& configFolder, const std::vector<std::string>& words)
 {
     setenv("XDG_CONFIG_HOME", configFolder.c_str(), 1);
+    setenv("XDG_DATA_HOME", (configFolder + "/data").c_str(), 1);
     std::vector<char*> argv{const_cast<char*>(RADARQUILL_CLI)};
     for (const std::string& word : words)
         argv.push_back(const_cast<char*>(word.c_str()));

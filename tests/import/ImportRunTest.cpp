@@ -3,6 +3,8 @@
 #include "Ov2Bytes.h"
 #include "core/AppState.h"
 #include "import/Ov2Conversion.h"
+#include "platform/FileServices.h"
+#include "platform/ITrash.h"
 #include "platform/TextFile.h"
 #include "settings/cSettingsClass.h"
 #include "support/TempFolder.h"
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sys/stat.h>
 #include <vector>
@@ -53,6 +56,69 @@ TEST(DeleteTargetFiles, DeletesEveryFileButLeavesSubfolders)
     EXPECT_EQ(ReadBytes(folder / "sub/kept.asc"), "x");
     EXPECT_TRUE(DeleteTargetFiles(folder.Path()));
     EXPECT_FALSE(DeleteTargetFiles(folder / "none"));
+}
+
+// Moves what it takes into a folder of its own and refuses files of one name.
+class FolderTrash : public ITrash
+{
+public:
+    explicit FolderTrash(std::string folder, std::string refused = {})
+        : m_folder(std::move(folder)), m_refused(std::move(refused))
+    {
+    }
+    bool MoveToTrash(const std::string& path) override
+    {
+        const std::string name = fs::path(path).filename().string();
+        if (name == m_refused)
+            return false;
+        std::error_code ec;
+        fs::rename(path, m_folder + "/" + name, ec);
+        return !ec;
+    }
+
+private:
+    std::string m_folder;
+    std::string m_refused;
+};
+
+TEST(EmptyTargetFolder, FilesGoToTheTrashAndWhatItRefusesIsDeleted)
+{
+    struct Row
+    {
+        const char* label;
+        bool withTrash;
+        const char* refused;
+        std::int32_t trashed;
+        std::vector<std::string> inTrash;
+    };
+    const std::vector<Row> rows = {
+        {"no trash", false, "", 0, {}},
+        {"trash takes all", true, "", 3, {"a.asc", "notes.txt", "readme.bak"}},
+        {"trash refuses one", true, "notes.txt", 2, {"a.asc", "readme.bak"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        test::TempFolder folder;
+        folder.Write("asc/a.asc", "1");
+        folder.Write("asc/notes.txt", "2");
+        folder.Write("asc/readme.bak", "3");
+        folder.Write("asc/sub/kept.asc", "x");
+        folder.MakeFolder("trash");
+        FolderTrash trash(folder / "trash", row.refused);
+        std::int32_t trashed = -1;
+        EXPECT_TRUE(EmptyTargetFolder(folder / "asc", row.withTrash ? &trash : nullptr, trashed));
+        EXPECT_EQ(trashed, row.trashed);
+        EXPECT_EQ(CountFolderFiles(folder / "asc", ""), 0);
+        EXPECT_EQ(ReadBytes(folder / "asc/sub/kept.asc"), "x");
+        auto inTrash = ListFolderFiles(folder / "trash")->names;
+        std::sort(inTrash.begin(), inTrash.end());
+        EXPECT_EQ(inTrash, row.inTrash);
+    }
+    test::TempFolder none;
+    FolderTrash trash(none.Path());
+    std::int32_t trashed = -1;
+    EXPECT_FALSE(EmptyTargetFolder(none / "missing", &trash, trashed));
+    EXPECT_EQ(trashed, 0);
 }
 
 TEST(DeleteTargetFiles, AFileThatStaysFailsIt)
@@ -174,6 +240,43 @@ TEST_F(ImportRunTest, EmptyTargetAndNoSourceFolderFinishes)
     EXPECT_EQ(run.Run(ImportSourceKind::Ov2), ImportVerdict::Finished);
     EXPECT_TRUE(run.FilesModified());
     EXPECT_EQ(observer.log, (std::vector<std::string>{"Ready", "TargetEmptied", "Finished"}));
+}
+
+TEST_F(ImportRunTest, TheRunHandsTheRemovedFilesToTheTrashBeforeConverting)
+{
+    program.Write("asc/Old.asc", "old");
+    program.Write("asc/readme.bak", "notes");
+    program.MakeFolder("trash");
+    program.Write("import/ov2/a.ov2", test::Ov2Bytes().Point(2, 1, 2, "a\0"s).Bytes());
+    FolderTrash trash(program / "trash");
+    ImportRun run(state, observer, &trash);
+    EXPECT_EQ(run.Run(ImportSourceKind::Ov2), ImportVerdict::Finished);
+    EXPECT_EQ(run.TrashedFiles(), 2);
+    EXPECT_EQ(ReadBytes(program / "trash/Old.asc"), "old");
+    EXPECT_EQ(ReadBytes(program / "trash/readme.bak"), "notes");
+    EXPECT_EQ(CountFolderFiles(program / "asc", ""), 1);
+}
+
+TEST_F(ImportRunTest, BothConversionsSayWhenEachSourceFileIsThrough)
+{
+    struct Counting : LogObserver
+    {
+        int done = 0;
+        void SourceFileDone() override { ++done; }
+    };
+    program.MakeFolder("asc");
+    program.Write("import/ov2/a.ov2", test::Ov2Bytes().Point(2, 1, 2, "a\0"s).Bytes());
+    program.Write("import/ov2/b.ov2", test::Ov2Bytes().Byte(7).Bytes()); // fails, still through
+    program.Write("import/txt/a.txt", "1.0,51.0,1,50\r\n");
+    program.Write("import/txt/b.txt", "1.0,51.0,1,50\r\n");
+    program.Write("import/txt/c.txt", "1.0,51.0,1,50\r\n");
+    for (const auto& [kind, files] :
+         {std::pair{ImportSourceKind::Ov2, 2}, std::pair{ImportSourceKind::Text, 3}}) {
+        Counting counting;
+        ImportRun run(state, counting);
+        run.Run(kind);
+        EXPECT_EQ(counting.done, files);
+    }
 }
 
 TEST_F(ImportRunTest, Ov2RunReplacesTheTargetAndAFailedFileMakesItIncomplete)

@@ -1,6 +1,7 @@
 #include "localisation/cNamesClass.h"
 
 #include "localisation/TextDecoding.h"
+#include "localisation/WindowTexts.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -81,11 +82,11 @@ TEST_F(LanguageFileTest, LookupRules)
         "German");
     EXPECT_EQ(names.ButtonStart(), "Los");
     EXPECT_EQ(names.ButtonCancel(), "Abbrechen");
-    EXPECT_EQ(names.ButtonFinish(), "Finish");             // empty value: built-in text
-    EXPECT_EQ(names.ButtonExportCameras(), "Export");      // single quotes removed
+    EXPECT_EQ(names.ButtonFinish(), "Finish");        // empty value: built-in text
+    EXPECT_EQ(names.ButtonExportCameras(), "Export"); // single quotes removed
     EXPECT_EQ(names.CheckShowResults(), "ZUSAMMENFASSUNG zeigen");
-    EXPECT_EQ(names.LabelSpeedCamera(), "Halb");           // a lone quote is never shown
-    EXPECT_EQ(names.ButtonReloadFiles(), "Reload Files");  // missing key: built-in text
+    EXPECT_EQ(names.LabelSpeedCamera(), "Halb");          // a lone quote is never shown
+    EXPECT_EQ(names.ButtonReloadFiles(), "Reload Files"); // missing key: built-in text
 }
 
 TEST_F(LanguageFileTest, FileNameAndLanguageIgnoreCase)
@@ -119,11 +120,46 @@ TEST_F(LanguageFileTest, EmptiedByMarkupFallsBackToTheBuiltInText)
 
 TEST(TextDecoding, Utf8KeptOtherwiseWindows1252)
 {
-    EXPECT_EQ(DecodeForDisplay("Gr\xc3\xb6\xc3\x9f" "e"), "Gr\xc3\xb6\xc3\x9f" "e");
-    EXPECT_EQ(DecodeForDisplay("Gr\xf6\xdf" "e"), "Gr\xc3\xb6\xc3\x9f" "e");
+    EXPECT_EQ(DecodeForDisplay("Gr\xc3\xb6\xc3\x9f"
+                               "e"),
+              "Gr\xc3\xb6\xc3\x9f"
+              "e");
+    EXPECT_EQ(DecodeForDisplay("Gr\xf6\xdf"
+                               "e"),
+              "Gr\xc3\xb6\xc3\x9f"
+              "e");
     EXPECT_EQ(DecodeForDisplay("\x80"), "\xe2\x82\xac");
     EXPECT_FALSE(IsValidUtf8("\xc0\xaf"));
     EXPECT_FALSE(IsValidUtf8("\xed\xa0\x80"));
+}
+
+TEST_F(LanguageFileTest, WindowTextsShowAsWrittenAndFallBackToEnglish)
+{
+    Use("German.ini",
+        "[Radarquill]\r\n"
+        "MessageRenameLeadingDot=Kein #Punkt \"vorn\" & so\r\n"
+        "ToolTipButtonAdd=\r\n",
+        "German");
+    EXPECT_EQ(names.Text(text::kRenameLeadingDot.key, text::kRenameLeadingDot.builtIn),
+              "Kein #Punkt \"vorn\" & so");
+    EXPECT_EQ(names.Text(text::kToolTipAdd.key, text::kToolTipAdd.builtIn),
+              text::kToolTipAdd.builtIn);
+    EXPECT_EQ(names.Text(text::kCountOf.key, text::kCountOf.builtIn), "of");
+}
+
+TEST(ShippedLanguages, EveryWindowTextIsTranslated)
+{
+    for (const char* language : {"German", "French", "Dutch"}) {
+        cNamesClass names;
+        names.SetPath(std::string(RQ_SHIPPED_LANGUAGE_FOLDER) + "/");
+        names.SetSection("Radarquill");
+        names.SetLanguage(language);
+        names.SetEnabled(true);
+        for (const WindowText& entry : text::kAll) {
+            SCOPED_TRACE(std::string(language) + " " + std::string(entry.key));
+            EXPECT_NE(names.Text(entry.key, "\x01missing"), "\x01missing");
+        }
+    }
 }
 
 } // namespace

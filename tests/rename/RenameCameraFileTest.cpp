@@ -99,29 +99,36 @@ TEST_F(RenameCameraFileTest, NamesThatChangeNothingOrAreRefusedLeaveFilesAndList
         const char* label;
         std::string typed;
         RenameOutcome outcome;
+        RenameRefusal refusal;
     };
+    using O = RenameOutcome;
+    using R = RenameRefusal;
     std::vector<Row> rows = {
-        {"empty", "", RenameOutcome::Unchanged},
-        {"same name in other case", "a12", RenameOutcome::Unchanged},
-        {"taken", "C3", RenameOutcome::Refused},
-        {"taken in other case", "zeta", RenameOutcome::Refused},
-        {"taken with upper-case extension", "B7", RenameOutcome::Refused},
-        {"dot", ".", RenameOutcome::Refused},
-        {"dot dot", "..", RenameOutcome::Refused},
-        {"would be hidden", ".A12", RenameOutcome::Refused},
-        {"NUL", std::string("a\0b", 3), RenameOutcome::Refused},
-        {"tab", "a\tb", RenameOutcome::Refused},
+        {"empty", "", O::Unchanged, R::None},
+        {"same name in other case", "a12", O::Unchanged, R::None},
+        {"taken", "C3", O::Refused, R::NameTaken},
+        {"taken in other case", "zeta", O::Refused, R::NameTaken},
+        {"taken with upper-case extension", "B7", O::Refused, R::NameTaken},
+        {"dot", ".", O::Refused, R::LeadingDot},
+        {"dot dot", "..", O::Refused, R::LeadingDot},
+        {"would be hidden", ".A12", O::Refused, R::LeadingDot},
+        {"NUL", std::string("a\0b", 3), O::Refused, R::ControlCharacter},
+        {"tab", "a\tb", O::Refused, R::ControlCharacter},
+        // The characters the user can change are named before the leading dot.
+        {"dot and colon", ".a:b", O::Refused, R::InvalidCharacter},
     };
     for (char c : kInvalidNameCharacters)
-        rows.push_back(
-            {"invalid character", std::string("New") + c + "Name", RenameOutcome::Refused});
+        rows.push_back({"invalid character", std::string("New") + c + "Name", O::Refused,
+                        R::InvalidCharacter});
     ASSERT_EQ(kInvalidNameCharacters.size(), 12u);
 
     const auto filesBefore = FilesOnDisk();
     const auto namesBefore = MainNames();
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.label) + ": " + row.typed);
-        EXPECT_EQ(RenameCameraFile(state, RowOf("A12"), row.typed).outcome, row.outcome);
+        const RenameResult result = RenameCameraFile(state, RowOf("A12"), row.typed);
+        EXPECT_EQ(result.outcome, row.outcome);
+        EXPECT_EQ(result.refusal, row.refusal);
         EXPECT_EQ(FilesOnDisk(), filesBefore);
         EXPECT_EQ(MainNames(), namesBefore);
     }

@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "core/Version.h"
+#include "support/AccessibleNames.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -88,6 +89,55 @@ TEST_F(MainWindow, TitleAndCaptionsInEnglish)
     EXPECT_EQ(Button("OptionExportMode3")->text(), QStringLiteral("Append To File..."));
     EXPECT_EQ(Button("CheckDemoMode")->text(), QStringLiteral("Demonstration Mode"));
     EXPECT_EQ(Button("CheckAuto3")->text(), QStringLiteral("Auto"));
+}
+
+TEST_F(MainWindow, TitleBarOffersNoMaximiseOnTheFixedSize)
+{
+    Open();
+    const Qt::WindowFlags flags = m_window->windowFlags();
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint) << "the window manager would add every button";
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(m_window->minimumSize(), m_window->maximumSize());
+}
+
+TEST_F(MainWindow, EveryControlHasAnAccessibleNameAndGlyphsHaveTooltipsInTheChosenLanguage)
+{
+    struct Row
+    {
+        const char* language;
+        const char* addTip;
+        const char* type2;
+    };
+    folder.Write("lang/German.ini", "[Radarquill]\r\n"
+                                    "LabelType2Description=Rotlicht- #und Tempoblitzer\r\n"
+                                    "ToolTipButtonAdd=Diesem Typ zuordnen\r\n");
+    for (const Row& row :
+         {Row{"English", "Move the selected files to this type", "Red Speed Camera"},
+          Row{"German", "Diesem Typ zuordnen", "Rotlicht- und Tempoblitzer"}}) {
+        SCOPED_TRACE(row.language);
+        store.Write("Language", row.language);
+        Open();
+        EXPECT_EQ(ControlsWithoutAccessibleName(m_window.get()), QStringList());
+        const QString addTip = QString::fromUtf8(row.addTip);
+        const QString type2 = QString::fromUtf8(row.type2);
+        auto* add = m_window->findChild<QWidget*>(QStringLiteral("ButtonAdd2"));
+        EXPECT_EQ(add->toolTip(), addTip);
+        EXPECT_EQ(add->accessibleName(),
+                  addTip + QStringLiteral(" (") + type2 + QStringLiteral(")"));
+        auto* picture = m_window->findChild<QWidget*>(QStringLiteral("Picture2"));
+        EXPECT_EQ(picture->toolTip(), type2);
+        EXPECT_EQ(picture->accessibleName(), type2);
+        for (const char* name : {"ButtonRemove2", "CheckAuto2"}) {
+            auto* control = m_window->findChild<QWidget*>(QString::fromLatin1(name));
+            EXPECT_FALSE(control->toolTip().isEmpty()) << name;
+            EXPECT_TRUE(control->accessibleName().endsWith(type2 + QStringLiteral(")"))) << name;
+        }
+        EXPECT_TRUE(m_window->findChild<QWidget*>(QStringLiteral("TypeList2"))
+                        ->accessibleName()
+                        .contains(type2));
+    }
 }
 
 TEST_F(MainWindow, TabOrderFollowsTheLayout)

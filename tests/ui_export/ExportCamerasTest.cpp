@@ -194,6 +194,75 @@ TEST_F(ExportCamerasTest, TheExportCommandShowsNoResultsAfterAFailedPass)
     EXPECT_EQ(watcher.opened, 0);
 }
 
+TEST_F(ExportCamerasTest, AFailedPassSaysWhichFileAndWhatWentWrongAfterTheWindowClosed)
+{
+    std::filesystem::remove_all(TextFolder());
+    bool resultsValid = true;
+    EXPECT_TRUE(Export(resultsValid));
+    EXPECT_FALSE(resultsValid);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the progress window stayed";
+    ASSERT_EQ(dialogs.messageTexts.size(), 1);
+    EXPECT_EQ(dialogs.messageTitles.front(), QStringLiteral("Export Speed Cameras"));
+    EXPECT_EQ(dialogs.messageTexts.front(),
+              QStringLiteral("The speed camera file could not be created.\n\n") +
+                  InText("SpeedCamText.txt") + QStringLiteral("\nThe folder does not exist."));
+}
+
+TEST_F(ExportCamerasTest, EveryFailureOfThePassHasItsMessage)
+{
+    using F = ExportPassResult::Failure;
+    struct Row
+    {
+        F failure;
+        std::string path;
+        QString text;
+    };
+    const std::string target = TextFolder() + "/SpeedCamText.txt";
+    const std::string camera = folder / "asc/Fixed_Camera_050.asc";
+    const std::string nowhere = folder / "gone/SpeedCamText.txt";
+    const std::vector<Row> rows = {
+        {F::None, target, QString()},
+        {F::TargetNotOpened, nowhere,
+         QStringLiteral("The speed camera file could not be created.\n\n") +
+             PathToQString(nowhere) + QStringLiteral("\nThe folder does not exist.")},
+        // The folder is there and writable: only what and which file can be told.
+        {F::TargetNotWritten, target,
+         QStringLiteral("The speed camera file could not be written completely; it was left as "
+                        "it was.\n\n") +
+             PathToQString(target)},
+        {F::CameraFileNotRead, camera,
+         QStringLiteral("A camera file could not be read; nothing was exported.\n\n") +
+             PathToQString(camera)},
+        {F::TargetBusy, target,
+         QStringLiteral("Another export is writing this speed camera file; nothing was "
+                        "written.\n\n") +
+             PathToQString(target)},
+        // Stopped by a signal: the program is ending, no message.
+        {F::Interrupted, target, QString()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(ExportFailureMessage(ExportPassResult{row.failure, row.path, {}}, names),
+                  row.text);
+    }
+}
+
+TEST_F(ExportCamerasTest, AFailedPassSpeaksTheChosenLanguage)
+{
+    folder.Write("lang/German.ini", "[Radarquill]\r\nMessageExportTargetNotCreated="
+                                    "Nicht angelegt.\r\nMessageExportFolderMissing=Fehlt.\r\n");
+    names.SetPath(folder / "lang/");
+    names.SetSection("Radarquill");
+    names.SetLanguage("German");
+    names.SetEnabled(true);
+    std::filesystem::remove_all(TextFolder());
+    bool resultsValid = true;
+    EXPECT_TRUE(Export(resultsValid));
+    ASSERT_EQ(dialogs.messageTexts.size(), 1);
+    EXPECT_TRUE(dialogs.messageTexts.front().startsWith(QStringLiteral("Nicht angelegt.\n\n")));
+    EXPECT_TRUE(dialogs.messageTexts.front().endsWith(QStringLiteral("\nFehlt.")));
+}
+
 // The two options of a request reach the real dialog: asking before overwriting, and taking
 // only an existing file.
 TEST(PrepareFileDialog, TheRequestsOptionsReachTheDialog)

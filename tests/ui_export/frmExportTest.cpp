@@ -7,6 +7,8 @@
 
 #include <QLabel>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace rq {
@@ -57,6 +59,21 @@ TEST_F(frmExportTest, PacesEveryStepAndShowsTheFullBarForHalfASecond)
     EXPECT_GT(times[2] - times[1], step);
     EXPECT_GT(closed - times[2], 500ms);
     EXPECT_EQ(state.exportCounters.camerasExported[1], 6);
+}
+
+TEST_F(frmExportTest, ALongListRedrawsOnlyChangedValuesAtMost30TimesASecond)
+{
+    AddFiles(900); // 0.22 ms a file: 4.5 files a step of the bar, 150 files between redraws
+    EXPECT_TRUE(Run(SpeedCameraTextFile(state)));
+    ASSERT_FALSE(values.empty());
+    EXPECT_EQ(values.back(), 200) << "the full bar is drawn before the pause";
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    EXPECT_EQ(std::adjacent_find(values.begin(), values.end()), values.end()) << "drawn twice";
+    for (std::size_t i = 1; i + 1 < times.size(); ++i)
+        EXPECT_GE(times[i] - times[i - 1], 33ms) << "redraw " << i;
+    // The minimum delays still hold: the whole pass takes at least its 200 ms.
+    EXPECT_GT(times.back() - started, 200ms);
+    EXPECT_GT(closed - times.back(), 500ms);
 }
 
 TEST_F(frmExportTest, OneFileJumpsToTheFullBarAfter200Milliseconds)

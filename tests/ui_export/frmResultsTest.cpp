@@ -2,7 +2,9 @@
 
 #include "ExportFixture.h"
 #include "core/UserSettings.h"
+#include "support/AccessibleNames.h"
 #include "ui/common/ThemeColours.h"
+#include "ui/export/frmExport.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -119,6 +121,30 @@ TEST_F(frmResultsTest, StandsBesideTheMainWindowInAFixedSize)
     frmResults window(state, names, store, &mainWindow);
     EXPECT_EQ(window.pos(), mainWindow.pos() + QPoint(10, 44));
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
+}
+
+// The export's two windows: what their title bars offer, that they stand over the main window
+// (so they share its icon and stacking) and that a screen reader can name each control.
+TEST_F(frmResultsTest, TitleBarsSayWhatTheExportWindowsAllowAndEveryControlIsNamed)
+{
+    frmResults results(state, names, store, &mainWindow);
+    frmExport progress(state, names, store, &mainWindow, &clock);
+    struct Row
+    {
+        const char* label;
+        QWidget* window;
+        bool close;
+    };
+    // The pass cannot be cancelled: no close button while it runs.
+    for (const Row& row : {Row{"results", &results, true}, Row{"progress", &progress, false}}) {
+        SCOPED_TRACE(row.label);
+        const Qt::WindowFlags flags = row.window->windowFlags();
+        EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+        EXPECT_FALSE(flags & (Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint));
+        EXPECT_EQ(bool(flags & Qt::WindowCloseButtonHint), row.close);
+        EXPECT_EQ(row.window->parentWidget(), &mainWindow);
+        EXPECT_EQ(test::ControlsWithoutAccessibleName(row.window), QStringList());
+    }
 }
 
 TEST_F(frmResultsTest, TheCheckBoxShowsAndPersistsShowResultsAtEachClick)

@@ -3,6 +3,8 @@
 #include "core/AppState.h"
 #include "localisation/cNamesClass.h"
 #include "platform/InterruptSignals.h"
+#include "platform/qt/QtTrash.h"
+#include "support/AccessibleNames.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -66,8 +68,8 @@ protected:
 
     HookedImportWindow& Open()
     {
-        m_window =
-            std::make_unique<HookedImportWindow>(state, names, nullptr, [this] { ++listClears; });
+        m_window = std::make_unique<HookedImportWindow>(
+            state, names, nullptr, [this] { ++listClears; }, trash);
         m_window->show();
         m_window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
@@ -114,6 +116,7 @@ protected:
     AppState state;
     cNamesClass names;
     int listClears = 0;
+    ITrash* trash = nullptr;
     std::unique_ptr<HookedImportWindow> m_window;
 };
 
@@ -165,7 +168,8 @@ TEST_P(ImportWindowOpening, CountsFoldersAndShowsOnePicture)
     EXPECT_TRUE(Enabled("ButtonStart"));
     EXPECT_TRUE(Enabled("ButtonCancel"));
     EXPECT_FALSE(Enabled("ButtonFinish"));
-    EXPECT_EQ(QApplication::focusWidget(), Child("ButtonStart"));
+    // Start empties the camera folder: Enter must not reach it.
+    EXPECT_EQ(QApplication::focusWidget(), Child("ButtonCancel"));
 }
 
 // clang-format off
@@ -204,12 +208,27 @@ TEST_F(ImportWindow, ControlsSitWhereTheLayoutPutsThemInTabOrder)
     EXPECT_EQ(Child("OptionSource1")->parentWidget(), m_window.get());
 
     // The buttons are enabled only before the run; the Finish button is skipped while disabled.
-    const char* const order[] = {"ButtonStart", "ButtonCancel", "OptionSource1", "CheckDelete",
-                                 "ButtonStart"};
+    const char* const order[] = {"ButtonCancel", "OptionSource1", "CheckDelete", "ButtonStart",
+                                 "ButtonCancel"};
     for (const char* name : order) {
         EXPECT_EQ(QApplication::focusWidget(), Child(name)) << name;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
+}
+
+TEST_F(ImportWindow, TitleBarHasOnlyCloseAndEveryControlIsNamed)
+{
+    folder.Write("asc/old.asc", "");
+    Open();
+    const Qt::WindowFlags flags = m_window->windowFlags();
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+    EXPECT_FALSE(flags & (Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint));
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(ControlsWithoutAccessibleName(m_window.get()), QStringList());
+    for (const char* picture : kPictures)
+        EXPECT_FALSE(Child(picture)->toolTip().isEmpty()) << picture;
+    EXPECT_EQ(Child("PictureDelete")->toolTip(),
+              QStringLiteral("The camera files of the target folder will be moved to the trash"));
 }
 
 TEST_F(ImportWindow, SwitchingTheSourceRecountsAndTheCheckBoxStaysSet)
@@ -288,6 +307,84 @@ TEST_F(ImportWindow, OvTwoImportShowsNoCameraCountAndDeletesEveryTargetFile)
     EXPECT_FALSE(std::filesystem::exists(folder / "asc/notes.txt"));
     EXPECT_NE(ReadBytes(folder / "asc/points.asc").find("1.00000, -2.00000, \"Cam\"\r\n"),
               std::string::npos);
+}
+
+// Notes what the source count shows at every refresh of a run.
+class WatchedImportWindow : public HookedImportWindow
+{
+public:
+    using HookedImportWindow::HookedImportWindow;
+    QStringList shown;
+    void ProcessPendingInput() override
+    {
+        HookedImportWindow::ProcessPendingInput();
+        Note();
+    }
+    void UpdateImportStatus(ImportStatusMode mode) override
+    {
+        HookedImportWindow::UpdateImportStatus(mode);
+        Note();
+    }
+
+private:
+    void Note()
+    {
+        const QString text = findChild<QLabel*>(QStringLiteral("LabelSourceFiles"))->text();
+        if (shown.isEmpty() || shown.back() != text)
+            shown << text;
+    }
+};
+
+TEST_F(ImportWindow, TheSourceCountShowsHowFarTheRunIsForBothSources)
+{
+    struct Row
+    {
+        const char* label;
+        const char* option;
+        const char* file;
+        std::string bytes;
+    };
+    const std::string point("\x02\x11\x00\x00\x00\xa0\x86\x01\x00\xc0\xf2\xfc\xff"
+                            "Cam\0",
+                            17);
+    for (const Row& row :
+         {Row{"OV2", "OptionSource1", "import/ov2/p%1.ov2", point},
+          Row{"text", "OptionSource2", "import/txt/t%1.txt", ValidCameraLines(300)}}) {
+        SCOPED_TRACE(row.label);
+        for (int i = 0; i < 40; ++i)
+            folder.Write(QString::fromLatin1(row.file).arg(i).toStdString(), row.bytes);
+        WatchedImportWindow window(state, names);
+        window.show();
+        window.findChild<QRadioButton*>(QString::fromLatin1(row.option))->click();
+        window.findChild<QPushButton*>(QStringLiteral("ButtonStart"))->click();
+        // Whatever was shown while it ran counted the same files, and the whole count is back.
+        for (const QString& text : window.shown)
+            EXPECT_TRUE(text == QStringLiteral("40 File(s)") ||
+                        text.endsWith(QStringLiteral(" of 40 File(s)")))
+                << text.toStdString();
+        EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("LabelSourceFiles"))->text(),
+                  QStringLiteral("40 File(s)"));
+    }
+}
+
+TEST_F(ImportWindow, HowFarTheRunIsShowsAtTheNextRefreshInTheChosenLanguage)
+{
+    folder.Write("lang/German.ini", "[Radarquill]\r\nLabelCountOf=von\r\n"
+                                    "LabelNumberOfFiles=Datei\r\n");
+    names.SetPath(folder / "lang/");
+    names.SetSection("Radarquill");
+    names.SetLanguage("German");
+    names.SetEnabled(true);
+    for (int i = 0; i < 5; ++i)
+        folder.Write("import/ov2/p" + std::to_string(i) + ".ov2", "");
+    Open();
+    for (int i = 0; i < 3; ++i)
+        m_window->SourceFileDone();
+    QTest::qWait(40); // a refresh comes at most about 30 times a second
+    m_window->UpdateImportStatus(ImportStatusMode::Refresh);
+    EXPECT_EQ(Text("LabelSourceFiles"), QStringLiteral("3 von 5 Datei(s)"));
+    m_window->UpdateImportStatus(ImportStatusMode::Ready);
+    EXPECT_EQ(Text("LabelSourceFiles"), QStringLiteral("5 Datei(s)"));
 }
 
 TEST_F(ImportWindow, TextImportWithABadTypeLineEndsIncompleteWithARedCount)
@@ -439,6 +536,74 @@ TEST_F(ImportWindow, CancelAndTheCloseButtonCloseBeforeTheRun)
     Open();
     EXPECT_TRUE(m_window->close());
     EXPECT_FALSE(m_window->FilesModified());
+}
+
+TEST_F(ImportWindow, EnterBeforeTheRunNeverStartsIt)
+{
+    folder.Write("asc/kept.asc", "mine");
+    for (const char* control : {"ButtonCancel", "ButtonStart", "OptionSource1", "CheckDelete"}) {
+        SCOPED_TRACE(control);
+        Open();
+        Child(control)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(Child(control), Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(ReadBytes(folder / "asc/kept.asc"), "mine");
+        EXPECT_FALSE(m_window->FilesModified());
+        m_window.reset();
+    }
+}
+
+// The user's own trash, in a temporary data home, so the test touches no real one.
+class ImportWindowWithTrash : public ImportWindow
+{
+protected:
+    ImportWindowWithTrash() : m_savedDataHome(qgetenv("XDG_DATA_HOME"))
+    {
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dataHome.Path()));
+        trash = &m_trash;
+    }
+    ~ImportWindowWithTrash() override
+    {
+        if (m_savedDataHome.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", m_savedDataHome);
+    }
+    std::string InTrash(const std::string& name) const
+    {
+        return ReadBytes(dataHome / ("Trash/files/" + name));
+    }
+
+    TempFolder dataHome;
+
+private:
+    QByteArray m_savedDataHome;
+    QtTrash m_trash;
+};
+
+TEST_F(ImportWindowWithTrash, TheRemovedFilesAreInTheTrashAndThePictureAndCountsAsBefore)
+{
+    folder.Write("asc/old.asc", "old cameras");
+    folder.Write("asc/readme.bak", "the user's notes");
+    folder.Write("asc/sub/kept.asc", "x");
+    std::filesystem::create_symlink(folder / "asc/sub/kept.asc", folder / "asc/link.asc");
+    folder.Write("import/ov2/empty.ov2", "");
+    Open();
+    EXPECT_EQ(Text("LabelTargetFiles"), QStringLiteral("2 File(s)"));
+    EXPECT_EQ(VisiblePicture(), QStringLiteral("PictureDelete"));
+    Click("ButtonStart");
+    EXPECT_EQ(VisiblePicture(), QStringLiteral("PictureFinished"));
+    EXPECT_EQ(Text("LabelTargetFiles"), QStringLiteral("1 File(s)"));
+    EXPECT_TRUE(m_window->FilesModified());
+
+    EXPECT_EQ(InTrash("old.asc"), "old cameras");
+    EXPECT_EQ(InTrash("readme.bak"), "the user's notes");
+    EXPECT_NE(ReadBytes(dataHome / "Trash/info/readme.bak.trashinfo").find("[Trash Info]"),
+              std::string::npos);
+    // A link is removed, not trashed, and what it pointed to stays.
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(folder / "asc/link.asc")));
+    EXPECT_EQ(InTrash("link.asc"), "<missing>");
+    EXPECT_EQ(ReadBytes(folder / "asc/sub/kept.asc"), "x");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/DataFolders.h"
 #include "platform/FileServices.h"
 #include "platform/MemoryUserSettingsStore.h"
+#include "support/AccessibleNames.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
 #include "ui/common/WindowFont.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -164,6 +166,10 @@ TEST_F(RenameWindowTest, SmallFixedModalToolWindowWithItsControlsInPlace)
     EXPECT_EQ(window->focusWidget(), text);
     EXPECT_EQ(text->nextInFocusChain(), rename);
     EXPECT_EQ(rename->nextInFocusChain(), cancel);
+    EXPECT_EQ(window->parentWidget(), mainWindow.get());
+    EXPECT_EQ(test::ControlsWithoutAccessibleName(window.get()), QStringList());
+    EXPECT_FALSE(rename->toolTip().isEmpty());
+    EXPECT_FALSE(cancel->toolTip().isEmpty());
 }
 
 TEST_F(RenameWindowTest, TextBoxFollowsAWiderList)
@@ -200,6 +206,30 @@ TEST_F(RenameWindowTest, PlacedJustLeftOfTheListLevelWithTheSelectedEntry)
         EXPECT_EQ(TextFileName(window.get())->mapToGlobal(QPoint(0, 0)).y(), lineTop);
         const QRect frame = window->frameGeometry();
         EXPECT_EQ(frame.x() + frame.width(), mainList->mapToGlobal(QPoint(0, 0)).x() - 3);
+    }
+}
+
+TEST_F(RenameWindowTest, AFrameThatArrivesLateKeepsTheTextBoxLevelWithTheEntry)
+{
+    auto window = Open("C3");
+    const QModelIndex index = model->index(RowOf("C3"));
+    const int lineTop =
+        mainList->viewport()->mapToGlobal(mainList->visualRect(index).topLeft()).y();
+    const int listLeft = mainList->mapToGlobal(QPoint(0, 0)).x();
+    // As a window manager would report it once it has framed the window: borders and a title
+    // bar. Placed before, without them, then again with them.
+    struct Frame
+    {
+        const char* label;
+        QMargins margins;
+    };
+    for (const Frame frame :
+         {Frame{"none yet", QMargins()}, Frame{"title bar and borders", QMargins(1, 22, 1, 1)},
+          Frame{"thick borders", QMargins(4, 18, 4, 4)}}) {
+        SCOPED_TRACE(frame.label);
+        window->PlaceBesideEntry(frame.margins);
+        EXPECT_EQ(TextFileName(window.get())->mapToGlobal(QPoint(0, 0)).y(), lineTop);
+        EXPECT_EQ(window->geometry().right() + 1 + frame.margins.right(), listLeft - 3);
     }
 }
 
@@ -269,19 +299,38 @@ TEST_F(RenameWindowTest, CheckMarkCommitsAndCrossOrEscapeLeaves)
     }
 }
 
-TEST_F(RenameWindowTest, TakenOrInvalidNamePutsTheOldNameBackSelectedWithoutMessage)
+TEST_F(RenameWindowTest, TakenOrInvalidNamePutsTheOldNameBackSelectedAndSaysWhy)
 {
+    struct Row
+    {
+        const char* typed;
+        const char* reason;
+    };
     auto window = Open("A12");
     QLineEdit* text = TextFileName(window.get());
+    auto* reason = window->findChild<QLabel*>(QStringLiteral("LabelRefusal"));
+    ASSERT_TRUE(reason);
+    EXPECT_FALSE(reason->isVisible());
+    const int textTop = text->mapToGlobal(QPoint(0, 0)).y();
     const auto files = FilesOnDisk();
-    for (const char* typed : {"x;y", "a!b", "#1", "who?", "C3", "zeta", "B7", ".."}) {
-        SCOPED_TRACE(typed);
-        text->setText(QString::fromUtf8(typed));
+    for (const Row row :
+         {Row{"x;y", "may not contain any of these characters: \\ / :"}, Row{"a!b", "characters:"},
+          Row{"#1", "characters:"}, Row{"who?", "characters:"}, Row{"C3", "already exists"},
+          Row{"zeta", "already exists"}, Row{"B7", "already exists"},
+          Row{"..", "may not begin with a dot"}, Row{".hidden", "may not begin with a dot"}}) {
+        SCOPED_TRACE(row.typed);
+        text->setText(QString::fromUtf8(row.typed));
         QTest::keyClick(text, Qt::Key_Return);
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(text->text(), QStringLiteral("A12"));
         EXPECT_EQ(text->selectedText(), QStringLiteral("A12"));
         EXPECT_EQ(window->focusWidget(), text);
+        EXPECT_TRUE(reason->isVisible());
+        EXPECT_TRUE(reason->text().contains(QString::fromUtf8(row.reason)))
+            << reason->text().toStdString();
+        EXPECT_TRUE(window->rect().contains(reason->geometry()));
+        // The window grew below; the text box stayed beside the entry.
+        EXPECT_EQ(text->mapToGlobal(QPoint(0, 0)).y(), textTop);
     }
     EXPECT_EQ(FilesOnDisk(), files);
     EXPECT_TRUE(dialogs.messageTexts.isEmpty());

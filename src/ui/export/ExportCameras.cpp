@@ -4,11 +4,13 @@
 #include "core/UserSettings.h"
 #include "export/ExportWorkList.h"
 #include "formats/SpeedCameraTextFormat.h"
+#include "localisation/WindowTexts.h"
 #include "ui/common/UiText.h"
 #include "ui/export/frmExport.h"
 #include "ui/export/frmResults.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 namespace rq {
 
@@ -36,7 +38,54 @@ bool TakeAnswer(const std::optional<QString>& answer, std::string& path)
     return true;
 }
 
+QString Said(const cNamesClass& names, const WindowText& entry)
+{
+    return ToDisplay(names.Text(entry.key, entry.builtIn));
+}
+
+// Why the target's folder could not take the file, where that can be told.
+QString FolderTrouble(const cNamesClass& names, const std::string& target)
+{
+    const QFileInfo folder(QFileInfo(PathToQString(target)).absolutePath());
+    if (!folder.isDir())
+        return Said(names, text::kExportFolderMissing);
+    if (!folder.isWritable())
+        return Said(names, text::kExportFolderReadOnly);
+    return {};
+}
+
 } // namespace
+
+QString ExportFailureMessage(const ExportPassResult& result, const cNamesClass& names)
+{
+    QString what;
+    QString why;
+    switch (result.failure) {
+    case ExportPassResult::Failure::None:
+        return {};
+    case ExportPassResult::Failure::TargetNotOpened:
+        what = Said(names, text::kExportTargetNotCreated);
+        why = FolderTrouble(names, result.path);
+        break;
+    case ExportPassResult::Failure::TargetNotWritten:
+        what = Said(names, text::kExportTargetNotWritten);
+        why = FolderTrouble(names, result.path);
+        break;
+    case ExportPassResult::Failure::CameraFileNotRead:
+        what = Said(names, text::kExportCameraFileNotRead);
+        break;
+    case ExportPassResult::Failure::TargetBusy:
+        what = Said(names, text::kExportTargetBusy);
+        break;
+    case ExportPassResult::Failure::Interrupted:
+        // The program is being stopped; nobody is there to read a message.
+        return {};
+    }
+    QString message = what + QStringLiteral("\n\n") + PathToQString(result.path);
+    if (!why.isEmpty())
+        message += QStringLiteral("\n") + why;
+    return message;
+}
 
 bool AskSaveAsTarget(QWidget* mainWindow, const AppState& state, const cNamesClass& names,
                      IDialogs& dialogs, std::string& path)
@@ -90,6 +139,9 @@ bool ExportCameras(QWidget* mainWindow, AppState& state, const cNamesClass& name
     window.SetExportFileName(target);
     window.exec();
     resultsValid = window.ExportResultsValid();
+    if (!ExportFailureMessage(window.PassResult(), names).isEmpty())
+        dialogs.ShowExclamation(mainWindow, window.windowTitle(),
+                                ExportFailureMessage(window.PassResult(), names));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppState.h"
+#include "export/ExportPass.h"
 #include "localisation/cNamesClass.h"
 #include "platform/IUserSettingsStore.h"
 #include "ui/common/Dialogs.h"
@@ -21,6 +22,10 @@ inline constexpr const char* kInvalidAppendText =
 
 // The save dialog of Save File As: on confirmation stores the chosen full path and returns
 // true; on cancel returns false and leaves path alone.
+// The message a failed pass shows: what went wrong, the file, and where it can be told why the
+// target's folder refused it; empty for a pass that succeeded.
+QString ExportFailureMessage(const ExportPassResult& result, const cNamesClass& names);
+
 bool AskSaveAsTarget(QWidget* mainWindow, const AppState& state, const cNamesClass& names,
                      IDialogs& dialogs, std::string& path);
 // The open dialog of Append To File, likewise.

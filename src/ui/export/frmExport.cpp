@@ -3,7 +3,9 @@
 #include "core/UserSettings.h"
 #include "export/ExportPass.h"
 #include "export/ExportResults.h"
+#include "localisation/WindowTexts.h"
 #include "platform/InterruptSignals.h"
+#include "ui/common/TitleBar.h"
 #include "ui/common/UiText.h"
 #include "ui/common/WindowFont.h"
 #include "ui/export/Twips.h"
@@ -24,6 +26,8 @@ namespace rq {
 
 namespace {
 
+constexpr auto kRedrawInterval = std::chrono::milliseconds(33);
+
 IPacingClock& ClockOrOwn(IPacingClock* clock, std::unique_ptr<SteadyPacingClock>& own)
 {
     if (clock)
@@ -39,6 +43,7 @@ frmExport::frmExport(AppState& state, const cNamesClass& names, IUserSettingsSto
     : QDialog(mainWindow), m_state(state), m_names(names), m_store(store),
       m_timer(ClockOrOwn(clock, m_ownClock))
 {
+    m_clock = clock ? clock : m_ownClock.get();
     setObjectName(QStringLiteral("frmExport"));
     // No close button: the window closes itself when the pass is over.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -68,6 +73,9 @@ frmExport::frmExport(AppState& state, const cNamesClass& names, IUserSettingsSto
         labelRect.setWidth(std::max(labelRect.width(), m_picProgress->width()));
     m_labelProgress->setGeometry(labelRect);
 
+    m_picProgress->setAccessibleName(
+        ToDisplay(names.Text(text::kProgressName.key, text::kProgressName.builtIn)));
+    m_picProgress->setAccessibleDescription(m_labelProgress->text());
     m_progressBar.SetPicBox(m_picProgress);
     m_progressBar.SetMin(0);
     m_progressBar.SetMax(200);
@@ -89,6 +97,7 @@ bool frmExport::event(QEvent* event)
 void frmExport::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    LimitTitleBarButtons(this, TitleBarButtons::None);
     // Also when the window manager never activates the window: a pass that never starts would
     // leave a modal window without a button on the screen.
     ScheduleRun();
@@ -110,15 +119,16 @@ void frmExport::RunOnce()
     // A stop signal ends the pass as a failure; the program then ends with its status.
     ExportPassOptions options;
     options.interrupted = [] { return InterruptSignals::Caught() != 0; };
-    const bool ok = RunExportPass(
+    m_passResult = RunExportPassDetailed(
         m_state, m_exportFileName,
         [this](std::int16_t current, std::int16_t total) { UpdateExportProgress(current, total); },
         options);
-    if (ok) {
+    if (m_passResult.Succeeded()) {
         m_exportResultsValid = true;
         if (GetUserFlag(m_store, kSettingSaveResults))
             WriteExportResultsFile(m_state, m_names);
     }
+    ShowPendingValue();
     m_timer.Start(500);
     m_timer.WaitUntilElapsed([this] { LetEventsRun(); });
     m_finished = true;
@@ -130,9 +140,27 @@ void frmExport::UpdateExportProgress(std::int16_t current, std::int16_t total)
     m_timer.WaitUntilElapsed([this] { LetEventsRun(); });
     if (total > 0) {
         const std::int32_t product = std::int32_t(current) * m_progressBar.Max();
-        m_progressBar.SetValue(RoundHalfEven(double(product) / double(total)));
+        const std::int32_t value = RoundHalfEven(double(product) / double(total));
+        // The bar has 200 steps: most files of a long list leave it as it is, and a redraw per
+        // file would cost more than the file. Nor does anyone see more than some 30 pictures a
+        // second; the minimum delays between steps stay as they are.
+        if (value != m_progressBar.Value())
+            m_pendingValue = value;
+        if (m_pendingValue >= 0 && m_clock->Now() - m_lastDrawn >= kRedrawInterval) {
+            ShowPendingValue();
+            LetEventsRun();
+        }
     }
     m_timer.Start(0);
+}
+
+void frmExport::ShowPendingValue()
+{
+    if (m_pendingValue < 0)
+        return;
+    m_progressBar.SetValue(m_pendingValue);
+    m_pendingValue = -1;
+    m_lastDrawn = m_clock->Now();
     emit ProgressShown(m_progressBar.Value());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppState.h"
+#include "export/ExportPass.h"
 #include "localisation/cNamesClass.h"
 #include "platform/IUserSettingsStore.h"
 #include "ui/export/ExportPacingTimer.h"
@@ -36,6 +37,8 @@ public:
     const std::string& ExportFileName() const { return m_exportFileName; }
     // False until a pass has succeeded.
     bool ExportResultsValid() const { return m_exportResultsValid; }
+    // What went wrong in the pass, and with which file.
+    const ExportPassResult& PassResult() const { return m_passResult; }
 
     const cProgressBar& ProgressBar() const { return m_progressBar; }
 
@@ -60,14 +63,20 @@ private:
     void ScheduleRun();
     void RunOnce();
     void LetEventsRun();
+    void ShowPendingValue();
 
     AppState& m_state;
     const cNamesClass& m_names;
     IUserSettingsStore& m_store;
     std::unique_ptr<SteadyPacingClock> m_ownClock;
     ExportPacingTimer m_timer;
+    IPacingClock* m_clock = nullptr;
+    // A value of the bar not drawn yet, or -1, and when the bar was last drawn.
+    std::int32_t m_pendingValue = -1;
+    IPacingClock::TimePoint m_lastDrawn{};
     std::string m_exportFileName;
     bool m_exportResultsValid = false;
+    ExportPassResult m_passResult;
     bool m_started = false;
     bool m_finished = false;
     QLabel* m_labelProgress = nullptr;

@@ -4,6 +4,7 @@
 #include "core/AppState.h"
 #include "core/DataFolders.h"
 #include "import/ImportFolders.h"
+#include "localisation/WindowTexts.h"
 #include "localisation/cNamesClass.h"
 #include "ui/common/UiText.h"
 #include "ui/common/WindowFont.h"
@@ -19,19 +20,24 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
+
 namespace rq {
 
 namespace {
 // The conversions offer to handle input once per line and once per record; handling it this
 // often keeps the window responsive and a cancel prompt without slowing a large import.
 constexpr auto kEventInterval = std::chrono::milliseconds(15);
+// Nobody reads a count that changes more often.
+constexpr auto kRefreshInterval = std::chrono::milliseconds(33);
 } // namespace
 
 frmImport::frmImport(const AppState& state, const cNamesClass& names, QWidget* owner,
-                     std::function<void()> clearListBoxes)
-    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_state(state), m_names(names), m_clearListBoxes(std::move(clearListBoxes))
+                     std::function<void()> clearListBoxes, ITrash* trash)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                         Qt::MSWindowsFixedSizeDialogHint),
+      m_state(state), m_names(names), m_clearListBoxes(std::move(clearListBoxes)), m_trash(trash)
 {
     setObjectName(QStringLiteral("frmImport"));
     setModal(true);
@@ -45,8 +51,9 @@ frmImport::frmImport(const AppState& state, const cNamesClass& names, QWidget* o
     ColourHeadings();
     m_sourceKind = 1;
     UpdateImportStatus(ImportStatusMode::Ready);
-    // First in the tab order.
-    m_buttonStart->setFocus(Qt::OtherFocusReason);
+    // Start empties the camera folder: it is never where Enter lands by itself. The focus starts
+    // on Cancel, so Enter leaves the window; Start takes a click or the space bar.
+    m_buttonCancel->setFocus(Qt::OtherFocusReason);
 }
 
 frmImport::~frmImport() = default;
@@ -101,8 +108,24 @@ void frmImport::ShowPicture(QLabel* picture)
         each->setVisible(each == picture);
 }
 
+bool frmImport::RefreshDue()
+{
+    const auto now = std::chrono::steady_clock::now();
+    return now - m_lastRefresh >=
+           std::max<std::chrono::steady_clock::duration>(kRefreshInterval, 9 * m_lastCountCost);
+}
+
 void frmImport::UpdateImportStatus(ImportStatusMode mode)
 {
+    // A refresh after every output file would recount the target folder as often: with
+    // thousands of files that is most of the run. The last refresh of a run is never skipped.
+    if (mode == ImportStatusMode::Refresh && !RefreshDue()) {
+        if (RunInProgress())
+            ProcessPendingInput();
+        return;
+    }
+    if (mode != ImportStatusMode::Refresh)
+        m_sourceProgressPending = false; // the whole count again, not how far the run is
     ShowPendingCameraCount();
     if (mode != ImportStatusMode::Refresh) {
         const auto kind = ImportSourceKind(m_sourceKind);
@@ -111,7 +134,10 @@ void frmImport::UpdateImportStatus(ImportStatusMode mode)
             CountFolderFiles(ImportSourceFolder(m_state, kind), ImportSourceExtension(kind));
         m_labelTargetFolder->setText(QString::fromStdString(ImportTargetPattern()));
     }
+    const auto countStart = std::chrono::steady_clock::now();
     const std::int32_t targetCount = CountFolderFiles(ImportTargetFolder(m_state), ".asc");
+    m_lastRefresh = std::chrono::steady_clock::now();
+    m_lastCountCost = m_lastRefresh - countStart;
     switch (mode) {
     case ImportStatusMode::Refresh:
         break;
@@ -126,7 +152,9 @@ void frmImport::UpdateImportStatus(ImportStatusMode mode)
         break;
     }
     const std::string filesWord = m_names.LabelNumberOfFiles();
-    m_labelSourceFiles->setText(ToDisplay(CountText(m_sourceFileCount, filesWord)));
+    if (mode != ImportStatusMode::Refresh || m_sourceFilesDone == 0)
+        m_labelSourceFiles->setText(ToDisplay(CountText(m_sourceFileCount, filesWord)));
+    ShowPendingSourceProgress();
     m_labelTargetFiles->setText(ToDisplay(CountText(targetCount, filesWord)));
     QPalette palette = m_labelTargetFiles->palette();
     palette.setColor(QPalette::WindowText, mode == ImportStatusMode::Incomplete
@@ -153,8 +181,27 @@ void frmImport::ShowPendingCameraCount()
     m_camerasToShow = -1;
 }
 
+void frmImport::SourceFileDone()
+{
+    // Shown at the next refresh or event handling, like the camera count.
+    ++m_sourceFilesDone;
+    m_sourceProgressPending = true;
+}
+
+void frmImport::ShowPendingSourceProgress()
+{
+    if (!m_sourceProgressPending)
+        return;
+    const std::string of = m_names.Text(text::kCountOf.key, text::kCountOf.builtIn);
+    m_labelSourceFiles->setText(
+        ToDisplay(std::to_string(m_sourceFilesDone) + " " + of + " " +
+                  CountText(m_sourceFileCount, m_names.LabelNumberOfFiles())));
+    m_sourceProgressPending = false;
+}
+
 void frmImport::TargetEmptied()
 {
+    m_sourceFilesDone = 0;
     // The main window's lists named files that no longer exist.
     if (m_clearListBoxes)
         m_clearListBoxes();
@@ -171,6 +218,7 @@ void frmImport::ProcessPendingInput()
 void frmImport::ProcessEventsNow()
 {
     ShowPendingCameraCount();
+    ShowPendingSourceProgress();
     QCoreApplication::processEvents();
     m_lastEvents = std::chrono::steady_clock::now();
 }
@@ -183,7 +231,7 @@ void frmImport::OnStart()
     // Escape does nothing while the run goes on.
     m_escapeButton = nullptr;
     m_lastEvents = std::chrono::steady_clock::now();
-    m_run = std::make_unique<ImportRun>(m_state, *this);
+    m_run = std::make_unique<ImportRun>(m_state, *this, m_trash);
     // A target folder that is missing or cannot be emptied leaves everything as it was; only
     // the buttons move on.
     m_run->Run(ImportSourceKind(m_sourceKind));

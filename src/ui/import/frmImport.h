@@ -23,6 +23,7 @@ namespace rq {
 
 struct AppState;
 class cNamesClass;
+class ITrash;
 
 // The import window: the user chooses OV2 or speed-camera text sources, sees the source and
 // target folders with their counts and a status picture, and runs one import with Start.
@@ -35,8 +36,9 @@ class frmImport : public QDialog, public IImportObserver
 public:
     // owner: the main window, which the import window is placed over; clearListBoxes empties
     // its lists once the target folder has been emptied.
+    // trash: where the files removed from the target folder go; without one they are deleted.
     frmImport(const AppState& state, const cNamesClass& names, QWidget* owner = nullptr,
-              std::function<void()> clearListBoxes = {});
+              std::function<void()> clearListBoxes = {}, ITrash* trash = nullptr);
     ~frmImport() override;
 
     // True once Start has emptied the target folder: the catalogue must be rebuilt.
@@ -53,6 +55,7 @@ public:
     void UpdateImportStatus(ImportStatusMode mode) override;
     void ShowCameraCount(std::int32_t camerasRead) override;
     void TargetEmptied() override;
+    void SourceFileDone() override;
 
     // Every way of closing the window goes through the close rule.
     void reject() override;
@@ -79,10 +82,15 @@ private:
     void OnStart();
     void ProcessEventsNow();
     void ShowPendingCameraCount();
+    void ShowPendingSourceProgress();
+    // Whether a Refresh may redraw now: at most about 30 times a second, and never so often that
+    // recounting a large target folder costs more than a tenth of the run.
+    bool RefreshDue();
 
     const AppState& m_state;
     const cNamesClass& m_names;
     std::function<void()> m_clearListBoxes;
+    ITrash* m_trash;
 
     // Window fields.
     int m_sourceKind = 1;
@@ -95,6 +103,12 @@ private:
     std::uint32_t m_pendingInputCalls = 0;
     // A camera count not yet on LabelAddedRecords, or -1.
     std::int32_t m_camerasToShow = -1;
+    // Source files through during the run, shown with the source count as "12 of 30000
+    // File(s)" once something new is to be shown.
+    std::int32_t m_sourceFilesDone = 0;
+    bool m_sourceProgressPending = false;
+    std::chrono::steady_clock::time_point m_lastRefresh;
+    std::chrono::steady_clock::duration m_lastCountCost{};
 
     QGroupBox* m_frameSelections = nullptr;
     QLabel* m_labelSourceName = nullptr;

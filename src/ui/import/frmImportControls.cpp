@@ -1,6 +1,7 @@
 // The controls of the import window: where each sits, its caption, its tab order.
 #include "ui/import/frmImport.h"
 
+#include "localisation/WindowTexts.h"
 #include "localisation/cNamesClass.h"
 #include "ui/common/FitCaptions.h"
 #include "ui/common/ThemeColours.h"
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+
+#include <utility>
 
 namespace rq {
 
@@ -48,6 +51,9 @@ void frmImport::CreateControls()
     m_buttonFinish =
         MakeControl<QPushButton>(this, QStringLiteral("ButtonFinish"), 344, 324, 113, 25);
     m_buttonFinish->setEnabled(false);
+    // Nor does Enter start the run from another control, as a dialog's default button would.
+    m_buttonStart->setAutoDefault(false);
+    m_buttonStart->setDefault(false);
     m_escapeButton = m_buttonCancel;
     SetTabOrder();
 }
@@ -120,6 +126,21 @@ void frmImport::ApplyCaptions()
     m_optionSource[1]->setText(ToDisplay(n.OptionSourceOV2Files()));
     m_optionSource[2]->setText(ToDisplay(n.OptionSourceTXTFiles()));
     m_checkDelete->setText(ToDisplay(n.CheckDeleteExistingFiles()) + QStringLiteral(" ..."));
+    // The pictures and the camera count say nothing by themselves to a screen reader.
+    const auto said = [&n](const WindowText& entry) {
+        return ToDisplay(n.Text(entry.key, entry.builtIn));
+    };
+    const std::array<std::pair<QLabel*, WindowText>, 4> pictures = {{
+        {m_pictureDelete, text::kToolTipPictureDelete},
+        {m_pictureNoDelete, text::kToolTipPictureNoDelete},
+        {m_pictureFinished, text::kToolTipPictureFinished},
+        {m_pictureIncomplete, text::kToolTipPictureIncomplete},
+    }};
+    for (const auto& [picture, entry] : pictures) {
+        picture->setAccessibleName(said(entry));
+        picture->setToolTip(said(entry));
+    }
+    m_labelAddedRecords->setAccessibleName(ToDisplay(n.LabelNumberOfCameras()));
     FitCaptions();
 }
 

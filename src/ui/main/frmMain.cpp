@@ -31,8 +31,10 @@ static void InitialiseMainWindowResources()
 namespace rq {
 
 frmMain::frmMain(AppState& state, IUserSettingsStore& store, IDialogs& dialogs, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint), m_state(state),
-      m_store(store), m_dialogs(dialogs)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_state(state), m_store(store), m_dialogs(dialogs)
 {
     InitialiseMainWindowResources();
     setObjectName(QStringLiteral("frmMain"));
@@ -82,15 +84,21 @@ void frmMain::LoadOptions()
     m_checkSaveResults->setChecked(GetUserFlag(m_store, kSettingSaveResults));
 }
 
+std::array<std::string, 6> frmMain::TypeDescriptions() const
+{
+    const cNamesClass& n = m_names;
+    return {"",
+            n.LabelType1Description(),
+            n.LabelType2Description(),
+            n.LabelType3Description(),
+            n.LabelType4Description(),
+            n.LabelType5Description()};
+}
+
 void frmMain::ApplyCaptions()
 {
     const cNamesClass& n = m_names;
-    const std::array<std::string, 6> descriptions = {"",
-                                                     n.LabelType1Description(),
-                                                     n.LabelType2Description(),
-                                                     n.LabelType3Description(),
-                                                     n.LabelType4Description(),
-                                                     n.LabelType5Description()};
+    const std::array<std::string, 6> descriptions = TypeDescriptions();
     for (std::size_t t = 1; t <= 5; ++t) {
         m_labelTypeList[t]->setText(ToDisplay(n.LabelSpeedCamera()) + QStringLiteral(" ") +
                                     ToDisplay(n.LabelSpeedCameraType()) + QStringLiteral(" \"") +
@@ -117,6 +125,7 @@ void frmMain::ApplyCaptions()
     m_checkDemoMode->setText(ToDisplay(n.CheckDemonstrationMode()));
     m_checkSaveResults->setText(ToDisplay(n.CheckSaveResultsToFile()));
     FitCaptions();
+    ApplyAccessibleTexts();
 }
 
 QListView* frmMain::List(int list) const

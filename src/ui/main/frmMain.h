@@ -24,6 +24,7 @@ namespace rq {
 class CatalogueListModel;
 class CatalogueListView;
 class IDialogs;
+class ITrash;
 class IUserSettingsStore;
 class LanguageSelector;
 
@@ -70,6 +71,9 @@ public:
     void DropOnList(int list);
     void EndListDrag();
 
+    // Where an import puts the camera files it removes; without one they are deleted.
+    void SetTrash(ITrash* trash) { m_trash = trash; }
+
     // A later start of the program asked for this window.
     void RestoreAndRaise();
 
@@ -97,6 +101,10 @@ private:
     void SetTabOrder();
     void ConnectHandlers();
     void FitCaptions();
+    // Accessible names and tooltips in the chosen language (frmMainAccessible.cpp).
+    void ApplyAccessibleTexts();
+    // The caption of each type's description, indexed by the type number (0 unused).
+    std::array<std::string, 6> TypeDescriptions() const;
 
     // Load and state rules (frmMain.cpp).
     void PlaceOnScreen();
@@ -168,6 +176,7 @@ private:
     std::array<QPushButton*, 6> m_buttonRemove{};
 
     std::unique_ptr<LanguageSelector> m_languageSelector;
+    ITrash* m_trash = nullptr;
 };
 
 } // namespace rq

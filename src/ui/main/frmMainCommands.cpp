@@ -56,7 +56,8 @@ void frmMain::ShowResultsWindow()
 // Shows frmImport modal and returns its FilesModified; the window is released on return.
 bool frmMain::RunImportWindow()
 {
-    frmImport window(m_state, m_names, this, [this] { ClearListBoxes(); });
+    frmImport window(
+        m_state, m_names, this, [this] { ClearListBoxes(); }, m_trash);
     window.exec();
     return window.FilesModified();
 }

@@ -1,12 +1,15 @@
 #include "ui/rename/frmRename.h"
 
 #include "core/RenameCameraFile.h"
+#include "localisation/WindowTexts.h"
+#include "ui/common/TitleBar.h"
 #include "ui/common/UiText.h"
 #include "ui/common/WindowFont.h"
 
 #include <QAbstractItemModel>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
@@ -66,14 +69,17 @@ bool IsEnterKey(int key)
 frmRename::frmRename(QListView* mainList, int row, AppState& state, const cNamesClass& names,
                      QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      m_mainList(mainList), m_row(row), m_state(state)
+      m_mainList(mainList), m_row(row), m_state(state), m_names(names)
 {
     setObjectName(QStringLiteral("frmRename"));
     setModal(true);
     setWindowTitle(ToDisplay(names.ButtonRenameFile()));
     ApplyWindowFont(this);
     CreateControls();
+    m_textFileName->setAccessibleName(ToDisplay(names.ButtonRenameFile()));
     m_buttonRename->setAccessibleName(ToDisplay(names.ButtonRenameFile()));
+    m_buttonRename->setToolTip(ToDisplay(names.ButtonRenameFile()));
+    m_buttonCancel->setToolTip(ToDisplay(names.ButtonCancel()));
     m_buttonCancel->setAccessibleName(ToDisplay(names.ButtonCancel()));
 
     const CatalogueList& list = m_state.catalogue.List(Catalogue::kMainList);
@@ -122,11 +128,32 @@ void frmRename::CreateControls()
           static_cast<QWidget*>(m_buttonCancel)})
         control->installEventFilter(this);
 
+    m_labelRefusal = new QLabel(this);
+    m_labelRefusal->setObjectName(QStringLiteral("LabelRefusal"));
+    m_labelRefusal->setWordWrap(true);
+    m_labelRefusal->setTextFormat(Qt::PlainText);
+    m_labelRefusal->hide();
+
     connect(m_buttonRename, &QPushButton::clicked, this, &frmRename::Commit);
     connect(m_buttonCancel, &QPushButton::clicked, this, &frmRename::reject);
 }
 
+QMargins frmRename::FrameNow() const
+{
+    // Known only once the window manager has framed the window (and 0 without one).
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom()};
+}
+
 void frmRename::PlaceBesideEntry()
+{
+    m_seenFrame = FrameNow();
+    PlaceBesideEntry(m_seenFrame);
+}
+
+void frmRename::PlaceBesideEntry(const QMargins& frame)
 {
     if (!m_mainList || !m_mainList->model())
         return;
@@ -139,24 +166,44 @@ void frmRename::PlaceBesideEntry()
     const int lineTop = m_mainList->viewport()->mapToGlobal(line.topLeft()).y();
     const int listLeft = m_mainList->mapToGlobal(QPoint(0, 0)).x();
 
-    // The frame is known only once the window is shown (and is 0 on some platforms).
-    const QRect frame = frameGeometry();
-    const QRect inner = geometry();
-    const int frameLeft = inner.left() - frame.left();
-    const int frameTop = inner.top() - frame.top();
-    const int frameRight = frame.right() - inner.right();
-
-    const int innerLeft = listLeft - kGapToList - frameRight - inner.width();
+    // The client area is placed, not the frame: a title bar that the window manager adds later
+    // then goes above it instead of pushing the text box below the entry. Only the right
+    // border of the frame moves the window, to keep the gap to the list.
+    const int innerLeft = listLeft - kGapToList - frame.right() - width();
     const int innerTop = lineTop - m_textFileName->y();
-    move(innerLeft - frameLeft, innerTop - frameTop);
+    const QRect target(innerLeft, innerTop, width(), height());
+    if (geometry() != target)
+        setGeometry(target);
+}
+
+bool frmRename::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    // A frame that arrives after the window was shown (the window manager reports it when it
+    // has reparented the window) changes only the frame, not where the text box must be.
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowActivate:
+    case QEvent::UpdateRequest:
+        if (isVisible() && FrameNow() != m_seenFrame) {
+            m_seenFrame = FrameNow();
+            PlaceBesideEntry(m_seenFrame);
+        }
+        break;
+    default:
+        break;
+    }
+    return handled;
 }
 
 void frmRename::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    LimitTitleBarButtons(this, TitleBarButtons::None);
     PlaceBesideEntry();
     // Window managers report the frame after mapping the window; place it again then.
-    QTimer::singleShot(0, this, &frmRename::PlaceBesideEntry);
+    QTimer::singleShot(0, this, [this] { PlaceBesideEntry(); });
 }
 
 bool frmRename::eventFilter(QObject* watched, QEvent* event)
@@ -208,6 +255,7 @@ bool frmRename::TryRename(const std::string& oldName, const QString& newText)
         return true;
     case RenameOutcome::Refused:
         PutBackOldName(oldName);
+        ShowRefusal(result.refusal);
         return false;
     case RenameOutcome::Failed:
         return false;
@@ -221,6 +269,43 @@ bool frmRename::TryRename(const std::string& oldName, const QString& newText)
         m_mainList->scrollTo(index);
     }
     return true;
+}
+
+void frmRename::ShowRefusal(RenameRefusal refusal)
+{
+    const auto said = [this](const WindowText& entry) {
+        return ToDisplay(m_names.Text(entry.key, entry.builtIn));
+    };
+    QString reason;
+    switch (refusal) {
+    case RenameRefusal::NameTaken:
+        reason = said(text::kRenameNameTaken);
+        break;
+    case RenameRefusal::InvalidCharacter: {
+        reason = said(text::kRenameInvalidCharacter);
+        for (char c : kInvalidNameCharacters)
+            reason += QStringLiteral(" ") + QLatin1Char(c);
+        break;
+    }
+    case RenameRefusal::LeadingDot:
+        reason = said(text::kRenameLeadingDot);
+        break;
+    case RenameRefusal::ControlCharacter:
+        reason = said(text::kRenameControlCharacter);
+        break;
+    case RenameRefusal::None:
+        break;
+    }
+    m_labelRefusal->setText(reason);
+    m_textFileName->setAccessibleDescription(reason);
+    // The window grows downwards by the reason's lines; the text box stays beside the entry.
+    const int labelWidth = m_textFileName->width();
+    const int labelHeight = m_labelRefusal->heightForWidth(labelWidth);
+    m_labelRefusal->setGeometry(kTextFileName.left(), kInnerHeight - 2, labelWidth, labelHeight);
+    m_labelRefusal->setVisible(!reason.isEmpty());
+    const QRect place = geometry();
+    setFixedSize(width(), reason.isEmpty() ? kInnerHeight : kInnerHeight + labelHeight + 2);
+    setGeometry(place.left(), place.top(), width(), height());
 }
 
 void frmRename::PutBackOldName(const std::string& oldName)

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "core/AppState.h"
+#include "core/RenameCameraFile.h"
 #include "localisation/cNamesClass.h"
 
 #include <QDialog>
+#include <QMargins>
 
+class QLabel;
 class QLineEdit;
 class QListView;
 class QPushButton;
@@ -22,7 +25,13 @@ public:
     frmRename(QListView* mainList, int row, AppState& state, const cNamesClass& names,
               QWidget* parent = nullptr);
 
+    // Places the window so that its text box is level with the entry's line and its frame ends
+    // just left of MainList, for a frame of these widths (zero until the window manager has
+    // framed the window). Runs again by itself whenever the frame changes.
+    void PlaceBesideEntry(const QMargins& frame);
+
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -30,17 +39,24 @@ protected:
 private:
     void CreateControls();
     void PlaceBesideEntry();
+    QMargins FrameNow() const;
     void Commit();
     // Whether the window may close.
     bool TryRename(const std::string& oldName, const QString& newText);
     void PutBackOldName(const std::string& oldName);
+    void ShowRefusal(RenameRefusal refusal);
 
     QListView* m_mainList;
     int m_row;
     AppState& m_state;
+    const cNamesClass& m_names;
     QLineEdit* m_textFileName = nullptr;
     QPushButton* m_buttonRename = nullptr;
     QPushButton* m_buttonCancel = nullptr;
+    // Why the last name was refused; shown below the buttons, hidden until then.
+    QLabel* m_labelRefusal = nullptr;
+    // The frame as last seen, to notice when the window manager changes it.
+    QMargins m_seenFrame;
 };
 
 } // namespace rq

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace rq {
+
+// The windows' texts beyond the caption table: failure messages, tooltips and accessible
+// names. Each has a key in the shipped language files; read with cNamesClass::Text, so they
+// are shown as written there.
+struct WindowText
+{
+    std::string_view key;
+    std::string_view builtIn;
+};
+
+namespace text {
+// clang-format off
+// A failed export: the first line says what went wrong, the file follows.
+inline constexpr WindowText kExportTargetNotCreated{"MessageExportTargetNotCreated", "The speed camera file could not be created."};
+inline constexpr WindowText kExportTargetNotWritten{"MessageExportTargetNotWritten", "The speed camera file could not be written completely; it was left as it was."};
+inline constexpr WindowText kExportCameraFileNotRead{"MessageExportCameraFileNotRead", "A camera file could not be read; nothing was exported."};
+inline constexpr WindowText kExportTargetBusy{"MessageExportTargetBusy", "Another export is writing this speed camera file; nothing was written."};
+inline constexpr WindowText kExportFolderMissing{"MessageExportFolderMissing", "The folder does not exist."};
+inline constexpr WindowText kExportFolderReadOnly{"MessageExportFolderReadOnly", "The folder cannot be written to."};
+// A refused rename.
+inline constexpr WindowText kRenameNameTaken{"MessageRenameNameTaken", "A camera file of this name already exists."};
+inline constexpr WindowText kRenameInvalidCharacter{"MessageRenameInvalidCharacter", "A name may not contain any of these characters:"};
+inline constexpr WindowText kRenameLeadingDot{"MessageRenameLeadingDot", "A name may not begin with a dot."};
+inline constexpr WindowText kRenameControlCharacter{"MessageRenameControlCharacter", "A name may not contain control characters."};
+// Tooltips of the main window.
+inline constexpr WindowText kToolTipAdd{"ToolTipButtonAdd", "Move the selected files to this type"};
+inline constexpr WindowText kToolTipRemove{"ToolTipButtonRemove", "Move the selected files back to the unclassified list"};
+inline constexpr WindowText kToolTipAuto{"ToolTipCheckAuto", "Classify this type by its file-name patterns"};
+// Tooltips of the import window's status pictures.
+inline constexpr WindowText kToolTipPictureDelete{"ToolTipPictureDelete", "The camera files of the target folder will be moved to the trash"};
+inline constexpr WindowText kToolTipPictureNoDelete{"ToolTipPictureNoDelete", "The target folder holds no camera files"};
+inline constexpr WindowText kToolTipPictureFinished{"ToolTipPictureFinished", "The import has finished"};
+inline constexpr WindowText kToolTipPictureIncomplete{"ToolTipPictureIncomplete", "The import is incomplete"};
+// Between the files done and the files found during an import: "120 of 30000 File(s)".
+inline constexpr WindowText kCountOf{"LabelCountOf", "of"};
+// The accessible name of the export window's progress bar.
+inline constexpr WindowText kProgressName{"LabelProgressBar", "Progress"};
+
+inline constexpr std::array kAll = {
+    kExportTargetNotCreated, kExportTargetNotWritten, kExportCameraFileNotRead, kExportTargetBusy,
+    kExportFolderMissing, kExportFolderReadOnly, kRenameNameTaken, kRenameInvalidCharacter,
+    kRenameLeadingDot, kRenameControlCharacter, kToolTipAdd, kToolTipRemove, kToolTipAuto,
+    kToolTipPictureDelete, kToolTipPictureNoDelete, kToolTipPictureFinished,
+    kToolTipPictureIncomplete, kCountOf, kProgressName,
+};
+// clang-format on
+} // namespace text
+
+} // namespace rq
