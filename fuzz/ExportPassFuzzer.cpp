@@ -8,6 +8,7 @@
 #include "export/CameraLineRules.h"
 #include "export/CameraLineScan.h"
 #include "export/ExportPass.h"
+#include "export/ExportSkipReport.h"
 #include "formats/CameraAsciiFormat.h"
 #include "platform/AsciiText.h"
 #include "platform/FileServices.h"
@@ -126,6 +127,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                               state.exportWorkList[i].speedText, *state.settings, expectedRecords,
                               reference);
 
+    // The report of skipped lines: one entry per skipped camera, from every path alike.
+    PassReport expectedReport;
+    std::uint64_t skipped = 0;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        ReportSkippedExportLines(state.exportWorkList[i].path, files[i], *state.settings,
+                                 expectedReport);
+    for (std::size_t t = 1; t <= 5; ++t)
+        skipped += static_cast<std::uint64_t>(reference.camerasSkipped[t]);
+    Require(expectedReport.Count() == skipped, "the report names every skipped camera");
+
     const std::string target = JoinPath(folder, "SpeedCamText.txt");
     for (const int workers : {0, 1 + static_cast<int>(fileCount % 3)}) {
         if (append)
@@ -159,6 +170,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(state.exportCounters.camerasExported == reference.camerasExported &&
                     state.exportCounters.camerasSkipped == reference.camerasSkipped,
                 "the counts are the plain rules' counts");
+        Require(state.exportReport.ToTsv() == expectedReport.ToTsv() &&
+                    state.exportReport.Count() == skipped,
+                "the report is the plain rules' report");
 
         const ExportCounters& counters = state.exportCounters;
         std::int64_t exported = 0;

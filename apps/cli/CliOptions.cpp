@@ -30,6 +30,12 @@ const std::vector<CliOptionSpec> kOptions = {
     {"results-file", nullptr, nullptr, "write Export Results.txt", kExport},
     {"no-results-file", nullptr, nullptr, "do not write Export Results.txt (default: the program's\n"
                                           "Save Results setting)", kExport},
+    {"layout", nullptr, "plain|idx", "the layout of a new file: plain, or idx with an index column\n"
+                                     "(default: ExportLayout of Settings.ini; --append keeps the\n"
+                                     "file's own)", kExport},
+    {"report", nullptr, "FILE", "write every line passed over to FILE (tab-separated: file,\n"
+                                "line, reason, text) and its totals per reason on standard error",
+     kExport | kImport},
 };
 // clang-format on
 
@@ -91,7 +97,11 @@ void AppendOptionLines(std::string& text, unsigned commands)
 {
     constexpr std::size_t kColumn = 26;
     for (const CliOptionSpec& option : kOptions) {
-        if (option.commands != commands)
+        // A command's help lists the options it shares with other commands too.
+        const bool listed = option.commands == commands ||
+                            (commands != kEveryCommand && option.commands != kEveryCommand &&
+                             (option.commands & commands) != 0);
+        if (!listed)
             continue;
         std::string line = OptionSynopsis(option);
         line.resize(std::max(line.size() + 2, kColumn), ' ');
@@ -235,7 +245,8 @@ std::string CliHelpText(CliCommand command)
         text += row.description;
         bool ownOptions = false;
         for (const CliOptionSpec& option : kOptions)
-            ownOptions = ownOptions || option.commands == command;
+            ownOptions = ownOptions ||
+                         (option.commands != kEveryCommand && (option.commands & command) != 0);
         if (ownOptions) {
             text += "\n";
             text += row.name;

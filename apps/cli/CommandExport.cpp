@@ -1,5 +1,6 @@
 #include "CliContext.h"
 #include "CliJson.h"
+#include "CliReport.h"
 #include "InterruptGuard.h"
 #include "PrivateFolder.h"
 #include "TerminalProgress.h"
@@ -10,6 +11,7 @@
 #include "export/ExportResults.h"
 #include "export/ExportWorkList.h"
 #include "formats/SpeedCameraTextFormat.h"
+#include "platform/AsciiText.h"
 
 #include <fstream>
 #include <optional>
@@ -28,6 +30,7 @@ struct ExportOptions
     int mode = kReplaceFile;
     std::string file;
     std::optional<bool> resultsFile;
+    std::optional<ExportLayout> layout;
 };
 
 // Nullopt after a usage error, which it has reported.
@@ -59,6 +62,20 @@ std::optional<ExportOptions> ParseOptions(CliContext& context)
             options.mode = std::string_view(name) == "save-as" ? kSaveFileAs : kAppendToFile;
             options.file = *file;
         }
+    }
+    if (const auto layout = arguments.Value("layout")) {
+        if (EqualsIgnoringCase(*layout, "plain")) {
+            options.layout = ExportLayout::Plain;
+        } else if (EqualsIgnoringCase(*layout, "idx")) {
+            options.layout = ExportLayout::Idx;
+        } else {
+            UsageError(context.err, "--layout takes plain or idx, not '" + *layout + "'");
+            return std::nullopt;
+        }
+    }
+    if (const auto report = arguments.Value("report"); report && report->empty()) {
+        UsageError(context.err, "--report needs a file name");
+        return std::nullopt;
     }
     return options;
 }
@@ -151,6 +168,7 @@ int RunExport(CliContext& context)
     // A stop signal ends the pass as a failure; main then ends with the signal's status.
     InterruptGuard interrupt;
     ExportPassOptions passOptions;
+    passOptions.layout = options->layout;
     passOptions.interrupted = [&interrupt] { return interrupt.Requested(); };
     ExportPassResult result = RunExportPassDetailed(state, target, showProgress, passOptions);
     progress.Clear();
@@ -163,6 +181,7 @@ int RunExport(CliContext& context)
                      {"mode", ModeName(options->mode)},
                      {"target", toStdout ? QStringLiteral("-") : JsonText(target)}};
     AddExportCounters(json, state.exportCounters);
+    AddPassReport(json, state.exportReport);
     if (!result.Succeeded()) {
         const std::string reason = FailureText(result, target, toStdout);
         json["verdict"] = "failed";
@@ -181,7 +200,8 @@ int RunExport(CliContext& context)
                                          : QJsonValue(QJsonValue::Null);
     json["verdict"] = "done";
     context.report << ExportResultsText(state.exportCounters, state.exportMode, context.names);
-    return WriteJsonResults(context, json) ? kExitOk : kExitFailed;
+    const bool reportWritten = WritePassReport(context, state.exportReport);
+    return WriteJsonResults(context, json) && reportWritten ? kExitOk : kExitFailed;
 }
 
 } // namespace rq::cli

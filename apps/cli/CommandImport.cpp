@@ -1,5 +1,6 @@
 #include "CliContext.h"
 #include "CliJson.h"
+#include "CliReport.h"
 #include "InterruptGuard.h"
 #include "PrivateFolder.h"
 #include "TerminalProgress.h"
@@ -226,12 +227,16 @@ int RunImport(CliContext& context)
     if (run.FailedOv2Files() > 0)
         context.err << "radarquill-cli: " << run.FailedOv2Files()
                     << " OV2 file(s) could not be converted\n";
-    if (run.Text().SkippedRecords() > 0)
-        context.err << "radarquill-cli: " << run.Text().SkippedRecords()
+    if (const auto types = run.Text().SkippedRecords() - run.Text().CarriageReturnRecords();
+        types > 0)
+        context.err << "radarquill-cli: " << types
                     << " line(s) with a camera type other than 1 to 5 skipped\n";
+    if (run.Text().CarriageReturnRecords() > 0)
+        context.err << "radarquill-cli: " << run.Text().CarriageReturnRecords()
+                    << " line(s) with a carriage return inside a field skipped\n";
     if (run.Text().FailedFiles() > 0)
         context.err << "radarquill-cli: " << run.Text().FailedFiles()
-                    << " file(s) could not be read or written\n";
+                    << " file(s) could not be read or written, or held no readable line\n";
 
     const bool finished = verdict == ImportVerdict::Finished && !interrupted;
     context.report << (finished ? "Finished" : "Incomplete") << "\n";
@@ -275,10 +280,12 @@ int RunImport(CliContext& context)
         json["camerasRead"] = run.Text().CamerasRead();
         json["skippedRecords"] = run.Text().SkippedRecords();
     }
+    AddPassReport(json, run.Report());
+    const bool reportWritten = WritePassReport(context, run.Report());
     const bool jsonWritten = WriteJsonResults(context, json);
     if (interrupted)
         return kExitInterrupted;
-    return finished && jsonWritten ? kExitOk : kExitFailed;
+    return finished && jsonWritten && reportWritten ? kExitOk : kExitFailed;
 }
 
 } // namespace rq::cli

@@ -56,7 +56,9 @@ _radarquill_cli()
     [[ $prev == = && $COMP_CWORD -ge 2 ]] && prev=${COMP_WORDS[COMP_CWORD - 2]}
     local global="--help -h --version --program-folder --demo --normal --language --json
         --quiet -q"
-    local export_options="--replace --save-as --append --results-file --no-results-file"
+    local export_options="--replace --save-as --append --results-file --no-results-file --layout
+        --report"
+    local import_options="--report"
 
     case $prev in
         --program-folder)
@@ -72,6 +74,14 @@ _radarquill_cli()
             [[ $cur == "" || $cur == - ]] && COMPREPLY+=(-)
             return
             ;;
+        --report)
+            COMPREPLY=($(compgen -f -- "$cur"))
+            return
+            ;;
+        --layout)
+            COMPREPLY=($(compgen -W "plain idx" -- "$cur"))
+            return
+            ;;
     esac
     if [[ $cur == --language=* ]]; then
         _radarquill_cli_matching --language= "${cur#--language=}" < <(_radarquill_cli_languages)
@@ -83,7 +93,7 @@ _radarquill_cli()
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         case $word in
-            --program-folder | --language | --json | --save-as | --append)
+            --program-folder | --language | --json | --save-as | --append | --report | --layout)
                 ((i++))
                 [[ ${COMP_WORDS[i]} == = ]] && ((i++))
                 ;;
@@ -101,6 +111,7 @@ _radarquill_cli()
     if [[ $cur == -* ]]; then
         local options=$global
         [[ $command == export ]] && options+=" $export_options"
+        [[ $command == import ]] && options+=" $import_options"
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
         return
     fi

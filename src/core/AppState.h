@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Catalogue.h"
+#include "core/PassReport.h"
 #include "settings/cSettingsClass.h"
 
 #include <array>
@@ -47,6 +48,8 @@ struct AppState
     // Kept from one export to the next, so the results can be shown at any time.
     std::vector<ExportWorkItem> exportWorkList;
     ExportCounters exportCounters;
+    // The camera lines the last export skipped, with their reasons.
+    PassReport exportReport;
 };
 
 } // namespace rq

@@ -230,7 +230,7 @@ template <unsigned kLimit>
 // and plain bit arithmetic, so that both the SSE2 and the AVX2 scans inline it; the common
 // shape is tested without a branch, so that a mix of lines costs no mispredictions.
 [[gnu::always_inline]] inline LineLayout LayoutOf(const LineMasks& m, const char* p,
-                                                 const char* end)
+                                                  const char* end)
 {
     LineLayout l;
     const auto available = static_cast<std::size_t>(end - p);
@@ -302,8 +302,7 @@ template <unsigned kLimit>
     // Things that must be there: the closing quote, X and Y. Direction fields are written as
     // they stand, 16 bytes at a time: not empty, at most 16.
     const bool present = (close != 0) & (xField != 0) & (yField != 0);
-    const bool directions =
-        (comma4 != 0) & ((l.dir4Size - 1) < 16) & ((l.dir5Size - 1) < 16);
+    const bool directions = (comma4 != 0) & ((l.dir4Size - 1) < 16) & ((l.dir5Size - 1) < 16);
     const bool ok = (stray == 0) & present & (directions | (rest == 0));
     const bool xPoint = OneBit(xPoints);
     const bool yPoint = OneBit(yPoints);
@@ -343,8 +342,8 @@ inline const char* Scanned(const LineLayout& l, const char* p, const char* end,
         out.fields[4] = std::string_view(p + l.dir5, l.dir5Size);
         out.count = 5;
     }
-    out.coordinates = l.valid ? ScannedCameraLine::Coordinates::Valid
-                              : ScannedCameraLine::Coordinates::NotValid;
+    out.coordinates =
+        l.valid ? ScannedCameraLine::Coordinates::Valid : ScannedCameraLine::Coordinates::NotValid;
     out.directionsPlain = true;
     return l.next;
 }
@@ -425,8 +424,8 @@ inline constexpr WideClasses kWideClasses;
 [[gnu::always_inline, RQ_WIDE_TARGET]] inline const char*
 ScanCameraLineWide(const char* p, const char* end, ScannedCameraLine& out)
 {
-    return scan_detail::Scanned(scan_detail::LayoutOf(scan_detail::WideMasksOf(p), p, end), p,
-                                end, out);
+    return scan_detail::Scanned(scan_detail::LayoutOf(scan_detail::WideMasksOf(p), p, end), p, end,
+                                out);
 }
 
 #endif

@@ -2,6 +2,7 @@
 
 #include "export/CameraLineRules.h"
 #include "export/CameraLineScan.h"
+#include "export/ExportSkipReport.h"
 #include "export/OrderedExportWorkers.h"
 #include "formats/CameraAsciiFormat.h"
 #include "formats/SpeedCameraTextFormat.h"
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -34,6 +37,23 @@ void Count(std::int32_t& counter)
         ++counter;
 }
 
+// The LF bytes in [p, end), 16 at a time where the processor allows.
+std::uint64_t CountLineEnds(const char* p, const char* end)
+{
+    std::uint64_t count = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        count += static_cast<unsigned>(
+            std::popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)))));
+    }
+#endif
+    for (; p < end; ++p)
+        count += *p == '\n';
+    return count;
+}
+
 void ReportProgress(const ExportProgress& progress, std::size_t current, std::size_t total)
 {
     if (!progress)
@@ -51,9 +71,10 @@ void ReportProgress(const ExportProgress& progress, std::size_t current, std::si
 // worker's chunks, through BeginWrite / EndWrite.
 template <class Sink> struct LineContext
 {
-    LineContext(const TypeNameMatcher& m, int structure, ExportCounters& c, Sink& w)
-        : matcher(m), sourceStructure(structure), counters(c), writer(w),
-          directions(structure == 2 || structure == 3), swapDirections(structure == 3)
+    LineContext(const TypeNameMatcher& m, const cSettingsClass& s, ExportCounters& c, Sink& w)
+        : matcher(m), sourceStructure(s.SourceStructure()), counters(c), writer(w), settings(&s),
+          directions(sourceStructure == 2 || sourceStructure == 3),
+          swapDirections(sourceStructure == 3)
     {
     }
 
@@ -74,6 +95,51 @@ template <class Sink> struct LineContext
             std::memcpy(tail + 3, speedText.data(), speedSize);
             tail[3 + speedSize] = ',';
         }
+    }
+
+    // Where the file's skipped lines are noted, by the file's path.
+    void StartReport(PassReport* into, std::string_view filePath)
+    {
+        report = into;
+        path = filePath;
+        linesBefore = 0;
+    }
+
+    // The lines of a block are counted only up to the last skipped one as they come, and the
+    // rest at its end: a pass without skipped lines pays one count of line ends per block.
+    void StartBlock(std::string_view block)
+    {
+        blockBegin = block.data();
+        blockEnd = block.data() + block.size();
+        counted = blockBegin;
+    }
+    void EndBlock()
+    {
+        linesBefore += CountLineEnds(counted, blockEnd);
+        counted = blockEnd;
+    }
+
+    // A skipped line, of which `inLine` points into the text: its number, reason and text go
+    // into the report. Rare, so kept out of the line loops.
+    [[gnu::noinline, gnu::cold]] void NoteSkipped(const char* inLine)
+    {
+        if (!report)
+            return;
+        const char* start = inLine;
+        while (start > blockBegin && start[-1] != '\n')
+            --start;
+        const auto* lineEnd = static_cast<const char*>(
+            std::memchr(inLine, '\n', static_cast<std::size_t>(blockEnd - inLine)));
+        const char* end = lineEnd ? lineEnd : blockEnd;
+        if (end > start && end[-1] == '\r')
+            --end;
+        linesBefore += CountLineEnds(counted, start);
+        counted = start;
+        const std::string_view line(start, static_cast<std::size_t>(end - start));
+        std::string_view reason = ExportSkipReason(line, *settings, scratch);
+        if (reason.empty())
+            reason = "skipped";
+        report->Add(path, linesBefore + 1, reason, line);
     }
 
     // The counts of the lines since the last call, into the export counters (which stop at
@@ -100,6 +166,15 @@ template <class Sink> struct LineContext
     int sourceStructure;
     ExportCounters& counters;
     Sink& writer;
+    // The report of skipped lines and where the count of the file's lines stands.
+    const cSettingsClass* settings = nullptr;
+    PassReport* report = nullptr;
+    std::string_view path;
+    const char* blockBegin = nullptr;
+    const char* blockEnd = nullptr;
+    const char* counted = nullptr;
+    std::uint64_t linesBefore = 0;
+    std::string scratch;
     CameraLineFields fields;
     // Counts not yet in `counters`, by type: one add per line, no test for the largest value.
     std::array<std::uint64_t, 6> exported{};
@@ -158,7 +233,7 @@ bool BreaksRecord(std::string_view field)
 template <class Sink>
 void ExportRecord(const std::string_view* fields, std::size_t count,
                   ScannedCameraLine::Coordinates coordinates, bool directionsPlain,
-                  LineContext<Sink>& context)
+                  const char* lineAt, LineContext<Sink>& context)
 {
     const int matched = TypeOfName(fields[2], context);
     const auto t = static_cast<std::size_t>(matched != 0 ? matched : context.fileType);
@@ -168,8 +243,10 @@ void ExportRecord(const std::string_view* fields, std::size_t count,
                            ? AreCoordinatesValid(x, y)
                            : coordinates == ScannedCameraLine::Coordinates::Valid;
     if (!valid) {
-        if (!AreZeroCoordinates(x, y))
+        if (!AreZeroCoordinates(x, y)) {
             ++context.skipped[t];
+            context.NoteSkipped(lineAt);
+        }
         return;
     }
     std::string_view dirType(kZeroField, 1);
@@ -183,6 +260,7 @@ void ExportRecord(const std::string_view* fields, std::size_t count,
     }
     if (!directionsPlain && (BreaksRecord(dirType) || BreaksRecord(direction))) {
         ++context.skipped[t];
+        context.NoteSkipped(lineAt);
         return;
     }
     // X,Y,T,SPEED,DirType,Direction CR LF, and room for the last padded copy.
@@ -213,12 +291,14 @@ template <class Sink> void ExportOtherLine(std::string_view line, LineContext<Si
     SplitPaddedCameraLine(line, fields);
     const std::size_t u = fields.count - 1;
     if (!fields.wellFormed || (u != 2 && u != 4)) {
-        if (u >= 1)
+        if (u >= 1) {
             ++context.skipped[static_cast<std::size_t>(context.fileType)];
+            context.NoteSkipped(line.data());
+        }
         return;
     }
     ExportRecord(fields.fields.data(), fields.count, ScannedCameraLine::Coordinates::Undecided,
-                 false, context);
+                 false, line.data(), context);
 }
 
 template <class Sink>
@@ -226,7 +306,7 @@ void ExportScannedLine(const ScannedCameraLine& line, LineContext<Sink>& context
 {
     if (line.shape == ScannedCameraLine::Shape::Common)
         ExportRecord(line.fields.data(), line.count, line.coordinates, line.directionsPlain,
-                     context);
+                     line.line.data(), context);
     else if (line.shape == ScannedCameraLine::Shape::Other)
         ExportOtherLine(line.line, context);
 }
@@ -313,8 +393,11 @@ template <class Sink>
     }
     const auto t = static_cast<std::size_t>(matched != 0 ? matched : context.fileType);
     if (!l.valid) [[unlikely]] {
-        if (!AreZeroCoordinates(std::string_view(p + l.x, xSize), std::string_view(p + l.y, ySize)))
+        if (!AreZeroCoordinates(std::string_view(p + l.x, xSize),
+                                std::string_view(p + l.y, ySize))) {
             ++context.skipped[t];
+            context.NoteSkipped(p + l.x);
+        }
         return;
     }
     *type = static_cast<char>('0' + t);
@@ -343,9 +426,9 @@ template <class Sink> void ExportLines(std::string_view block, LineContext<Sink>
     while (p < end) {
         const LineLayout layout = scan_detail::LayoutOf(scan_detail::MasksOf(p), p, end);
         if (layout.kind == LineLayout::Kind::Common) [[likely]] {
-            ExportCommonLine(layout, p, context,
-                             SameBytesNarrow(p + layout.name, context.lastName,
-                                             context.lastNameSize));
+            ExportCommonLine(
+                layout, p, context,
+                SameBytesNarrow(p + layout.name, context.lastName, context.lastNameSize));
             p = layout.next;
         } else if (layout.kind == LineLayout::Kind::Nothing) {
             p = layout.next;
@@ -369,15 +452,15 @@ template <class Sink> void ExportLines(std::string_view block, LineContext<Sink>
 
 #if defined(RQ_WIDE_LINE_SCAN)
 
-[[gnu::always_inline, RQ_WIDE_TARGET]] inline bool SameBytesWide(const char* name,
-                                                                 const char* kept, std::size_t size)
+[[gnu::always_inline, RQ_WIDE_TARGET]] inline bool SameBytesWide(const char* name, const char* kept,
+                                                                 std::size_t size)
 {
-    const __m256i low = _mm256_cmpeq_epi8(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(name)),
-        _mm256_load_si256(reinterpret_cast<const __m256i*>(kept)));
-    const __m256i high = _mm256_cmpeq_epi8(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(name + 32)),
-        _mm256_load_si256(reinterpret_cast<const __m256i*>(kept + 32)));
+    const __m256i low =
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(name)),
+                          _mm256_load_si256(reinterpret_cast<const __m256i*>(kept)));
+    const __m256i high =
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(name + 32)),
+                          _mm256_load_si256(reinterpret_cast<const __m256i*>(kept + 32)));
     const std::uint64_t equal =
         std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32 |
         static_cast<std::uint32_t>(_mm256_movemask_epi8(low));
@@ -394,9 +477,9 @@ template <class Sink>
     while (p < end) {
         const LineLayout layout = scan_detail::LayoutOf(scan_detail::WideMasksOf(p), p, end);
         if (layout.kind == LineLayout::Kind::Common) [[likely]] {
-            ExportCommonLine(layout, p, context,
-                             SameBytesWide(p + layout.name, context.lastName,
-                                           context.lastNameSize));
+            ExportCommonLine(
+                layout, p, context,
+                SameBytesWide(p + layout.name, context.lastName, context.lastNameSize));
             p = layout.next;
         } else if (layout.kind == LineLayout::Kind::Nothing) {
             p = layout.next;
@@ -412,7 +495,8 @@ template <class Sink>
 
 // Every line of a block, by the fastest way the file's speed text and the processor allow.
 template <class Sink>
-void ExportBlock(std::string_view block, LineContext<Sink>& context, [[maybe_unused]] bool wide)
+void ExportBlockLines(std::string_view block, LineContext<Sink>& context,
+                      [[maybe_unused]] bool wide)
 {
     if (!context.shortTail)
         ExportLinesByRules(block, context);
@@ -422,6 +506,14 @@ void ExportBlock(std::string_view block, LineContext<Sink>& context, [[maybe_unu
 #endif
     else
         ExportLines(block, context);
+}
+
+template <class Sink>
+void ExportBlock(std::string_view block, LineContext<Sink>& context, bool wide)
+{
+    context.StartBlock(block);
+    ExportBlockLines(block, context, wide);
+    context.EndBlock();
 }
 
 ExportPassResult Fail(Failure failure, const std::string& path)
@@ -442,7 +534,7 @@ ExportPassResult ExportInTurn(AppState& state, const std::string& target,
                               const ExportProgress& progress, const TypeNameMatcher& matcher,
                               SpeedCameraTextWriter& writer, const std::function<bool()>& stop)
 {
-    LineContext context(matcher, state.settings->SourceStructure(), state.exportCounters, writer);
+    LineContext context(matcher, *state.settings, state.exportCounters, writer);
     std::vector<std::string> paths;
     paths.reserve(state.exportWorkList.size());
     for (const ExportWorkItem& item : state.exportWorkList)
@@ -458,6 +550,7 @@ ExportPassResult ExportInTurn(AppState& state, const std::string& target,
             return Fail(Failure::CameraFileNotRead, item.path);
         Count(state.exportCounters.filesProcessed[static_cast<std::size_t>(item.fileType)]);
         context.StartFile(item.fileType, item.speedText);
+        context.StartReport(&state.exportReport, item.path);
         while (reader.ReadBlock(block)) {
             if (stop && stop())
                 return Fail(Failure::Interrupted, target);
@@ -484,9 +577,10 @@ std::optional<ExportPassResult> ExportOnWorkers(AppState& state, const std::stri
     using Workers = OrderedExportWorkers;
     // The workers' own copy: the progress calls let window events run on this thread.
     const std::vector<ExportWorkItem> items = state.exportWorkList;
-    const int structure = state.settings->SourceStructure();
+    const cSettingsClass& settings = *state.settings;
     const bool wide = WideLineScanAvailable();
     std::vector<TextReader> readers(workers);
+    std::atomic<bool> reportFull = false;
     const auto exportFile = [&](std::size_t worker, std::size_t file, Workers::Sink& sink,
                                 Workers::Outcome& outcome) {
         const ExportWorkItem& item = items[file];
@@ -494,14 +588,19 @@ std::optional<ExportPassResult> ExportOnWorkers(AppState& state, const std::stri
         if (!KnownType(item) || !reader.Open(item.path))
             return;
         outcome.opened = true;
-        LineContext context(matcher, structure, outcome.counts, sink);
+        LineContext context(matcher, settings, outcome.counts, sink);
         context.StartFile(item.fileType, item.speedText);
+        // Once the pass's report is full, a later file's lines are only counted.
+        outcome.report.KeepEntries(!reportFull.load(std::memory_order_relaxed));
+        context.StartReport(&outcome.report, item.path);
         std::string_view block;
         while (!sink.Stopped() && reader.ReadBlock(block)) {
             ExportBlock(block, context, wide);
             context.Flush();
         }
         outcome.readFailed = reader.Failed();
+        // The outcome may wait a while for its turn.
+        outcome.report.ShrinkToFit();
         reader.Close();
     };
     // Declared after the readers, so that its threads are joined before they go.
@@ -547,6 +646,9 @@ std::optional<ExportPassResult> ExportOnWorkers(AppState& state, const std::stri
         }
         if (outcome.readFailed)
             return Fail(Failure::CameraFileNotRead, item.path);
+        state.exportReport.Append(outcome.report);
+        if (state.exportReport.Full())
+            reportFull.store(true, std::memory_order_relaxed);
         if (writer.Failed())
             return Fail(Failure::TargetNotWritten, target);
     }
@@ -585,9 +687,12 @@ ExportPassResult RunExportPassDetailed(AppState& state, const std::string& targe
                                        const ExportPassOptions& options)
 {
     state.exportCounters = ExportCounters{};
+    state.exportReport.Clear();
     SpeedCameraTextWriter writer;
     const bool opened =
-        state.exportMode == kAppendToFile ? writer.OpenForAppend(target) : writer.Create(target);
+        state.exportMode == kAppendToFile
+            ? writer.OpenForAppend(target)
+            : writer.Create(target, options.layout.value_or(state.settings->ExportLayout()));
     if (!opened)
         return Fail(writer.Busy() ? Failure::TargetBusy : Failure::TargetNotOpened, target);
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace rq {
@@ -41,12 +42,16 @@ struct ExportPassOptions
     // most one per file; 0 is the pass on the caller's thread alone.
     static constexpr int kAutomatic = -1;
     int workers = kAutomatic;
+    // The layout of a new or replaced file; without one, the settings' ExportLayout. Appending
+    // keeps the target's own layout.
+    std::optional<ExportLayout> layout;
     // Asked between blocks of lines and between files; true ends the pass as a failure.
     std::function<bool()> interrupted;
 };
 
 // Exports every camera of state.exportWorkList into target: a new file (header first) in the
 // Replace and Save As modes, records after the last byte in Append mode (state.exportMode).
+// The lines skipped go into state.exportReport with their reasons.
 // Counts per type into state.exportCounters, which start from 0. progress(i, n) is called
 // before the i-th of n files; both are scaled down to fit 16 bits for very long lists.
 // A failure ends the pass at once and leaves the target as it was: a new or replaced file is

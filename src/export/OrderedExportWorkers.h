@@ -37,6 +37,7 @@ public:
         bool opened = false;
         bool readFailed = false;
         ExportCounters counts;
+        PassReport report;        // the file's skipped lines
         std::exception_ptr error; // an exception the work on the file ended in
     };
 

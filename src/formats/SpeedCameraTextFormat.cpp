@@ -14,15 +14,53 @@ namespace fs = std::filesystem;
 
 namespace rq {
 
-bool IsSpeedCameraTextFile(const std::string& path)
+std::optional<ExportLayout> SpeedCameraTextLayoutOf(const std::string& path)
 {
     TextReader reader;
     if (!reader.Open(path))
-        return false;
+        return std::nullopt;
     std::string_view line;
     if (!reader.ReadLine(line))
-        return false;
-    return EqualsIgnoringCase(TrimBlanks(line), kSpeedCameraTextHeader);
+        return std::nullopt;
+    // Database exports put a "//" comment after the header, which the import drops too.
+    line = TrimBlanks(line.substr(0, line.find("//")));
+    if (EqualsIgnoringCase(line, kSpeedCameraTextHeader))
+        return ExportLayout::Plain;
+    if (EqualsIgnoringCase(line, kIdxSpeedCameraTextHeader))
+        return ExportLayout::Idx;
+    return std::nullopt;
+}
+
+bool IsSpeedCameraTextFile(const std::string& path)
+{
+    return SpeedCameraTextLayoutOf(path).has_value();
+}
+
+std::optional<std::uint64_t> LargestRecordIndex(const std::string& path)
+{
+    TextReader reader;
+    if (!reader.Open(path))
+        return std::nullopt;
+    std::optional<std::uint64_t> largest;
+    std::string_view line;
+    bool header = true;
+    while (reader.ReadLine(line)) {
+        if (header) {
+            header = false;
+            continue;
+        }
+        const std::string_view index = TrimBlanks(line.substr(0, line.find(',')));
+        // Up to 18 digits: no index of a real file overflows, and none here does either.
+        if (index.empty() || index.size() > 18 ||
+            index.find_first_not_of("0123456789") != std::string_view::npos)
+            continue;
+        std::uint64_t value = 0;
+        for (const char c : index)
+            value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (!largest || value > *largest)
+            largest = value;
+    }
+    return largest;
 }
 
 namespace {
@@ -82,12 +120,35 @@ void AppendSpeedCameraRecord(std::string& line, std::string_view x, std::string_
     PutSpeedCameraRecord(line.data() + start, x, y, type, speed, dirType, direction);
 }
 
+void SpeedCameraTextWriter::WriteRecordLine(std::string_view record)
+{
+    if (!m_indexed) {
+        m_writer.WriteLine(record);
+        return;
+    }
+    std::string line(record);
+    line += "\r\n";
+    WriteIndexed(line);
+}
+
+void SpeedCameraTextWriter::WriteIndexed(std::string_view lines)
+{
+    while (!lines.empty()) {
+        const std::size_t lf = lines.find('\n');
+        const std::size_t size = lf == std::string_view::npos ? lines.size() : lf + 1;
+        m_writer.Write(std::to_string(m_nextIndex++));
+        m_writer.Write(",");
+        m_writer.Write(lines.substr(0, size));
+        lines.remove_prefix(size);
+    }
+}
+
 SpeedCameraTextWriter::~SpeedCameraTextWriter()
 {
     Abandon();
 }
 
-bool SpeedCameraTextWriter::Create(const std::string& target)
+bool SpeedCameraTextWriter::Create(const std::string& target, ExportLayout layout)
 {
     Abandon();
     m_busy = false;
@@ -110,13 +171,21 @@ bool SpeedCameraTextWriter::Create(const std::string& target)
         m_lock.Abandon();
         return false;
     }
-    m_writer.WriteLine(kSpeedCameraTextHeader);
+    m_indexed = layout == ExportLayout::Idx;
+    m_nextIndex = 0;
+    m_writer.WriteLine(m_indexed ? kIdxSpeedCameraTextHeader : kSpeedCameraTextHeader);
     return true;
 }
 
 bool SpeedCameraTextWriter::OpenForAppend(const std::string& target)
 {
     Abandon();
+    // The layout of the records is the file's own, whatever a new file would get.
+    m_indexed = SpeedCameraTextLayoutOf(target) == ExportLayout::Idx;
+    if (m_indexed) {
+        const auto largest = LargestRecordIndex(target);
+        m_nextIndex = largest ? *largest + 1 : 0;
+    }
     if (!m_writer.OpenForAppend(target)) {
         m_busy = m_writer.Busy();
         return false;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/TextFile.h"
+#include "settings/cSettingsClass.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,9 +13,19 @@ namespace rq {
 // The first line of every speed-camera text file of "iGO 2006SE Plus".
 inline constexpr std::string_view kSpeedCameraTextHeader = "X,Y,TYPE,SPEED,DirType,Direction";
 
-// True when the file's first line, blanks trimmed, is the header in any letter case. Nothing
-// else of the file is examined; a missing, unreadable or empty file is not valid.
+// The header of the layout with an index column, which newer navigation products read.
+inline constexpr std::string_view kIdxSpeedCameraTextHeader =
+    "IDX,X,Y,TYPE,SPEED,DirType,Direction";
+
+// True when the file's first line, blanks trimmed (and a "//" comment after it dropped), is
+// either header in any letter case. Nothing else of the file is examined; a missing,
+// unreadable or empty file is not valid.
 bool IsSpeedCameraTextFile(const std::string& path);
+// The layout a valid file's header names; nullopt for a file that is not valid.
+std::optional<ExportLayout> SpeedCameraTextLayoutOf(const std::string& path);
+// The largest whole-number index of an IDX file's records (first fields of the lines after
+// the header; others passed over), or nullopt when none has one.
+std::optional<std::uint64_t> LargestRecordIndex(const std::string& path);
 
 // Appends one record, six fields joined by "," with no blanks: X, Y, TYPE, SPEED, DirType,
 // Direction. The texts are taken as they come; TYPE is one digit 1 to 5.
@@ -45,21 +57,36 @@ public:
     SpeedCameraTextWriter(const SpeedCameraTextWriter&) = delete;
     SpeedCameraTextWriter& operator=(const SpeedCameraTextWriter&) = delete;
 
-    // Starts a new file holding the header line. False when the temporary file cannot be
-    // made, or when the target is a read-only file or not an ordinary file.
-    bool Create(const std::string& target);
-    // Opens an existing file for appending; never creates one, never follows a link.
+    // Starts a new file holding the header line of the layout. False when the temporary file
+    // cannot be made, or when the target is a read-only file or not an ordinary file.
+    bool Create(const std::string& target, ExportLayout layout = ExportLayout::Plain);
+    // Opens an existing file for appending; never creates one, never follows a link. Records
+    // go in the layout the file's header names: an IDX file's index runs on after its largest.
     bool OpenForAppend(const std::string& target);
+    ExportLayout Layout() const { return m_indexed ? ExportLayout::Idx : ExportLayout::Plain; }
     // The last Create or OpenForAppend failed because another export writes the target.
     bool Busy() const { return m_busy; }
     // What an interrupted earlier export had left at the target, found when opening it.
     const std::string& Leftover() const { return m_writer.Leftover(); }
 
-    void WriteRecordLine(std::string_view record) { m_writer.WriteLine(record); }
+    void WriteRecordLine(std::string_view record);
     // Room for size bytes of record lines (each ending in CR LF) written in place; see
-    // TextWriter::BeginWrite.
-    char* BeginWrite(std::size_t size) { return m_writer.BeginWrite(size); }
-    void EndWrite(const char* end) { m_writer.EndWrite(end); }
+    // TextWriter::BeginWrite. In the IDX layout each line gets its index on the way out.
+    char* BeginWrite(std::size_t size)
+    {
+        if (!m_indexed) [[likely]]
+            return m_writer.BeginWrite(size);
+        m_staged.resize(size);
+        return m_staged.data();
+    }
+    void EndWrite(const char* end)
+    {
+        if (!m_indexed) [[likely]]
+            m_writer.EndWrite(end);
+        else
+            WriteIndexed(
+                std::string_view(m_staged.data(), static_cast<std::size_t>(end - m_staged.data())));
+    }
     bool Failed() const { return m_writer.Failed(); }
 
     // Completes the file: flushes, closes and, for a created file, puts it in place.
@@ -68,10 +95,16 @@ public:
     void Abandon();
 
 private:
+    // Record lines (each ending in LF), written with the running index and "," in front.
+    void WriteIndexed(std::string_view lines);
+
     // A file of records can be large: its writes overlap with the making of the records.
     TextWriter m_writer{TextWriter::Writes::Background};
     SafeFile m_lock;
     bool m_busy = false;
+    bool m_indexed = false;
+    std::uint64_t m_nextIndex = 0;
+    std::string m_staged;
 };
 
 } // namespace rq

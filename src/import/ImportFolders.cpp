@@ -26,7 +26,8 @@ std::vector<std::string> SourceFileNames(const std::string& folder, std::string_
     if (!listing)
         return names;
     for (auto& name : listing->names) {
-        if (HasExtension(name, extension))
+        // Hidden files are passed over, as the catalogue passes over hidden camera files.
+        if (HasExtension(name, extension) && !name.starts_with('.'))
             names.push_back(std::move(name));
     }
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
@@ -44,7 +45,7 @@ std::int32_t CountFolderFiles(const std::string& folder, std::string_view extens
         return 0;
     std::int64_t count = 0;
     for (const auto& name : listing->names) {
-        if (extension.empty() || HasExtension(name, extension))
+        if (extension.empty() || (HasExtension(name, extension) && !name.starts_with('.')))
             ++count;
     }
     return static_cast<std::int32_t>(

@@ -12,10 +12,12 @@ class ITrash;
 // Names of the plain files of a folder whose last four characters equal the extension
 // (".ov2", ".txt"), letter case ignored, in name order ignoring case: the order a user sees
 // in a file manager, and the same on every run whatever order the file system lists in.
+// Hidden files (names starting with ".") are left out.
 std::vector<std::string> SourceFileNames(const std::string& folder, std::string_view extension);
 
 // The number of plain files of the folder whose last four characters equal the extension,
-// letter case ignored; every plain file when the extension is empty; 0 when the folder does
+// letter case ignored, hidden ones left out; every plain file when the extension is empty
+// (as the target folder is emptied); 0 when the folder does
 // not exist. Subfolders are neither counted nor entered.
 std::int32_t CountFolderFiles(const std::string& folder, std::string_view extension);
 

@@ -45,6 +45,7 @@ ImportRun::~ImportRun() = default;
 
 ImportVerdict ImportRun::Run(ImportSourceKind kind)
 {
+    m_kind = kind;
     // Emptying the target for sources that cannot be read would lose every camera file.
     if (!m_sourceFiles && !SourceFolderReadable(ImportSourceFolder(m_state, kind))) {
         m_sourceUnreadable = true;
@@ -59,11 +60,12 @@ ImportVerdict ImportRun::Run(ImportSourceKind kind)
 
     bool complete = false;
     if (kind == ImportSourceKind::Ov2) {
-        const bool converted = m_sourceFiles
-                                   ? ConvertOv2FileList(*m_sourceFiles, ImportTargetFolder(m_state),
-                                                        m_state.settings->SourceStructure(),
-                                                        m_observer, &m_failedOv2Files)
-                                   : ConvertOv2Files(m_state, m_observer, &m_failedOv2Files);
+        const bool converted =
+            m_sourceFiles
+                ? ConvertOv2FileList(*m_sourceFiles, ImportTargetFolder(m_state),
+                                     m_state.settings->SourceStructure(), m_observer,
+                                     &m_failedOv2Files, nullptr, &m_ov2Report)
+                : ConvertOv2Files(m_state, m_observer, &m_failedOv2Files, nullptr, &m_ov2Report);
         complete = converted && !m_observer.CancelRequested();
     } else {
         if (!m_observer.CancelRequested()) {

@@ -63,6 +63,11 @@ public:
     std::int32_t FailedOv2Files() const { return m_failedOv2Files; }
     // Files of the target folder that went to the trash rather than being deleted.
     std::int32_t TrashedFiles() const { return m_trashedFiles; }
+    // What the run passed over, and why: the text conversion's lines or the OV2 files'.
+    const PassReport& Report() const
+    {
+        return m_kind == ImportSourceKind::Ov2 ? m_ov2Report : m_text->Report();
+    }
 
 private:
     const AppState& m_state;
@@ -73,6 +78,8 @@ private:
     bool m_sourceUnreadable = false;
     std::int32_t m_failedOv2Files = 0;
     std::int32_t m_trashedFiles = 0;
+    ImportSourceKind m_kind = ImportSourceKind::Text;
+    PassReport m_ov2Report;
     std::optional<std::vector<std::string>> m_sourceFiles;
 };
 

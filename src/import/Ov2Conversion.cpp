@@ -148,17 +148,27 @@ std::string CleanPointName(std::string_view text)
 }
 
 bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath,
-                    int sourceStructure, std::int64_t* cutNames, IImportObserver* observer)
+                    int sourceStructure, std::int64_t* cutNames, IImportObserver* observer,
+                    PassReport* report)
 {
     std::int64_t cuts = 0;
+    std::uint64_t recordStart = 0;
+    const auto fault = [&](std::string_view reason) {
+        if (report)
+            report->Add(sourcePath, recordStart, reason, {});
+    };
     const bool withDirections = sourceStructure == 2 || sourceStructure == 3;
     TextWriter writer;
-    if (!writer.Create(targetPath))
+    if (!writer.Create(targetPath)) {
+        fault("target not written");
         return false;
+    }
     WriteCameraAsciiHeader(writer, sourceStructure);
 
     BinaryReader reader;
     bool ok = reader.Open(sourcePath);
+    if (!ok)
+        fault("file not readable");
     std::string scratch;
     std::string_view text;
     // Record lines are gathered here and handed to the writer in large pieces.
@@ -166,20 +176,37 @@ bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath
     std::string block;
     block.reserve(kBlock + 1024);
     std::uint8_t type = 0;
-    while (ok && reader.ReadByte(type)) {
+    // Why a record ends the file's conversion.
+    const auto recordFault = [&](std::int32_t length, std::int32_t least) {
+        if (reader.Failed())
+            fault("read error");
+        else if (length < least)
+            fault("record length " + std::to_string(length) + " too small");
+        else
+            fault("record cut short");
+    };
+    while (ok && (recordStart = reader.Position(), reader.ReadByte(type))) {
         std::int32_t length = 0;
         if (type == 0) {
-            ok = reader.ReadInt32LE(length) && length >= kSkipperHeaderLength &&
+            const bool read = reader.ReadInt32LE(length);
+            ok = read && length >= kSkipperHeaderLength &&
                  reader.Skip(static_cast<std::uint64_t>(length - kSkipperHeaderLength));
+            if (!ok)
+                recordFault(read ? length : kSkipperHeaderLength, kSkipperHeaderLength);
         } else if (type == 1) {
             ok = reader.Skip(kDeletedRecordBody);
+            if (!ok)
+                recordFault(0, 0);
         } else if (type == 2 || type == 3) {
             std::int32_t longitude = 0;
             std::int32_t latitude = 0;
-            ok = reader.ReadInt32LE(length) && reader.ReadInt32LE(longitude) &&
-                 reader.ReadInt32LE(latitude) && length > kPointHeaderLength &&
+            const bool read = reader.ReadInt32LE(length) && reader.ReadInt32LE(longitude) &&
+                              reader.ReadInt32LE(latitude);
+            ok = read && length > kPointHeaderLength &&
                  reader.ReadView(static_cast<std::uint64_t>(length - kPointHeaderLength), text,
                                  scratch);
+            if (!ok)
+                recordFault(read ? length : kPointHeaderLength + 1, kPointHeaderLength + 1);
             if (ok) {
                 AppendCoordinate(block, longitude, kCoordinateDivisor);
                 block += ", ";
@@ -197,11 +224,14 @@ bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath
             }
         } else {
             ok = false;
+            fault("record type " + std::to_string(type));
         }
     }
     writer.Write(block);
-    if (reader.Failed())
+    if (reader.Failed() && ok) {
         ok = false;
+        fault("read error");
+    }
     reader.Close();
     if (cutNames)
         *cutNames = cuts;
@@ -209,12 +239,16 @@ bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath
         writer.Abandon();
         return false;
     }
-    return writer.Close();
+    if (!writer.Close()) {
+        fault("target not written");
+        return false;
+    }
+    return true;
 }
 
 bool ConvertOv2Files(const std::string& sourceFolder, const std::string& targetFolder,
                      int sourceStructure, IImportObserver& observer, std::int32_t* failedFiles,
-                     std::int64_t* cutNames)
+                     std::int64_t* cutNames, PassReport* report)
 {
     if (failedFiles)
         *failedFiles = 0;
@@ -226,7 +260,7 @@ bool ConvertOv2Files(const std::string& sourceFolder, const std::string& targetF
     for (const std::string& name : SourceFileNames(sourceFolder, ".ov2"))
         sources.push_back(JoinPath(sourceFolder, name));
     return ConvertOv2FileList(sources, targetFolder, sourceStructure, observer, failedFiles,
-                              cutNames);
+                              cutNames, report);
 }
 
 std::string Ov2TargetName(std::string_view sourceName)
@@ -236,12 +270,24 @@ std::string Ov2TargetName(std::string_view sourceName)
     return std::string(sourceName) + ".asc";
 }
 
+std::string Ov2TargetName(std::string_view sourceName, std::vector<std::string>& taken)
+{
+    const std::string first = Ov2TargetName(sourceName);
+    const std::string_view base = std::string_view(first).substr(0, first.size() - 4);
+    std::string name = first;
+    for (int n = 2; std::find(taken.begin(), taken.end(), ToLowerAscii(name)) != taken.end(); ++n)
+        name = std::string(base) + "_" + std::to_string(n) + ".asc";
+    taken.push_back(ToLowerAscii(name));
+    return name;
+}
+
 bool ConvertOv2FileList(const std::vector<std::string>& sourcePaths,
                         const std::string& targetFolder, int sourceStructure,
                         IImportObserver& observer, std::int32_t* failedFiles,
-                        std::int64_t* cutNames)
+                        std::int64_t* cutNames, PassReport* report)
 {
     std::int32_t failures = 0;
+    std::vector<std::string> taken;
     if (failedFiles)
         *failedFiles = 0;
     if (cutNames)
@@ -250,11 +296,15 @@ bool ConvertOv2FileList(const std::vector<std::string>& sourcePaths,
         if (observer.CancelRequested())
             break;
         const std::size_t slash = source.rfind('/');
-        const std::string target =
-            JoinPath(targetFolder,
-                     Ov2TargetName(slash == std::string::npos ? source : source.substr(slash + 1)));
+        const std::string_view name = slash == std::string::npos
+                                          ? std::string_view(source)
+                                          : std::string_view(source).substr(slash + 1);
+        const std::string targetName = Ov2TargetName(name, taken);
+        if (report && targetName != Ov2TargetName(name))
+            report->Add(source, 0, "name taken ignoring case, written as " + targetName, {});
+        const std::string target = JoinPath(targetFolder, targetName);
         std::int64_t cuts = 0;
-        if (!ConvertOv2File(source, target, sourceStructure, &cuts, &observer)) {
+        if (!ConvertOv2File(source, target, sourceStructure, &cuts, &observer, report)) {
             if (observer.CancelRequested())
                 break;
             ++failures;
@@ -272,10 +322,11 @@ bool ConvertOv2FileList(const std::vector<std::string>& sourcePaths,
 }
 
 bool ConvertOv2Files(const AppState& state, IImportObserver& observer, std::int32_t* failedFiles,
-                     std::int64_t* cutNames)
+                     std::int64_t* cutNames, PassReport* report)
 {
     return ConvertOv2Files(ImportOv2Folder(state), ImportTargetFolder(state),
-                           state.settings->SourceStructure(), observer, failedFiles, cutNames);
+                           state.settings->SourceStructure(), observer, failedFiles, cutNames,
+                           report);
 }
 
 } // namespace rq

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/PassReport.h"
 #include "import/IImportObserver.h"
 
 #include <cstdint>
@@ -39,29 +40,38 @@ inline constexpr std::size_t kMaxPointNameLength = 4096;
 // temporary file beside it and renamed into place. cutNames, when given, receives how many
 // point names were cut to kMaxPointNameLength. With an observer, a cancel is also seen between
 // blocks of the output; it gives false with no target.
+// The report, when given, gets why a file failed, at the byte offset of the record concerned.
 bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath,
                     int sourceStructure, std::int64_t* cutNames = nullptr,
-                    IImportObserver* observer = nullptr);
+                    IImportObserver* observer = nullptr, PassReport* report = nullptr);
 
-// Converts every ".ov2" file (extension in any letter case) of sourceFolder into
-// targetFolder/<base name>.asc, files taken in name order. A failed file's target is deleted
-// and counted in failedFiles. Cancel is seen before each file and inside it (the file it stops
-// is neither written nor counted); the status is refreshed after each. True when no file failed;
-// also true, converting nothing, when a folder is missing. cutNames receives the names cut in the
+// Converts every ".ov2" file (extension in any letter case; hidden files passed over) of
+// sourceFolder into targetFolder/<base name>.asc, files taken in name order. Names that only
+// differ in letter case would write one target: each later one gets a numbered suffix
+// ("a_2.asc"), which the report notes. A failed file's target is deleted and counted in
+// failedFiles. Cancel is seen before each file and inside it (the file it stops is neither
+// written nor counted); the status is refreshed after each. True when no file failed; also
+// true, converting nothing, when a folder is missing. cutNames receives the names cut in the
 // files that converted.
 bool ConvertOv2Files(const std::string& sourceFolder, const std::string& targetFolder,
                      int sourceStructure, IImportObserver& observer,
-                     std::int32_t* failedFiles = nullptr, std::int64_t* cutNames = nullptr);
+                     std::int32_t* failedFiles = nullptr, std::int64_t* cutNames = nullptr,
+                     PassReport* report = nullptr);
 // The same for the named files, in this order: each into targetFolder/<its name without a
-// final ".ov2">.asc.
+// final ".ov2">.asc, names taken ignoring case numbered as above.
 bool ConvertOv2FileList(const std::vector<std::string>& sourcePaths,
                         const std::string& targetFolder, int sourceStructure,
                         IImportObserver& observer, std::int32_t* failedFiles = nullptr,
-                        std::int64_t* cutNames = nullptr);
+                        std::int64_t* cutNames = nullptr, PassReport* report = nullptr);
 // The camera file name an OV2 file converts to: "Two.OV2" gives "Two.asc".
 std::string Ov2TargetName(std::string_view sourceName);
+// Ov2TargetName, with "_2", "_3", … before ".asc" when an earlier file of the pass took that
+// name ignoring letter case (taken: the lower-case names used so far, to which the result is
+// added).
+std::string Ov2TargetName(std::string_view sourceName, std::vector<std::string>& taken);
 // The data folder's import/ov2 into its asc folder, in the layout of the current settings.
 bool ConvertOv2Files(const AppState& state, IImportObserver& observer,
-                     std::int32_t* failedFiles = nullptr, std::int64_t* cutNames = nullptr);
+                     std::int32_t* failedFiles = nullptr, std::int64_t* cutNames = nullptr,
+                     PassReport* report = nullptr);
 
 } // namespace rq

@@ -39,15 +39,18 @@ bool IsCameraType(int type)
 
 // Splits the line that starts at p (in a run of whole lines ending at end, 64 readable bytes
 // after it) at every comma into fields, at most `fields.size()`, and moves p to the next
-// line. Returns the number of fields; the fields keep their blanks.
+// line. Text from "//" to the line's end is a comment and no field. Returns the number of
+// fields; the fields keep their blanks. text: the whole line, comment included.
 template <std::size_t N>
-std::size_t SplitTextLine(const char*& p, const char* end, std::array<std::string_view, N>& fields)
+std::size_t SplitTextLine(const char*& p, const char* end, std::array<std::string_view, N>& fields,
+                          std::string_view& text)
 {
     const auto available = static_cast<std::size_t>(end - p);
 #if defined(__SSE2__)
-    // A line within 64 bytes, from bit masks of its line end and commas.
+    // A line within 64 bytes, from bit masks of its line end, commas and slashes.
     std::uint64_t lineEnds = 0;
     std::uint64_t commas = 0;
+    std::uint64_t slashes = 0;
     for (int block = 0; block < 4; ++block) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * block));
         const auto shift = 16 * block;
@@ -57,6 +60,9 @@ std::size_t SplitTextLine(const char*& p, const char* end, std::array<std::strin
         commas |= static_cast<std::uint64_t>(static_cast<unsigned>(
                       _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')))))
                   << shift;
+        slashes |= static_cast<std::uint64_t>(static_cast<unsigned>(
+                       _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')))))
+                   << shift;
     }
     if (available < 64)
         lineEnds = (lineEnds & ((std::uint64_t{1} << available) - 1)) | std::uint64_t{1}
@@ -65,7 +71,12 @@ std::size_t SplitTextLine(const char*& p, const char* end, std::array<std::strin
         const auto lineEnd = static_cast<unsigned>(std::countr_zero(lineEnds));
         const char* line = p;
         p += lineEnd + (lineEnd < available);
-        const unsigned size = lineEnd - (lineEnd > 0 && line[lineEnd - 1] == '\r');
+        unsigned size = lineEnd - (lineEnd > 0 && line[lineEnd - 1] == '\r');
+        text = std::string_view(line, size);
+        const std::uint64_t below = (std::uint64_t{1} << size) - 1;
+        slashes &= below;
+        if (const std::uint64_t comment = slashes & (slashes >> 1); comment != 0) [[unlikely]]
+            size = static_cast<unsigned>(std::countr_zero(comment));
         commas &= (std::uint64_t{1} << size) - 1;
         std::size_t count = 0;
         unsigned start = 0;
@@ -83,6 +94,9 @@ std::size_t SplitTextLine(const char*& p, const char* end, std::array<std::strin
     p = lineEnd < end ? lineEnd + 1 : end;
     if (lineEnd > line && lineEnd[-1] == '\r')
         --lineEnd;
+    text = std::string_view(line, static_cast<std::size_t>(lineEnd - line));
+    if (const std::size_t comment = text.find("//"); comment != std::string_view::npos)
+        lineEnd = line + comment;
     std::size_t count = 0;
     const char* start = line;
     for (const char* comma = FindPadded(start, lineEnd, ','); comma != lineEnd && count + 1 < N;
@@ -92,6 +106,27 @@ std::size_t SplitTextLine(const char*& p, const char* end, std::array<std::strin
     }
     fields[count++] = std::string_view(start, static_cast<std::size_t>(lineEnd - start));
     return count;
+}
+
+// The index column of the IDX layout: a whole number, or a GUID in braces.
+bool IsRecordIndex(std::string_view field)
+{
+    if (field.empty())
+        return false;
+    if (field.front() == '{') {
+        if (field.size() < 3 || field.back() != '}')
+            return false;
+        return field.substr(1, field.size() - 2).find_first_not_of("0123456789abcdefABCDEF-") ==
+               std::string_view::npos;
+    }
+    return field.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+std::string FieldsReason(std::size_t count, std::size_t slots)
+{
+    if (count >= slots)
+        return std::to_string(slots) + " fields or more";
+    return std::to_string(count) + (count == 1 ? " field" : " fields");
 }
 
 } // namespace
@@ -280,11 +315,17 @@ void TextConversion::ReadTextSource(const std::string& path)
     TextReader reader;
     if (!reader.Open(path)) {
         ++m_failedFiles;
+        m_report.Add(path, 0, "file not readable", {});
         return;
     }
     std::string_view block;
-    // Seven slots: a seventh field is enough to know the line is not a record.
-    std::array<std::string_view, kTextFields + 1> fields;
+    // Ten slots: a tenth field is enough to know the line is in no layout.
+    constexpr std::size_t kSlots = 10;
+    std::array<std::string_view, kSlots> fields;
+    std::string_view text;
+    std::uint64_t lineNumber = 0;
+    std::uint64_t linesWithoutLayout = 0;
+    const std::int32_t camerasBefore = m_camerasRead;
     bool cancelled = false;
     while (!cancelled && reader.ReadBlock(block)) {
         const char* p = block.data();
@@ -295,20 +336,59 @@ void TextConversion::ReadTextSource(const std::string& path)
                 cancelled = true;
                 break;
             }
-            const std::size_t count = SplitTextLine(p, blockEnd, fields);
-            if (count != 4 && count != kTextFields)
+            const std::size_t count = SplitTextLine(p, blockEnd, fields, text);
+            ++lineNumber;
+            // The plain layout has 4 or 6 fields; the IDX layout puts an index in front of
+            // them and may add a distance and an angle after the six (9 fields).
+            std::size_t first = 0;
+            std::size_t used = count;
+            if (count == 5 || count == 7 || count == 9) {
+                first = 1;
+                used = count == 9 ? 6 : count - 1;
+            } else if (count != 4 && count != kTextFields) {
+                if (count > 1 || !TrimBlanks(fields[0]).empty()) {
+                    ++linesWithoutLayout;
+                    m_report.Add(path, lineNumber, FieldsReason(count, kSlots), text);
+                }
                 continue;
-            const std::string_view typeText = TrimBlanks(fields[2]);
-            const bool isType = typeText.size() == 1 && typeText[0] >= '1' && typeText[0] <= '5';
-            if (isType && !HoldsCarriageReturn(std::span(fields.data(), count)))
-                AddPaddedRecord(typeText[0] - '0', std::span(fields.data(), count));
-            else if (!EqualsIgnoringCase(typeText, "TYPE"))
+            }
+            const std::span<const std::string_view> record(fields.data() + first, used);
+            const std::string_view typeText = TrimBlanks(record[2]);
+            if (EqualsIgnoringCase(typeText, "TYPE")) {
+                ShowCountEvery97();
+                continue; // the header line, in either layout
+            }
+            if (first == 1 && !IsRecordIndex(TrimBlanks(fields[0]))) {
+                ++linesWithoutLayout;
+                m_report.Add(path, lineNumber, FieldsReason(count, kSlots), text);
+                continue;
+            }
+            const int type = m_settings->ImportTypeOf(typeText);
+            if (type == 0) {
                 ++m_skippedRecords;
+                m_report.Add(path, lineNumber,
+                             typeText.empty() ? std::string("no type")
+                                              : "type " + std::string(typeText.substr(0, 16)),
+                             text);
+            } else if (HoldsCarriageReturn(record)) {
+                ++m_skippedRecords;
+                ++m_carriageReturnRecords;
+                m_report.Add(path, lineNumber, "carriage return in a field", text);
+            } else {
+                AddPaddedRecord(type, record);
+            }
             ShowCountEvery97();
         }
     }
-    if (reader.Failed())
+    if (reader.Failed()) {
         ++m_failedFiles;
+        m_report.Add(path, lineNumber + 1, "file not read to its end", {});
+    } else if (!cancelled && linesWithoutLayout > 0 && m_camerasRead == camerasBefore) {
+        // Lines the import cannot read and not one camera: a file of another kind, which
+        // must not pass for an empty one.
+        ++m_failedFiles;
+        m_report.Add(path, 0, "no line in a readable layout", {});
+    }
     m_observer.ShowCameraCount(m_camerasRead);
 }
 
@@ -504,6 +584,7 @@ void TextConversion::WriteTypeFiles()
                 // Never leave a half-written file that looks complete.
                 DeleteFile(path);
                 ++m_failedFiles;
+                m_report.Add(path, 0, "file not written", {});
             }
             m_observer.UpdateImportStatus(ImportStatusMode::Refresh);
             if (!written)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/PassReport.h"
 #include "import/IImportObserver.h"
 
 #include <array>
@@ -61,11 +62,17 @@ public:
     void WriteTypeFiles();
 
     std::int32_t CamerasRead() const { return m_camerasRead; }
-    // Lines of 4 or 6 fields whose type is not 1 to 5 (and not the header word).
+    // Records (4 or 6 fields, or the IDX layout's 5, 7 or 9) whose type is not 1 to 5 nor
+    // mapped by [ImportTypes] (and not the header word), and records with a CR inside a field.
     std::int32_t SkippedRecords() const { return m_skippedRecords; }
+    // Of the skipped records, those with a CR inside a field.
+    std::int32_t CarriageReturnRecords() const { return m_carriageReturnRecords; }
     // Source files that could not be opened or read to their end, and output files that could
-    // not be written (such a file is deleted). Any of them makes the import incomplete.
+    // not be written (such a file is deleted), and source files with lines in no layout that
+    // gave no camera. Any of them makes the import incomplete.
     std::int32_t FailedFiles() const { return m_failedFiles; }
+    // Every line passed over (skipped records, lines in no layout) and every failed file.
+    const PassReport& Report() const { return m_report; }
 
     std::size_t RecordCount(int type) const;
     TextRecord Record(int type, std::size_t index) const;
@@ -100,7 +107,9 @@ private:
     std::array<std::unique_ptr<TypeTable>, 6> m_tables;
     std::int32_t m_camerasRead = 0;
     std::int32_t m_skippedRecords = 0;
+    std::int32_t m_carriageReturnRecords = 0;
     std::int32_t m_failedFiles = 0;
+    PassReport m_report;
     std::int32_t m_lastShown = 0;
 };
 

@@ -20,6 +20,7 @@ std::string_view TrimBlanksAndTabs(std::string_view text)
 std::optional<std::string> ReadIniValue(std::string_view iniText, std::string_view section,
                                         std::string_view key)
 {
+    iniText = WithoutByteOrderMark(iniText);
     bool inSection = false;
     std::size_t start = 0;
     while (start < iniText.size()) {

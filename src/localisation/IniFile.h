@@ -10,7 +10,8 @@ namespace rq {
 // inside them give values. Section and key names match ignoring ASCII letter case; blanks
 // and tabs around names and values do not count; a value enclosed in one pair of double or
 // single quotes is read without them. The first occurrence of a key wins. Lines without "="
-// and lines starting with ";" are ignored. nullopt when the section or key is missing.
+// and lines starting with ";" are ignored; so is a byte-order mark at the start. nullopt when the
+// section or key is missing.
 std::optional<std::string> ReadIniValue(std::string_view iniText, std::string_view section,
                                         std::string_view key);
 

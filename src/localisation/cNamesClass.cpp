@@ -69,6 +69,16 @@ constexpr std::array<CaptionInfo, kCaptionCount> kCaptions = {{
     {"ButtonStart", "Start", P},
     {"ButtonCancel", "Cancel", P},
     {"ButtonFinish", "Finish", P},
+    {"ButtonDetails", "Details\xE2\x80\xA6", P},
+    {"TitlePassReport", "Lines Passed Over", P},
+    {"LabelReportFile", "File", P},
+    {"LabelReportLine", "Line", P},
+    {"LabelReportReason", "Reason", P},
+    {"LabelReportText", "Text", P},
+    {"FrameReportTotals", "Totals", P},
+    {"ButtonSaveReport", "Save", P},
+    {"ButtonCloseReport", "Close", P},
+    {"TitleSaveReportDialogue", "Save Lines Passed Over", P},
 }};
 // clang-format on
 

@@ -9,7 +9,8 @@ namespace rq {
 
 enum class CaseRule { ProperCase, AsWritten };
 
-// The 54 caption keys, in the order of the caption table.
+// The caption keys, in the order of the caption table: the program's 54, then those of the
+// report of lines passed over.
 enum class CaptionKey : int {
     LabelSpeedCamera,
     LabelSpeedCameraType,
@@ -65,8 +66,18 @@ enum class CaptionKey : int {
     ButtonStart,
     ButtonCancel,
     ButtonFinish,
+    ButtonDetails,
+    TitlePassReport,
+    LabelReportFile,
+    LabelReportLine,
+    LabelReportReason,
+    LabelReportText,
+    FrameReportTotals,
+    ButtonSaveReport,
+    ButtonCloseReport,
+    TitleSaveReportDialogue,
 };
-inline constexpr int kCaptionCount = 54;
+inline constexpr int kCaptionCount = 64;
 
 struct CaptionInfo
 {
@@ -198,6 +209,19 @@ public:
     std::string ButtonStart() const { return Caption(CaptionKey::ButtonStart); }
     std::string ButtonCancel() const { return Caption(CaptionKey::ButtonCancel); }
     std::string ButtonFinish() const { return Caption(CaptionKey::ButtonFinish); }
+    std::string ButtonDetails() const { return Caption(CaptionKey::ButtonDetails); }
+    std::string TitlePassReport() const { return Caption(CaptionKey::TitlePassReport); }
+    std::string LabelReportFile() const { return Caption(CaptionKey::LabelReportFile); }
+    std::string LabelReportLine() const { return Caption(CaptionKey::LabelReportLine); }
+    std::string LabelReportReason() const { return Caption(CaptionKey::LabelReportReason); }
+    std::string LabelReportText() const { return Caption(CaptionKey::LabelReportText); }
+    std::string FrameReportTotals() const { return Caption(CaptionKey::FrameReportTotals); }
+    std::string ButtonSaveReport() const { return Caption(CaptionKey::ButtonSaveReport); }
+    std::string ButtonCloseReport() const { return Caption(CaptionKey::ButtonCloseReport); }
+    std::string TitleSaveReportDialogue() const
+    {
+        return Caption(CaptionKey::TitleSaveReportDialogue);
+    }
 
     // A text of the program's own beyond the caption table (messages, tooltips): the language
     // file's value of key exactly as written, without the caption markup, so "#" and quotes

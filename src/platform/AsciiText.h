@@ -18,6 +18,18 @@ constexpr char AsciiUpper(char c)
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// The UTF-8 byte-order mark that spreadsheet programs put in front of a text file. Readers pass
+// over it at the very start of a file; nothing this program writes starts with it.
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// The bytes without a byte-order mark at their start.
+inline std::string_view WithoutByteOrderMark(std::string_view bytes)
+{
+    if (bytes.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark)
+        bytes.remove_prefix(kUtf8ByteOrderMark.size());
+    return bytes;
+}
+
 // The ten characters that start a comment line in camera files and the settings file.
 inline constexpr std::string_view kCommentCharacters = "\\/:\"<>|;!#";
 

@@ -26,6 +26,8 @@ public:
 
     // Bytes between the read position and the end of the file as it was when opened.
     std::uint64_t Remaining() const { return m_size - m_position; }
+    // The read position: bytes from the start of the file.
+    std::uint64_t Position() const { return m_position; }
 
     bool ReadByte(std::uint8_t& value);
     // A signed 32-bit number, least significant byte first.

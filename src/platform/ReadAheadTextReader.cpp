@@ -222,6 +222,7 @@ bool ReadAheadTextReader::OpenNext()
     }
     m_begin = m_end = 0;
     m_eof = false;
+    m_atStart = true;
     ++m_file;
     Ahead::Item first = ahead.Take();
     if (first.kind == Ahead::Kind::OpenFailed) {
@@ -259,6 +260,7 @@ bool ReadAheadTextReader::Fill()
         m_end = Ahead::kRoom + item.size;
         ahead.Give(std::move(item.buffer));
         ahead.partial.reset();
+        SkipByteOrderMarkAtStart();
         return true;
     }
     // A long line: the bytes are copied in as TextReader reads them, growing the buffer by
@@ -277,7 +279,17 @@ bool ReadAheadTextReader::Fill()
         ahead.Give(std::move(item.buffer));
         ahead.partial.reset();
     }
+    SkipByteOrderMarkAtStart();
     return true;
+}
+
+void ReadAheadTextReader::SkipByteOrderMarkAtStart()
+{
+    // A file's first chunk is whole (or the whole file), as TextReader's first read.
+    if (m_atStart) {
+        m_atStart = false;
+        text_buffer::SkipByteOrderMark(m_buffer, m_begin, m_end);
+    }
 }
 
 bool ReadAheadTextReader::ReadBlock(std::string_view& block)

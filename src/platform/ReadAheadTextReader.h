@@ -33,6 +33,7 @@ private:
     struct Ahead;
 
     bool Fill();
+    void SkipByteOrderMarkAtStart();
 
     std::unique_ptr<Ahead> m_ahead;
     std::vector<char> m_buffer;
@@ -42,6 +43,7 @@ private:
     bool m_open = false;
     bool m_eof = false;
     bool m_failed = false;
+    bool m_atStart = false; // nothing of the open file taken yet
 };
 
 } // namespace rq

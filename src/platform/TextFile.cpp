@@ -1,5 +1,7 @@
 #include "platform/TextFile.h"
 
+#include "platform/AsciiText.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -54,6 +56,7 @@ bool TextReader::Open(const std::string& path)
     Close();
     m_failed = false;
     m_eof = false;
+    m_atStart = true;
     m_begin = m_end = 0;
     // Without blocking: opening a FIFO would otherwise wait until something writes to it.
     // Only regular files are read, where the flag changes nothing.
@@ -112,6 +115,12 @@ std::size_t MakeRoom(std::vector<char>& buffer, std::size_t& begin, std::size_t&
     return capacity - end;
 }
 
+void SkipByteOrderMark(const std::vector<char>& buffer, std::size_t& begin, std::size_t end)
+{
+    const std::string_view unread(buffer.data() + begin, end - begin);
+    begin += unread.size() - WithoutByteOrderMark(unread).size();
+}
+
 } // namespace text_buffer
 
 bool TextReader::Fill()
@@ -131,6 +140,11 @@ bool TextReader::Fill()
         return false;
     }
     m_end += got;
+    // A regular file's first read gives its first chunk whole, or the whole file.
+    if (m_atStart) {
+        m_atStart = false;
+        text_buffer::SkipByteOrderMark(m_buffer, m_begin, m_end);
+    }
     return true;
 }
 

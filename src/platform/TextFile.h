@@ -13,7 +13,8 @@
 namespace rq {
 
 // Reads a single-byte text file line by line. Lines end in LF or CR LF; the line end is not
-// part of the line. A last line without line end is still a line; a file that ends in a line
+// part of the line. A UTF-8 byte-order mark at the very start of the file is not part of the
+// first line. A last line without line end is still a line; a file that ends in a line
 // end has no empty line after it.
 class TextReader
 {
@@ -57,6 +58,7 @@ private:
     std::size_t m_end = 0;
     bool m_eof = false;
     bool m_failed = false;
+    bool m_atStart = false; // nothing read from the file yet
 };
 
 // The buffer rules TextReader and ReadAheadTextReader share, so that both give the same blocks
@@ -73,6 +75,9 @@ bool TakeWholeLines(const std::vector<char>& buffer, std::size_t& begin, std::si
 // line they start is already too long. The room after the unread bytes, or 0 for a line too
 // long.
 std::size_t MakeRoom(std::vector<char>& buffer, std::size_t& begin, std::size_t& end);
+
+// After the first bytes of a file came into the buffer: passes over a byte-order mark there.
+void SkipByteOrderMark(const std::vector<char>& buffer, std::size_t& begin, std::size_t end);
 
 } // namespace text_buffer
 

@@ -11,11 +11,22 @@ namespace rq {
 namespace {
 
 // In this order: the first header whose text begins the line wins.
-constexpr std::array<std::string_view, 12> kHeaders = {
-    "[Type1]",    "[Type2]",    "[Type3]",   "[Type4]",  "[Type5]", "[Fixed]",
-    "[RedSpeed]", "[RedLight]", "[Section]", "[Mobile]", "[Units]", "[Settings]"};
+constexpr std::array<std::string_view, 13> kHeaders = {
+    "[Type1]",    "[Type2]",   "[Type3]",  "[Type4]", "[Type5]",    "[Fixed]",      "[RedSpeed]",
+    "[RedLight]", "[Section]", "[Mobile]", "[Units]", "[Settings]", "[ImportTypes]"};
 constexpr std::size_t kUnitsSection = 10;
 constexpr std::size_t kSettingsSection = 11;
+constexpr std::size_t kImportTypesSection = 12;
+
+std::string WithoutBlanks(std::string_view item)
+{
+    std::string text;
+    for (char c : item) {
+        if (c != ' ')
+            text += c;
+    }
+    return text;
+}
 
 ItemList SplitItems(const std::string& accumulated, bool seenContent)
 {
@@ -76,15 +87,25 @@ public:
         settings.m_matchers = std::make_shared<Matchers>();
         settings.m_sourceStructure = 2;
         for (const auto& item : Items(kSettingsSection)) {
-            std::string option;
-            for (char c : item) {
-                if (c != ' ')
-                    option += c;
-            }
+            const std::string option = WithoutBlanks(item);
             for (int value = 1; value <= 3; ++value) {
                 if (EqualsIgnoringCase(option, "SourceStructure=" + std::to_string(value)))
                     settings.m_sourceStructure = static_cast<std::int16_t>(value);
             }
+            if (EqualsIgnoringCase(option, "ExportLayout=IDX"))
+                settings.m_exportLayout = ExportLayout::Idx;
+            else if (EqualsIgnoringCase(option, "ExportLayout=Plain"))
+                settings.m_exportLayout = ExportLayout::Plain;
+        }
+        for (const auto& item : Items(kImportTypesSection)) {
+            const std::string mapping = WithoutBlanks(item);
+            const auto equals = mapping.find('=');
+            if (equals == std::string::npos || equals == 0 || mapping.size() != equals + 2)
+                continue;
+            const char type = mapping[equals + 1];
+            if (type < '1' || type > '5')
+                continue;
+            settings.m_importTypes.push_back({mapping.substr(0, equals), type - '0'});
         }
     }
 
@@ -101,7 +122,7 @@ private:
     }
 
     int m_current = -1;
-    std::array<Section, 12> m_sections;
+    std::array<Section, kHeaders.size()> m_sections;
 };
 
 struct cSettingsClass::Matchers
@@ -146,6 +167,7 @@ cSettingsClass cSettingsClass::FromText(std::string_view bytes)
 {
     cSettingsClass settings;
     Reader reader;
+    bytes = WithoutByteOrderMark(bytes);
     std::size_t start = 0;
     while (start < bytes.size()) {
         auto nl = bytes.find('\n', start);
@@ -160,6 +182,17 @@ cSettingsClass cSettingsClass::FromText(std::string_view bytes)
     }
     reader.Finish(settings);
     return settings;
+}
+
+int cSettingsClass::ImportTypeOf(std::string_view typeText) const
+{
+    if (typeText.size() == 1 && typeText[0] >= '1' && typeText[0] <= '5')
+        return typeText[0] - '0';
+    for (auto it = m_importTypes.rbegin(); it != m_importTypes.rend(); ++it) {
+        if (it->typeText == typeText)
+            return it->type;
+    }
+    return 0;
 }
 
 std::string_view StructureNote(int sourceStructure)

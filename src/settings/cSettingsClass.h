@@ -16,6 +16,16 @@ using ItemList = std::vector<std::string>;
 // Indexed by CameraType 1 to 5; slot 0 exists and holds nothing.
 using PatternSlots = std::array<std::optional<ItemList>, 6>;
 
+// A type number of another product's file ("31") and the camera type 1 to 5 it imports as.
+struct ImportTypeMapping
+{
+    std::string typeText;
+    int type = 0;
+};
+
+// The layout the export writes: the plain six fields, or the index column in front ("IDX").
+enum class ExportLayout { Plain, Idx };
+
 // The classification settings of Settings.ini, read once at construction and immutable after.
 // When the file cannot be read every list is absent (nullopt, not empty) and SourceStructure
 // is 0; after a complete read no list is absent.
@@ -37,6 +47,15 @@ public:
     const std::array<LikePatternList, 6>& TypeFileNameMatchers() const;
     const PatternSlots& TypeSearchPatterns() const { return m_typeSearchPatterns; }
     const std::optional<ItemList>& UnitSearchPatterns() const { return m_unitSearchPatterns; }
+    // The items of [ImportTypes] ("31=1", blanks removed), in file order; items that are not a
+    // type text, "=" and a type 1 to 5 are left out. Empty without the section.
+    const std::vector<ImportTypeMapping>& ImportTypes() const { return m_importTypes; }
+    // The camera type a type text of a speed-camera text file imports as: 1 to 5 for those
+    // digits, the last mapping of [ImportTypes] for that text, 0 when none.
+    int ImportTypeOf(std::string_view typeText) const;
+    // "ExportLayout=IDX" under [Settings] (blanks removed, letter case ignored), the last such
+    // option winning; the plain layout without one.
+    rq::ExportLayout ExportLayout() const { return m_exportLayout; }
 
 private:
     class Reader;
@@ -48,6 +67,8 @@ private:
     std::shared_ptr<Matchers> m_matchers;
     PatternSlots m_typeSearchPatterns;
     std::optional<ItemList> m_unitSearchPatterns;
+    std::vector<ImportTypeMapping> m_importTypes;
+    rq::ExportLayout m_exportLayout = rq::ExportLayout::Plain;
 };
 
 // The structure note the camera ASCII header carries for a SourceStructure value; 0 counts

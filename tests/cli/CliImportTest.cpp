@@ -107,6 +107,33 @@ TEST_F(CliImportTest, TextImportPrintsTheCameraCountAndEndsIncompleteOnABadType)
                          "", "1.0, 51.0, \"Fixed Camera\", 1, 90"}));
 }
 
+TEST_F(CliImportTest, ReportNamesEveryLinePassedOverAndItsReason)
+{
+    program.Write("Settings.ini", "[Settings]\nSourceStructure=2\n[ImportTypes]\n31=1\n");
+    program.MakeFolder("asc");
+    program.Write("import/txt/a.txt",
+                  CrLfLines({"IDX,X,Y,TYPE,SPEED,DirType,Direction", "0,1.0,51.0,31,50,1,90",
+                             "1,2.0,52.0,7,50,0,0", "3.0,53.0\r,1,50"}));
+    const std::string report = program / "report.tsv";
+    const auto run = Run({"--normal", "import", "txt", "--report", report, "--json", "-"});
+    EXPECT_EQ(run.status, 1);
+    const std::string a = program / "import/txt/a.txt";
+    EXPECT_EQ(ReadBytes(report), "file\tline\treason\ttext\r\n" + a +
+                                     "\t3\ttype 7\t1,2.0,52.0,7,50,0,0\r\n" + a +
+                                     "\t4\tcarriage return in a field\t3.0,53.0\\r,1,50\r\n");
+    EXPECT_NE(run.err.find("radarquill-cli: passed over: type 7: 1\n"
+                           "radarquill-cli: passed over: carriage return in a field: 1\n"),
+              std::string::npos);
+    // The CR line is said as such, not as a type.
+    EXPECT_NE(run.err.find("1 line(s) with a camera type other than 1 to 5"), std::string::npos);
+    EXPECT_NE(run.err.find("1 line(s) with a carriage return inside a field"), std::string::npos);
+    const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
+    EXPECT_EQ(json["camerasRead"].toInt(), 1);
+    EXPECT_EQ(json["passedOver"].toObject()["total"].toInt(), 2);
+    EXPECT_EQ(json["passedOver"].toObject()["reasons"].toArray()[0].toObject()["reason"].toString(),
+              "type 7");
+}
+
 TEST_F(CliImportTest, CountsUseTheChosenLanguage)
 {
     program.Write("lang/Deutsch.ini",

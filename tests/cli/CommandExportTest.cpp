@@ -80,6 +80,33 @@ TEST_F(CommandExportTest, ReplaceIsTheDefault)
     EXPECT_EQ(test::ReadBytes(m_folder / "txt/SpeedCamText.txt"), kNormalExport);
 }
 
+TEST_F(CommandExportTest, LayoutAndReportOptions)
+{
+    const std::string report = m_folder / "report.tsv";
+    ASSERT_EQ(Run({"--normal", "export", "--layout", "idx", "--report", report}), 0) << m_err.str();
+    EXPECT_EQ(test::ReadBytes(m_folder / "txt/SpeedCamText.txt"),
+              test::CrLfLines({"IDX,X,Y,TYPE,SPEED,DirType,Direction", "0,4.5,52.0,1,50,1,90",
+                               "1,4.6,52.1,3,50,0,0", "2,-1.5,51.5,5,30,0,0"}));
+    // The line of two fields in Fixed_Camera_050.asc, at line 5.
+    EXPECT_EQ(test::ReadBytes(report), "file\tline\treason\ttext\r\n" +
+                                           (m_folder / "asc/Fixed_Camera_050.asc") +
+                                           "\t5\t2 fields\t4.7, 52.2\r\n");
+    EXPECT_EQ(m_err.str(), "radarquill-cli: passed over: 2 fields: 1\n");
+
+    // Appending to that file keeps its layout, whatever is asked.
+    ASSERT_EQ(Run({"--normal", "export", "--append", m_folder / "txt/SpeedCamText.txt",
+                   "--layout=plain"}),
+              0);
+    EXPECT_NE(
+        test::ReadBytes(m_folder / "txt/SpeedCamText.txt").find("\r\n5,-1.5,51.5,5,30,0,0\r\n"),
+        std::string::npos);
+    ASSERT_EQ(Run({"--normal", "export", "--layout", "PLAIN"}), 0);
+    EXPECT_EQ(test::ReadBytes(m_folder / "txt/SpeedCamText.txt"), kNormalExport);
+    EXPECT_EQ(Run({"--normal", "export", "--layout", "csv"}), 2);
+    EXPECT_NE(m_err.str().find("--layout takes plain or idx"), std::string::npos);
+    EXPECT_EQ(Run({"--normal", "classify", "--report", report}), 2);
+}
+
 TEST_F(CommandExportTest, DemonstrationTree)
 {
     ASSERT_EQ(Run({"--demo", "export"}), 0) << m_err.str();

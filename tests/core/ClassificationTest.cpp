@@ -121,6 +121,53 @@ TEST_F(ClassificationTest, ItemsAreUsedExactlyAsWritten)
     EXPECT_EQ(Names(catalogue, 0), (std::vector<std::string>{"lead"}));
 }
 
+// The shipped Settings.ini over names as public collections and the import give them; 0 for a
+// name that stays unclassified.
+TEST_F(ClassificationTest, ShippedSettingsClassifyTheNamesOfPublicCollections)
+{
+    const cSettingsClass shipped(RQ_SOURCE_DIR "/data");
+    ASSERT_EQ(shipped.SourceStructure(), 2);
+    EXPECT_TRUE(shipped.ImportTypes().empty());
+    EXPECT_EQ(shipped.ExportLayout(), ExportLayout::Plain);
+    struct Row
+    {
+        const char* name;
+        int type;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"Fixed_Camera_050.asc", 1}, {"RedSpeed_Camera_080.asc", 2}, {"RedLight_Camera_000.asc", 3},
+        {"Section_Camera_130.asc", 4}, {"Mobile_Camera_030.asc", 5},
+        {"GATSO_UK_30mph.asc", 1}, {"UK_Gatso_40mph.asc", 1},
+        {"Speed_Cameras_50.asc", 1}, {"UK_Speed_Cameras_30mph.asc", 1},
+        {"Speed Cameras 60.asc", 1},
+        {"Mobile_Speed_Cameras.asc", 5}, {"Section_Speed_Camera_100.asc", 4},
+        {"UK_Redlight_Cameras.asc", 3}, {"DE_Section_Control_100.asc", 4},
+        {"US_Intersection_Cameras.asc", 0},
+        {"NL_Mobile_Flitsers.asc", 5}, {"NL_Mobiele_Flitsers.asc", 5},
+        {"DE_Blitzer_Mobil.asc", 5}, {"DE_Starenkasten_50.asc", 1},
+        {"DE_Blitzer_Station\xE4r_80.asc", 1}, {"DE_Blitzer_Station\xC3\xA4r_80.asc", 1},
+        {"DE_Ampelblitzer.asc", 3}, {"DE_Rotlicht.asc", 3}, {"DE_Abschnittskontrolle.asc", 4},
+        {"FR_Radars_Fixes_80kmh.asc", 1}, {"FR_Feux_Rouges.asc", 3},
+        {"FR_Radar_Troncon_110.asc", 4}, {"FR_Vitesse_Moyenne.asc", 4},
+        {"FR_Radars_Mobiles.asc", 5}, {"FR_Radar_Embarque.asc", 5},
+        {"NL_Flitspalen_80.asc", 1}, {"NL_Vaste_Flitsers.asc", 1}, {"Snelheidscamera_50.asc", 1},
+        {"NL_Roodlicht.asc", 3}, {"NL_Stoplicht_Cameras.asc", 3}, {"BE_Trajectcontrole.asc", 4},
+        {"Other_Points.asc", 0},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::TempFolder files;
+        files.Write(std::string("asc/") + row.name, "");
+        Catalogue one;
+        ListCameraFiles(one, files / "asc");
+        ClassifyFiles(one, shipped, AllAuto());
+        for (int list = 0; list <= 5; ++list)
+            EXPECT_EQ(Names(one, list).size(), list == row.type ? 1u : 0u) << list;
+    }
+}
+
 TEST(Catalogue, MovedEntriesLandSortedAndMovesIgnoreBadPositions)
 {
     Catalogue catalogue;

@@ -3,6 +3,7 @@
 #include "ExportTestSupport.h"
 #include "export/CameraLineRules.h"
 #include "export/CameraLineScan.h"
+#include "export/ExportSkipReport.h"
 #include "export/ExportWorkList.h"
 #include "formats/CameraAsciiFormat.h"
 #include "platform/AsciiText.h"
@@ -122,6 +123,15 @@ TEST_P(CounterTableTest, LineReachesItsCounter)
     EXPECT_EQ(m_state.exportCounters.filesProcessed, expected.filesProcessed);
     EXPECT_EQ(m_state.exportCounters.camerasExported, expected.camerasExported);
     EXPECT_EQ(m_state.exportCounters.camerasSkipped, expected.camerasSkipped);
+    // Every skipped line, and only those, is in the report, with its place and its text.
+    const auto& entries = m_state.exportReport.Entries();
+    ASSERT_EQ(entries.size(), c.reaches == Reaches::Skipped ? 1u : 0u);
+    if (!entries.empty()) {
+        EXPECT_EQ(entries[0].file, m_state.exportWorkList[0].path);
+        EXPECT_EQ(entries[0].line, 3u);
+        EXPECT_EQ(entries[0].text, c.line);
+        EXPECT_FALSE(entries[0].reason.empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, CounterTableTest,
@@ -157,6 +167,43 @@ TEST_P(ExportPassTest, FilesInWorkListOrderWithTheirSpeeds)
     EXPECT_EQ(m_state.exportCounters.filesProcessed[3], 1);
     EXPECT_EQ(m_state.exportCounters.camerasExported[1], 1);
     EXPECT_EQ(m_state.exportCounters.camerasExported[3], 2);
+}
+
+TEST_P(ExportPassTest, ByteOrderMarkBeforeTheFirstRecordIsPassedOver)
+{
+    // Before the mend the first X read "\xEF\xBB\xBF4.5" and the camera was skipped.
+    AddCameraFile(1, "Cameras_50",
+                  "\xEF\xBB\xBF"
+                  "4.5, 52.0, \"n\"\r\n5.5, 53.0, \"m\"\r\n");
+    AddCameraFile(2, "Other_30", "4.5, 52.0, \"n\"\r\n");
+    ASSERT_TRUE(BuildExportWorkList(m_state));
+    ASSERT_TRUE(Run(Target()));
+    EXPECT_EQ(
+        test::ReadBytes(Target()),
+        test::CrLfLines({kHeader, "4.5,52.0,1,50,0,0", "5.5,53.0,1,50,0,0", "4.5,52.0,2,30,0,0"}));
+    EXPECT_EQ(m_state.exportCounters.camerasSkipped[1], 0);
+}
+
+TEST_P(ExportPassTest, IdxLayoutRunsOneIndexAcrossEveryFile)
+{
+    AddCameraFile(1, "Cameras_50", "4.5, 52.0, \"n\"\r\nbad\r\n5.5, 53.0, \"m\"\r\n");
+    AddCameraFile(2, "Other_30", "6.5, 54.0, \"n\", 1, 90\r\n");
+    ASSERT_TRUE(BuildExportWorkList(m_state));
+    m_options.layout = ExportLayout::Idx;
+    ASSERT_TRUE(Run(Target()));
+    EXPECT_EQ(test::ReadBytes(Target()),
+              test::CrLfLines({"IDX,X,Y,TYPE,SPEED,DirType,Direction", "0,4.5,52.0,1,50,0,0",
+                               "1,5.5,53.0,1,50,0,0", "2,6.5,54.0,2,30,1,90"}));
+    // The setting gives the same; appending to that file goes on from its largest index.
+    UseSettings(test::ExportSettings(2) + "ExportLayout=IDX\r\n");
+    m_options.layout.reset();
+    ASSERT_TRUE(Run(Target()));
+    const std::string idx = test::ReadBytes(Target());
+    m_state.exportMode = kAppendToFile;
+    ASSERT_TRUE(Run(Target()));
+    EXPECT_EQ(test::ReadBytes(Target()),
+              idx + test::CrLfLines(
+                        {"3,4.5,52.0,1,50,0,0", "4,5.5,53.0,1,50,0,0", "5,6.5,54.0,2,30,1,90"}));
 }
 
 TEST_P(ExportPassTest, NothingAcceptedGivesTheHeaderAlone)
@@ -360,6 +407,8 @@ TEST_P(ExportPassScanTest, AgreesWithThePlainRulesOnRandomFiles)
             }
             text += line + (random() % 2 != 0 ? "\r\n" : "\n");
         }
+        if (file % 4 == 1)
+            text.insert(0, "\xEF\xBB\xBF"); // as spreadsheet programs save it
         AddCameraFile(file % 5 + 1, "Cameras_" + std::to_string(file + 10) + "kmh", text);
     }
     ASSERT_TRUE(BuildExportWorkList(m_state));
@@ -373,6 +422,52 @@ TEST_P(ExportPassScanTest, AgreesWithThePlainRulesOnRandomFiles)
     EXPECT_EQ(test::ReadBytes(Target()), std::string(kHeader) + "\r\n" + records);
     EXPECT_EQ(m_state.exportCounters.camerasExported, counters.camerasExported);
     EXPECT_EQ(m_state.exportCounters.camerasSkipped, counters.camerasSkipped);
+
+    // The report names as many lines as were counted, the same from every path.
+    PassReport report;
+    for (const ExportWorkItem& item : m_state.exportWorkList)
+        ReportSkippedExportLines(item.path, test::ReadBytes(item.path), *m_state.settings, report);
+    std::uint64_t skipped = 0;
+    for (std::size_t t = 1; t <= 5; ++t)
+        skipped += static_cast<std::uint64_t>(counters.camerasSkipped[t]);
+    EXPECT_EQ(m_state.exportReport.Count(), skipped);
+    EXPECT_EQ(m_state.exportReport.ToTsv(), report.ToTsv());
+    EXPECT_EQ(m_state.exportReport.TotalsText(), report.TotalsText());
+}
+
+TEST(ExportSkipReason, SaysWhyALineIsSkipped)
+{
+    const auto settings = cSettingsClass::FromText("[Settings]\nSourceStructure=2\n");
+    struct Row
+    {
+        const char* line;
+        const char* reason; // "" when the line is not skipped
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"4.5, 52.0, \"n\"",              ""},
+        {"; comment",                     ""},
+        {"4.5",                           ""},
+        {"0.0, 0.0, \"n\"",               ""},
+        {"4.5, 52.0",                     "2 fields"},
+        {"4.5, 52.0, \"n\", 1",           "4 fields"},
+        {"1,2,3,4,5,6,7,8,9,10,11",       "10 fields or more"},
+        {"4.5, 52.0, \"unterminated",     "unclosed quote"},
+        {"4.5, 5\"2, \"n\"",              ""},
+        {"4.5, 52.0, n\"x",               "quote inside a field"},
+        {"181.0, 52.0, \"n\"",            "longitude not valid"},
+        {"5, 52.0, \"n\"",                "longitude not valid"},
+        {"5.5, 0.0, \"n\"",               "latitude 0"},
+        {"5.5, 91.0, \"n\"",              "latitude not valid"},
+        {"4.5, 52.0, \"n\", \"1,5\", 90", "comma in a direction"},
+        {"4.5, 52.0, \"n\", 1\r, 90",     "carriage return in a direction"},
+    };
+    // clang-format on
+    std::string scratch;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        EXPECT_EQ(ExportSkipReason(row.line, settings, scratch), row.reason);
+    }
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
@@ -33,6 +35,14 @@ TEST(IsSpeedCameraTextFile, HeaderTest)
         {"empty first line", "\r\nX,Y,TYPE,SPEED,DirType,Direction\r\n", false},
         {"tab before header", "\tX,Y,TYPE,SPEED,DirType,Direction\r\n", false},
         {"camera file", "; Generic Ascii file created by Radarquill.\r\n\r\n", false},
+        {"byte-order mark first", "\xEF\xBB\xBFX,Y,TYPE,SPEED,DirType,Direction\r\n", true},
+        {"IDX header", "IDX,X,Y,TYPE,SPEED,DirType,Direction\r\n", true},
+        {"IDX header in lower case", " idx,x,y,type,speed,dirtype,direction\r\n", true},
+        {"IDX header after a byte-order mark", "\xEF\xBB\xBFIDX,X,Y,TYPE,SPEED,DirType,Direction\n",
+         true},
+        {"other first column", "ID,X,Y,TYPE,SPEED,DirType,Direction\r\n", false},
+        {"byte-order mark after a blank", " \xEF\xBB\xBFX,Y,TYPE,SPEED,DirType,Direction\r\n",
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,6 +153,47 @@ TEST_F(SpeedCameraTextWriterTest, AppendEndsAnUnfinishedLastLineFirst)
         writer.WriteRecordLine("4.5,52.0,1,50,0,0");
         ASSERT_TRUE(writer.Commit());
         EXPECT_EQ(test::ReadBytes(Target()), c.after);
+    }
+}
+
+TEST_F(SpeedCameraTextWriterTest, IdxLayoutNumbersRecordsFromZeroAndAppendsAfterTheLargest)
+{
+    SpeedCameraTextWriter writer;
+    ASSERT_TRUE(writer.Create(Target(), ExportLayout::Idx));
+    writer.WriteRecordLine("4.5,52.0,1,50,0,0");
+    const std::string_view two = "5.5,53.0,2,30,1,90\r\n6.5,54.0,3,0,0,0\r\n";
+    char* out = writer.BeginWrite(two.size());
+    std::memcpy(out, two.data(), two.size());
+    writer.EndWrite(out + two.size());
+    ASSERT_TRUE(writer.Commit());
+    EXPECT_EQ(test::ReadBytes(Target()),
+              test::CrLfLines({"IDX,X,Y,TYPE,SPEED,DirType,Direction", "0,4.5,52.0,1,50,0,0",
+                               "1,5.5,53.0,2,30,1,90", "2,6.5,54.0,3,0,0,0"}));
+
+    // An IDX target is appended in IDX, after its largest index, whatever its order; a plain
+    // one plainly.
+    const struct
+    {
+        const char* name;
+        std::string before;
+        std::string appended;
+    } cases[] = {
+        {"IDX", "IDX,X,Y,TYPE,SPEED,DirType,Direction\r\n7,1,2,1,0,0,0\r\n3,1,2,1,0,0,0\r\n",
+         "8,4.5,52.0,1,50,0,0\r\n"},
+        {"IDX with GUIDs and comments",
+         "idx,x,y,type,speed,dirtype,direction //db\r\n{AB-12},1,2,1,0,0,0\r\n// 99\r\n",
+         "0,4.5,52.0,1,50,0,0\r\n"},
+        {"IDX header alone", "IDX,X,Y,TYPE,SPEED,DirType,Direction\r\n", "0,4.5,52.0,1,50,0,0\r\n"},
+        {"plain", "X,Y,TYPE,SPEED,DirType,Direction\r\n7,1,2,1,0,0\r\n", "4.5,52.0,1,50,0,0\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_folder.Write("SpeedCamText.txt", c.before);
+        SpeedCameraTextWriter appending;
+        ASSERT_TRUE(appending.OpenForAppend(Target()));
+        appending.WriteRecordLine("4.5,52.0,1,50,0,0");
+        ASSERT_TRUE(appending.Commit());
+        EXPECT_EQ(test::ReadBytes(Target()), c.before + c.appended);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "import/Ov2Conversion.h"
 
 #include "Ov2Bytes.h"
+#include "import/ImportFolders.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -441,6 +442,77 @@ TEST(ConvertOv2Files, ConvertsEveryOv2FileAndDeletesFailedTargets)
     EXPECT_EQ(ReadBytes(data / "asc/bad.asc"), "<missing>");
     EXPECT_EQ(ReadBytes(data / "asc/c.ov2.asc"), "<missing>");
     EXPECT_EQ(ReadBytes(data / "asc/notes.asc"), "<missing>");
+}
+
+// Before the mend a.OV2 and a.ov2 both wrote a.asc, the last one winning, and .x.ov2 became
+// a hidden .x.asc that the catalogue never lists.
+TEST(ConvertOv2Files, NamesCollidingIgnoringCaseGetTargetsOfTheirOwnAndHiddenFilesArePassedOver)
+{
+    test::TempFolder data;
+    data.Write("import/ov2/a.OV2", Ov2Bytes().Point(2, 1, 2, "upper\0"s).Bytes());
+    data.Write("import/ov2/a.ov2", Ov2Bytes().Point(2, 3, 4, "lower\0"s).Bytes());
+    data.Write("import/ov2/A_2.ov2", Ov2Bytes().Point(2, 5, 6, "third\0"s).Bytes());
+    data.Write("import/ov2/.x.ov2", Ov2Bytes().Point(2, 7, 8, "hidden\0"s).Bytes());
+    data.MakeFolder("asc");
+    CountingObserver observer;
+    PassReport report;
+    EXPECT_TRUE(
+        ConvertOv2Files(data / "import/ov2", data / "asc", 1, observer, nullptr, nullptr, &report));
+    // Name order ignoring case, ties by bytes: a.OV2, a.ov2, A_2.ov2.
+    EXPECT_EQ(ReadBytes(data / "asc/a.asc"),
+              CrLfLines({"; Generic Ascii file created by Radarquill.", "",
+                         "0.00001, 0.00002, \"upper\""}));
+    EXPECT_EQ(ReadBytes(data / "asc/a_2.asc"),
+              CrLfLines({"; Generic Ascii file created by Radarquill.", "",
+                         "0.00003, 0.00004, \"lower\""}));
+    EXPECT_EQ(ReadBytes(data / "asc/A_2_2.asc"),
+              CrLfLines({"; Generic Ascii file created by Radarquill.", "",
+                         "0.00005, 0.00006, \"third\""}));
+    EXPECT_EQ(ReadBytes(data / "asc/.x.asc"), "<missing>");
+    EXPECT_EQ(CountFolderFiles(data / "import/ov2", ".ov2"), 3);
+    ASSERT_EQ(report.Entries().size(), 2u);
+    EXPECT_EQ(report.Entries()[0].file, data / "import/ov2/a.ov2");
+    EXPECT_EQ(report.Entries()[0].reason, "name taken ignoring case, written as a_2.asc");
+    EXPECT_EQ(report.Entries()[1].reason, "name taken ignoring case, written as A_2_2.asc");
+}
+
+TEST(ConvertOv2File, ReportsWhyAndWhereAFileFails)
+{
+    test::TempFolder folder;
+    const std::string good = Ov2Bytes().Point(2, 1, 2, "x\0"s).Bytes();
+    const std::uint64_t next = good.size();
+    struct Row
+    {
+        const char* name;
+        std::string bytes;
+        std::uint64_t offset;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"unknown record type", good + Ov2Bytes().Byte(9).Bytes(), next, "record type 9"},
+        {"point length too small", good + Ov2Bytes().PointWithLength(2, 13, 1, 2, "").Bytes(), next,
+         "record length 13 too small"},
+        {"skipper length too small", Ov2Bytes().Byte(0).Int(4).Bytes(), 0,
+         "record length 4 too small"},
+        {"point cut short", good + good.substr(0, 10), next, "record cut short"},
+        {"deleted record cut short", good + Ov2Bytes().Byte(1).Bytes() + "abc", next,
+         "record cut short"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string source = folder.Write("in.ov2", row.bytes);
+        PassReport report;
+        EXPECT_FALSE(ConvertOv2File(source, folder / "out.asc", 2, nullptr, nullptr, &report));
+        ASSERT_EQ(report.Entries().size(), 1u);
+        EXPECT_EQ(report.Entries()[0].file, source);
+        EXPECT_EQ(report.Entries()[0].line, row.offset);
+        EXPECT_EQ(report.Entries()[0].reason, row.reason);
+    }
+    PassReport report;
+    EXPECT_FALSE(
+        ConvertOv2File(folder / "none.ov2", folder / "out.asc", 2, nullptr, nullptr, &report));
+    ASSERT_EQ(report.Entries().size(), 1u);
+    EXPECT_EQ(report.Entries()[0].reason, "file not readable");
 }
 
 TEST(ConvertOv2Files, CancelIsSeenBetweenFiles)

@@ -180,5 +180,55 @@ TEST(RoundTrip, DemonstrationTreeExportsToTheSameRecordsAfterATextImport)
     EXPECT_EQ(ExportTree(state), expected);
 }
 
+// Export, import and export again give the same file byte for byte, in either layout.
+class RoundTripLayoutTest : public testing::TestWithParam<ExportLayout>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Layouts, RoundTripLayoutTest,
+                         testing::Values(ExportLayout::Plain, ExportLayout::Idx),
+                         [](const auto& info) {
+                             return info.param == ExportLayout::Idx ? "Idx" : "Plain";
+                         });
+
+TEST_P(RoundTripLayoutTest, ExportImportExportIsByteIdentical)
+{
+    test::TempFolder program;
+    std::filesystem::copy_file(RQ_SOURCE_DIR "/data/Settings.ini", program / "Settings.ini");
+    program.MakeFolder("asc");
+    program.MakeFolder("txt");
+    std::string text = "X,Y,TYPE,SPEED,DirType,Direction\r\n";
+    for (const auto& record : kExported)
+        text += record + "\r\n";
+    program.Write("import/txt/SpeedCamText.txt", text);
+
+    AppState state;
+    state.programFolder = state.dataFolder = program.Path();
+    state.pathSuffix = "/";
+    state.settings = std::make_shared<cSettingsClass>(program.Path());
+    ExportPassOptions options;
+    options.layout = GetParam();
+    const auto importAndExport = [&] {
+        NullImportObserver observer;
+        ImportRun run(state, observer);
+        EXPECT_EQ(run.Run(ImportSourceKind::Text), ImportVerdict::Finished);
+        state.catalogue = Catalogue{};
+        ListCameraFiles(state.catalogue, CameraFolder(state));
+        std::array<bool, 6> allAuto;
+        allAuto.fill(true);
+        ClassifyFiles(state.catalogue, *state.settings, allAuto);
+        EXPECT_TRUE(BuildExportWorkList(state));
+        EXPECT_TRUE(RunExportPass(state, SpeedCameraTextFile(state), {}, options));
+        return test::ReadBytes(SpeedCameraTextFile(state));
+    };
+    const std::string first = importAndExport();
+    program.Write("import/txt/SpeedCamText.txt", first);
+    const std::string second = importAndExport();
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(first.rfind(GetParam() == ExportLayout::Idx ? "IDX,X,Y,TYPE" : "X,Y,TYPE", 0), 0u);
+    EXPECT_EQ(std::count(first.begin(), first.end(), '\n'),
+              static_cast<long>(kExported.size() + 1));
+}
+
 } // namespace
 } // namespace rq

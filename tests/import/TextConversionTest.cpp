@@ -133,6 +133,108 @@ TEST_F(TextConversionTest, LinesBecomeRecordsOrAreSkippedOrIgnored)
     }
 }
 
+// Every layout the import reads, and the reason the report gives for each line passed over
+// ("" for a line that is neither a record nor reported).
+TEST_F(TextConversionTest, LayoutsMappedTypesAndReasons)
+{
+    struct Row
+    {
+        const char* line;
+        int type;           // table the record lands in, 0 for none
+        int skipped;        // added to SkippedRecords
+        const char* record; // X|Y|SPEED|DirType|Direction
+        const char* reason;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"IDX,X,Y,TYPE,SPEED,DirType,Direction",          0, 0, nullptr, ""},
+        {"idx,x,y,type,speed,dirtype,direction //sched", 0, 0, nullptr, ""},
+        {"1,37.6932010,54.1968555,1,60,1,52",            1, 0, "37.6932010|54.1968555|60|1|52", ""},
+        {"0, 4.5 , 52.5 , 2 , 80",                       2, 0, "4.5|52.5|80|0|0", ""},
+        {"{3F2504E0-4F89-11D3-9A0C-0305E82C3301},4.5,52.5,4,100,1,90", 4, 0, "4.5|52.5|100|1|90", ""},
+        {"17,4.5,52.5,5,30,1,90,120.5,45",              5, 0, "4.5|52.5|30|1|90", ""},
+        {"4.5,52.5,1,50 // fixed, on the A7",            1, 0, "4.5|52.5|50|0|0", ""},
+        {"// a comment line",                            0, 0, nullptr, ""},
+        {"  ",                                           0, 0, nullptr, ""},
+        {"4.5,52.5,31,50,1,90",                          1, 0, "4.5|52.5|50|1|90", ""},
+        {"8,4.5,52.5,101,50",                            5, 0, "4.5|52.5|50|0|0", ""},
+        {"4.5,52.5,3,50",                                3, 0, "4.5|52.5|0|0|0", ""},
+        {"4.5,52.5,32,50",                               0, 1, nullptr, "type 32"},
+        {"4.5,52.5, ,50",                                0, 1, nullptr, "no type"},
+        {"4.5,52.5\r,1,50",                              0, 1, nullptr, "carriage return in a field"},
+        {"x1,4.5,52.5,1,50,1,90",                        0, 0, nullptr, "7 fields"},
+        {"{zz},4.5,52.5,1,50",                           0, 0, nullptr, "5 fields"},
+        {"4.5,52.5,1",                                   0, 0, nullptr, "3 fields"},
+        {"rubbish",                                      0, 0, nullptr, "1 field"},
+        {"1,4.5,52.5,1,50,1,90,3",                       0, 0, nullptr, "8 fields"},
+        {"1,2,3,4,5,6,7,8,9,10,11",                      0, 0, nullptr, "10 fields or more"},
+    };
+    // clang-format on
+    const auto settings = std::make_shared<cSettingsClass>(
+        cSettingsClass::FromText("[Settings]\nSourceStructure=2\n[ImportTypes]\n31=1, 101=5\n"));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        const std::string path = data.Write("one.txt", std::string(row.line) + "\r\n");
+        TextConversion conversion(data / "import/txt", data / "asc", settings, observer);
+        conversion.ReadTextSource(path);
+        EXPECT_EQ(conversion.SkippedRecords(), row.skipped);
+        EXPECT_EQ(conversion.CamerasRead(), row.type ? 1 : 0);
+        const auto& entries = conversion.Report().Entries();
+        if (*row.reason == '\0') {
+            EXPECT_TRUE(entries.empty());
+        } else {
+            ASSERT_FALSE(entries.empty());
+            EXPECT_EQ(entries[0].reason, row.reason);
+            EXPECT_EQ(entries[0].line, 1u);
+            EXPECT_EQ(entries[0].text, row.line);
+            EXPECT_EQ(entries[0].file, path);
+        }
+        if (!row.type)
+            continue;
+        EXPECT_EQ(conversion.RecordCount(row.type), 1u);
+        const TextRecord r = conversion.Record(row.type, 0);
+        EXPECT_EQ(std::string(r.x) + "|" + std::string(r.y) + "|" + std::string(r.speed) + "|" +
+                      std::string(r.dirType) + "|" + std::string(r.direction),
+                  row.record);
+    }
+}
+
+// A public file of the newer layout: before the mend its 7-field records were all passed over
+// and the import ended "Finished" with no camera.
+TEST_F(TextConversionTest, IdxFileWithByteOrderMarkImportsEveryCamera)
+{
+    data.Write("import/txt/idx.txt", "\xEF\xBB\xBFIDX,X,Y,TYPE,SPEED,DirType,Direction\r\n"
+                                     "// exported from a camera database\r\n"
+                                     "0,37.6932010,54.1968555,1,60,1,52\r\n"
+                                     "1,37.7000000,54.2000000,2,90,0,0 // speed and red light\r\n"
+                                     "2,37.7100000,54.2100000,1,60,2,180,250,12\r\n");
+    auto conversion = Import();
+    EXPECT_EQ(conversion->CamerasRead(), 3);
+    EXPECT_EQ(conversion->SkippedRecords(), 0);
+    EXPECT_EQ(conversion->FailedFiles(), 0);
+    EXPECT_TRUE(conversion->Report().Empty());
+    EXPECT_EQ(
+        ReadBytes(data / "asc/Fixed_Camera_060.asc"),
+        CrLfLines({std::string(kHeader2), "", "37.6932010, 54.1968555, \"Fixed Camera\", 1, 52",
+                   "37.7100000, 54.2100000, \"Fixed Camera\", 2, 180"}));
+}
+
+TEST_F(TextConversionTest, FileInNoReadableLayoutFails)
+{
+    data.Write("import/txt/a.txt", CrLfLines({"name;lat;lon", "A7;52.1;4.5"}));
+    data.Write("import/txt/b.txt", CrLfLines({"a title line", "4.5,52.5,1,50"}));
+    auto conversion = Import();
+    EXPECT_EQ(conversion->CamerasRead(), 1);
+    EXPECT_EQ(conversion->FailedFiles(), 1); // a.txt; b.txt gave a camera
+    const auto& entries = conversion->Report().Entries();
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[2].file, data / "import/txt/a.txt");
+    EXPECT_EQ(entries[2].line, 0u);
+    EXPECT_EQ(entries[2].reason, "no line in a readable layout");
+    EXPECT_EQ(entries[3].file, data / "import/txt/b.txt");
+    EXPECT_EQ(entries[3].reason, "1 field");
+}
+
 TEST_F(TextConversionTest, SpeedsAreWrittenInNumericOrderEachFileWithItsOwnCameras)
 {
     data.Write("import/txt/s.txt",

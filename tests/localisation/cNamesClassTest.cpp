@@ -89,6 +89,12 @@ TEST_F(LanguageFileTest, LookupRules)
     EXPECT_EQ(names.ButtonReloadFiles(), "Reload Files"); // missing key: built-in text
 }
 
+TEST_F(LanguageFileTest, ByteOrderMarkBeforeTheFirstSectionIsPassedOver)
+{
+    Use("German.ini", "\xEF\xBB\xBF[Radarquill]\r\nButtonStart=Los\r\n", "German");
+    EXPECT_EQ(names.ButtonStart(), "Los");
+}
+
 TEST_F(LanguageFileTest, FileNameAndLanguageIgnoreCase)
 {
     Use("GERMAN.INI", "[Radarquill]\nButtonStart=los\n", "German");

@@ -82,6 +82,8 @@ TEST(ReadAheadTextReader, GivesTheLinesOfTextReaderAcrossChunkEdges)
         bytes.resize(size);
         if (i >= std::size(sizes) && !bytes.empty())
             bytes.back() = 'z'; // no line end after the last line
+        if (i % 3 == 1 && bytes.size() >= 3)
+            bytes.replace(0, 3, "\xEF\xBB\xBF"); // a byte-order mark, passed over by both
         paths.push_back(folder.Write("file" + std::to_string(i) + ".txt", bytes));
     }
     ReadAheadTextReader reader(paths);

@@ -40,6 +40,21 @@ TEST(TextReader, LineEndsOfEveryKind)
         {"empty lines kept", "\r\n\r\nx\r\n", {"", "", "x"}},
         {"lone CR stays in the line", "a\rb\r\n", {"a\rb"}},
         {"bytes above 127 untouched", "\xe9t\xe9\r\n", {"\xe9t\xe9"}},
+        {"byte-order mark at the start passed over",
+         "\xEF\xBB\xBF"
+         "a\r\nb\r\n",
+         {"a", "b"}},
+        {"byte-order mark alone", "\xEF\xBB\xBF", {}},
+        {"byte-order mark elsewhere kept",
+         "a\r\n\xEF\xBB\xBF"
+         "b\r\n",
+         {"a", "\xEF\xBB\xBF"
+               "b"}},
+        {"part of a mark kept",
+         "\xEF\xBB"
+         "a\r\n",
+         {"\xEF\xBB"
+          "a"}},
     };
     test::TempFolder folder;
     for (const auto& c : cases) {

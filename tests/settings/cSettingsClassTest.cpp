@@ -63,10 +63,13 @@ TEST(cSettingsClass, SectionsAndItems)
         {"items keep inner blanks", "[Units]\na, b\na , b\n", 11, {"a", " b", "a ", " b"}},
         {"empty items kept", "[Units]\na,,b\n", 11, {"a", "", "b"}},
         {"line trimmed of blanks only", "[Units]\n  \tmph  \n", 11, {"\tmph"}},
-        {"comments anywhere", "[Units]\n;c\n  #c\n!c\n/c\n\\c\n:c\n\"c\n<c\n>c\n|c\nmph;x\n", 11,
+        {"comments anywhere",
+         "[Units]\n;c\n  #c\n!c\n/c\n\\c\n:c\n\"c\n<c\n>c\n|c\nmph;x\n",
+         11,
          {"mph;x"}},
         {"CR LF lines", "[Mobile]\r\nmobile\r\n", 10, {"mobile"}},
         {"section without lines", "[Type4]\n[Type5]\nx\n", 4, {}},
+        {"byte-order mark before the first header", "\xEF\xBB\xBF[Type2]\nx\n", 2, {"x"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,6 +104,53 @@ TEST(cSettingsClass, SourceStructureOptions)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(cSettingsClass::FromText(c.text).SourceStructure(), c.expected);
     }
+}
+
+TEST(cSettingsClass, ExportLayoutOption)
+{
+    struct Case
+    {
+        const char* text;
+        ExportLayout expected;
+    };
+    const Case cases[] = {
+        {"", ExportLayout::Plain},
+        {"[Settings]\nSourceStructure=3\n", ExportLayout::Plain},
+        {"[Settings]\nExportLayout=IDX\n", ExportLayout::Idx},
+        {"[Settings]\n export layout = idx \n", ExportLayout::Idx},
+        {"[Settings]\nExportLayout=IDX,ExportLayout=Plain\n", ExportLayout::Plain},
+        {"[Settings]\nExportLayout=IDX ;note\n", ExportLayout::Plain},
+        {"[Units]\nExportLayout=IDX\n", ExportLayout::Plain},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(cSettingsClass::FromText(c.text).ExportLayout(), c.expected);
+    }
+}
+
+TEST(cSettingsClass, ImportTypesMapOtherTypeNumbers)
+{
+    const auto settings = cSettingsClass::FromText("[Units]\nkmh\n[ImportTypes]\n"
+                                                   "31=1, 101 = 5\n7=9,=2,x,8=3\n"
+                                                   "; a comment\n31=4\n[Units]\nmph\n");
+    struct Case
+    {
+        const char* typeText;
+        int type;
+    };
+    const Case cases[] = {
+        {"1", 1},   {"5", 5},   {"31", 4}, // the last mapping of a text wins
+        {"101", 5}, {"8", 3},   {"7", 0},  // no type 9
+        {"6", 0},   {"031", 0},            // compared as text
+        {"", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typeText);
+        EXPECT_EQ(settings.ImportTypeOf(c.typeText), c.type);
+    }
+    // The section is a section of its own: the units around it stay units.
+    EXPECT_EQ(settings.UnitSearchPatterns(), (ItemList{"kmh", "mph"}));
+    EXPECT_TRUE(cSettingsClass::FromText("[Units]\nkmh\n").ImportTypes().empty());
 }
 
 } // namespace

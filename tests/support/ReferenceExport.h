@@ -25,6 +25,7 @@ inline void ReferenceExport(std::string_view bytes, int fileType, std::string_vi
                             const cSettingsClass& settings, std::string& records,
                             ExportCounters& counters)
 {
+    bytes = WithoutByteOrderMark(bytes);
     while (!bytes.empty()) {
         const std::size_t lf = bytes.find('\n');
         std::string_view line = bytes.substr(0, lf);

@@ -13,7 +13,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <QApplication>
 
@@ -409,6 +411,23 @@ TEST_F(ImportWindow, TextImportWithABadTypeLineEndsIncompleteWithARedCount)
     ExpectDoneButtons();
     Click("OptionSource1");
     EXPECT_TRUE(Child<QRadioButton>("OptionSource2")->isChecked());
+    // The line of type 7 is in the report that Details opens.
+    EXPECT_TRUE(Child("ButtonDetails")->isEnabled());
+    int rows = -1;
+    QString reason;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* table = top->findChild<QTableView*>(QStringLiteral("TableReport"));
+                table && top->isVisible()) {
+                rows = table->model()->rowCount();
+                reason = table->model()->index(0, 2).data().toString();
+                top->close();
+            }
+        }
+    });
+    Click("ButtonDetails");
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(reason, QStringLiteral("type 7"));
 }
 
 TEST_F(ImportWindow, ALargeTextImportShowsItsRunningCameraCount)

@@ -5,6 +5,7 @@
 #include "ui/common/UiText.h"
 #include "ui/common/WindowFont.h"
 #include "ui/export/Twips.h"
+#include "ui/report/frmPassReport.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -47,7 +48,7 @@ QMargins ContentMargins(const QGroupBox& frame)
 
 frmResults::frmResults(const AppState& state, const cNamesClass& names, IUserSettingsStore& store,
                        QWidget* mainWindow)
-    : QDialog(mainWindow), m_store(store)
+    : QDialog(mainWindow), m_state(state), m_names(names), m_store(store)
 {
     setObjectName(QStringLiteral("frmResults"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -67,6 +68,8 @@ frmResults::frmResults(const AppState& state, const cNamesClass& names, IUserSet
         SaveUserSetting(m_store, kSettingShowResults, FlagText(checked));
     });
     connect(m_buttonClose, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_buttonDetails, &QPushButton::clicked, this,
+            [this] { ShowPassReport(m_state.exportReport, m_names, this); });
 }
 
 void frmResults::CreateControls()
@@ -101,6 +104,8 @@ void frmResults::CreateControls()
     m_buttonClose->setObjectName(QStringLiteral("ButtonCloseResults"));
     m_buttonClose->setDefault(true);
     m_buttonClose->setFocus();
+    m_buttonDetails = new QPushButton(this);
+    m_buttonDetails->setObjectName(QStringLiteral("ButtonDetails"));
 }
 
 void frmResults::SetCaptions(const AppState& state, const cNamesClass& names)
@@ -126,6 +131,8 @@ void frmResults::SetCaptions(const AppState& state, const cNamesClass& names)
         m_typeLabels[k]->setText(ToDisplay(names.Caption(descriptions[k])));
     m_checkShowResults->setText(ToDisplay(names.CheckShowResults()));
     m_buttonClose->setText(ToDisplay(names.ButtonCloseResults()));
+    m_buttonDetails->setText(ToDisplay(names.ButtonDetails()));
+    m_buttonDetails->setEnabled(!state.exportReport.Empty());
 }
 
 void frmResults::FillCounts(const ExportCounters& counters)
@@ -173,11 +180,13 @@ void frmResults::LayoutControls()
     for (int c = 1; c < 3; ++c)
         columnX[c] = columnX[c - 1] + columnWidth[c - 1] + gap / 2;
     const QSize buttonSize = m_buttonClose->sizeHint().expandedTo(QSize(90, 25));
+    const QSize detailsSize = m_buttonDetails->sizeHint().expandedTo(QSize(90, 25));
     const QSize checkSize = m_checkShowResults->sizeHint();
     // The frames widen when a caption or the bottom row needs more room than the columns.
     const int mainWidth = std::max({columnX[2] + columnWidth[2] + padding,
                                     fm.horizontalAdvance(m_frameMain->title()) + 40,
-                                    inset + checkSize.width() + gap + buttonSize.width() + inset});
+                                    inset + checkSize.width() + gap + detailsSize.width() +
+                                        gap / 2 + buttonSize.width() + inset});
     const int innerWidth = mainWidth - 2 * inset;
 
     const int headingY = ContentMargins(*m_frameMain).top() + 4;
@@ -211,6 +220,9 @@ void frmResults::LayoutControls()
     m_buttonClose->setGeometry(windowWidth - margin - inset - buttonSize.width(),
                                y + (checkHeight - buttonSize.height()) / 2, buttonSize.width(),
                                buttonSize.height());
+    m_buttonDetails->setGeometry(m_buttonClose->x() - gap / 2 - detailsSize.width(),
+                                 y + (checkHeight - detailsSize.height()) / 2, detailsSize.width(),
+                                 detailsSize.height());
     y += checkHeight + margin;
     setFixedSize(windowWidth, y);
 }

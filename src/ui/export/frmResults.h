@@ -36,6 +36,8 @@ private:
     void LayoutControls();
     void ApplyHeadingColours();
 
+    const AppState& m_state;
+    const cNamesClass& m_names;
     IUserSettingsStore& m_store;
     QGroupBox* m_frameMain = nullptr;
     std::array<QLabel*, 3> m_headings{};
@@ -45,6 +47,8 @@ private:
     std::array<std::array<QLabel*, 6>, 3> m_counts{};
     QCheckBox* m_checkShowResults = nullptr;
     QPushButton* m_buttonClose = nullptr;
+    // Opens the lines the pass skipped, with their reasons.
+    QPushButton* m_buttonDetails = nullptr;
     bool m_colouring = false;
 };
 

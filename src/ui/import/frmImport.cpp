@@ -8,6 +8,7 @@
 #include "localisation/cNamesClass.h"
 #include "ui/common/UiText.h"
 #include "ui/common/WindowFont.h"
+#include "ui/report/frmPassReport.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -69,6 +70,10 @@ void frmImport::ConnectHandlers()
     connect(m_buttonStart, &QPushButton::clicked, this, &frmImport::OnStart);
     connect(m_buttonCancel, &QPushButton::clicked, this, &QWidget::close);
     connect(m_buttonFinish, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_buttonDetails, &QPushButton::clicked, this, [this] {
+        if (m_run)
+            ShowPassReport(m_run->Report(), m_names, this);
+    });
 }
 
 bool frmImport::FilesModified() const
@@ -238,6 +243,7 @@ void frmImport::OnStart()
 
     m_buttonCancel->setEnabled(false);
     m_buttonFinish->setEnabled(true);
+    m_buttonDetails->setEnabled(!m_run->Report().Empty());
     m_buttonFinish->setFocus(Qt::OtherFocusReason);
     m_escapeButton = m_buttonFinish;
 }

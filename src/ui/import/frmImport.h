@@ -128,6 +128,7 @@ private:
     QPushButton* m_buttonStart = nullptr;
     QPushButton* m_buttonCancel = nullptr;
     QPushButton* m_buttonFinish = nullptr;
+    QPushButton* m_buttonDetails = nullptr;
 };
 
 } // namespace rq

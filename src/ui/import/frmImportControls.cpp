@@ -54,6 +54,10 @@ void frmImport::CreateControls()
     // Nor does Enter start the run from another control, as a dialog's default button would.
     m_buttonStart->setAutoDefault(false);
     m_buttonStart->setDefault(false);
+    // The lines or files the run passed over; enabled once a run has passed over any.
+    m_buttonDetails =
+        MakeControl<QPushButton>(this, QStringLiteral("ButtonDetails"), 464, 324, 57, 25);
+    m_buttonDetails->setEnabled(false);
     m_escapeButton = m_buttonCancel;
     SetTabOrder();
 }
@@ -104,8 +108,9 @@ void frmImport::CreateActions()
 void frmImport::SetTabOrder()
 {
     // Labels, frames and pictures take no focus; of the rest this is the window's order.
-    const std::array<QWidget*, 6> order = {m_buttonStart,     m_buttonCancel,    m_buttonFinish,
-                                           m_optionSource[1], m_optionSource[2], m_checkDelete};
+    const std::array<QWidget*, 7> order = {m_buttonStart,   m_buttonCancel,    m_buttonFinish,
+                                           m_buttonDetails, m_optionSource[1], m_optionSource[2],
+                                           m_checkDelete};
     for (std::size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -123,6 +128,7 @@ void frmImport::ApplyCaptions()
     m_buttonStart->setText(ToDisplay(n.ButtonStart()));
     m_buttonCancel->setText(ToDisplay(n.ButtonCancel()));
     m_buttonFinish->setText(ToDisplay(n.ButtonFinish()));
+    m_buttonDetails->setText(ToDisplay(n.ButtonDetails()));
     m_optionSource[1]->setText(ToDisplay(n.OptionSourceOV2Files()));
     m_optionSource[2]->setText(ToDisplay(n.OptionSourceTXTFiles()));
     m_checkDelete->setText(ToDisplay(n.CheckDeleteExistingFiles()) + QStringLiteral(" ..."));
@@ -146,9 +152,10 @@ void frmImport::ApplyCaptions()
 
 void frmImport::FitCaptions()
 {
-    const std::array<QWidget*, 10> captioned = {
-        m_labelSourceName, m_labelTargetName, m_frameSelections, m_frameActions,    m_buttonStart,
-        m_buttonCancel,    m_buttonFinish,    m_optionSource[1], m_optionSource[2], m_checkDelete,
+    const std::array<QWidget*, 11> captioned = {
+        m_labelSourceName, m_labelTargetName, m_frameSelections, m_frameActions,
+        m_buttonStart,     m_buttonCancel,    m_buttonFinish,    m_buttonDetails,
+        m_optionSource[1], m_optionSource[2], m_checkDelete,
     };
     rq::FitCaptions({captioned.begin(), captioned.end()}, font());
 }

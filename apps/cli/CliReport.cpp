@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "CliReport.h"
+
+#include "CliJson.h"
+
+#include "platform/TextFile.h"
+
+#include <QJsonArray>
+
+#include <ostream>
+
+namespace rq::cli {
+
+void AddPassReport(QJsonObject& object, const PassReport& report)
+{
+    QJsonArray reasons;
+    for (const auto& [reason, count] : report.Totals())
+        reasons.append(
+            QJsonObject{{"reason", JsonText(reason)}, {"count", static_cast<qint64>(count)}});
+    object["passedOver"] =
+        QJsonObject{{"total", static_cast<qint64>(report.Count())}, {"reasons", reasons}};
+}
+
+bool WritePassReport(CliContext& context, const PassReport& report)
+{
+    const auto file = context.arguments.Value("report");
+    if (!file)
+        return true;
+    for (const auto& [reason, count] : report.Totals())
+        context.err << "radarquill-cli: passed over: " << PassReportText(reason) << ": " << count
+                    << "\n";
+    if (!WriteWholeFile(*file, report.ToTsv())) {
+        context.err << "radarquill-cli: cannot write the report " << *file << "\n";
+        return false;
+    }
+    return true;
+}
+
+} // namespace rq::cli

@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace rq {
+
+// One line (or OV2 record) a pass passed over: the file, the line number counted from 1 (for
+// an OV2 file the record's byte offset from 0; 0 for what concerns the whole file), the reason
+// in a few words ("type 31", "7 fields") and the line's bytes as they stood (cut to
+// PassReport::kMostTextBytes).
+struct PassReportEntry
+{
+    std::string file;
+    std::uint64_t line = 0;
+    std::string reason;
+    std::string text;
+};
+
+// The lines an export or an import passed over, with their reasons. Memory stays bounded:
+// the first kMostEntries entries are kept, while the totals count every line.
+class PassReport
+{
+public:
+    static constexpr std::size_t kMostEntries = 10000;
+    static constexpr std::size_t kMostTextBytes = 512;
+
+    void Add(std::string_view file, std::uint64_t line, std::string_view reason,
+             std::string_view text);
+    // Another report's entries and totals after this one's (as if added here in turn).
+    void Append(const PassReport& other);
+    void Clear();
+    // Gives back the room the text store has beyond what it holds (for a report kept a while).
+    void ShrinkToFit();
+    // Off: lines are only counted, no entry is kept (for a part of a pass whose entries would
+    // come after a report already full).
+    void KeepEntries(bool keep) { m_keepEntries = keep; }
+    bool Full() const { return m_rows.size() >= kMostEntries; }
+
+    // The kept entries, as copies.
+    std::vector<PassReportEntry> Entries() const;
+    std::size_t EntryCount() const { return m_rows.size(); }
+    // Every reason with the number of lines passed over for it, in order of first appearance.
+    const std::vector<std::pair<std::string, std::uint64_t>>& Totals() const { return m_totals; }
+    // Every line passed over, kept or not.
+    std::uint64_t Count() const { return m_count; }
+    bool Empty() const { return m_count == 0; }
+
+    // The report as tab-separated UTF-8 text, a heading row "file", "line", "reason", "text"
+    // and one row per kept entry, every row ending in CR LF. Bytes that are not UTF-8 are read
+    // as Windows-1252; a tab, CR, LF or backslash in a field is written \t, \r, \n or \\.
+    std::string ToTsv() const;
+    // "type 31: 12" per reason, one per line (LF), in the order of Totals.
+    std::string TotalsText() const;
+
+private:
+    // An entry in 24 bytes, its file and reason by number and its text in one store: a pass
+    // that skips many lines keeps its report small.
+    struct Row
+    {
+        std::uint32_t file = 0;
+        std::uint32_t reason = 0;
+        std::uint64_t line = 0;
+        std::uint32_t textStart = 0;
+        std::uint32_t textSize = 0;
+    };
+    std::uint32_t FileNumber(std::string_view file);
+    std::uint32_t ReasonNumber(std::string_view reason, std::uint64_t count);
+
+    // Stores that grow without copying (and so without holding twice their size): rows in a
+    // deque, texts in blocks of kTextBlock bytes, a row's text at block << 16 | offset.
+    static constexpr std::size_t kTextBlock = 65536;
+    std::uint32_t StoreText(std::string_view text);
+    std::string_view TextOf(const Row& row) const;
+
+    std::deque<Row> m_rows;
+    std::vector<std::string> m_files;
+    std::vector<std::string> m_textBlocks;
+    std::vector<std::pair<std::string, std::uint64_t>> m_totals;
+    std::uint64_t m_count = 0;
+    bool m_keepEntries = true;
+};
+
+// A field of a report as UTF-8 for display: kept when it is UTF-8, else read as Windows-1252.
+std::string PassReportText(std::string_view bytes);
+
+} // namespace rq

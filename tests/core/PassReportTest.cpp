@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/PassReport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace rq {
+namespace {
+
+TEST(PassReport, KeepsTheFirstEntriesAndCountsEveryLine)
+{
+    PassReport report;
+    const std::uint64_t lines = PassReport::kMostEntries + 25;
+    for (std::uint64_t i = 1; i <= lines; ++i)
+        report.Add("a.txt", i, i % 2 == 0 ? "type 31" : "7 fields", std::string(1000, 'x'));
+    ASSERT_EQ(report.Entries().size(), PassReport::kMostEntries);
+    EXPECT_EQ(report.Entries().back().line, PassReport::kMostEntries);
+    EXPECT_EQ(report.Entries().front().text.size(), PassReport::kMostTextBytes);
+    EXPECT_EQ(report.Count(), lines);
+    ASSERT_EQ(report.Totals().size(), 2u);
+    EXPECT_EQ(report.Totals()[0], (std::pair<std::string, std::uint64_t>{"7 fields", 5013}));
+    EXPECT_EQ(report.Totals()[1], (std::pair<std::string, std::uint64_t>{"type 31", 5012}));
+
+    // Appending keeps the cap and adds the totals up.
+    PassReport more;
+    more.Add("b.txt", 3, "type 31", "x");
+    more.Add("b.txt", 4, "latitude 0", "y");
+    report.Append(more);
+    EXPECT_EQ(report.Entries().size(), PassReport::kMostEntries);
+    EXPECT_EQ(report.Count(), lines + 2);
+    EXPECT_EQ(report.TotalsText(), "7 fields: 5013\ntype 31: 5013\nlatitude 0: 1\n");
+}
+
+TEST(PassReport, TsvIsUtf8WithEscapedSeparators)
+{
+    PassReport report;
+    report.Add("/data/import/txt/caf\xE9.txt", 7, "type 31", "1.5,52.5,31,50");
+    report.Add("d\xC3\xA9j\xC3\xA0.txt", 8, "unclosed quote", "a\tb\rc\\d\n");
+    report.Add("x.ov2", 0, "record cut short", "");
+    EXPECT_EQ(report.ToTsv(), "file\tline\treason\ttext\r\n"
+                              "/data/import/txt/caf\xC3\xA9.txt\t7\ttype 31\t1.5,52.5,31,50\r\n"
+                              "d\xC3\xA9j\xC3\xA0.txt\t8\tunclosed quote\ta\\tb\\rc\\\\d\\n\r\n"
+                              "x.ov2\t0\trecord cut short\t\r\n");
+    report.Clear();
+    EXPECT_TRUE(report.Empty());
+    EXPECT_EQ(report.ToTsv(), "file\tline\treason\ttext\r\n");
+}
+
+} // namespace
+} // namespace rq
