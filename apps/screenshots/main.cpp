@@ -13,6 +13,8 @@
 #include "ui/common/Dialogs.h"
 #include "ui/import/frmImport.h"
 #include "ui/main/frmMain.h"
+#include "ui/map/MapCanvas.h"
+#include "ui/map/frmMap.h"
 #include "ui/rename/frmRename.h"
 
 #include <QApplication>
@@ -197,6 +199,48 @@ bool ShootExportWindows(const ShotContext& context)
     return rq::SaveExportWindowShots(folder.Path(), context.language, context.outputFolder);
 }
 
+// The map over every camera of the demonstration data, offline (no tile server: the plain
+// background and its graticule), with the cameras of one cluster listed below.
+bool ShootMapWindow(const ShotContext& context)
+{
+    ProgramFolderCopy folder(context.shippedFolder);
+    rq::MemoryUserSettingsStore store;
+    store.Write(rq::kSettingLanguage, context.language);
+    store.Write(rq::kSettingMapTileServer, "");
+    rq::QtDialogs dialogs;
+    rq::AppState state;
+    state.programFolder = folder.Path();
+    rq::frmMain main(state, store, dialogs);
+    main.findChild<QPushButton*>(QStringLiteral("ButtonClassifyFiles"))->click();
+    std::vector<rq::MapFile> files;
+    for (int list = 0; list < rq::Catalogue::kListCount; ++list)
+        for (const rq::CatalogueEntry& entry : state.catalogue.List(list).Entries())
+            files.push_back(rq::MapFileOfEntry(state, entry, list));
+    rq::MapCameraSet cameras;
+    rq::LoadMapCameras(files, *state.settings, cameras);
+    rq::frmMap window(std::move(cameras), main.Names(), store);
+    window.resize(1000, 720);
+    window.show();
+    QApplication::processEvents();
+    window.Canvas()->FitCameras();
+    window.Canvas()->repaint();
+    // The biggest cluster's cameras in the list.
+    const auto& items = window.Canvas()->Items();
+    const auto biggest = std::max_element(
+        items.begin(), items.end(), [](const auto& a, const auto& b) { return a.count < b.count; });
+    if (biggest != items.end())
+        window.Canvas()->ClickAt(QPointF(biggest->px, biggest->py));
+    bool ok = Save(window, context, QStringLiteral("map"));
+    // Closer in, where single markers and their arrows show.
+    if (biggest != items.end()) {
+        const QPointF at(biggest->px, biggest->py);
+        window.Canvas()->ZoomBy(4, at);
+        window.Canvas()->repaint();
+    }
+    ok = Save(window, context, QStringLiteral("map-close")) && ok;
+    return ok;
+}
+
 // The same windows under a window manager, on an X11 display (QT_QPA_PLATFORM=xcb).
 bool ShootUnderWindowManager(const ShotContext& context)
 {
@@ -205,8 +249,8 @@ bool ShootUnderWindowManager(const ShotContext& context)
 }
 
 const std::vector<std::function<bool(const ShotContext&)>> kShots = {
-    ShootMainWindow,    ShootImportWindow,       ShootRenameWindow,
-    ShootExportWindows, ShootUnderWindowManager,
+    ShootMainWindow,    ShootImportWindow, ShootRenameWindow,
+    ShootExportWindows, ShootMapWindow,    ShootUnderWindowManager,
 };
 
 std::vector<std::string> ShippedLanguages(const std::string& shippedFolder)

@@ -2,6 +2,7 @@
 
 #include "export/CameraLineRules.h"
 #include "export/CameraLineScan.h"
+#include "export/CameraRecordRules.h"
 #include "export/ExportSkipReport.h"
 #include "export/OrderedExportWorkers.h"
 #include "formats/CameraAsciiFormat.h"
@@ -215,57 +216,26 @@ template <class Sink> int TypeOfName(std::string_view name, LineContext<Sink>& c
     return match;
 }
 
-// "0" followed by padding for CopyPadded.
-constexpr char kZeroField[kScanPadding + 1] = "0";
+using record_detail::kZeroField;
 
-// A quoted direction holding a comma would give the record a seventh field; a CR that is not
-// part of a line end (CR CR LF line ends, say) would split the record line in two. The field
-// is padded (a view into the reader's buffer, or kZeroField): string_view::find_first_of
-// would call memchr once per byte.
-bool BreaksRecord(std::string_view field)
-{
-    const char* end = field.data() + field.size();
-    return FindEitherPadded(field.data(), end, ',', '\r') != end;
-}
-
-// A record line of 3 or 5 well-formed fields (views into the reader's buffer, so padded):
-// the record, or the counter it reaches.
+// Writes the record of an exported line, or counts a skipped one and notes it in the report
+// (lineAt: a point inside the line).
 template <class Sink>
-void ExportRecord(const std::string_view* fields, std::size_t count,
-                  ScannedCameraLine::Coordinates coordinates, bool directionsPlain,
-                  const char* lineAt, LineContext<Sink>& context)
+void ApplyDecision(const CameraRecordDecision& d, const char* lineAt, LineContext<Sink>& context)
 {
-    const int matched = TypeOfName(fields[2], context);
-    const auto t = static_cast<std::size_t>(matched != 0 ? matched : context.fileType);
-    const std::string_view x = fields[0];
-    const std::string_view y = fields[1];
-    const bool valid = coordinates == ScannedCameraLine::Coordinates::Undecided
-                           ? AreCoordinatesValid(x, y)
-                           : coordinates == ScannedCameraLine::Coordinates::Valid;
-    if (!valid) {
-        if (!AreZeroCoordinates(x, y)) {
-            ++context.skipped[t];
-            context.NoteSkipped(lineAt);
-        }
-        return;
-    }
-    std::string_view dirType(kZeroField, 1);
-    std::string_view direction(kZeroField, 1);
-    if (count == 5 && context.sourceStructure == 2) {
-        dirType = fields[3];
-        direction = fields[4];
-    } else if (count == 5 && context.sourceStructure == 3) {
-        dirType = fields[4];
-        direction = fields[3];
-    }
-    if (!directionsPlain && (BreaksRecord(dirType) || BreaksRecord(direction))) {
+    const auto t = static_cast<std::size_t>(d.type);
+    if (d.verdict == CameraRecordDecision::Verdict::Skipped) {
         ++context.skipped[t];
         context.NoteSkipped(lineAt);
         return;
     }
+    if (d.verdict != CameraRecordDecision::Verdict::Exported)
+        return;
+    const std::string_view x = d.x;
+    const std::string_view y = d.y;
     // X,Y,T,SPEED,DirType,Direction CR LF, and room for the last padded copy.
-    const std::size_t size = x.size() + y.size() + context.speedSize + dirType.size() +
-                             direction.size() + 8 + kScanPadding;
+    const std::size_t size = x.size() + y.size() + context.speedSize + d.dirType.size() +
+                             d.direction.size() + 8 + kScanPadding;
     char* out = context.writer.BeginWrite(size);
     out = CopyPadded(out, x.data(), x.size());
     *out++ = ',';
@@ -275,9 +245,9 @@ void ExportRecord(const std::string_view* fields, std::size_t count,
     out[2] = ',';
     out = CopyPadded(out + 3, context.speed.data(), context.speedSize);
     *out++ = ',';
-    out = CopyPadded(out, dirType.data(), dirType.size());
+    out = CopyPadded(out, d.dirType.data(), d.dirType.size());
     *out++ = ',';
-    out = CopyPadded(out, direction.data(), direction.size());
+    out = CopyPadded(out, d.direction.data(), d.direction.size());
     out[0] = '\r';
     out[1] = '\n';
     context.writer.EndWrite(out + 2);
@@ -287,28 +257,19 @@ void ExportRecord(const std::string_view* fields, std::size_t count,
 // A line of another shape (trimmed, not empty, no comment), by the general splitting rule.
 template <class Sink> void ExportOtherLine(std::string_view line, LineContext<Sink>& context)
 {
-    CameraLineFields& fields = context.fields;
-    SplitPaddedCameraLine(line, fields);
-    const std::size_t u = fields.count - 1;
-    if (!fields.wellFormed || (u != 2 && u != 4)) {
-        if (u >= 1) {
-            ++context.skipped[static_cast<std::size_t>(context.fileType)];
-            context.NoteSkipped(line.data());
-        }
-        return;
-    }
-    ExportRecord(fields.fields.data(), fields.count, ScannedCameraLine::Coordinates::Undecided,
-                 false, line.data(), context);
+    ApplyDecision(DecideOtherCameraLine(
+                      line, context.fields, context.fileType, context.sourceStructure,
+                      [&context](std::string_view name) { return TypeOfName(name, context); }),
+                  line.data(), context);
 }
 
 template <class Sink>
 void ExportScannedLine(const ScannedCameraLine& line, LineContext<Sink>& context)
 {
-    if (line.shape == ScannedCameraLine::Shape::Common)
-        ExportRecord(line.fields.data(), line.count, line.coordinates, line.directionsPlain,
-                     line.line.data(), context);
-    else if (line.shape == ScannedCameraLine::Shape::Other)
-        ExportOtherLine(line.line, context);
+    ApplyDecision(DecideScannedCameraLine(
+                      line, context.fields, context.fileType, context.sourceStructure,
+                      [&context](std::string_view name) { return TypeOfName(name, context); }),
+                  line.line.data(), context);
 }
 
 // Every line of a block by the general rules and record building.
@@ -391,7 +352,7 @@ template <class Sink>
         context.lastNameSize = nameSize;
         context.lastMatch = matched;
     }
-    const auto t = static_cast<std::size_t>(matched != 0 ? matched : context.fileType);
+    const auto t = static_cast<std::size_t>(CameraTypeOf(matched, context.fileType));
     if (!l.valid) [[unlikely]] {
         if (!AreZeroCoordinates(std::string_view(p + l.x, xSize),
                                 std::string_view(p + l.y, ySize))) {

@@ -141,6 +141,12 @@ std::string cNamesClass::Caption(CaptionKey key) const
     return ReadCaption(info.key, info.builtIn, info.rule);
 }
 
+std::string cNamesClass::Caption(std::string_view key, std::string_view builtIn,
+                                 CaseRule rule) const
+{
+    return ReadCaption(key, builtIn, rule);
+}
+
 std::string cNamesClass::Text(std::string_view key, std::string_view builtIn) const
 {
     auto value = ReadValue(key);

@@ -109,6 +109,10 @@ public:
     bool Enabled() const { return m_enabled; }
 
     std::string Caption(CaptionKey key) const;
+    // A caption beyond the table (the map window's): the same lookup and markup, builtIn when
+    // the language file has no value for key.
+    std::string Caption(std::string_view key, std::string_view builtIn,
+                        CaseRule rule = CaseRule::ProperCase) const;
 
     std::string LabelSpeedCamera() const { return Caption(CaptionKey::LabelSpeedCamera); }
     std::string LabelSpeedCameraType() const { return Caption(CaptionKey::LabelSpeedCameraType); }

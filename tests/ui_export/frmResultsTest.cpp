@@ -4,13 +4,17 @@
 #include "core/UserSettings.h"
 #include "support/AccessibleNames.h"
 #include "ui/common/ThemeColours.h"
+#include "ui/export/ExportCameras.h"
 #include "ui/export/frmExport.h"
+#include "ui/map/frmMap.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +190,42 @@ TEST_F(frmResultsTest, HeadingsTakeTheFrameCaptionColour)
     ASSERT_TRUE(GetThemeGroupBoxColour(expected));
     EXPECT_EQ(Find<QLabel>(window, "LabelTitleSkipped")->palette().color(QPalette::WindowText),
               expected);
+}
+
+// Show on Map closes the results and opens the map, not modal, on every camera the last
+// export wrote; without an export there is nothing to show.
+TEST_F(frmResultsTest, ShowOnMapOpensTheMapOnTheLastExport)
+{
+    store.Write(kSettingMapTileServer, "");
+    test::TempFolder cache;
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(cache.Path()));
+    {
+        frmResults window(state, names, store, &mainWindow);
+        EXPECT_FALSE(Find<QPushButton>(window, "ButtonShowOnMap")->isEnabled());
+    }
+    AddCameraFile(1, "Fixed_Camera_050", test::kThreeCameras);
+    state.exportWorkList = {{folder / "asc/Fixed_Camera_050.asc", 1, "50"}};
+    state.exportReport.Add(folder / "asc/Fixed_Camera_050.asc", 3, "coordinates",
+                           "5, 52, \"Camera C\"");
+    QTimer::singleShot(0, [] {
+        auto* results = qobject_cast<frmResults*>(QApplication::activeModalWidget());
+        ASSERT_NE(results, nullptr);
+        EXPECT_EQ(Find<QPushButton>(*results, "ButtonShowOnMap")->text(),
+                  QStringLiteral("Show on Map"));
+        Find<QPushButton>(*results, "ButtonShowOnMap")->click();
+    });
+    ShowExportResults(&mainWindow, state, names, store);
+    auto* map = mainWindow.findChild<frmMap*>();
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(map->isVisible());
+    EXPECT_FALSE(map->isModal());
+    // The two the export wrote, and the one it skipped (its coordinates lack a "."), marked.
+    ASSERT_EQ(map->Cameras().Size(), 3u);
+    EXPECT_EQ(map->Cameras().Cameras()[2].flags & MapCamera::kSkipped, MapCamera::kSkipped);
+    EXPECT_EQ(map->Cameras().Cameras()[2].line, 3u);
+    map->close();
+    qputenv("XDG_CACHE_HOME", oldCache);
 }
 
 } // namespace

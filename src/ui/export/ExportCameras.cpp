@@ -8,6 +8,7 @@
 #include "ui/common/UiText.h"
 #include "ui/export/frmExport.h"
 #include "ui/export/frmResults.h"
+#include "ui/map/frmMap.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -150,6 +151,15 @@ void ShowExportResults(QWidget* mainWindow, const AppState& state, const cNamesC
 {
     frmResults window(state, names, store, mainWindow);
     window.exec();
+    if (window.ShowOnMapAsked()) {
+        // The skipped cameras of the report too, marked, where their lines give a place.
+        const std::vector<PassReportEntry> entries = state.exportReport.Entries();
+        std::vector<PassedOverLine> passedOver;
+        for (const PassReportEntry& entry : entries)
+            passedOver.push_back({entry.file, entry.line, entry.text});
+        ShowCamerasOnMap(mainWindow, MapFilesOfLastExport(state), *state.settings, names, store,
+                         passedOver);
+    }
 }
 
 bool RunExportCommand(QWidget* mainWindow, AppState& state, const cNamesClass& names,

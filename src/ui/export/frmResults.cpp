@@ -5,6 +5,7 @@
 #include "ui/common/UiText.h"
 #include "ui/common/WindowFont.h"
 #include "ui/export/Twips.h"
+#include "ui/map/MapTexts.h"
 #include "ui/report/frmPassReport.h"
 
 #include <QCheckBox>
@@ -70,6 +71,11 @@ frmResults::frmResults(const AppState& state, const cNamesClass& names, IUserSet
     connect(m_buttonClose, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_buttonDetails, &QPushButton::clicked, this,
             [this] { ShowPassReport(m_state.exportReport, m_names, this); });
+    m_buttonShowOnMap->setEnabled(!state.exportWorkList.empty());
+    connect(m_buttonShowOnMap, &QPushButton::clicked, this, [this] {
+        m_showOnMap = true;
+        accept();
+    });
 }
 
 void frmResults::CreateControls()
@@ -106,6 +112,9 @@ void frmResults::CreateControls()
     m_buttonClose->setFocus();
     m_buttonDetails = new QPushButton(this);
     m_buttonDetails->setObjectName(QStringLiteral("ButtonDetails"));
+    m_buttonShowOnMap = new QPushButton(this);
+    m_buttonShowOnMap->setObjectName(QStringLiteral("ButtonShowOnMap"));
+    m_buttonShowOnMap->setAutoDefault(false);
 }
 
 void frmResults::SetCaptions(const AppState& state, const cNamesClass& names)
@@ -133,6 +142,7 @@ void frmResults::SetCaptions(const AppState& state, const cNamesClass& names)
     m_buttonClose->setText(ToDisplay(names.ButtonCloseResults()));
     m_buttonDetails->setText(ToDisplay(names.ButtonDetails()));
     m_buttonDetails->setEnabled(!state.exportReport.Empty());
+    m_buttonShowOnMap->setText(MapCaptionText(names, map_text::kShowOnMap));
 }
 
 void frmResults::FillCounts(const ExportCounters& counters)
@@ -182,11 +192,12 @@ void frmResults::LayoutControls()
     const QSize buttonSize = m_buttonClose->sizeHint().expandedTo(QSize(90, 25));
     const QSize detailsSize = m_buttonDetails->sizeHint().expandedTo(QSize(90, 25));
     const QSize checkSize = m_checkShowResults->sizeHint();
+    const QSize mapSize = m_buttonShowOnMap->sizeHint().expandedTo(QSize(90, 25));
     // The frames widen when a caption or the bottom row needs more room than the columns.
-    const int mainWidth = std::max({columnX[2] + columnWidth[2] + padding,
-                                    fm.horizontalAdvance(m_frameMain->title()) + 40,
-                                    inset + checkSize.width() + gap + detailsSize.width() +
-                                        gap / 2 + buttonSize.width() + inset});
+    const int mainWidth = std::max(
+        {columnX[2] + columnWidth[2] + padding, fm.horizontalAdvance(m_frameMain->title()) + 40,
+         inset + checkSize.width() + gap + mapSize.width() + gap / 2 + detailsSize.width() +
+             gap / 2 + buttonSize.width() + inset});
     const int innerWidth = mainWidth - 2 * inset;
 
     const int headingY = ContentMargins(*m_frameMain).top() + 4;
@@ -223,6 +234,9 @@ void frmResults::LayoutControls()
     m_buttonDetails->setGeometry(m_buttonClose->x() - gap / 2 - detailsSize.width(),
                                  y + (checkHeight - detailsSize.height()) / 2, detailsSize.width(),
                                  detailsSize.height());
+    m_buttonShowOnMap->setGeometry(m_buttonDetails->x() - gap / 2 - mapSize.width(),
+                                   y + (checkHeight - mapSize.height()) / 2, mapSize.width(),
+                                   mapSize.height());
     y += checkHeight + margin;
     setFixedSize(windowWidth, y);
 }

@@ -26,6 +26,10 @@ public:
     frmResults(const AppState& state, const cNamesClass& names, IUserSettingsStore& store,
                QWidget* mainWindow);
 
+    // Show on Map was pressed: the caller opens the map on the last export's cameras once this
+    // window has closed (the map is not modal, this window is).
+    bool ShowOnMapAsked() const { return m_showOnMap; }
+
 protected:
     void changeEvent(QEvent* event) override;
 
@@ -47,6 +51,8 @@ private:
     std::array<std::array<QLabel*, 6>, 3> m_counts{};
     QCheckBox* m_checkShowResults = nullptr;
     QPushButton* m_buttonClose = nullptr;
+    QPushButton* m_buttonShowOnMap = nullptr;
+    bool m_showOnMap = false;
     // Opens the lines the pass skipped, with their reasons.
     QPushButton* m_buttonDetails = nullptr;
     bool m_colouring = false;

@@ -100,6 +100,8 @@ private:
     void CreateLists();
     void SetTabOrder();
     void ConnectHandlers();
+    // "Show on Map" in a list's context menu and on a double-click (frmMainMap.cpp).
+    void ConnectShowOnMap(int list);
     void FitCaptions();
     // Accessible names and tooltips in the chosen language (frmMainAccessible.cpp).
     void ApplyAccessibleTexts();

@@ -179,6 +179,7 @@ void frmMain::ConnectHandlers()
         connect(view, &CatalogueListView::DragStarted, this, &frmMain::BeginListDrag);
         connect(view, &CatalogueListView::Dropped, this, &frmMain::DropOnList);
         connect(view, &CatalogueListView::DragEnded, this, &frmMain::EndListDrag);
+        ConnectShowOnMap(list);
     }
 }
 

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Times the map on 10,000, 100,000 and 1,000,000 made-up cameras: reading them by the export's
+# rules, building the index, and drawing frames of the whole world, of a city, and of a city
+# being dragged (offscreen). Builds the benchmark program in the build folder if needed
+# (RADARQUILL_BENCH_GUI_BUILD, default build-release-gui, a Release build with the windows).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${RADARQUILL_BENCH_GUI_BUILD:-$root/build-release-gui}"
+if [[ ! -f "$build/build.ninja" ]]; then
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRADARQUILL_TESTS=OFF \
+        >/dev/null 2>&1
+fi
+cmake --build "$build" --target radarquill-map-bench -j8 >/dev/null
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$build/tools/radarquill-map-bench" "$work"

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/map/CameraListModel.h"
+
+#include "ui/common/UiText.h"
+#include "ui/map/MapTexts.h"
+
+namespace rq {
+
+CameraListModel::CameraListModel(const MapCameraSet& cameras, const cNamesClass& names,
+                                 QObject* parent)
+    : QAbstractTableModel(parent), m_cameras(cameras)
+{
+    using namespace map_text;
+    for (const MapCaption& c :
+         {kColumnFile, kColumnLine, kColumnName, kColumnType, kColumnSpeed, kColumnDirection})
+        m_headers << MapCaptionText(names, c);
+    m_typeNames << ToDisplay(names.LabelUnclassifiedDescription())
+                << ToDisplay(names.LabelType1Description())
+                << ToDisplay(names.LabelType2Description())
+                << ToDisplay(names.LabelType3Description())
+                << ToDisplay(names.LabelType4Description())
+                << ToDisplay(names.LabelType5Description());
+    m_skipped = MapCaptionText(names, kSkipped);
+}
+
+void CameraListModel::SetCameras(std::vector<std::uint32_t> cameras)
+{
+    beginResetModel();
+    m_rows = std::move(cameras);
+    endResetModel();
+}
+
+int CameraListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int CameraListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : kColumns;
+}
+
+QVariant CameraListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const MapCamera& camera = m_cameras.Cameras()[m_rows[std::size_t(index.row())]];
+    if (role == Qt::TextAlignmentRole)
+        return index.column() == Line || index.column() == Speed
+                   ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                   : QVariant();
+    if (role != Qt::DisplayRole)
+        return {};
+    const MapCameraText text = m_cameras.TextOf(camera);
+    switch (index.column()) {
+    case File:
+        return ToDisplay(m_cameras.FileOf(camera).name);
+    case Line:
+        return QString::number(camera.line);
+    case Name: {
+        // The name as split keeps its quotes; the list shows what is between them.
+        std::string_view name = text.name;
+        if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+            name = name.substr(1, name.size() - 2);
+        return ToDisplay(name);
+    }
+    case Type: {
+        QString type = m_typeNames.value(camera.type);
+        if (camera.flags & MapCamera::kSkipped)
+            type += QStringLiteral(" (") + m_skipped + QStringLiteral(")");
+        return type;
+    }
+    case Speed:
+        return ToDisplay(m_cameras.FileOf(camera).speedText);
+    case Direction:
+        return ToDisplay(text.dirType) + QStringLiteral(", ") + ToDisplay(text.direction);
+    default:
+        return {};
+    }
+}
+
+QVariant CameraListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return m_headers.value(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+} // namespace rq

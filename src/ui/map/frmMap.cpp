@@ -1,0 +1,267 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/map/frmMap.h"
+
+#include "ui/common/UiText.h"
+#include "ui/map/CameraListModel.h"
+#include "ui/map/MapCanvas.h"
+#include "ui/map/MapTexts.h"
+#include "ui/map/TileFetcher.h"
+
+#include <QByteArray>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStringList>
+#include <QTableView>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace rq {
+
+namespace {
+
+QString CoordinateText(double lon, double lat)
+{
+    // X before Y, as the camera files write them.
+    return QString::number(lon, 'f', 5) + QStringLiteral(", ") + QString::number(lat, 'f', 5);
+}
+
+} // namespace
+
+QString frmMap::TileServer(const IUserSettingsStore& store)
+{
+    const auto value = store.Read(kSettingMapTileServer);
+    return value ? QString::fromStdString(*value).trimmed()
+                 : QString::fromLatin1(kDefaultTileServer);
+}
+
+QString frmMap::Attribution(const IUserSettingsStore& store, const QString& server)
+{
+    if (server.isEmpty())
+        return {};
+    if (const auto value = store.Read(kSettingMapTileAttribution))
+        return QString::fromStdString(*value);
+    const QString host = QUrl(server).host();
+    if (host == QStringLiteral("openstreetmap.org") ||
+        host.endsWith(QStringLiteral(".openstreetmap.org")))
+        return QStringLiteral("\u00a9 OpenStreetMap contributors");
+    return {};
+}
+
+frmMap::frmMap(MapCameraSet cameras, const cNamesClass& names, IUserSettingsStore& store,
+               QWidget* parent)
+    : QWidget(parent, Qt::Window), m_cameras(std::move(cameras)), m_index(m_cameras.Cameras()),
+      m_names(names), m_store(store)
+{
+    setObjectName(QStringLiteral("frmMap"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowTitle(MapCaptionText(names, map_text::kTitle));
+    m_tiles = std::make_unique<TileFetcher>(TileServer(store), TileFetcher::DefaultCacheFolder());
+    CreateControls(names);
+    m_canvas->SetAttribution(Attribution(store, TileServer(store)));
+    const auto geometry = store.Read(kSettingMapGeometry);
+    if (!geometry || !restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*geometry))))
+        PlaceFirstTime(parent);
+}
+
+frmMap::~frmMap()
+{
+    // Open when the main window closed: its size and view are kept all the same.
+    if (m_shown && !m_saved)
+        SaveState();
+    // The canvas draws with the fetcher: it goes first.
+    delete m_splitter;
+}
+
+// The first time: a good size that fits the screen, in the middle of the screen of the window
+// that opened it.
+void frmMap::PlaceFirstTime(QWidget* owner)
+{
+    QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QSize size = QSize(900, 680).boundedTo(available.size() * 0.85);
+    resize(size);
+    move(available.center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
+void frmMap::CreateControls(const cNamesClass& names)
+{
+    m_buttonZoomIn = new QPushButton(QStringLiteral("+"), this);
+    m_buttonZoomIn->setObjectName(QStringLiteral("ButtonMapZoomIn"));
+    m_buttonZoomOut = new QPushButton(QStringLiteral("\u2212"), this);
+    m_buttonZoomOut->setObjectName(QStringLiteral("ButtonMapZoomOut"));
+    for (QPushButton* b : {m_buttonZoomIn, m_buttonZoomOut})
+        b->setFixedWidth(b->sizeHint().height() + 6);
+    m_buttonShowAll = new QPushButton(MapCaptionText(names, map_text::kShowAll), this);
+    m_buttonShowAll->setObjectName(QStringLiteral("ButtonMapShowAll"));
+    m_buttonTileServer =
+        new QPushButton(MapCaptionText(names, map_text::kTileServer) + QStringLiteral("..."), this);
+    m_buttonTileServer->setObjectName(QStringLiteral("ButtonMapTileServer"));
+    m_labelCursor = new QLabel(this);
+    m_labelCursor->setObjectName(QStringLiteral("LabelMapCursor"));
+    m_labelCursor->setMinimumWidth(
+        m_labelCursor->fontMetrics().horizontalAdvance(CoordinateText(-179.99999, -89.99999)));
+    m_labelCount = new QLabel(this);
+    m_labelCount->setObjectName(QStringLiteral("LabelMapCount"));
+    m_labelCount->setText(QString::number(m_cameras.Size()) + QStringLiteral(" ") +
+                          ToDisplay(names.LabelNumberOfCameras()) + QStringLiteral("(s)"));
+
+    m_splitter = new QSplitter(Qt::Vertical, this);
+    m_canvas = new MapCanvas(m_cameras, m_index, m_tiles.get(), m_splitter);
+    m_listModel = new CameraListModel(m_cameras, names, this);
+    m_list = new QTableView(m_splitter);
+    m_list->setObjectName(QStringLiteral("MapCameraList"));
+    m_list->setModel(m_listModel);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->verticalHeader()->hide();
+    m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + 6);
+    m_list->horizontalHeader()->setStretchLastSection(true);
+    m_list->setColumnWidth(CameraListModel::File, 200);
+    m_list->setColumnWidth(CameraListModel::Line, 60);
+    m_list->setColumnWidth(CameraListModel::Name, 240);
+    m_list->setColumnWidth(CameraListModel::Type, 190);
+    m_list->setColumnWidth(CameraListModel::Speed, 60);
+    m_splitter->addWidget(m_canvas);
+    m_splitter->addWidget(m_list);
+    m_splitter->setStretchFactor(0, 4);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setCollapsible(0, false);
+
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(m_buttonZoomIn);
+    bar->addWidget(m_buttonZoomOut);
+    bar->addWidget(m_buttonShowAll);
+    bar->addWidget(m_buttonTileServer);
+    bar->addStretch(1);
+    bar->addWidget(m_labelCount);
+    bar->addSpacing(16);
+    bar->addWidget(m_labelCursor);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addLayout(bar);
+    layout->addWidget(m_splitter, 1);
+
+    connect(m_buttonZoomIn, &QPushButton::clicked, m_canvas, [this] { m_canvas->ZoomBy(1); });
+    connect(m_buttonZoomOut, &QPushButton::clicked, m_canvas, [this] { m_canvas->ZoomBy(-1); });
+    connect(m_buttonShowAll, &QPushButton::clicked, m_canvas, &MapCanvas::FitCameras);
+    connect(m_buttonTileServer, &QPushButton::clicked, this, &frmMap::OnTileServer);
+    connect(m_canvas, &MapCanvas::CursorMoved, this,
+            [this](double lon, double lat) { m_labelCursor->setText(CoordinateText(lon, lat)); });
+    connect(m_canvas, &MapCanvas::CursorLeft, m_labelCursor, &QLabel::clear);
+    connect(m_canvas, &MapCanvas::ItemClicked, this, &frmMap::OnItemClicked);
+    setTabOrder(m_canvas, m_list);
+}
+
+void frmMap::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_saved = false;
+    if (!m_shown) {
+        m_shown = true;
+        m_splitter->setSizes({m_splitter->height() * 7 / 10, m_splitter->height() * 3 / 10});
+        RestoreView();
+        m_canvas->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+// The last view when it shows at least one of these cameras, otherwise all of them.
+void frmMap::RestoreView()
+{
+    const auto saved = m_store.Read(kSettingMapView);
+    if (saved) {
+        const QStringList parts = QString::fromStdString(*saved).split(QLatin1Char(' '));
+        bool okLon = false, okLat = false, okZoom = false;
+        if (parts.size() == 3) {
+            const double lon = parts[0].toDouble(&okLon);
+            const double lat = parts[1].toDouble(&okLat);
+            const int zoom = parts[2].toInt(&okZoom);
+            if (okLon && okLat && okZoom) {
+                m_canvas->SetView(ToWorld(lon, lat), zoom);
+                std::vector<MapItem> items;
+                m_index.Visible(m_canvas->Viewport(), items);
+                const MapViewport view = m_canvas->Viewport();
+                for (const MapItem& item : items)
+                    if (item.px >= 0 && item.py >= 0 && item.px < view.width &&
+                        item.py < view.height)
+                        return;
+            }
+        }
+    }
+    m_canvas->FitCameras();
+}
+
+void frmMap::SaveState()
+{
+    m_saved = true;
+    m_store.Write(kSettingMapGeometry, saveGeometry().toBase64().toStdString());
+    const MapViewport view = m_canvas->Viewport();
+    const LonLat centre = ToLonLat(view.centre);
+    m_store.Write(kSettingMapView, (QString::number(centre.lon, 'f', 6) + QLatin1Char(' ') +
+                                    QString::number(centre.lat, 'f', 6) + QLatin1Char(' ') +
+                                    QString::number(view.zoom))
+                                       .toStdString());
+}
+
+void frmMap::closeEvent(QCloseEvent* event)
+{
+    SaveState();
+    QWidget::closeEvent(event);
+}
+
+void frmMap::OnItemClicked(int item)
+{
+    std::vector<std::uint32_t> rows = m_index.CamerasOf(m_canvas->Items()[std::size_t(item)]);
+    // File and line order, as a reader of the files would look them up.
+    std::sort(rows.begin(), rows.end(), [this](std::uint32_t a, std::uint32_t b) {
+        const MapCamera& ca = m_cameras.Cameras()[a];
+        const MapCamera& cb = m_cameras.Cameras()[b];
+        return ca.file != cb.file ? ca.file < cb.file : ca.line < cb.line;
+    });
+    m_listModel->SetCameras(std::move(rows));
+}
+
+void frmMap::OnTileServer()
+{
+    bool ok = false;
+    const QString server =
+        QInputDialog::getText(this, MapCaptionText(m_names, map_text::kTileServer),
+                              MapCaptionText(m_names, map_text::kTileServerPrompt),
+                              QLineEdit::Normal, TileServer(m_store), &ok);
+    if (!ok)
+        return;
+    m_store.Write(kSettingMapTileServer, server.trimmed().toStdString());
+    m_tiles->SetTemplate(TileServer(m_store));
+    m_canvas->SetAttribution(Attribution(m_store, TileServer(m_store)));
+}
+
+frmMap* ShowCamerasOnMap(QWidget* owner, const std::vector<MapFile>& files,
+                         const cSettingsClass& settings, const cNamesClass& names,
+                         IUserSettingsStore& store, const std::vector<PassedOverLine>& passedOver)
+{
+    MapCameraSet cameras;
+    LoadMapCameras(files, settings, cameras);
+    AddPassedOverLines(cameras, passedOver);
+    if (owner) {
+        if (frmMap* old = owner->findChild<frmMap*>(QString(), Qt::FindDirectChildrenOnly)) {
+            old->close();
+            old->deleteLater();
+            old->setParent(nullptr);
+        }
+    }
+    auto* window = new frmMap(std::move(cameras), names, store, owner);
+    window->setAttribute(Qt::WA_DeleteOnClose, true);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+} // namespace rq

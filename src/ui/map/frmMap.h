@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "localisation/cNamesClass.h"
+#include "map/CameraIndex.h"
+#include "map/MapCameras.h"
+#include "platform/IUserSettingsStore.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QSplitter;
+class QTableView;
+
+namespace rq {
+
+class CameraListModel;
+class MapCanvas;
+class TileFetcher;
+
+inline constexpr const char* kSettingMapGeometry = "MapGeometry";
+inline constexpr const char* kSettingMapView = "MapView";
+inline constexpr const char* kSettingMapTileServer = "MapTileServer";
+inline constexpr const char* kSettingMapTileAttribution = "MapTileAttribution";
+inline constexpr const char* kDefaultTileServer = "https://tile.openstreetmap.org/{z}/{x}/{y}.png";
+
+// The map window: the cameras it was given as markers and clusters over raster tiles (or a
+// plain background with a graticule when there are none), and the cameras of a clicked marker
+// or cluster in a list below. Not modal; its size and last view are kept in the per-user
+// store when it closes, and its tile server is read there.
+class frmMap : public QWidget
+{
+    Q_OBJECT
+public:
+    frmMap(MapCameraSet cameras, const cNamesClass& names, IUserSettingsStore& store,
+           QWidget* parent = nullptr);
+    ~frmMap() override;
+
+    const MapCameraSet& Cameras() const { return m_cameras; }
+    const CameraIndex& Index() const { return m_index; }
+    MapCanvas* Canvas() const { return m_canvas; }
+    TileFetcher* Tiles() const { return m_tiles.get(); }
+    CameraListModel* List() const { return m_listModel; }
+
+    // The tile server's address as the store gives it ("" for none) and its attribution.
+    static QString TileServer(const IUserSettingsStore& store);
+    static QString Attribution(const IUserSettingsStore& store, const QString& server);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void PlaceFirstTime(QWidget* owner);
+    void CreateControls(const cNamesClass& names);
+    void RestoreView();
+    void SaveState();
+    void OnItemClicked(int item);
+    void OnTileServer();
+
+    MapCameraSet m_cameras;
+    CameraIndex m_index;
+    const cNamesClass& m_names;
+    IUserSettingsStore& m_store;
+    std::unique_ptr<TileFetcher> m_tiles;
+    MapCanvas* m_canvas = nullptr;
+    CameraListModel* m_listModel = nullptr;
+    QTableView* m_list = nullptr;
+    QSplitter* m_splitter = nullptr;
+    QLabel* m_labelCursor = nullptr;
+    QLabel* m_labelCount = nullptr;
+    QPushButton* m_buttonZoomIn = nullptr;
+    QPushButton* m_buttonZoomOut = nullptr;
+    QPushButton* m_buttonShowAll = nullptr;
+    QPushButton* m_buttonTileServer = nullptr;
+    bool m_shown = false;
+    bool m_saved = false;
+};
+
+// Opens the map on the cameras of the files, as the export reads them, in place of any map
+// window the owner has open. Returns the window (it deletes itself when closed).
+// passedOver: lines the export passed over, shown marked where they give a place.
+frmMap* ShowCamerasOnMap(QWidget* owner, const std::vector<MapFile>& files,
+                         const cSettingsClass& settings, const cNamesClass& names,
+                         IUserSettingsStore& store,
+                         const std::vector<PassedOverLine>& passedOver = {});
+
+} // namespace rq

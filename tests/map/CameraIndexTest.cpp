@@ -1,0 +1,256 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "map/CameraIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <random>
+#include <set>
+#include <vector>
+
+namespace rq {
+namespace {
+
+struct Place
+{
+    double lon;
+    double lat;
+};
+
+MapCameraSet SetOf(const std::vector<Place>& places)
+{
+    MapCameraSet set;
+    const std::uint32_t file = set.AddFile({"/x/Cameras.asc", "Cameras.asc", 1, "0"});
+    std::uint32_t line = 0;
+    for (const Place& p : places)
+        EXPECT_TRUE(set.Add(file, ++line, 1, p.lon, p.lat, {"x", "y", "\"n\"", "0", "0"}, false));
+    return set;
+}
+
+MapViewport ViewAt(double lon, double lat, int zoom, int width = 1024, int height = 768)
+{
+    MapViewport view;
+    view.centre = ToWorld(lon, lat);
+    view.zoom = zoom;
+    view.width = width;
+    view.height = height;
+    return view;
+}
+
+// The lines (1 = first camera) of an item's cameras.
+std::set<std::uint32_t> LinesOf(const MapCameraSet& set, const CameraIndex& index,
+                                const MapItem& item)
+{
+    std::set<std::uint32_t> lines;
+    for (std::uint32_t camera : index.CamerasOf(item))
+        lines.insert(set.Cameras()[camera].line);
+    return lines;
+}
+
+// Three cameras at a Berlin crossing about 100 m apart, one in Paris, one in Madrid.
+const std::vector<Place> kEurope = {{13.4050, 52.5200},
+                                    {13.4065, 52.5200},
+                                    {13.4050, 52.5209},
+                                    {2.3522, 48.8566},
+                                    {-3.7038, 40.4168}};
+
+TEST(CameraIndex, ClustersPerZoomLevel)
+{
+    const MapCameraSet set = SetOf(kEurope);
+    const CameraIndex index(set.Cameras());
+    std::vector<MapItem> items;
+
+    struct Row
+    {
+        const char* name;
+        MapViewport view;
+        std::vector<std::set<std::uint32_t>> expected; // the cameras of each item
+    };
+    // clang-format off
+    const Row rows[] = {
+        // 64-pixel cells are 22.5 degrees wide at zoom 2: Berlin and Paris share one.
+        {"WorldAtZoom2", ViewAt(0.0, 30.0, 2), {{1, 2, 3, 4}, {5}}},
+        // A city view: the crossing is one cluster, Paris and Madrid are outside.
+        {"BerlinAtZoom12", ViewAt(13.405, 52.52, 12), {{1, 2, 3}}},
+        // Close in, 100 m is some 300 pixels: three markers.
+        {"BerlinAtZoom18", ViewAt(13.4057, 52.5204, 18), {{1}, {2}, {3}}},
+        {"Atlantic", ViewAt(-40.0, 40.0, 8), {}},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        index.Visible(row.view, items);
+        std::vector<std::set<std::uint32_t>> got;
+        for (const MapItem& item : items)
+            got.push_back(LinesOf(set, index, item));
+        std::sort(got.begin(), got.end());
+        std::vector<std::set<std::uint32_t>> expected = row.expected;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(got, expected);
+        for (const MapItem& item : items)
+            EXPECT_EQ(item.radius, item.count == 1 ? CameraIndex::kMarkerRadius
+                                                   : CameraIndex::ClusterRadius(item.count));
+    }
+}
+
+TEST(CameraIndex, ClusterSitsAtTheMeanOfItsCameras)
+{
+    const MapCameraSet set = SetOf(kEurope);
+    const CameraIndex index(set.Cameras());
+    const MapViewport view = ViewAt(13.405, 52.52, 12);
+    std::vector<MapItem> items;
+    index.Visible(view, items);
+    ASSERT_EQ(items.size(), 1u);
+    double x = 0.0;
+    double y = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        x += view.PixelX(set.Cameras()[std::size_t(i)].WorldX()) / 3.0;
+        y += view.PixelY(set.Cameras()[std::size_t(i)].WorldY()) / 3.0;
+    }
+    EXPECT_NEAR(items[0].px, x, 0.01);
+    EXPECT_NEAR(items[0].py, y, 0.01);
+}
+
+// Against a plain count: every camera inside the view is in exactly one item, at every
+// zoom, and the cells of the world view hold every camera.
+TEST(CameraIndex, EveryVisibleCameraOnceAtEveryZoom)
+{
+    std::mt19937 random(18);
+    std::uniform_real_distribution<double> lon(-180.0, 180.0);
+    std::uniform_real_distribution<double> lat(-89.0, 89.0);
+    std::normal_distribution<double> near(0.0, 0.05);
+    std::vector<Place> places;
+    for (int i = 0; i < 3000; ++i)
+        places.push_back({lon(random), lat(random)});
+    for (int i = 0; i < 3000; ++i) // a dense town
+        places.push_back({std::clamp(4.9 + near(random), -180.0, 180.0), 52.37 + near(random)});
+    places.push_back({180.0, 0.0});
+    places.push_back({-180.0, -90.0});
+    const MapCameraSet set = SetOf(places);
+    const CameraIndex index(set.Cameras());
+    std::vector<MapItem> items;
+
+    index.Visible(ViewAt(0.0, 0.0, 0, 256, 256), items);
+    std::size_t total = 0;
+    for (const MapItem& item : items)
+        total += item.count;
+    EXPECT_EQ(total, places.size());
+
+    for (int zoom = 0; zoom <= kMaxZoom; zoom += 3) {
+        SCOPED_TRACE(zoom);
+        const MapViewport view = ViewAt(4.9, 52.37, zoom, 900, 700);
+        index.Visible(view, items);
+        std::vector<int> seen(places.size(), 0);
+        for (const MapItem& item : items)
+            for (std::uint32_t camera : index.CamerasOf(item))
+                ++seen[camera];
+        // And no two drawn items cover each other.
+        for (std::size_t i = 0; i < items.size(); ++i)
+            for (std::size_t j = i + 1; j < items.size(); ++j)
+                ASSERT_GE(std::hypot(items[i].px - items[j].px, items[i].py - items[j].py),
+                          items[i].radius + items[j].radius);
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            const MapCamera& c = set.Cameras()[i];
+            const double px = view.PixelX(c.WorldX());
+            const double py = view.PixelY(c.WorldY());
+            const bool inside = px >= 0 && px < view.width && py >= 0 && py < view.height;
+            EXPECT_LE(seen[i], 1);
+            if (inside) {
+                EXPECT_EQ(seen[i], 1) << "camera " << i;
+            }
+        }
+    }
+}
+
+TEST(CameraIndex, OverlappingItemsMerge)
+{
+    const auto marker = [](double x, double y, std::uint32_t first) {
+        return MapItem{x, y, 1, CameraIndex::kMarkerRadius, {{first, 1}}};
+    };
+    struct Row
+    {
+        const char* name;
+        std::vector<MapItem> items;
+        std::vector<std::uint32_t> counts; // after merging, largest first
+    };
+    const std::vector<Row> rows = {
+        {"ApartStayApart", {marker(0, 0, 0), marker(14, 0, 1)}, {1, 1}},
+        {"TouchingMerge", {marker(0, 0, 0), marker(13.9, 0, 1)}, {2}},
+        {"ClusterTakesItsEdge",
+         {MapItem{50, 50, 30, CameraIndex::ClusterRadius(30), {{0, 30}}}, marker(70, 50, 30),
+          marker(200, 50, 31)},
+         {31, 1}},
+        // The merged pair grows and then reaches the third.
+        {"Chain", {marker(0, 0, 0), marker(12, 0, 1), marker(22, 0, 2)}, {3}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<MapItem> items = row.items;
+        CameraIndex::MergeOverlapping(items);
+        std::vector<std::uint32_t> counts;
+        std::uint32_t ranges = 0;
+        for (const MapItem& item : items) {
+            counts.push_back(item.count);
+            EXPECT_EQ(item.radius, CameraIndex::RadiusFor(item.count));
+            for (const CameraRange& range : item.ranges)
+                ranges += range.count;
+        }
+        EXPECT_EQ(counts, row.counts);
+        EXPECT_EQ(ranges, std::accumulate(row.counts.begin(), row.counts.end(), 0u));
+    }
+    // A merged pair sits at the mean of its parts, weighted by their counts.
+    std::vector<MapItem> items = {MapItem{0, 0, 3, CameraIndex::ClusterRadius(3), {{0, 3}}},
+                                  marker(12, 0, 3)};
+    CameraIndex::MergeOverlapping(items);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_DOUBLE_EQ(items[0].px, 3.0);
+    EXPECT_EQ(items[0].ranges, (std::vector<CameraRange>{{0, 3}, {3, 1}}));
+}
+
+TEST(CameraIndex, HitTest)
+{
+    // clang-format off
+    const std::vector<MapItem> items = {
+        {100.0, 100.0, 1, 7.0, {}},   // a marker
+        {110.0, 100.0, 40, 16.0, {}}, // a cluster overlapping it
+        {300.0, 300.0, 1, 7.0, {}},
+    };
+    struct Row { const char* name; double x, y; int hit; } rows[] = {
+        {"MarkerCentre",        100.0, 100.0,  0},
+        {"NearerTheMarker",     104.0, 100.0,  0},
+        {"NearerTheCluster",    106.0, 100.0,  1},
+        {"ClusterOnly",         124.0, 100.0,  1},
+        {"JustOnTheEdge",       307.5, 300.0,  2},
+        {"JustOutside",         308.5, 300.0, -1},
+        {"Nothing",             200.0, 200.0, -1},
+    };
+    // clang-format on
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(CameraIndex::HitTest(items, row.x, row.y), row.hit);
+    }
+    EXPECT_EQ(CameraIndex::HitTest({}, 1.0, 1.0), -1);
+}
+
+TEST(CameraIndex, EmptyAndBounds)
+{
+    const CameraIndex empty{std::vector<MapCamera>{}};
+    std::vector<MapItem> items{{}};
+    empty.Visible(ViewAt(0, 0, 3), items);
+    EXPECT_TRUE(items.empty());
+    WorldPoint min, max;
+    EXPECT_FALSE(empty.Bounds(min, max));
+
+    const MapCameraSet set = SetOf(kEurope);
+    const CameraIndex index(set.Cameras());
+    ASSERT_TRUE(index.Bounds(min, max));
+    EXPECT_NEAR(min.x, ToWorld(-3.7038, 0).x, 1e-8);
+    EXPECT_NEAR(max.x, ToWorld(13.4065, 0).x, 1e-8);
+    EXPECT_NEAR(min.y, ToWorld(0, 52.5209).y, 1e-8);
+    EXPECT_NEAR(max.y, ToWorld(0, 40.4168).y, 1e-8);
+}
+
+} // namespace
+} // namespace rq

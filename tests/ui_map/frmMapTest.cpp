@@ -1,0 +1,308 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/map/frmMap.h"
+
+#include "LocalTileServer.h"
+#include "localisation/IniFile.h"
+#include "platform/MemoryUserSettingsStore.h"
+#include "platform/TextFile.h"
+#include "support/TempFolder.h"
+#include "ui/map/CameraListModel.h"
+#include "ui/map/MapCanvas.h"
+#include "ui/map/MapRenderer.h"
+#include "ui/map/MapTexts.h"
+#include "ui/map/TileFetcher.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+namespace rq {
+namespace {
+
+// Cameras around the centre of the world, so that the view "0 0 1" shows them: two markers
+// and a cluster of two.
+MapCameraSet SomeCameras()
+{
+    MapCameraSet set;
+    const std::uint32_t fixed = set.AddFile({"/x/Fixed_50.asc", "Fixed_50.asc", 1, "50"});
+    const std::uint32_t mobile = set.AddFile({"/x/Mobile_30.asc", "Mobile_30.asc", 5, "30"});
+    set.Add(fixed, 3, 1, 40.0, 40.0, {"40.0", "40.0", "\"A\"", "1", "90"}, false);
+    set.Add(mobile, 7, 5, -40.0, -40.0, {"-40.0", "-40.0", "\"B\"", "0", "0"}, false);
+    set.Add(mobile, 8, 5, -40.0, 40.0, {"-40.0", "40.0", "\"C\"", "0", "0"}, false);
+    // Too close to C to be told apart below zoom 10 or so: the two are a cluster.
+    set.Add(mobile, 9, 5, -40.001, 40.0, {"-40.001", "40.0", "\"D\"", "0", "0"}, false);
+    return set;
+}
+
+class MapWindowTest : public ::testing::Test
+{
+protected:
+    MapWindowTest()
+    {
+        m_oldCache = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(m_cache.Path()));
+        store.Write(kSettingMapTileServer, server.UrlTemplate().toStdString());
+        store.Write(kSettingMapView, "0.000000 0.000000 1");
+    }
+    ~MapWindowTest() override
+    {
+        window.reset();
+        qputenv("XDG_CACHE_HOME", m_oldCache);
+    }
+
+    frmMap& Open()
+    {
+        window = std::make_unique<frmMap>(SomeCameras(), names, store);
+        window->resize(700, 520);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        return *window;
+    }
+
+    QImage Frame() const { return window->Canvas()->grab().toImage(); }
+
+    // Where the tile at zoom 1 (x, y) shows on the canvas, by its centre.
+    QPoint TileCentre(int x, int y) const
+    {
+        const MapViewport view = window->Canvas()->Viewport();
+        return QPoint(int(view.PixelX((x + 0.5) / 2.0)), int(view.PixelY((y + 0.5) / 2.0)));
+    }
+
+    test::TempFolder m_cache;
+    QByteArray m_oldCache;
+    test::LocalTileServer server;
+    MemoryUserSettingsStore store;
+    cNamesClass names;
+    std::unique_ptr<frmMap> window;
+};
+
+// The four tiles of zoom 1 are asked for, two at a time at most, with the program's name as
+// User-Agent; the tiles that came are drawn, the refused one leaves the plain background, and
+// the one that never answers holds up nothing.
+TEST_F(MapWindowTest, AsksForTheRightTilesTwoAtATime)
+{
+    server.AnswerNotFound(QStringLiteral("/1/0/0.png"));
+    server.NeverAnswer(QStringLiteral("/1/1/1.png"));
+    frmMap& map = Open();
+    EXPECT_EQ(map.Canvas()->Viewport().zoom, 1);
+    QTRY_COMPARE(server.Requests(), 4);
+    QTRY_VERIFY(map.Tiles()->Cached({1, 0, 1}) != nullptr);
+    QTRY_VERIFY(map.Tiles()->Cached({0, 1, 1}) != nullptr);
+    QStringList paths = server.Paths();
+    paths.sort();
+    EXPECT_EQ(paths, (QStringList{"/1/0/0.png", "/1/0/1.png", "/1/1/0.png", "/1/1/1.png"}));
+    EXPECT_LE(server.MostOpen(), TileFetcher::kMaxRequests);
+    EXPECT_LE(map.Tiles()->MostRequestsUnderWay(), TileFetcher::kMaxRequests);
+    EXPECT_EQ(server.LastUserAgent(), TileFetcher::UserAgent().toLatin1());
+    EXPECT_TRUE(TileFetcher::UserAgent().startsWith(QStringLiteral("Radarquill/")));
+
+    const QImage frame = Frame();
+    EXPECT_EQ(frame.pixel(TileCentre(1, 0)), test::LocalTileServer::kTileColour);
+    EXPECT_EQ(frame.pixel(TileCentre(0, 1)), test::LocalTileServer::kTileColour);
+    EXPECT_NE(frame.pixel(TileCentre(0, 0)), test::LocalTileServer::kTileColour);
+    EXPECT_NE(frame.pixel(TileCentre(1, 1)), test::LocalTileServer::kTileColour);
+
+    // Drawing again asks for nothing: what came is at hand, what failed is not asked again,
+    // and the silent one is still under way.
+    map.Canvas()->repaint();
+    QTest::qWait(100);
+    EXPECT_EQ(server.Requests(), 4);
+}
+
+// A second window (a fetcher of its own) takes the tiles that came from the disk cache.
+TEST_F(MapWindowTest, TilesComeFromTheDiskCacheTheSecondTime)
+{
+    Open();
+    QTRY_COMPARE(server.Requests(), 4);
+    QTRY_VERIFY(window->Tiles()->Cached({1, 1, 1}) != nullptr);
+    window->close();
+    window.reset();
+    Open();
+    QTRY_VERIFY(window->Tiles()->Cached({0, 0, 1}) != nullptr);
+    QTRY_VERIFY(window->Tiles()->Cached({1, 1, 1}) != nullptr);
+    EXPECT_EQ(server.Requests(), 4);
+    for (const QString& path : server.Paths())
+        EXPECT_EQ(server.RequestsFor(path), 1) << path.toStdString();
+}
+
+// With the server gone, the map still draws every marker over the graticule at once.
+TEST_F(MapWindowTest, MarkersWithTheServerGone)
+{
+    server.Shut();
+    frmMap& map = Open();
+    map.Canvas()->repaint();
+    const QImage frame = Frame();
+    const auto& items = map.Canvas()->Items();
+    ASSERT_EQ(items.size(), 3u);
+    for (const MapItem& item : items) {
+        if (item.count != 1)
+            continue;
+        const MapCamera& camera = map.Cameras().Cameras()[map.Index().CamerasOf(item)[0]];
+        EXPECT_EQ(QColor(frame.pixel(int(item.px), int(item.py))), MarkerColour(camera.type));
+    }
+    EXPECT_EQ(std::count_if(items.begin(), items.end(),
+                            [](const MapItem& item) { return item.count == 2; }),
+              1);
+    QTRY_COMPARE(map.Tiles()->RequestsUnderWay(), 0);
+    // No answer three times in a row: no more requests for a while, wherever the map goes.
+    EXPECT_TRUE(map.Tiles()->Paused());
+    const int made = map.Tiles()->RequestsMade();
+    map.Canvas()->ZoomBy(3);
+    map.Canvas()->repaint();
+    QTest::qWait(50);
+    EXPECT_EQ(map.Tiles()->RequestsMade(), made);
+    map.Canvas()->ZoomBy(-3);
+    map.Canvas()->repaint();
+    EXPECT_EQ(QColor(Frame().pixel(TileCentre(0, 0))).alpha(), 255);
+    EXPECT_NE(Frame().pixel(TileCentre(0, 0)), test::LocalTileServer::kTileColour);
+}
+
+TEST_F(MapWindowTest, NoTileServerAsksForNothing)
+{
+    store.Write(kSettingMapTileServer, "");
+    frmMap& map = Open();
+    map.Canvas()->repaint();
+    QTest::qWait(100);
+    EXPECT_EQ(server.Requests(), 0);
+    EXPECT_FALSE(map.Tiles()->Enabled());
+    EXPECT_EQ(frmMap::Attribution(store, QString()), QString());
+    EXPECT_EQ(frmMap::Attribution(store, QString::fromLatin1(kDefaultTileServer)),
+              QStringLiteral("\u00a9 OpenStreetMap contributors"));
+}
+
+// A click on a marker lists its camera; on a cluster, all of the cluster's.
+TEST_F(MapWindowTest, ClickListsTheCameras)
+{
+    store.Write(kSettingMapTileServer, "");
+    frmMap& map = Open();
+    map.Canvas()->repaint();
+    const auto items = map.Canvas()->Items();
+    ASSERT_EQ(items.size(), 3u);
+    const auto a = std::find_if(items.begin(), items.end(), [&](const MapItem& item) {
+        return map.Cameras().Cameras()[map.Index().CamerasOf(item)[0]].line == 3;
+    });
+    ASSERT_NE(a, items.end());
+    QTest::mouseClick(map.Canvas(), Qt::LeftButton, {}, QPoint(int(a->px) + 2, int(a->py)));
+    CameraListModel* list = map.List();
+    ASSERT_EQ(list->rowCount(), 1);
+    const auto cell = [list](int column) {
+        return list->data(list->index(0, column), Qt::DisplayRole).toString();
+    };
+    EXPECT_EQ(cell(CameraListModel::File), QStringLiteral("Fixed_50.asc"));
+    EXPECT_EQ(cell(CameraListModel::Line), QStringLiteral("3"));
+    EXPECT_EQ(cell(CameraListModel::Name), QStringLiteral("A"));
+    EXPECT_EQ(cell(CameraListModel::Type), QStringLiteral("Fixed Speed Camera"));
+    EXPECT_EQ(cell(CameraListModel::Speed), QStringLiteral("50"));
+    EXPECT_EQ(cell(CameraListModel::Direction), QStringLiteral("1, 90"));
+
+    const auto cluster = std::find_if(items.begin(), items.end(),
+                                      [](const MapItem& item) { return item.count == 2; });
+    ASSERT_NE(cluster, items.end());
+    QTest::mouseClick(map.Canvas(), Qt::LeftButton, {},
+                      QPoint(int(cluster->px), int(cluster->py) - 3));
+    ASSERT_EQ(list->rowCount(), 2);
+    EXPECT_EQ(list->data(list->index(0, CameraListModel::Line), Qt::DisplayRole).toString(),
+              QStringLiteral("8"));
+    EXPECT_EQ(list->data(list->index(1, CameraListModel::Line), Qt::DisplayRole).toString(),
+              QStringLiteral("9"));
+    // A click beside everything leaves the list as it was.
+    QTest::mouseClick(map.Canvas(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(list->rowCount(), 2);
+    // A drag pans and lists nothing new.
+    const WorldPoint before = map.Canvas()->Viewport().centre;
+    QTest::mousePress(map.Canvas(), Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseMove(map.Canvas(), QPoint(140, 100));
+    QTest::mouseRelease(map.Canvas(), Qt::LeftButton, {}, QPoint(160, 100));
+    EXPECT_LT(map.Canvas()->Viewport().centre.x, before.x);
+}
+
+// Keys and buttons zoom; Home fits; the size and last view are kept when the window closes.
+TEST_F(MapWindowTest, ZoomFitAndRememberedView)
+{
+    store.Write(kSettingMapTileServer, "");
+    frmMap& map = Open();
+    MapCanvas* canvas = map.Canvas();
+    canvas->setFocus();
+    QTest::keyClick(canvas, Qt::Key_Plus);
+    EXPECT_EQ(canvas->Viewport().zoom, 2);
+    QTest::keyClick(canvas, Qt::Key_Minus);
+    QTest::keyClick(canvas, Qt::Key_Minus);
+    EXPECT_EQ(canvas->Viewport().zoom, 0);
+    QTest::keyClick(canvas, Qt::Key_Minus);
+    EXPECT_EQ(canvas->Viewport().zoom, 0);
+    map.findChild<QPushButton*>(QStringLiteral("ButtonMapZoomIn"))->click();
+    EXPECT_EQ(canvas->Viewport().zoom, 1);
+    canvas->SetView(ToWorld(100.0, -60.0), 9);
+    QTest::keyClick(canvas, Qt::Key_Home);
+    canvas->repaint();
+    EXPECT_FALSE(canvas->Items().empty());
+    const MapViewport fitted = canvas->Viewport();
+    for (const MapItem& item : canvas->Items()) {
+        EXPECT_GE(item.px, 0.0);
+        EXPECT_LE(item.px, fitted.width);
+    }
+
+    canvas->SetView(ToWorld(-40.0, 40.0), 6);
+    window->resize(640, 480);
+    window->close();
+    EXPECT_TRUE(store.Read(kSettingMapGeometry).has_value());
+    EXPECT_EQ(store.Read(kSettingMapView), "-40.000000 40.000000 6");
+    window.reset();
+    // Opened again: the view is back, as it shows one of the cameras.
+    Open();
+    EXPECT_EQ(window->Canvas()->Viewport().zoom, 6);
+    EXPECT_NEAR(ToLonLat(window->Canvas()->Viewport().centre).lon, -40.0, 1e-6);
+    // Still open when it goes (its owner closed): the view is kept too.
+    window->Canvas()->SetView(ToWorld(40.0, 40.0), 7);
+    window.reset();
+    EXPECT_EQ(store.Read(kSettingMapView), "40.000000 40.000000 7");
+    Open();
+    // A view that shows none of them gives way to one that shows all.
+    window->Canvas()->SetView(ToWorld(150.0, -30.0), 12);
+    window->close();
+    window.reset();
+    Open();
+    EXPECT_LT(window->Canvas()->Viewport().zoom, 6);
+}
+
+TEST(MapTexts, EveryCaptionInEveryShippedLanguage)
+{
+    for (const char* language : {"German", "French", "Dutch"}) {
+        SCOPED_TRACE(language);
+        const auto bytes = ReadWholeFile(std::string(RQ_LANGUAGE_FOLDER) + "/" + language + ".ini");
+        ASSERT_TRUE(bytes.has_value());
+        for (const MapCaption& caption : map_text::kAll) {
+            const auto value = ReadIniValue(*bytes, "Radarquill", caption.key);
+            EXPECT_TRUE(value && !value->empty()) << caption.key;
+        }
+    }
+    cNamesClass english;
+    EXPECT_EQ(MapCaptionText(english, map_text::kShowOnMap), QStringLiteral("Show on Map"));
+}
+
+TEST(ScaleBar, RoundLengths)
+{
+    struct Row
+    {
+        double metresPerPixel;
+        double metres;
+    } rows[] = {{1.0, 100.0}, {0.3, 20.0}, {156543.0, 10000000.0}, {30.0, 2000.0}, {45.0, 5000.0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.metresPerPixel);
+        const ScaleBar bar = ScaleBarFor(row.metresPerPixel, 120.0);
+        EXPECT_DOUBLE_EQ(bar.metres, row.metres);
+        EXPECT_LE(bar.pixels, 120.0);
+    }
+    EXPECT_EQ(ScaleBarFor(30.0, 120.0).text, QStringLiteral("2 km"));
+    EXPECT_EQ(ScaleBarFor(1.0, 120.0).text, QStringLiteral("100 m"));
+}
+
+} // namespace
+} // namespace rq
