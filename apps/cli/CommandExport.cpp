@@ -147,11 +147,13 @@ int RunExport(CliContext& context)
         return Fail(context, kInvalidAppendTarget);
     // The pass writes a complete file, or none, into a folder of our own; it is then copied
     // out, so that a failed export puts nothing on standard output.
-    PrivateFolder folder;
+    // Made only then: a folder made for every export outlives each one killed by SIGKILL.
+    std::optional<PrivateFolder> folder;
     if (toStdout) {
-        if (folder.Path().empty())
+        folder.emplace();
+        if (folder->Path().empty())
             return Fail(context, "cannot make a temporary folder for standard output");
-        target = folder.Path() + "/SpeedCamText.txt";
+        target = folder->Path() + "/SpeedCamText.txt";
     }
 
     TerminalProgress progress(context.err, context.progress);
@@ -172,7 +174,7 @@ int RunExport(CliContext& context)
     progress.Clear();
     if (!result.leftover.empty())
         context.err << "radarquill-cli: note: " << result.leftover << "\n";
-    if (result.Succeeded() && toStdout && !CopyToStream(folder, target, context.streams.out))
+    if (result.Succeeded() && toStdout && !CopyToStream(*folder, target, context.streams.out))
         result = {ExportPassResult::Failure::TargetNotWritten, target, {}};
 
     QJsonObject json{{"command", "export"},

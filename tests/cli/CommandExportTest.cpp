@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -218,6 +219,33 @@ TEST_F(CommandExportTest, SaveAsDashWritesTheFileToStandardOutputOnly)
     EXPECT_EQ(Run({"--normal", "export", "--save-as", "-"}), 1);
     EXPECT_EQ(m_out.str(), "");
     EXPECT_NE(m_err.str().find("cannot read the camera file"), std::string::npos);
+}
+
+TEST_F(CommandExportTest, StandardOutputGoesThroughATemporaryFolderThatIsRemoved)
+{
+    const char* previous = std::getenv("TMPDIR");
+    const std::string saved = previous ? previous : "";
+    const std::string tmp = m_folder / "tmp";
+    m_folder.MakeFolder("tmp");
+    setenv("TMPDIR", tmp.c_str(), 1);
+    const int toStdout = Run({"--normal", "export", "--save-as", "-"});
+    const auto left = std::distance(std::filesystem::directory_iterator(tmp), {});
+    // A temporary folder that cannot be made fails only the export to standard output.
+    setenv("TMPDIR", m_folder.Write("not-a-folder", "").c_str(), 1);
+    const int unusable = Run({"--normal", "export", "--save-as", "-"});
+    const std::string unusableError = m_err.str();
+    const int toFile = Run({"--normal", "export"});
+    if (previous)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+
+    EXPECT_EQ(toStdout, 0);
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(unusable, 1);
+    EXPECT_EQ(unusableError,
+              "radarquill-cli: cannot make a temporary folder for standard output\n");
+    EXPECT_EQ(toFile, 0);
 }
 
 // The three figures of each line of Export Results.txt, the totals last.
