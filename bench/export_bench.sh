@@ -11,8 +11,13 @@ build="${RADARQUILL_BENCH_BUILD:-$root/build-release}"
 runs="${RADARQUILL_BENCH_RUNS:-7}"
 
 if [[ ! -x "$build/bin/radarquill-cli" ]]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRADARQUILL_TESTS=OFF \
-        -DRADARQUILL_GUI=OFF >/dev/null 2>&1
+    # The release preset makes build-release; another folder gets the same settings.
+    if [[ "$build" == "$root/build-release" ]]; then
+        (cd "$root" && cmake --preset release >/dev/null 2>&1)
+    else
+        cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRADARQUILL_TESTS=OFF \
+            -DRADARQUILL_GUI=OFF >/dev/null 2>&1
+    fi
 fi
 cmake --build "$build" --target radarquill-cli -j8 >/dev/null 2>&1
 cli="$build/bin/radarquill-cli"

@@ -15,8 +15,13 @@ cli=$build/bin/radarquill-cli
 runs=5
 
 if [[ ! -x $cli ]]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRADARQUILL_TESTS=OFF \
-        -DRADARQUILL_GUI=OFF >/dev/null
+    # The release preset makes build-release; another folder gets the same settings.
+    if [[ $build == "$root/build-release" ]]; then
+        (cd "$root" && cmake --preset release >/dev/null)
+    else
+        cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRADARQUILL_TESTS=OFF \
+            -DRADARQUILL_GUI=OFF >/dev/null
+    fi
     cmake --build "$build" -j8 --target radarquill-cli >/dev/null
 fi
 if [[ ! -x /usr/bin/time ]]; then

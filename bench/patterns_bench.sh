@@ -7,8 +7,13 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${RADARQUILL_BENCH_BUILD:-$root/build-release}"
 if [[ ! -f "$build/build.ninja" ]]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRADARQUILL_TESTS=OFF \
-        -DRADARQUILL_GUI=OFF >/dev/null 2>&1
+    # The release preset makes build-release; another folder gets the same settings.
+    if [[ "$build" == "$root/build-release" ]]; then
+        (cd "$root" && cmake --preset release >/dev/null 2>&1)
+    else
+        cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRADARQUILL_TESTS=OFF \
+            -DRADARQUILL_GUI=OFF >/dev/null 2>&1
+    fi
 fi
 cmake --build "$build" --target patterns_bench -j8 >/dev/null 2>&1
 "$build/bin/patterns_bench" "$@"

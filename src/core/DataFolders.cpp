@@ -7,12 +7,15 @@ namespace rq {
 
 void LoadDataFolders(AppState& state, const IUserSettingsStore& store)
 {
+    // The suffixes are built as strings first: GCC 12 warns falsely (-Wrestrict) when
+    // assigning a short literal is inlined here.
+    using namespace std::string_literals;
     if (GetUserFlag(store, kSettingDemoMode)) {
         state.dataFolder = state.programFolder + "/demo";
-        state.pathSuffix = "_demo/";
+        state.pathSuffix = "_demo/"s;
     } else {
         state.dataFolder = state.programFolder;
-        state.pathSuffix = "/";
+        state.pathSuffix = "/"s;
     }
 }
 

@@ -1,6 +1,5 @@
 #include "widgets/cProgressBar.h"
 
-#include "ui/common/WindowFont.h"
 #include "widgets/Rounding.h"
 
 #include <QPainter>
@@ -11,8 +10,6 @@ QString PercentageText(double share)
 {
     return QString::number(RoundHalfEven(share * 100)) + QLatin1Char('%');
 }
-
-cProgressBar::cProgressBar() : m_font(WindowFont(8)) {}
 
 void cProgressBar::SetPicBox(PictureBox* picBox)
 {

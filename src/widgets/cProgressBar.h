@@ -20,12 +20,11 @@ QString PercentageText(double share);
 // A flat progress bar drawn into a picture box that the caller owns: background, a filled
 // part proportional to the progress, an optional centred percentage that changes colour where
 // the bar covers it, and a one-pixel sunken border. Every property change repaints the whole
-// box into its persistent image and shows it at once.
+// box into its persistent image and shows it at once. The percentage is drawn in the
+// application's font until the owner passes its window's font in (SetFont).
 class cProgressBar
 {
 public:
-    cProgressBar();
-
     PictureBox* PicBox() const { return m_picBox; }
     // An empty pointer keeps the previous surface. Does not paint.
     void SetPicBox(PictureBox* picBox);

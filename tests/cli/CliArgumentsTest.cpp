@@ -111,7 +111,7 @@ TEST(CliArguments, HelpDescribesTheCommandItFollows)
 {
     test::TempFolder program;
     MemoryUserSettingsStore store;
-    const auto help = [&](std::vector<std::string> words) {
+    const auto help = [&](const std::vector<std::string>& words) {
         std::ostringstream out, err;
         EXPECT_EQ(RunCli(words, program.Path(), store, out, err), 0);
         EXPECT_EQ(err.str(), "");

@@ -186,11 +186,10 @@ TEST(Catalogue, LargeMovesMergeIntoTheSortedTarget)
     Catalogue catalogue;
     std::vector<CatalogueEntry> entries;
     for (int i = 0; i < 200; ++i) {
-        const std::string name = "f" +
-                                 std::string(i < 10    ? "00"
-                                             : i < 100 ? "0"
-                                                       : "") +
-                                 std::to_string(i);
+        // "f000" to "f199": the number padded to three digits.
+        std::string name = std::to_string(i);
+        name.insert(0, 3 - name.size(), '0');
+        name.insert(0, 1, 'f');
         entries.push_back({name, name + ".asc"});
     }
     catalogue.FillMainList(entries);

@@ -17,8 +17,12 @@ TEST(DataFolders, DemoModeIsOnExactlyForTheTextOne)
         bool demo;
     };
     const Case cases[] = {
-        {"nothing stored", std::nullopt, true}, {"one", "1", true},   {"zero", "0", false},
-        {"empty", "", false},                   {"yes", "yes", false}, {"one blank", "1 ", false},
+        {"nothing stored", std::nullopt, true},
+        {"one", "1", true},
+        {"zero", "0", false},
+        {"empty", "", false},
+        {"yes", "yes", false},
+        {"one blank", "1 ", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

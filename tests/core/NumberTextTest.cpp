@@ -15,9 +15,9 @@ TEST(NumberText, LeadingNumberReading)
         double value;
     };
     const Case cases[] = {
-        {"030", 30},   {"  50", 50}, {"-50", -50}, {"5.5x", 5.5}, {"mph", 0},
-        {"", 0},       {"_50", 0},   {"1e2", 100}, {"1e", 1},     {".5", 0.5},
-        {"+7abc", 7},  {"-", 0},     {"e5", 0},    {"7.", 7},     {"1e999", HUGE_VAL},
+        {"030", 30},  {"  50", 50}, {"-50", -50}, {"5.5x", 5.5}, {"mph", 0},
+        {"", 0},      {"_50", 0},   {"1e2", 100}, {"1e", 1},     {".5", 0.5},
+        {"+7abc", 7}, {"-", 0},     {"e5", 0},    {"7.", 7},     {"1e999", HUGE_VAL},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -29,8 +29,8 @@ TEST(NumberText, WholeLengthNumberTest)
 {
     for (const char* yes : {"4.89012", "-0.12345", "+1.5", "52.0", "1e5", "1.5E-3", ".5", "7."})
         EXPECT_TRUE(IsWholeNumberText(yes)) << yes;
-    for (const char* no : {"", "-", ".", "1.2.3", "\"4.5\"", "4,5", " 4.5", "4.5 ", "1e", "abc",
-                           "4.5x", "0x10"})
+    for (const char* no :
+         {"", "-", ".", "1.2.3", "\"4.5\"", "4,5", " 4.5", "4.5 ", "1e", "abc", "4.5x", "0x10"})
         EXPECT_FALSE(IsWholeNumberText(no)) << no;
 }
 

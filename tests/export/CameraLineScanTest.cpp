@@ -158,10 +158,10 @@ TEST(ScanCameraLine, AgreesWithTheRulesAtEveryLengthAndPosition)
 // The coordinate forms the scan decides itself, next to the rules, at the limits and past them.
 TEST(ScanCameraLine, DecidesCoordinatesAsTheRules)
 {
-    const char* const xs[] = {"180.0",  "180.00001", "179.9",  "-180.000", "0180.0", "1800.0",
-                              "99.5",   "5",         "5.",     ".5",       "-.5",    ".",
-                              "-.",     "4.5.5",     "-0.0",   "000.000",  "12a.5",  "4.-5",
-                              "181.0",  "100.0",     "-",      "0.0",      "10.05",  "+4.5"};
+    const char* const xs[] = {"180.0", "180.00001", "179.9", "-180.000", "0180.0", "1800.0",
+                              "99.5",  "5",         "5.",    ".5",       "-.5",    ".",
+                              "-.",    "4.5.5",     "-0.0",  "000.000",  "12a.5",  "4.-5",
+                              "181.0", "100.0",     "-",     "0.0",      "10.05",  "+4.5"};
     const char* const ys[] = {"90.0",  "90.00001", "-90.0", "89.99", "0.0",  "0.000", "-0.0",
                               "09.5",  "090.0",    "9.5",   "91",    "52.",  ".0",    "100.5",
                               "-89.9", "1e1",      "5..5",  "",      "0.05", "10.0"};
@@ -196,7 +196,7 @@ TEST(ScanCameraLine, AgreesWithTheRulesOnRealLookingLines)
         std::string text = random() % 4 == 0 ? "-" : "";
         text += std::to_string(random() % whole);
         if (decimals >= 0)
-            text += "." + std::to_string(random() % 100000).substr(0, decimals);
+            text += '.' + std::to_string(random() % 100000).substr(0, decimals);
         return text;
     };
     const char* const names[] = {"Fixed Camera A7", "Radar, Rue de la Paix", "", "Mobile 50"};

@@ -238,8 +238,9 @@ TEST_F(ExportPassWorkersTest, ProgressThatThrowsLeavesTheTarget)
 #define RQ_TEST_SANITIZED 1
 #endif
 
-// The address space this process has mapped, in bytes.
-std::size_t MappedBytes()
+// The address space this process has mapped, in bytes (unused where the sanitizers skip the
+// test that needs it).
+[[maybe_unused]] std::size_t MappedBytes()
 {
     std::ifstream status("/proc/self/status");
     std::string word;

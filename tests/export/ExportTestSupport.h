@@ -37,7 +37,7 @@ protected:
     {
         m_state.programFolder = m_folder.Path();
         m_state.dataFolder = m_folder.Path();
-        m_state.pathSuffix = "/";
+        m_state.pathSuffix = std::string("/"); // a literal here trips GCC 12's -Wrestrict
         m_folder.MakeFolder("asc");
         m_folder.MakeFolder("txt");
         UseSettings(ExportSettings(2));

@@ -349,6 +349,7 @@ TEST_F(TextConversionTest, SeveralSourcesFillOneFileInNameOrder)
     EXPECT_EQ(TargetNames(), (std::vector<std::string>{"Mobile_Camera_030.asc"}));
     EXPECT_EQ(
         ReadBytes(data / "asc/Mobile_Camera_030.asc"),
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): the header line, split in two
         CrLfLines({"; Generic Ascii file created by Radarquill. (Extended with Direction "
                    "and DirType).",
                    "", "1.0, 51.0, \"Mobile Camera\", 0, 0", "1.1, 51.1, \"Mobile Camera\", 45, 1",

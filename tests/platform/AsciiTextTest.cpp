@@ -11,7 +11,8 @@ namespace {
 TEST(AsciiText, OnlyAsciiLettersHaveACase)
 {
     EXPECT_TRUE(EqualsIgnoringCase("Fixed_Camera.ASC", "fixed_camera.asc"));
-    EXPECT_FALSE(EqualsIgnoringCase("\xc9", "\xe9")); // single-byte accented letters compare as bytes
+    EXPECT_FALSE(
+        EqualsIgnoringCase("\xc9", "\xe9")); // single-byte accented letters compare as bytes
     EXPECT_TRUE(EndsWithIgnoringCase("b7.ASC", ".asc"));
     EXPECT_TRUE(ContainsIgnoringCase("\"Red Light 12\"", "red light"));
     EXPECT_TRUE(ContainsIgnoringCase("abc", ""));

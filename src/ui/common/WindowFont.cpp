@@ -9,7 +9,8 @@ QFont WindowFont(qreal pointSize)
 {
     static const QString family = [] {
         const QStringList families = QFontDatabase::families();
-        for (const QString& candidate : {QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")}) {
+        for (const QString& candidate :
+             {QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")}) {
             if (families.contains(candidate, Qt::CaseInsensitive))
                 return candidate;
         }

@@ -1,0 +1,3 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/FileServices.h" // the Qt adapters may use Qt and the platform
+#include <QSettings>

@@ -1,0 +1,40 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Runs cmake/CheckLayers.cmake (CHECK) over the planted tree (FIXTURE): every planted fault
+# must be named, no allowed include may be.
+execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${FIXTURE} -P ${CHECK}
+                RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+string(REGEX REPLACE "[ \t\r\n]+" " " output "${output}")
+
+set(faults
+    "src/widgets/Up.cpp: widgets (layer 6) includes ui/common/WindowFont.h of ui/common (layer 7)"
+    "src/core/WithQt.cpp: the logic includes Qt (<QString>)"
+    "src/export/Sideways.cpp: export (layer 4) includes import/ImportRun.h of import (layer 4)"
+    "src/newfolder/New.cpp: the folder newfolder has no layer in cmake/Layers.cmake"
+    "src/platform/Up.cpp: platform (layer 0) includes core/AppState.h of core (layer 2)"
+    "src/ui/common/UpToFamily.cpp: ui/common (layer 7) includes ui/main/frmMain.h of ui/main (layer 8)")
+set(allowed
+    src/formats/Down.cpp
+    src/ui/map/Peer.cpp
+    src/platform/qt/Adapter.cpp
+    apps/tool/main.cpp)
+
+set(wrong "")
+if(status EQUAL 0)
+    list(APPEND wrong "the check passed the planted tree")
+endif()
+foreach(fault IN LISTS faults)
+    string(FIND "${output}" "${fault}" at)
+    if(at EQUAL -1)
+        list(APPEND wrong "not named: ${fault}")
+    endif()
+endforeach()
+foreach(path IN LISTS allowed)
+    string(FIND "${output}" "${path}:" at)
+    if(NOT at EQUAL -1)
+        list(APPEND wrong "named although allowed: ${path}")
+    endif()
+endforeach()
+if(wrong)
+    list(JOIN wrong "\n  " text)
+    message(FATAL_ERROR "${text}\nThe check said: ${output}")
+endif()
