@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times the batch export on a generated corpus of about 1,000,000 camera lines in 200 files,
 # next to wc -l and cat over the same files and next to the export's file work done alone on one
 # thread (the same reads, as many bytes written, the rename over the target:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file work of an export with none of its reading rules: every camera file read in the
 // export's chunk size, a given share of its bytes written through a buffer of the export's
 // size to a temporary file beside the target, and that file renamed over the target, all on one

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Import benchmark: converts about 1,000,000 OV2 points and a speed-camera text file of
 # 1,000,000 lines with the batch command, each timed against `cat` of the same input plus
 # `wc -l` of the output, and repeats with a 10 times smaller input to show how peak memory grows.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes a program folder whose camera folder holds a corpus of camera ASCII files.
 
 The files are named so that every one classifies by the settings file written beside them,

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes an OV2 file and a speed-camera text file of N points each, for the import benchmark.
 
 usage: make_import_corpus.py OV2_PATH TXT_PATH N

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Copies the shipped program folder (SOURCE) into the build's program folder (TARGET).
 # A file that is already there is left alone: users' camera files and exports live in that tree.
 file(GLOB_RECURSE shipped RELATIVE ${SOURCE} ${SOURCE}/*)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The camera-line splitter over arbitrary lines.
 #include "FuzzSupport.h"
 

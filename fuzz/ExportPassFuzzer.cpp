@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole export pass over arbitrary camera files. The first input byte picks the layout
 // (SourceStructure 0 to 3, 0 being an unreadable settings file), the export mode, the line
 // scan and how many camera files (1 to 9) the rest is cut into; the rest is the camera file

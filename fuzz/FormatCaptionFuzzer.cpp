@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The caption markup over arbitrary texts. The first byte picks the case rule.
 #include "FuzzSupport.h"
 

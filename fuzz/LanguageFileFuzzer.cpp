@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The language-file reader over arbitrary bytes: the INI lookup, the caption object reading
 // the file from disk, and the decoding of captions for display.
 #include "FuzzSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file-name pattern matcher with arbitrary names and patterns. The input is
 // name NUL pattern; without a NUL the whole input is both.
 #include "FuzzSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The OV2 conversion over arbitrary bytes. The input is the OV2 file; its length picks the
 // layout (SourceStructure 0 to 3). A reference walk over the records says whether the
 // conversion must succeed and which coordinates each record line must carry.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings-file reader over arbitrary bytes: the reader of bytes and the reader of the
 // file on disk must agree, and a complete read leaves no list absent.
 #include "FuzzSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The speed-camera text conversion over arbitrary bytes. The first input byte picks the layout
 // (SourceStructure 0 to 3) and whether the rest is one source file or two; the rest is the
 // source bytes. Every output file must be a clean camera ASCII file of its type, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Radarquill: starts the main window, once per user.
 #include "core/AppState.h"
 #include "core/Version.h"

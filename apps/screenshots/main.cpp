@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves PNG pictures of the program's windows on a copy of the shipped program folder, once
 // per shipped language, so a reviewer can see every caption in place.
 //   radarquill-screenshots SHIPPED_FOLDER OUTPUT_FOLDER

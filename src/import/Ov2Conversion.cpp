@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "import/Ov2Conversion.h"
 
 #include "core/AppState.h"

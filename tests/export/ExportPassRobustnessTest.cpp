@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cases found by fuzzing the export pass (fuzz/ExportPassFuzzer.cpp).
 #include "export/ExportPass.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The export pass on worker threads against the pass on the caller's thread alone: the same
 // target bytes, counters, result and progress calls, however the files are sized and wherever
 // a pass fails.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cases found by fuzzing the text conversion (fuzz/TextConversionFuzzer.cpp).
 #include "import/TextConversion.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test main for window tests: one QApplication for the whole program, on the offscreen
 // platform unless the caller chose another.
 #include <QApplication>

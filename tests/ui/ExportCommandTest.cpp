@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's Export and Show Results buttons with the real export windows.
 #include "MainWindowFixture.h"
 #include "support/ResultsWindowWatcher.h"

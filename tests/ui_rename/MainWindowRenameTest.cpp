@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Rename File button of the real main window, from the click to the renamed entry.
 #include "ui/MainWindowFixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The import window's load, its status refresh, the close rule and the import run.
 #include "ui/import/frmImport.h"
 

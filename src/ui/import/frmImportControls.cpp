@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The controls of the import window: where each sits, its caption, its tab order.
 #include "ui/import/frmImport.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's load, its captions, the rules that enable buttons and move the focus,
 // and the file command handlers.
 #include "ui/main/frmMain.h"

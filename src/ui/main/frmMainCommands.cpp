@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands of the main window that open the export, results, import and rename windows.
 #include "ui/main/frmMain.h"
 

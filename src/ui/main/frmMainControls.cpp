@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The controls of the main window: where each sits, its tab order and its signals.
 #include "ui/main/frmMain.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Manual classification: selections in the six lists, the add and remove buttons, and the
 // drag and drop between the lists.
 #include "ui/main/frmMain.h"
