@@ -148,6 +148,12 @@ std::string CleanPointName(std::string_view text)
     return out;
 }
 
+namespace {
+
+const std::string kNameCutReason = "name cut to " + std::to_string(kMaxPointNameLength) + " bytes";
+
+} // namespace
+
 bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath,
                     int sourceStructure, std::int64_t* cutNames, IImportObserver* observer,
                     PassReport* report)
@@ -213,8 +219,12 @@ bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath
                 block += ", ";
                 AppendCoordinate(block, latitude, kCoordinateDivisor);
                 block += ", ";
-                if (AppendCleanPointName(block, text))
+                if (AppendCleanPointName(block, text)) {
                     ++cuts;
+                    // The camera is kept; the report says its name was shortened.
+                    if (report)
+                        report->Add(sourcePath, recordStart, kNameCutReason, text);
+                }
                 block += withDirections ? std::string_view(", 0, 0\r\n") : std::string_view("\r\n");
                 if (block.size() >= kBlock) {
                     writer.Write(block);

@@ -234,8 +234,18 @@ TEST_F(Ov2FileTest, NamesLongerThanTheReadBufferAreReadWholeAndCut)
                                                           .Point(3, 3, 3, name + '\0')
                                                           .Bytes());
     std::int64_t cuts = -1;
-    ASSERT_TRUE(ConvertOv2File(source, folder / "out.asc", 2, &cuts));
+    PassReport report;
+    ASSERT_TRUE(ConvertOv2File(source, folder / "out.asc", 2, &cuts, nullptr, &report));
     EXPECT_EQ(cuts, 2);
+    // Each cut is in the report, at its record's byte offset.
+    const std::string reason = "name cut to " + std::to_string(kMaxPointNameLength) + " bytes";
+    ASSERT_EQ(report.Totals().size(), 1u);
+    EXPECT_EQ(report.Totals()[0].first, reason);
+    EXPECT_EQ(report.Totals()[0].second, 2u);
+    const auto entries = report.Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].line, 0u);
+    EXPECT_EQ(entries[1].line, 13u + name.size() + 1u + 13u + 6u);
     EXPECT_EQ(ReadBytes(folder / "out.asc"),
               CrLfLines({kHeader2, "", "0.00001, 0.00001, \"" + kept + "\", 0, 0",
                          "0.00002, 0.00002, \"short\", 0, 0",
