@@ -62,10 +62,13 @@ bool SameIgnoringCase(std::string_view a, std::string_view b)
     return true;
 }
 
-// The first value of key in section, if any.
+// The first value of key in section, if any. A UTF-8 byte-order mark at the very start of
+// the file is no part of its first line.
 std::optional<std::string_view> Lookup(std::string_view text, std::string_view section,
                                        std::string_view key)
 {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
     bool inSection = false;
     while (!text.empty()) {
         const auto lf = text.find('\n');

@@ -64,15 +64,39 @@ std::size_t CountFields(std::string_view line)
     return fields;
 }
 
-// What the source bytes hold, read here on their own terms: lines end in LF (a CR before it,
-// or one that ends the file, is not part of the line), spaces around a line and a field do not
-// count, every comma separates, a line of 4 or 6 fields whose third field is "1" to "5" is a camera
-// of that type, the header word TYPE (any case) is passed over, any other third field is skipped.
+// What the source bytes hold, read here on their own terms: a UTF-8 byte-order mark at the
+// very start is no part of the text; lines end in LF (a CR before it, or one that ends the file,
+// is not part of the line); text from "//" on is a comment; spaces around a line and a field do
+// not count; every comma separates. A line of 4 or 6 fields is a record; one of 5, 7 or 9
+// fields is a record after its index (digits, or hexadecimal digits and dashes in braces), the
+// 9-field one without its last two fields. A record whose third field is "1" to "5" is a camera
+// of that type, the header word TYPE (any case) is passed over, any other third field is
+// skipped. A file with lines in no layout and not one camera has failed.
 struct SourceCounts
 {
     std::array<std::int64_t, 6> cameras{};
     std::int64_t skipped = 0;
+    std::int64_t failedFiles = 0;
 };
+
+bool IsIndex(std::string_view field)
+{
+    if (field.size() >= 3 && field.front() == '{' && field.back() == '}') {
+        for (const char c : field.substr(1, field.size() - 2)) {
+            const bool hex = (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
+            if (!hex && c != '-')
+                return false;
+        }
+        return true;
+    }
+    if (field.empty())
+        return false;
+    for (const char c : field) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
 
 void CountSource(std::string_view bytes, SourceCounts& counts)
 {
@@ -83,6 +107,10 @@ void CountSource(std::string_view bytes, SourceCounts& counts)
             text.remove_suffix(1);
         return text;
     };
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        bytes.remove_prefix(3);
+    std::int64_t cameras = 0;
+    std::int64_t withoutLayout = 0;
     while (!bytes.empty()) {
         const auto lf = bytes.find('\n');
         std::string_view line = bytes.substr(0, lf);
@@ -90,6 +118,7 @@ void CountSource(std::string_view bytes, SourceCounts& counts)
         // A CR that ends the file ends its last line as a CR LF would.
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
+        line = line.substr(0, line.find("//"));
         line = trim(line);
         std::vector<std::string_view> fields;
         for (std::size_t start = 0;;) {
@@ -99,22 +128,42 @@ void CountSource(std::string_view bytes, SourceCounts& counts)
                 break;
             start = comma + 1;
         }
-        if (fields.size() != 4 && fields.size() != 6)
+        std::size_t first = 0;
+        if (fields.size() == 5 || fields.size() == 7 || fields.size() == 9) {
+            first = 1;
+            fields.resize(fields.size() == 9 ? 7 : fields.size());
+        } else if (fields.size() != 4 && fields.size() != 6) {
+            if (!line.empty())
+                ++withoutLayout;
             continue;
-        const std::string_view type = trim(fields[2]);
+        }
+        const std::vector<std::string_view> record(fields.begin() + static_cast<long>(first),
+                                                   fields.end());
+        const std::string_view type = trim(record[2]);
+        const bool header = type.size() == 4 && (type[0] | 0x20) == 't' &&
+                            (type[1] | 0x20) == 'y' && (type[2] | 0x20) == 'p' &&
+                            (type[3] | 0x20) == 'e';
+        if (header)
+            continue;
+        if (first == 1 && !IsIndex(trim(fields[0]))) {
+            ++withoutLayout;
+            continue;
+        }
         // A CR left inside X, Y, DirType or Direction would split the record line in the
         // camera file: such a camera is refused, and counted as skipped.
         bool carriageReturn = false;
         for (const std::size_t f : {0u, 1u, 4u, 5u})
             carriageReturn = carriageReturn ||
-                             (f < fields.size() && fields[f].find('\r') != std::string_view::npos);
+                             (f < record.size() && record[f].find('\r') != std::string_view::npos);
         if (type.size() == 1 && type[0] >= '1' && type[0] <= '5' && !carriageReturn) {
             ++counts.cameras[static_cast<std::size_t>(type[0] - '0')];
-        } else if (type.size() != 4 || (type[0] | 0x20) != 't' || (type[1] | 0x20) != 'y' ||
-                   (type[2] | 0x20) != 'p' || (type[3] | 0x20) != 'e') {
+            ++cameras;
+        } else {
             ++counts.skipped;
         }
     }
+    if (withoutLayout > 0 && cameras == 0)
+        ++counts.failedFiles;
 }
 
 // Checks one output file; returns its number of record lines.
@@ -169,7 +218,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     conversion.ReadTextSources();
     conversion.CollectSpeeds();
     conversion.WriteTypeFiles();
-    Require(conversion.FailedFiles() == 0, "readable sources and a writable target never fail");
 
     SourceCounts counts;
     if (twoFiles) {
@@ -178,6 +226,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         CountSource(body, counts);
     }
+
+    Require(conversion.FailedFiles() == counts.failedFiles,
+            "a file fails only when no line of it is in a readable layout");
 
     std::array<std::int64_t, 6> written{};
     const auto listing = ListFolderFiles(target);
