@@ -49,11 +49,13 @@ std::vector<std::string> ExportAgain(AppState& state, const std::string& target)
     return records;
 }
 
-TEST(RoundTrip, ImportedTextClassifiesAndExportsToTheSameRecords)
+// A program folder with the shipped settings, an empty asc/ and txt/, and kExported as the
+// speed-camera text file to import; the state points at it.
+AppState ProgramWithTextToImport(test::TempFolder& program)
 {
-    test::TempFolder program;
     std::filesystem::copy_file(RQ_SOURCE_DIR "/data/Settings.ini", program / "Settings.ini");
     program.MakeFolder("asc");
+    program.MakeFolder("txt");
     std::string text = "X,Y,TYPE,SPEED,DirType,Direction\r\n";
     for (const auto& record : kExported)
         text += record + "\r\n";
@@ -63,6 +65,13 @@ TEST(RoundTrip, ImportedTextClassifiesAndExportsToTheSameRecords)
     state.programFolder = state.dataFolder = program.Path();
     state.pathSuffix = "/";
     state.settings = std::make_shared<cSettingsClass>(program.Path());
+    return state;
+}
+
+TEST(RoundTrip, ImportedTextClassifiesAndExportsToTheSameRecords)
+{
+    test::TempFolder program;
+    AppState state = ProgramWithTextToImport(program);
     ASSERT_EQ(state.settings->SourceStructure(), 2);
     NullImportObserver observer;
     ImportRun run(state, observer);
@@ -195,18 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, RoundTripLayoutTest,
 TEST_P(RoundTripLayoutTest, ExportImportExportIsByteIdentical)
 {
     test::TempFolder program;
-    std::filesystem::copy_file(RQ_SOURCE_DIR "/data/Settings.ini", program / "Settings.ini");
-    program.MakeFolder("asc");
-    program.MakeFolder("txt");
-    std::string text = "X,Y,TYPE,SPEED,DirType,Direction\r\n";
-    for (const auto& record : kExported)
-        text += record + "\r\n";
-    program.Write("import/txt/SpeedCamText.txt", text);
-
-    AppState state;
-    state.programFolder = state.dataFolder = program.Path();
-    state.pathSuffix = "/";
-    state.settings = std::make_shared<cSettingsClass>(program.Path());
+    AppState state = ProgramWithTextToImport(program);
     ExportPassOptions options;
     options.layout = GetParam();
     const auto importAndExport = [&] {
