@@ -14,12 +14,16 @@ set(RQ_LAYERS
     export 4
     import 4
     map 5
-    platform/qt 6
-    widgets 6
-    ui/common 7
-    ui 8
-    apps 9)
-set(RQ_LOGIC_TOP 5)
+    sources 5
+    edit 5
+    duplicates 5
+    devices 6
+    platform/qt 7
+    widgets 7
+    ui/common 8
+    ui 9
+    apps 10)
+set(RQ_LOGIC_TOP 6)
 
 # rq_layer_folder(PATH OUT): the layer folder of a path below src/ or apps/ (or of an include
 # written by path from src/): "platform/qt" and "ui/common" stand alone, every other window

@@ -6,12 +6,12 @@ execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${FIXTURE} -P ${CHECK}
 string(REGEX REPLACE "[ \t\r\n]+" " " output "${output}")
 
 set(faults
-    "src/widgets/Up.cpp: widgets (layer 6) includes ui/common/WindowFont.h of ui/common (layer 7)"
+    "src/widgets/Up.cpp: widgets (layer 7) includes ui/common/WindowFont.h of ui/common (layer 8)"
     "src/core/WithQt.cpp: the logic includes Qt (<QString>)"
     "src/export/Sideways.cpp: export (layer 4) includes import/ImportRun.h of import (layer 4)"
     "src/newfolder/New.cpp: the folder newfolder has no layer in cmake/Layers.cmake"
     "src/platform/Up.cpp: platform (layer 0) includes core/AppState.h of core (layer 2)"
-    "src/ui/common/UpToFamily.cpp: ui/common (layer 7) includes ui/main/frmMain.h of ui/main (layer 8)")
+    "src/ui/common/UpToFamily.cpp: ui/common (layer 8) includes ui/main/frmMain.h of ui/main (layer 9)")
 set(allowed
     src/formats/Down.cpp
     src/ui/map/Peer.cpp
