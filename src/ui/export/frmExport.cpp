@@ -142,9 +142,10 @@ void frmExport::ShowDueSteps()
         return;
     }
     const double now = double(m_clock.nsecsElapsed()) / 1e6;
-    // The bar never runs ahead of the pass, nor of one step per 200 / N ms.
-    const std::int64_t allowed =
-        std::min(m_reportedFiles, static_cast<std::int64_t>(std::floor(now / m_stepMs)));
+    // The bar never runs ahead of the pass, and each step comes at least 200 / N ms after the
+    // one before it.
+    const auto stepsSince = static_cast<std::int64_t>(std::floor((now - m_shownAtMs) / m_stepMs));
+    const std::int64_t allowed = std::min(m_reportedFiles, m_shownFiles + stepsSince);
     const std::int32_t value =
         RoundHalfEven(double(allowed) * m_progressBar.Max() / double(m_totalFiles));
     const bool last = m_passOver && allowed == m_reportedFiles;
@@ -156,9 +157,12 @@ void frmExport::ShowDueSteps()
             return;
         }
         ShowValue(value);
+        m_shownFiles = allowed;
+        m_shownAtMs = now;
     }
     if (allowed < m_reportedFiles) {
-        WakeAt(std::max(double(allowed + 1) * m_stepMs, redrawAt), now);
+        const double nextStep = m_shownAtMs + double(allowed - m_shownFiles + 1) * m_stepMs;
+        WakeAt(std::max(nextStep, redrawAt), now);
         return;
     }
     if (m_passOver)

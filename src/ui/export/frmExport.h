@@ -79,9 +79,12 @@ private:
     QElapsedTimer m_clock;
     double m_stepMs = 200.0;
     QTimer m_drawTimer;
-    // The file the pass has reached, of how many, and when the bar was last drawn (or -1).
+    // The file the pass has reached, of how many; the file the bar shows and since when; when
+    // the bar was last drawn (or -1).
     std::int64_t m_reportedFiles = 0;
     std::int64_t m_totalFiles = 0;
+    std::int64_t m_shownFiles = 0;
+    double m_shownAtMs = 0;
     double m_lastDrawnMs = -1;
     bool m_passOver = false;
     std::string m_exportFileName;
