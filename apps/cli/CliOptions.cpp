@@ -35,7 +35,9 @@ const std::vector<CliOptionSpec> kOptions = {
                                      "file's own)", kExport},
     {"report", nullptr, "FILE", "write every line passed over to FILE (tab-separated: file,\n"
                                 "line, reason, text) and its totals per reason on standard error",
-     kExport | kImport},
+     kExport | kImport | kAdd},
+    {"format", nullptr, "FORMAT", "the format of the files: auto (the default: by content, then\n"
+                                  "extension), osm, gpx, kml, geojson, csv, ov2 or txt", kAdd},
 };
 // clang-format on
 
@@ -63,6 +65,12 @@ const CommandSpec kCommands[] = {
      "Empties asc/, then converts every OV2 file of import/ov2/ or every speed-camera text file\n"
      "of import/txt/ into camera files in asc/; with FILEs, those files instead ('-' reads one\n"
      "file from standard input). Not in demonstration mode.\n"},
+    {"add", kAdd, "add [--format FORMAT] FILE...",
+     "add the cameras of OpenStreetMap, GPX, KML, GeoJSON, CSV, OV2 or text files",
+     "Reads each FILE ('-': standard input) and writes its cameras into new camera files in\n"
+     "asc/, one per type and speed, named after the type, the source and the speed so that\n"
+     "they classify themselves. Nothing already in asc/ is changed. A file that cannot be read\n"
+     "adds nothing (exit status 1); the others are still added. Not in demonstration mode.\n"},
 };
 
 QString FromBytes(const std::string& bytes)
