@@ -118,12 +118,11 @@ int RunAdd(CliContext& context)
     TerminalProgress progress(context.err, context.progress);
     InterruptGuard interrupt;
     std::stop_source stop;
-    const AddResult result = rq::RunAdd(request, stop.get_token(), [&](const AddProgress& p) {
+    const AddResult result = rq::RunAdd(request, stop.get_token(), [&](const JobProgress& p) {
         if (interrupt.Requested())
             stop.request_stop();
-        progress.Show(ProgressText("add", static_cast<std::int64_t>(p.source),
-                                   static_cast<std::int64_t>(p.sources),
-                                   static_cast<std::int64_t>(p.cameras)));
+        // Bytes in place of files: one large extract is most of an add's time.
+        progress.Show(ProgressText("add, bytes", p.done, p.total, p.found));
     });
     progress.Clear();
     const bool interrupted = result.stopped || InterruptSignals::Caught() != 0;

@@ -252,7 +252,7 @@ std::string SourceNamePart(std::string_view displayName)
 }
 
 AddResult RunAdd(const AddRequest& request, std::stop_token stop,
-                 const std::function<void(const AddProgress&)>& progress)
+                 const JobProgressCallback& progress)
 {
     AddResult result;
     std::set<std::string> taken;
@@ -264,6 +264,10 @@ AddResult RunAdd(const AddRequest& request, std::stop_token stop,
         }
     }
     Writer writer(request, taken);
+    std::int64_t totalBytes = 0;
+    for (const AddSource& source : request.sources)
+        totalBytes += static_cast<std::int64_t>(FileSize(source.path).value_or(0));
+    std::int64_t bytesBefore = 0;
     for (std::size_t i = 0; i < request.sources.size(); ++i) {
         if (stop.stop_requested()) {
             result.stopped = true;
@@ -281,25 +285,26 @@ AddResult RunAdd(const AddRequest& request, std::stop_token stop,
         read.displayName = source.displayName;
         read.classification = &classification;
         read.stop = stop;
-        const std::uint64_t camerasBefore = result.cameras;
-        read.progress = [&, i](std::uint64_t bytes) {
+        const std::int64_t before = bytesBefore;
+        const auto found = static_cast<std::int64_t>(result.cameras);
+        read.progress = [&, before, found](std::uint64_t bytes) {
             if (progress)
-                progress(AddProgress{i, request.sources.size(), bytes, camerasBefore});
+                progress(JobProgress{before + static_cast<std::int64_t>(bytes), totalBytes, found});
         };
         if (progress)
-            progress(AddProgress{i, request.sources.size(), 0, camerasBefore});
-        SourceReadResult read_ = ReadSource(out.format, read, request.settings);
-        if (read_.status == SourceReadResult::Status::Stopped) {
+            progress(JobProgress{before, totalBytes, found});
+        SourceReadResult got = ReadSource(out.format, read, request.settings);
+        if (got.status == SourceReadResult::Status::Stopped) {
             result.stopped = true;
             break;
         }
-        result.passedOver.Append(read_.passedOver);
-        if (read_.status == SourceReadResult::Status::Failed) {
-            out.error = read_.error;
-        } else if (writer.WriteSource(read_.cameras, SourceNamePart(source.displayName), out)) {
+        result.passedOver.Append(got.passedOver);
+        if (got.status == SourceReadResult::Status::Failed) {
+            out.error = got.error;
+        } else if (writer.WriteSource(got.cameras, SourceNamePart(source.displayName), out)) {
             out.added = true;
-            out.cameras = read_.cameras.size();
-            for (const CameraRecord& c : read_.cameras)
+            out.cameras = got.cameras.size();
+            for (const CameraRecord& c : got.cameras)
                 ++out.perType[static_cast<std::size_t>(std::clamp(c.type, 0, 5))];
             result.cameras += out.cameras;
         }
@@ -308,7 +313,10 @@ AddResult RunAdd(const AddRequest& request, std::stop_token stop,
             result.passedOver.Add(source.displayName, 0, out.error, {});
         }
         result.sources.push_back(std::move(out));
+        bytesBefore += static_cast<std::int64_t>(FileSize(source.path).value_or(0));
     }
+    if (progress && !result.stopped)
+        progress(JobProgress{totalBytes, totalBytes, static_cast<std::int64_t>(result.cameras)});
     return result;
 }
 

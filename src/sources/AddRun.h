@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/Job.h"
 #include "core/PassReport.h"
 #include "formats/CameraRecord.h"
 #include "settings/cSettingsClass.h"
@@ -33,14 +34,6 @@ struct AddRequest
     std::string targetFolder;
     std::shared_ptr<const cSettingsClass> settings;
     std::vector<AddSource> sources;
-};
-
-struct AddProgress
-{
-    std::size_t source = 0; // the one being read, from 0
-    std::size_t sources = 0;
-    std::uint64_t bytesRead = 0; // of that source
-    std::uint64_t cameras = 0;   // added so far, all sources
 };
 
 // A camera file an add wrote.
@@ -76,9 +69,10 @@ struct AddResult
 };
 
 // The add job: runs on any thread, sees a stop between sources and inside a read (the source
-// being read then adds nothing), reports progress through the callback.
+// being read then adds nothing). Progress counts the bytes read of all the sources' bytes,
+// and the cameras added so far.
 AddResult RunAdd(const AddRequest& request, std::stop_token stop,
-                 const std::function<void(const AddProgress&)>& progress = {});
+                 const JobProgressCallback& progress = {});
 
 // The coordinate as camera files get it: six decimals, "." as decimal point.
 std::string FormatSourceCoordinate(double degrees);
