@@ -76,30 +76,6 @@ std::string CleanName(std::string_view name)
     return collapsed;
 }
 
-SourceReadResult ReadSource(SourceFormat format, const SourceReadRequest& request,
-                            const std::shared_ptr<const cSettingsClass>& settings)
-{
-    switch (format) {
-    case SourceFormat::Osm:
-        return ReadOsmFile(request);
-    case SourceFormat::Gpx:
-        return ReadGpxFile(request);
-    case SourceFormat::Kml:
-        return ReadKmlFile(request);
-    case SourceFormat::GeoJson:
-        return ReadGeoJsonFile(request);
-    case SourceFormat::Csv:
-        return ReadCsvFile(request);
-    case SourceFormat::Ov2:
-        return ReadOv2File(request);
-    case SourceFormat::Txt:
-        return ReadTxtFile(request, settings);
-    case SourceFormat::Auto:
-        break;
-    }
-    return SourceReadResult::Failure("format not recognised");
-}
-
 class Writer
 {
 public:
@@ -212,6 +188,30 @@ private:
 
 } // namespace
 
+SourceReadResult ReadCameraSource(SourceFormat format, const SourceReadRequest& request,
+                                  const std::shared_ptr<const cSettingsClass>& settings)
+{
+    switch (format) {
+    case SourceFormat::Osm:
+        return ReadOsmFile(request);
+    case SourceFormat::Gpx:
+        return ReadGpxFile(request);
+    case SourceFormat::Kml:
+        return ReadKmlFile(request);
+    case SourceFormat::GeoJson:
+        return ReadGeoJsonFile(request);
+    case SourceFormat::Csv:
+        return ReadCsvFile(request);
+    case SourceFormat::Ov2:
+        return ReadOv2File(request);
+    case SourceFormat::Txt:
+        return ReadTxtFile(request, settings);
+    case SourceFormat::Auto:
+        break;
+    }
+    return SourceReadResult::Failure("format not recognised");
+}
+
 std::string FormatSourceCoordinate(double degrees)
 {
     const auto millionths = static_cast<std::int64_t>(std::llround(degrees * 1e6));
@@ -293,7 +293,7 @@ AddResult RunAdd(const AddRequest& request, std::stop_token stop,
         };
         if (progress)
             progress(JobProgress{before, totalBytes, found});
-        SourceReadResult got = ReadSource(out.format, read, request.settings);
+        SourceReadResult got = ReadCameraSource(out.format, read, request.settings);
         if (got.status == SourceReadResult::Status::Stopped) {
             result.stopped = true;
             break;

@@ -6,6 +6,7 @@
 #include "formats/CameraRecord.h"
 #include "settings/cSettingsClass.h"
 #include "sources/SourceFormat.h"
+#include "sources/SourceRead.h"
 
 #include <array>
 #include <cstdint>
@@ -73,6 +74,10 @@ struct AddResult
 // and the cameras added so far.
 AddResult RunAdd(const AddRequest& request, std::stop_token stop,
                  const JobProgressCallback& progress = {});
+
+// Reads one source by its format's reader (Auto: refused as not recognised).
+SourceReadResult ReadCameraSource(SourceFormat format, const SourceReadRequest& request,
+                                  const std::shared_ptr<const cSettingsClass>& settings);
 
 // The coordinate as camera files get it: six decimals, "." as decimal point.
 std::string FormatSourceCoordinate(double degrees);

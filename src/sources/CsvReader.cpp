@@ -7,6 +7,7 @@
 #include "platform/TextFile.h"
 #include "sources/SourceClassification.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -70,6 +71,14 @@ std::string NameBytes(std::string_view field)
             return IsValidUtf8(field) ? Utf8ToWindows1252(field) : std::string(field);
     }
     return std::string(field);
+}
+
+// Lists separated by ";" mostly come from places that write a decimal comma.
+std::optional<double> ParseCoordinate(std::string text, char sep)
+{
+    if (sep == ';')
+        std::replace(text.begin(), text.end(), ',', '.');
+    return ParseSourceNumber(text);
 }
 
 } // namespace
@@ -172,8 +181,8 @@ SourceReadResult ReadCsvFile(const SourceReadRequest& request)
         double lat = 0;
         bool readable = false;
         if (lonText && latText) {
-            const auto x = ParseSourceNumber(*lonText);
-            const auto y = ParseSourceNumber(*latText);
+            const auto x = ParseCoordinate(*lonText, sep);
+            const auto y = ParseCoordinate(*latText, sep);
             readable = x && y;
             lon = x.value_or(0.0);
             lat = y.value_or(0.0);

@@ -105,7 +105,19 @@ private:
             return;
         }
         // "lon,lat[,alt]" with blanks allowed around; only the first tuple counts.
-        std::string_view text = *m_mark.coordinates;
+        // Blanks around a tuple's commas are not KML, but some tools write them.
+        std::string joined;
+        for (char c : *m_mark.coordinates) {
+            const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+            if (blank && !joined.empty() && joined.back() == ',')
+                continue;
+            if (c == ',')
+                while (!joined.empty() && (joined.back() == ' ' || joined.back() == '\t' ||
+                                           joined.back() == '\r' || joined.back() == '\n'))
+                    joined.pop_back();
+            joined += c;
+        }
+        std::string_view text = joined;
         const std::size_t first = text.find_first_not_of(" \t\r\n");
         text = first == std::string_view::npos ? std::string_view() : text.substr(first);
         text = text.substr(0, text.find_first_of(" \t\r\n"));

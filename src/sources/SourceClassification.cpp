@@ -89,7 +89,7 @@ int SourceClassification::SpeedFromName(std::string_view name, std::string& name
         }
     }
     // A number of at most three digits at the end, after a unit is cut off; a longer run of
-    // digits is a road or a place number, no speed.
+    // digits is a road or a place number, no speed, and so is one right after a letter.
     const ItemList& units =
         m_settings->UnitSearchPatterns() ? *m_settings->UnitSearchPatterns() : ItemList{};
     const std::string withoutUnit = StripUnitSuffix(TrimBlanks(name), units);
@@ -97,7 +97,11 @@ int SourceClassification::SpeedFromName(std::string_view name, std::string& name
     std::size_t digits = 0;
     while (digits < rest.size() && IsDigit(rest[rest.size() - 1 - digits]))
         ++digits;
-    if (digits == 0 || digits > 3)
+    // "A1", "N7": a road's number, no speed.
+    const bool afterLetter = digits < rest.size() &&
+                             AsciiLower(rest[rest.size() - 1 - digits]) >= 'a' &&
+                             AsciiLower(rest[rest.size() - 1 - digits]) <= 'z';
+    if (digits == 0 || digits > 3 || afterLetter)
         return 0;
     int speed = 0;
     for (char c : rest.substr(rest.size() - digits))

@@ -71,8 +71,7 @@ const char* SourceFormatName(SourceFormat format)
 SourceFormat DetectSourceFormat(std::string_view firstBytes, std::string_view fileName)
 {
     // An OSM PBF file starts with the length of its first block header, then "OSMHeader".
-    if (firstBytes.size() >= 16 &&
-        firstBytes.substr(0, 32).find("OSMHeader") != std::string_view::npos)
+    if (firstBytes.substr(0, 32).find("OSMHeader") != std::string_view::npos)
         return SourceFormat::Osm;
     std::string_view text = WithoutByteOrderMark(firstBytes);
     const std::size_t first = text.find_first_not_of(" \t\r\n");

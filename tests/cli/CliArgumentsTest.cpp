@@ -62,6 +62,13 @@ const CommandLineCase kCases[] = {
      "radarquill-cli: import is not available in demonstration mode (use --normal)"},
     {"ImportUnreadableFile", {"import", "txt", "<P>/missing.txt"}, 1,
      "radarquill-cli: cannot read <P>/missing.txt; nothing was imported"},
+    {"AddWithoutFiles", {"add"}, 2, "radarquill-cli: add takes the files to add ('-': standard input)"},
+    {"AddUnknownFormat", {"add", "--format", "shp", "a.shp"}, 2,
+     "radarquill-cli: unknown format 'shp' (auto, osm, gpx, kml, geojson, csv, ov2, txt)"},
+    {"AddInDemonstrationMode", {"--demo", "add", "a.gpx"}, 2,
+     "radarquill-cli: add is not available in demonstration mode (use --normal)"},
+    {"FormatIsForAddOnly", {"import", "txt", "--format", "csv"}, 2,
+     "radarquill-cli: import does not take the option '--format'"},
     {"MissingProgramFolder", {"--program-folder=<P>/missing", "classify"}, 1,
      "radarquill-cli: the program folder <P>/missing does not exist"},
     {"MissingCameraFolder", {"--demo", "classify"}, 1,
@@ -129,6 +136,8 @@ TEST(CliArguments, HelpDescribesTheCommandItFollows)
     EXPECT_EQ(
         help({"import", "--help"}).rfind("usage: radarquill-cli [OPTION...] import ov2|txt", 0),
         0u);
+    EXPECT_EQ(help({"add", "--help"}).rfind("usage: radarquill-cli [OPTION...] add [--format", 0),
+              0u);
     EXPECT_EQ(help({"--version"}).rfind("radarquill-cli ", 0), 0u);
 }
 
