@@ -14,8 +14,9 @@ enum CliCommand : unsigned {
     kClassify = 1u << 0,
     kExport = 1u << 1,
     kImport = 1u << 2,
-    kAdd = 1u << 3,
-    kEveryCommand = kClassify | kExport | kImport | kAdd,
+    kEdit = 1u << 3,
+    kAdd = 1u << 4,
+    kEveryCommand = kClassify | kExport | kImport | kEdit | kAdd,
 };
 
 // One option of the batch command. Adding an option is one row of the table in

@@ -58,7 +58,8 @@ _radarquill_cli()
         --quiet -q"
     local export_options="--replace --save-as --append --results-file --no-results-file --layout
         --report"
-    local import_options="--report"
+    local import_options="--report --no-trash"
+    local edit_options="--add --delete --move"
     local add_options="--format --report"
 
     case $prev in
@@ -87,6 +88,10 @@ _radarquill_cli()
             COMPREPLY=($(compgen -W "auto osm gpx kml geojson csv ov2 txt" -- "$cur"))
             return
             ;;
+        --add | --delete | --move)
+            # A place and a name, or a line number: nothing to offer.
+            return
+            ;;
     esac
     if [[ $cur == --language=* ]]; then
         _radarquill_cli_matching --language= "${cur#--language=}" < <(_radarquill_cli_languages)
@@ -99,7 +104,7 @@ _radarquill_cli()
         word=${COMP_WORDS[i]}
         case $word in
             --program-folder | --language | --json | --save-as | --append | --report | --layout | \
-                --format)
+                --add | --delete | --move | --format)
                 ((i++))
                 [[ ${COMP_WORDS[i]} == = ]] && ((i++))
                 ;;
@@ -118,15 +123,19 @@ _radarquill_cli()
         local options=$global
         [[ $command == export ]] && options+=" $export_options"
         [[ $command == import ]] && options+=" $import_options"
+        [[ $command == edit ]] && options+=" $edit_options"
         [[ $command == add ]] && options+=" $add_options"
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
         return
     fi
     case $command in
-        "") COMPREPLY=($(compgen -W "classify export import add" -- "$cur")) ;;
+        "") COMPREPLY=($(compgen -W "classify export import edit add" -- "$cur")) ;;
         add)
             COMPREPLY=($(compgen -f -- "$cur"))
             [[ $cur == "" || $cur == - ]] && COMPREPLY+=(-)
+            ;;
+        edit)
+            [[ -z $kind ]] && COMPREPLY=($(compgen -f -- "$cur"))
             ;;
         import)
             if [[ -z $kind ]]; then
