@@ -5,6 +5,7 @@
 #include "CliOptions.h"
 
 #include "core/AppState.h"
+#include "devices/DeviceFormat.h"
 #include "localisation/cNamesClass.h"
 #include "platform/IUserSettingsStore.h"
 
@@ -59,6 +60,16 @@ int RunExport(CliContext& context);
 int RunImport(CliContext& context);
 int RunEdit(CliContext& context);
 int RunAdd(CliContext& context);
+
+// An export in a device format: the parsed options, after the work list was built.
+struct DeviceExportCommand
+{
+    DeviceFormat format = DeviceFormat::Gpx;
+    std::string target; // "-": standard output
+    bool append = false;
+    std::optional<bool> resultsFile;
+};
+int RunDeviceExportCommand(CliContext& context, const DeviceExportCommand& command);
 
 // Lists the camera folder and classifies it with every Auto on, as Classify Files does.
 void ListAndClassify(CliContext& context);

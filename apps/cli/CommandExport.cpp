@@ -32,6 +32,8 @@ struct ExportOptions
     std::string file;
     std::optional<bool> resultsFile;
     std::optional<ExportLayout> layout;
+    // Nothing for igo, the speed-camera text file.
+    std::optional<DeviceFormat> device;
 };
 
 // Nullopt after a usage error, which it has reported.
@@ -71,6 +73,33 @@ std::optional<ExportOptions> ParseOptions(CliContext& context)
             options.layout = ExportLayout::Idx;
         } else {
             UsageError(context.err, "--layout takes plain or idx, not '" + *layout + "'");
+            return std::nullopt;
+        }
+    }
+    if (const auto format = arguments.Value("format");
+        format && !EqualsIgnoringCase(*format, "igo")) {
+        options.device = DeviceFormatNamed(*format);
+        if (!options.device) {
+            UsageError(context.err, "--format takes igo, ov2, garmin-csv, gpi, sygic, gpx, kml or "
+                                    "geojson, not '" +
+                                        *format + "'");
+            return std::nullopt;
+        }
+        const DeviceFormatInfo& info = InfoOf(*options.device);
+        const std::string name(info.name);
+        std::string fault;
+        if (options.layout)
+            fault = "--layout is for --format igo only";
+        else if (options.mode == kReplaceFile)
+            fault =
+                "--format " + name + " needs --save-as " + (info.folderTarget ? "FOLDER" : "FILE");
+        else if (options.mode == kAppendToFile && !info.appends)
+            fault = "--format " + name + " cannot --append; use --save-as";
+        else if (options.file == "-" &&
+                 (!info.text || info.folderTarget || options.mode == kAppendToFile))
+            fault = "--format " + name + " cannot write to standard output";
+        if (!fault.empty()) {
+            UsageError(context.err, fault);
             return std::nullopt;
         }
     }
@@ -143,6 +172,10 @@ int RunExport(CliContext& context)
         return Fail(context, "no classified camera file to export in " + CameraFolder(state));
 
     state.exportMode = options->mode;
+    if (options->device)
+        return RunDeviceExportCommand(context,
+                                      {*options->device, options->file,
+                                       options->mode == kAppendToFile, options->resultsFile});
     std::string target = options->mode == kReplaceFile ? SpeedCameraTextFile(state) : options->file;
     if (options->mode == kAppendToFile && !IsSpeedCameraTextFile(target))
         return Fail(context, kInvalidAppendTarget);
