@@ -73,7 +73,7 @@ void frmImport::ConnectHandlers()
     connect(m_buttonFinish, &QPushButton::clicked, this, &QWidget::close);
     connect(m_buttonDetails, &QPushButton::clicked, this, [this] {
         if (m_run)
-            ShowPassReport(m_run->Report(), m_names, this);
+            ShowPassReport(m_run->Report(), m_names, this, m_state.programFolder);
     });
 }
 
