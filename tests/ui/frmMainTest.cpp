@@ -405,5 +405,24 @@ TEST_F(MainWindow, RenameFileSendsTheFocusToMainList)
     EXPECT_EQ(FocusName(), QStringLiteral("MainList"));
 }
 
+// F2 renames by the button's rule: exactly one unclassified file selected, from any list.
+TEST_F(MainWindow, F2RenamesTheOneSelectedUnclassifiedFile)
+{
+    AddDemoCameraFiles({"A.asc", "B.asc", "Fixed_C.asc"});
+    auto& window = OpenAs<ScriptedMainWindow>();
+    ClickRow(0, 1);
+    QTest::keyClick(window.MainList(), Qt::Key_F2);
+    EXPECT_EQ(window.renames, 1);
+    EXPECT_EQ(FocusName(), QStringLiteral("MainList"));
+    ClickRow(0, 0);
+    ClickRow(0, 1, Qt::ControlModifier);
+    QTest::keyClick(window.MainList(), Qt::Key_F2);
+    EXPECT_EQ(window.renames, 1) << "two selected";
+    Click("ButtonClassifyFiles");
+    ClickRow(1, 0);
+    QTest::keyClick(window.List(1), Qt::Key_F2);
+    EXPECT_EQ(window.renames, 1) << "a type list's file";
+}
+
 } // namespace
 } // namespace rq::test
