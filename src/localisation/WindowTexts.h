@@ -37,6 +37,14 @@ inline constexpr WindowText kListFiles{"LabelListFiles", "%1 files"};
 inline constexpr WindowText kListOneFile{"LabelListOneFile", "1 file"};
 inline constexpr WindowText kListSelected{"LabelListSelected", "%1 selected"};
 inline constexpr WindowText kListOneSelected{"LabelListOneSelected", "1 selected"};
+// What an import did, in a sentence under the buttons: "3 of 4 files read; 1 could not be
+// read - see Details...".
+inline constexpr WindowText kImportFilesRead{"MessageImportFilesRead", "%1 of %2 files read"};
+inline constexpr WindowText kImportFilesFailed{"MessageImportFilesFailed", "%1 could not be read"};
+inline constexpr WindowText kImportLinesPassedOver{"MessageImportLinesPassedOver", "lines passed over: %1"};
+inline constexpr WindowText kImportSeeDetails{"MessageImportSeeDetails", "see Details"};
+inline constexpr WindowText kImportStopped{"MessageImportStopped", "The import was stopped; the files written so far stay."};
+inline constexpr WindowText kImportNotEmptied{"MessageImportNotEmptied", "Nothing was imported: the camera folder could not be emptied."};
 // A refused rename.
 inline constexpr WindowText kRenameNameTaken{"MessageRenameNameTaken", "A camera file of this name already exists."};
 inline constexpr WindowText kRenameInvalidCharacter{"MessageRenameInvalidCharacter", "A name may not contain any of these characters:"};
@@ -63,6 +71,8 @@ inline constexpr std::array kAll = {
     kToolTipPictureDelete, kToolTipPictureNoDelete, kToolTipPictureFinished,
     kToolTipPictureIncomplete, kCountOf, kProgressName, kReportNotSaved, kFilterTextFile,
     kFilterTsvFile, kReportByte, kListFiles, kListOneFile, kListSelected, kListOneSelected,
+    kImportFilesRead, kImportFilesFailed, kImportLinesPassedOver,
+    kImportSeeDetails, kImportStopped, kImportNotEmptied,
 };
 // clang-format on
 } // namespace text
