@@ -176,6 +176,8 @@ int RunExport(CliContext& context)
         return RunDeviceExportCommand(context,
                                       {*options->device, options->file,
                                        options->mode == kAppendToFile, options->resultsFile});
+    if (options->mode == kReplaceFile)
+        CreateSpeedCameraTextFolder(state);
     std::string target = options->mode == kReplaceFile ? SpeedCameraTextFile(state) : options->file;
     if (options->mode == kAppendToFile && !IsSpeedCameraTextFile(target))
         return Fail(context, kInvalidAppendTarget);
