@@ -199,10 +199,14 @@ TEST_F(MainWindowLayout, FurtherCommandsJoinTheRowUnderTheTypeLists)
     second->setObjectName(QStringLiteral("ButtonDuplicates"));
     window.AddCommandButton(first);
     window.AddCommandButton(second);
-    EXPECT_EQ(first->geometry(), QRect(10, 536, 119, 25));
-    EXPECT_EQ(second->geometry(), QRect(136, 536, 119, 25));
+    // Export For Device... is the row's first.
+    QAbstractButton* device = Button("ButtonExportForDevice");
+    EXPECT_EQ(device->geometry(), QRect(10, 536, 119, 25));
+    EXPECT_EQ(first->geometry(), QRect(136, 536, 119, 25));
+    EXPECT_EQ(second->geometry(), QRect(262, 536, 119, 25));
     EXPECT_TRUE(first->isVisible());
-    EXPECT_EQ(Button("ButtonShowResults")->nextInFocusChain(), first);
+    EXPECT_EQ(Button("ButtonShowResults")->nextInFocusChain(), device);
+    EXPECT_EQ(device->nextInFocusChain(), first);
     EXPECT_EQ(first->nextInFocusChain(), second);
     EXPECT_EQ(second->nextInFocusChain(), Button("ButtonExitApplication"));
     window.resize(994, 768);
