@@ -147,6 +147,15 @@ void TileFetcher::OnFinished(QNetworkReply* reply)
     QImage image;
     if (reply->error() == QNetworkReply::NoError && (status == 200 || status == 0))
         image.loadFromData(reply->readAll());
+    if (image.isNull()) {
+        QString why = reply->errorString();
+        if (status != 0 && status != 200)
+            why = QStringLiteral("HTTP ") + QString::number(status) + QLatin1Char(' ') +
+                  reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        else if (reply->error() == QNetworkReply::NoError)
+            why = QStringLiteral("not a picture");
+        emit TileFailed(why.trimmed());
+    }
     if (image.isNull() && status == 0) {
         // No answer at all: the tile may come later, but after a few of these in a row the
         // server is not asked again for a while.
