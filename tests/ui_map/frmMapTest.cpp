@@ -187,8 +187,8 @@ TEST_F(MapWindowTest, NoTileServerAsksForNothing)
 TEST_F(MapWindowTest, TileRepliesAreBounded)
 {
     // A good tile with bytes after its end, which a decoder passes over: only the cap refuses it.
-    const QByteArray big = test::LocalTileServer::Png(256, 256) +
-                           QByteArray(int(TileFetcher::kMostReplyBytes), '\0');
+    const QByteArray big =
+        test::LocalTileServer::Png(256, 256) + QByteArray(int(TileFetcher::kMostReplyBytes), '\0');
     server.AnswerBody(QStringLiteral("/1/0/0.png"), big);
     server.AnswerBody(QStringLiteral("/1/0/1.png"), big, false);
     server.AnswerBody(QStringLiteral("/1/1/0.png"), test::LocalTileServer::Png(513, 256));
