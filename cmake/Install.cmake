@@ -101,6 +101,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(TARGET radarquill)
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 endif()
+# Only the GPI format of the device export runs GPSBabel; without it that format is greyed.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gpsbabel")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Radarquill lists camera files (.asc), sorts them into five camera types
