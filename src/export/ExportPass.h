@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace rq {
 
@@ -34,6 +35,18 @@ struct ExportPassResult
     bool Succeeded() const { return failure == Failure::None; }
 };
 
+// A camera line the export leaves out although it would write it (a duplicate of another
+// camera): its file by its place in the work list, its line number (1 for the first), and the
+// reason noted in the report of lines passed over, where it is totalled under
+// kLeftOutReasonKind. A line that the export would not write after all is exported as usual.
+struct ExportLeftOutLine
+{
+    std::size_t file = 0;
+    std::uint64_t line = 0;
+    std::string reason;
+};
+inline constexpr const char* kLeftOutReasonKind = "duplicate";
+
 // How many worker threads parse the camera files (the caller's thread writes the target), and
 // when to stop early.
 struct ExportPassOptions
@@ -48,6 +61,9 @@ struct ExportPassOptions
     std::optional<ExportLayout> layout;
     // Asked between blocks of lines and between files; true ends the pass as a failure.
     std::function<bool()> interrupted;
+    // Lines to leave out, ordered by file and line, counted in camerasLeftOut; without any
+    // the pass is the plain export.
+    const std::vector<ExportLeftOutLine>* leaveOut = nullptr;
 };
 
 // Exports every camera of state.exportWorkList into target: a new file (header first) in the
