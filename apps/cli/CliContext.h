@@ -57,6 +57,7 @@ int Fail(CliContext& context, std::string_view reason);
 int RunClassify(CliContext& context);
 int RunExport(CliContext& context);
 int RunImport(CliContext& context);
+int RunEdit(CliContext& context);
 
 // Lists the camera folder and classifies it with every Auto on, as Classify Files does.
 void ListAndClassify(CliContext& context);

@@ -36,6 +36,10 @@ const std::vector<CliOptionSpec> kOptions = {
     {"report", nullptr, "FILE", "write every line passed over to FILE (tab-separated: file,\n"
                                 "line, reason, text) and its totals per reason on standard error",
      kExport | kImport},
+    {"add", nullptr, "LON,LAT,NAME[,DIRTYPE,DIRECTION]", "add a camera at the end of FILE (created when\n"
+                                                       "missing)", kEdit},
+    {"delete", nullptr, "LINE", "delete the camera of line LINE (from 1)", kEdit},
+    {"move", nullptr, "LINE", "move the camera of line LINE to LON,LAT, given after FILE", kEdit},
 };
 // clang-format on
 
@@ -63,6 +67,14 @@ const CommandSpec kCommands[] = {
      "Empties asc/, then converts every OV2 file of import/ov2/ or every speed-camera text file\n"
      "of import/txt/ into camera files in asc/; with FILEs, those files instead ('-' reads one\n"
      "file from standard input). Not in demonstration mode.\n"},
+    {"edit", kEdit,
+     "edit FILE --add LON,LAT,NAME[,DIRTYPE,DIRECTION] | --delete LINE | --move LINE LON,LAT",
+     "add, delete or move one camera of a camera file",
+     "Adds a camera at the end of the camera file FILE, deletes the camera of one line, or\n"
+     "moves it to another place, and writes the file back through the safe writer with every\n"
+     "other byte as it was. Coordinates are written with six decimals, the name in quotes, in\n"
+     "the layout of SourceStructure. A line that holds no camera is refused (exit status 1)\n"
+     "and the file left as it was. Not in demonstration mode.\n"},
 };
 
 QString FromBytes(const std::string& bytes)
@@ -260,8 +272,12 @@ std::string CliHelpText(CliCommand command)
     text += "usage: radarquill-cli [OPTION...] COMMAND [ARGUMENT...]\n\ncommands:\n";
     for (const CommandSpec& row : kCommands) {
         std::string line = "  ";
-        line +=
-            std::string_view(row.synopsis).substr(0, std::string_view(row.synopsis).find(" [--"));
+        // The name and its operands, without the options: "export", "edit FILE".
+        const std::string_view synopsis = row.synopsis;
+        std::size_t cut = synopsis.find(" [--");
+        if (cut == std::string_view::npos)
+            cut = synopsis.find(" --");
+        line += synopsis.substr(0, cut);
         line.resize(std::max(line.size() + 2, std::size_t{28}), ' ');
         text += line + row.summary + "\n";
     }

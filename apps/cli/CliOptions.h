@@ -14,7 +14,8 @@ enum CliCommand : unsigned {
     kClassify = 1u << 0,
     kExport = 1u << 1,
     kImport = 1u << 2,
-    kEveryCommand = kClassify | kExport | kImport,
+    kEdit = 1u << 3,
+    kEveryCommand = kClassify | kExport | kImport | kEdit,
 };
 
 // One option of the batch command. Adding an option is one row of the table in

@@ -59,6 +59,7 @@ _radarquill_cli()
     local export_options="--replace --save-as --append --results-file --no-results-file --layout
         --report"
     local import_options="--report"
+    local edit_options="--add --delete --move"
 
     case $prev in
         --program-folder)
@@ -82,6 +83,10 @@ _radarquill_cli()
             COMPREPLY=($(compgen -W "plain idx" -- "$cur"))
             return
             ;;
+        --add | --delete | --move)
+            # A place and a name, or a line number: nothing to offer.
+            return
+            ;;
     esac
     if [[ $cur == --language=* ]]; then
         _radarquill_cli_matching --language= "${cur#--language=}" < <(_radarquill_cli_languages)
@@ -93,7 +98,8 @@ _radarquill_cli()
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         case $word in
-            --program-folder | --language | --json | --save-as | --append | --report | --layout)
+            --program-folder | --language | --json | --save-as | --append | --report | --layout | \
+                --add | --delete | --move)
                 ((i++))
                 [[ ${COMP_WORDS[i]} == = ]] && ((i++))
                 ;;
@@ -112,11 +118,15 @@ _radarquill_cli()
         local options=$global
         [[ $command == export ]] && options+=" $export_options"
         [[ $command == import ]] && options+=" $import_options"
+        [[ $command == edit ]] && options+=" $edit_options"
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
         return
     fi
     case $command in
-        "") COMPREPLY=($(compgen -W "classify export import" -- "$cur")) ;;
+        "") COMPREPLY=($(compgen -W "classify export import edit" -- "$cur")) ;;
+        edit)
+            [[ -z $kind ]] && COMPREPLY=($(compgen -f -- "$cur"))
+            ;;
         import)
             if [[ -z $kind ]]; then
                 COMPREPLY=($(compgen -W "ov2 txt" -- "$cur"))

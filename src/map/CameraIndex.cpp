@@ -73,19 +73,26 @@ std::uint64_t CameraIndex::Interleave(std::uint32_t x, std::uint32_t y)
 
 CameraIndex::CameraIndex(const std::vector<MapCamera>& cameras)
 {
-    const std::size_t n = cameras.size();
-    m_keys.resize(n);
-    m_order.resize(n);
+    m_keys.resize(cameras.size());
+    m_order.resize(cameras.size());
     m_minX = m_minY = std::numeric_limits<std::uint32_t>::max();
-    for (std::size_t i = 0; i < n; ++i) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < cameras.size(); ++i) {
         const MapCamera& c = cameras[i];
-        m_keys[i] = Interleave(c.x, c.y);
-        m_order[i] = static_cast<std::uint32_t>(i);
+        // A camera deleted in the editor keeps its number (an undo brings it back) but is
+        // not on the map.
+        if ((c.flags & MapCamera::kRemoved) != 0)
+            continue;
+        m_keys[n] = Interleave(c.x, c.y);
+        m_order[n] = static_cast<std::uint32_t>(i);
         m_minX = std::min(m_minX, c.x);
         m_minY = std::min(m_minY, c.y);
         m_maxX = std::max(m_maxX, c.x);
         m_maxY = std::max(m_maxY, c.y);
+        ++n;
     }
+    m_keys.resize(n);
+    m_order.resize(n);
     static_assert(2 * (kBits - kDeepestLevel) == kSortedFrom);
     RadixSort(m_keys, m_order);
     // The sums from the sorted keys themselves: read in order, where the cameras would be

@@ -66,28 +66,49 @@ void MapCameraSet::PutText(std::string_view text)
     m_texts.append(text.data(), size);
 }
 
-bool MapCameraSet::Add(std::uint32_t file, std::uint32_t line, int type, double lon, double lat,
-                       const MapCameraText& text, bool skipped)
+bool MapCameraSet::SetPlace(MapCamera& camera, double lon, double lat)
 {
     if (!std::isfinite(lon) || !std::isfinite(lat) || std::fabs(lon) > 180.0 ||
         std::fabs(lat) > 90.0)
         return false;
     const WorldPoint world = ToWorld(lon, lat);
-    MapCamera camera;
     camera.x = ToUnits(world.x);
     camera.y = ToUnits(world.y);
+    return true;
+}
+
+void MapCameraSet::SetDirection(MapCamera& camera, std::string_view dirType,
+                                std::string_view direction)
+{
+    camera.flags &= static_cast<std::uint8_t>(~MapCamera::kHasDirection);
+    camera.direction = 0.0f;
+    if (dirType != "0" && ReadLeadingNumber(dirType) != 0.0) {
+        camera.flags |= MapCamera::kHasDirection;
+        const double degrees = std::fmod(ReadLeadingNumber(direction), 360.0);
+        camera.direction = static_cast<float>(degrees < 0.0 ? degrees + 360.0 : degrees);
+    }
+}
+
+std::uint64_t MapCameraSet::StoreTexts(const MapCameraText& text)
+{
+    const std::uint64_t at = m_texts.size();
+    for (std::string_view t : {text.x, text.y, text.name, text.dirType, text.direction})
+        PutText(t);
+    return at;
+}
+
+bool MapCameraSet::Add(std::uint32_t file, std::uint32_t line, int type, double lon, double lat,
+                       const MapCameraText& text, bool skipped)
+{
+    MapCamera camera;
+    if (!SetPlace(camera, lon, lat))
+        return false;
     camera.file = file;
     camera.line = line;
     camera.type = static_cast<std::uint8_t>(std::clamp(type, 0, 5));
     camera.flags = skipped ? MapCamera::kSkipped : 0;
-    if (text.dirType != "0" && ReadLeadingNumber(text.dirType) != 0.0) {
-        camera.flags |= MapCamera::kHasDirection;
-        const double degrees = std::fmod(ReadLeadingNumber(text.direction), 360.0);
-        camera.direction = static_cast<float>(degrees < 0.0 ? degrees + 360.0 : degrees);
-    }
-    camera.text = m_texts.size();
-    for (std::string_view t : {text.x, text.y, text.name, text.dirType, text.direction})
-        PutText(t);
+    SetDirection(camera, text.dirType, text.direction);
+    camera.text = StoreTexts(text);
     m_cameras.push_back(camera);
     return true;
 }

@@ -29,6 +29,7 @@ struct MapCamera
 {
     static constexpr std::uint8_t kHasDirection = 1; // DirType other than 0: an arrow
     static constexpr std::uint8_t kSkipped = 2;      // a line the export passed over
+    static constexpr std::uint8_t kRemoved = 4;      // deleted in the editor: not drawn
     static constexpr double kUnits = 2147483648.0;   // 2^31
 
     std::uint32_t x = 0;
@@ -74,6 +75,15 @@ public:
     const File& FileOf(const MapCamera& camera) const { return m_files[camera.file]; }
     const std::vector<File>& Files() const { return m_files; }
     MapCameraText TextOf(const MapCamera& camera) const;
+    // For the editor: a camera to change in place (an undo puts its old fields back, texts
+    // included, as the store only ever grows), its texts stored anew, its place and arrow set.
+    MapCamera& CameraAt(std::size_t i) { return m_cameras[i]; }
+    File& FileAt(std::size_t i) { return m_files[i]; }
+    std::uint64_t StoreTexts(const MapCameraText& text);
+    // False (and the camera unchanged) when lon/lat are not within +-180 and +-90.
+    static bool SetPlace(MapCamera& camera, double lon, double lat);
+    static void SetDirection(MapCamera& camera, std::string_view dirType,
+                             std::string_view direction);
     // Another set's files and cameras after these; the other set is left empty.
     void Append(MapCameraSet&& other);
     // Room for about this many cameras and bytes of their texts, so that a large collection

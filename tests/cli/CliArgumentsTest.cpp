@@ -62,6 +62,35 @@ const CommandLineCase kCases[] = {
      "radarquill-cli: import is not available in demonstration mode (use --normal)"},
     {"ImportUnreadableFile", {"import", "txt", "<P>/missing.txt"}, 1,
      "radarquill-cli: cannot read <P>/missing.txt; nothing was imported"},
+    {"EditWithoutAChange", {"edit", "<P>/asc/a.asc"}, 2,
+     "radarquill-cli: edit takes FILE and one of --add LON,LAT,NAME[,DIRTYPE,DIRECTION], "
+     "--delete LINE, --move LINE LON,LAT"},
+    {"EditTwoChanges", {"edit", "<P>/asc/a.asc", "--delete=3", "--add=4.5,52.1,n"}, 2,
+     "radarquill-cli: edit takes FILE and one of --add LON,LAT,NAME[,DIRTYPE,DIRECTION], "
+     "--delete LINE, --move LINE LON,LAT"},
+    {"EditMoveWithoutPlace", {"edit", "<P>/asc/a.asc", "--move", "3"}, 2,
+     "radarquill-cli: --move LINE takes the place LON,LAT after FILE"},
+    {"EditInDemonstrationMode", {"--demo", "edit", "<P>/asc/a.asc", "--delete", "3"}, 2,
+     "radarquill-cli: edit is not available in demonstration mode (use --normal)"},
+    {"EditLineNotANumber", {"edit", "<P>/asc/a.asc", "--delete", "third"}, 2,
+     "radarquill-cli: LINE is a line number from 1, not 'third'"},
+    {"EditLineZero", {"edit", "<P>/asc/a.asc", "--delete", "0"}, 2,
+     "radarquill-cli: LINE is a line number from 1, not '0'"},
+    {"EditLineWithoutCamera", {"edit", "<P>/asc/a.asc", "--delete", "1"}, 1,
+     "radarquill-cli: <P>/asc/a.asc: line 1 holds no camera"},
+    {"EditLinePastTheEnd", {"edit", "<P>/asc/a.asc", "--move", "9", "4.5,52.1"}, 1,
+     "radarquill-cli: <P>/asc/a.asc: there is no line 9 (the file has 3 lines)"},
+    {"EditMissingFile", {"edit", "<P>/asc/none.asc", "--delete", "3"}, 1,
+     "radarquill-cli: <P>/asc/none.asc: no such file"},
+    {"EditNoPlace", {"edit", "<P>/asc/a.asc", "--move", "3", "4.5,0"}, 2,
+     "radarquill-cli: --move: '4.5,0' is no place LON,LAT a camera can be (longitude within "
+     "+-180, latitude within +-90 and not 0)"},
+    {"EditAddWithFourParts", {"edit", "<P>/asc/a.asc", "--add", "4.5,52.1,n,1"}, 2,
+     "radarquill-cli: --add takes LON,LAT,NAME or LON,LAT,NAME,DIRTYPE,DIRECTION"},
+    {"EditAddWithTextDirection", {"edit", "<P>/asc/a.asc", "--add", "4.5,52.1,n,1,north"}, 2,
+     "radarquill-cli: --add: DIRTYPE and DIRECTION are whole numbers"},
+    {"EditOptionOnAnotherCommand", {"classify", "--add", "4.5,52.1,n"}, 2,
+     "radarquill-cli: classify does not take the option '--add'"},
     {"MissingProgramFolder", {"--program-folder=<P>/missing", "classify"}, 1,
      "radarquill-cli: the program folder <P>/missing does not exist"},
     {"MissingCameraFolder", {"--demo", "classify"}, 1,
@@ -85,6 +114,8 @@ TEST(CliArguments, CommandLinesGiveTheirStatusAndFirstErrorLine)
     program.Write("lang/German.ini", "[Radarquill]\n");
     program.Write("a.ov2", "");
     program.Write("sub/A.OV2", "");
+    program.Write("asc/a.asc", "; Generic Ascii file created by Radarquill.\r\n\r\n"
+                               "4.5, 52.0, \"n\"\r\n");
     MemoryUserSettingsStore store;
     store.Write("DemoMode", "0");
     for (const CommandLineCase& row : kCases) {
@@ -129,6 +160,11 @@ TEST(CliArguments, HelpDescribesTheCommandItFollows)
     EXPECT_EQ(
         help({"import", "--help"}).rfind("usage: radarquill-cli [OPTION...] import ov2|txt", 0),
         0u);
+    const std::string editHelp = help({"edit", "--help"});
+    EXPECT_EQ(editHelp.rfind("usage: radarquill-cli [OPTION...] edit FILE --add", 0), 0u);
+    EXPECT_NE(editHelp.find("--move LINE"), std::string::npos);
+    EXPECT_NE(overall.find("  edit FILE  "), std::string::npos);
+    EXPECT_EQ(overall.find("--delete"), std::string::npos);
     EXPECT_EQ(help({"--version"}).rfind("radarquill-cli ", 0), 0u);
 }
 

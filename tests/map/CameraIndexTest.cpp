@@ -252,5 +252,27 @@ TEST(CameraIndex, EmptyAndBounds)
     EXPECT_NEAR(max.y, ToWorld(0, 40.4168).y, 1e-8);
 }
 
+// A camera deleted in the editor keeps its number but is neither drawn nor counted in the
+// bounds; the others keep theirs.
+TEST(CameraIndex, CamerasRemovedInTheEditorAreLeftOut)
+{
+    MapCameraSet set = SetOf(kEurope);
+    set.CameraAt(4).flags |= MapCamera::kRemoved; // Madrid
+    set.CameraAt(0).flags |= MapCamera::kRemoved;
+    const CameraIndex index(set.Cameras());
+    EXPECT_EQ(index.Size(), 3u);
+    std::vector<MapItem> items;
+    index.Visible(ViewAt(5, 48, 3), items);
+    std::set<std::uint32_t> lines;
+    for (const MapItem& item : items) {
+        const auto more = LinesOf(set, index, item);
+        lines.insert(more.begin(), more.end());
+    }
+    EXPECT_EQ(lines, (std::set<std::uint32_t>{2, 3, 4}));
+    WorldPoint min, max;
+    ASSERT_TRUE(index.Bounds(min, max));
+    EXPECT_NEAR(min.x, ToWorld(2.3522, 0).x, 1e-8);
+}
+
 } // namespace
 } // namespace rq

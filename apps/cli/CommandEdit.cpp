@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "CliContext.h"
+#include "CliJson.h"
+
+#include "core/UserSettings.h"
+#include "edit/CameraFileDocument.h"
+#include "edit/CameraLineEdit.h"
+#include "platform/AsciiText.h"
+
+#include <charconv>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+namespace rq::cli {
+
+namespace {
+
+// A line number as the report counts lines: from 1, digits only.
+std::optional<std::size_t> ReadLineNumber(std::string_view text)
+{
+    std::size_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value == 0)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> ReadDegrees(std::string_view text)
+{
+    text = TrimBlanks(text);
+    double value = 0;
+    // from_chars reads "." whatever the locale; a leading "+" it does not take.
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::vector<std::string_view> SplitAtCommas(std::string_view text)
+{
+    std::vector<std::string_view> parts;
+    for (std::size_t comma; (comma = text.find(',')) != std::string_view::npos;) {
+        parts.push_back(text.substr(0, comma));
+        text.remove_prefix(comma + 1);
+    }
+    parts.push_back(text);
+    return parts;
+}
+
+const char* ReadFailureText(ReadFailure failure)
+{
+    switch (failure) {
+    case ReadFailure::Missing:
+        return "no such file";
+    case ReadFailure::NotAFile:
+        return "not an ordinary file";
+    case ReadFailure::TooLarge:
+        return "too large to edit";
+    default:
+        return "cannot be read";
+    }
+}
+
+// The line of a camera named by --delete or --move: its identity, or the failure line written.
+std::optional<LineId> CameraLine(CliContext& context, const CameraFileDocument& doc,
+                                 const std::string& path, const std::string& lineText, int& status)
+{
+    const std::optional<std::size_t> number = ReadLineNumber(lineText);
+    if (!number) {
+        status = UsageError(context.err, "LINE is a line number from 1, not '" + lineText + "'");
+        return std::nullopt;
+    }
+    if (*number > doc.LineCount()) {
+        status = Fail(context, path + ": there is no line " + lineText + " (the file has " +
+                                   std::to_string(doc.LineCount()) + " lines)");
+        return std::nullopt;
+    }
+    if (!CameraPartsOfLine(doc.TextAt(*number - 1))) {
+        status = Fail(context, path + ": line " + lineText + " holds no camera");
+        return std::nullopt;
+    }
+    return doc.IdAt(*number - 1);
+}
+
+} // namespace
+
+int RunEdit(CliContext& context)
+{
+    const CliArguments& arguments = context.arguments;
+    const std::vector<std::string>& operands = arguments.operands;
+    const int actions =
+        int{arguments.IsSet("add")} + int{arguments.IsSet("delete")} + int{arguments.IsSet("move")};
+    if (operands.empty() || actions != 1)
+        return UsageError(context.err, "edit takes FILE and one of --add LON,LAT,NAME[,DIRTYPE,"
+                                       "DIRECTION], --delete LINE, --move LINE LON,LAT");
+    const bool move = arguments.IsSet("move");
+    if (operands.size() != (move ? 2u : 1u))
+        return UsageError(context.err, move ? "--move LINE takes the place LON,LAT after FILE"
+                                            : "edit takes one FILE");
+    if (GetUserFlag(context.store, kSettingDemoMode))
+        return UsageError(context.err, "edit is not available in demonstration mode "
+                                       "(use --normal)");
+    const std::string& path = operands[0];
+    const int structure = context.state.settings->SourceStructure();
+
+    CameraFileDocument doc;
+    const ReadFailure read = doc.Read(path);
+    const bool create = read == ReadFailure::Missing && arguments.IsSet("add");
+    if (read != ReadFailure::None && !create)
+        return Fail(context, path + ": " + ReadFailureText(read));
+    if (create)
+        doc = CameraFileDocument::NewCameraFile(structure);
+
+    LineEdit edit;
+    std::string done;
+    int status = kExitOk;
+    if (const std::optional<std::string> add = arguments.Value("add")) {
+        const std::vector<std::string_view> parts = SplitAtCommas(*add);
+        if (parts.size() != 3 && parts.size() != 5)
+            return UsageError(context.err, "--add takes LON,LAT,NAME or LON,LAT,NAME,DIRTYPE,"
+                                           "DIRECTION");
+        const std::optional<double> lon = ReadDegrees(parts[0]);
+        const std::optional<double> lat = ReadDegrees(parts[1]);
+        if (!lon || !lat || !IsEditablePlace(*lon, *lat))
+            return UsageError(context.err, "--add: '" + std::string(parts[0]) + "," +
+                                               std::string(parts[1]) +
+                                               "' is no place a camera can be (longitude within "
+                                               "+-180, latitude within +-90 and not 0)");
+        EditedCamera camera{*lon, *lat, std::string(parts[2]), "0", "0"};
+        if (parts.size() == 5) {
+            camera.dirType = TrimBlanks(parts[3]);
+            camera.direction = TrimBlanks(parts[4]);
+            if (!IsDirectionFieldText(camera.dirType) || !IsDirectionFieldText(camera.direction))
+                return UsageError(context.err, "--add: DIRTYPE and DIRECTION are whole numbers");
+        }
+        const LineId after = doc.LineCount() == 0 ? kNoLine : doc.IdAt(doc.LineCount() - 1);
+        edit = LineEdit::Insert(doc.NewLineId(), after, CameraRecordText(camera, structure));
+        done = "added line " + std::to_string(doc.LineCount() + 1);
+    } else if (const std::optional<std::string> line = arguments.Value("delete")) {
+        const std::optional<LineId> id = CameraLine(context, doc, path, *line, status);
+        if (!id)
+            return status;
+        edit = LineEdit::Delete(*id);
+        done = "deleted line " + *line;
+    } else {
+        const std::string number = arguments.Value("move").value_or("");
+        const std::vector<std::string_view> parts = SplitAtCommas(operands[1]);
+        const std::optional<double> lon = parts.size() == 2 ? ReadDegrees(parts[0]) : std::nullopt;
+        const std::optional<double> lat = parts.size() == 2 ? ReadDegrees(parts[1]) : std::nullopt;
+        if (!lon || !lat || !IsEditablePlace(*lon, *lat))
+            return UsageError(context.err, "--move: '" + operands[1] +
+                                               "' is no place LON,LAT a camera can be "
+                                               "(longitude within +-180, latitude within +-90 "
+                                               "and not 0)");
+        const std::optional<LineId> id = CameraLine(context, doc, path, number, status);
+        if (!id)
+            return status;
+        edit = LineEdit::Change(*id, *WithCoordinates(doc.TextAt(*doc.IndexOf(*id)), *lon, *lat));
+        done =
+            "moved line " + number + " to " + FormatCoordinate(*lon) + "," + FormatCoordinate(*lat);
+    }
+    if (doc.Apply(edit) != EditFailure::None)
+        return Fail(context, path + ": the edit could not be applied");
+
+    // Scripts edit often: the old versions do not go to the trash.
+    const SaveOutcome saved = doc.Save(path, nullptr);
+    if (saved.kind == SaveOutcome::Kind::ChangedOnDisk)
+        return Fail(context, path + ": changed by another program while it was edited; "
+                                    "nothing written");
+    if (saved.kind == SaveOutcome::Kind::WriteFailed)
+        return Fail(context, path + ": cannot be written; the file is as it was");
+    context.report << path << ": " << done << "\n";
+    const QJsonObject results{{"command", "edit"},
+                              {"verdict", "done"},
+                              {"file", JsonText(path)},
+                              {"done", QString::fromStdString(done)}};
+    return WriteJsonResults(context, results) ? kExitOk : kExitFailed;
+}
+
+} // namespace rq::cli

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/AppState.h"
+#include "core/PassReport.h"
+#include "settings/cSettingsClass.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rq {
+
+// One camera as the export decides it (src/export/CameraRecordRules.h): the camera the
+// speed-camera text export would write, with what every other writer needs of it. The views
+// point into the walk's read buffer and stay valid only during the callback that gets them.
+struct DecidedCamera
+{
+    std::size_t file = 0;   // index of its file in the work list
+    std::uint64_t line = 0; // line number in that file, 1 for the first line
+    double longitude = 0.0;
+    double latitude = 0.0;
+    int type = 0;               // 1 to 5
+    std::string_view speed;     // the SPEED field as the export writes it (from the file name)
+    int speedValue = 0;         // the same as a whole number, 0 for none
+    int dirType = 0;            // 0 all directions, 1 one direction, 2 both
+    double direction = 0.0;     // of travel, degrees clockwise from north, as the line held it
+    std::string_view nameField; // the name as the line held it, quotes and all
+    std::string_view x, y;      // the coordinates as the line held them
+    std::string_view dirTypeText, directionText; // DirType and Direction as the export writes them
+
+    // The name without the double quotes around it.
+    std::string_view Name() const;
+};
+
+// The name field without a double quote at its start and one at its end.
+std::string_view UnquotedCameraName(std::string_view field);
+
+// Why a walk ended early; `path` names the file concerned.
+struct DecidedCamerasResult
+{
+    enum class Failure {
+        None,
+        CameraFileNotRead, // a file of the list could not be read (or has no type 1 to 5)
+        Stopped,           // the stop token asked for it
+        SinkFailed,        // the callback said stop (its writer failed, say)
+    };
+    Failure failure = Failure::None;
+    std::string path;
+    // As the export pass counts them: files read, cameras decided and lines skipped per type.
+    ExportCounters counters;
+
+    bool Succeeded() const { return failure == Failure::None; }
+};
+
+// A batch of cameras in walk order; false stops the walk (SinkFailed).
+using DecidedCameraSink = std::function<bool(std::span<const DecidedCamera> cameras)>;
+// Bytes of the camera files read so far, of all of them (sizes taken at the start).
+using DecidedCamerasProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
+// Every camera the export would write from workList, in the export's order (work-list order,
+// then line order), each file's cameras handed to sink in batches of at most one read block,
+// so that memory stays flat whatever the collection's size. The lines the export passes over
+// go into report (when given) as the export pass notes them; stop is asked between blocks.
+// A failure ends the walk at once; what was handed to sink before stays handed.
+DecidedCamerasResult WalkDecidedCameras(const std::vector<ExportWorkItem>& workList,
+                                        const cSettingsClass& settings,
+                                        const DecidedCameraSink& sink, PassReport* report,
+                                        std::stop_token stop = {},
+                                        const DecidedCamerasProgress& progress = {});
+
+} // namespace rq
