@@ -107,11 +107,13 @@ DuplicatesResult FindCollectionDuplicates(CliContext& context, const DuplicateOp
     TerminalProgress progress(context.err, context.progress);
     InterruptGuard interrupt;
     std::stop_source stop;
-    DuplicatesResult result = RunDuplicatesJob(request, stop.get_token(), [&](int percent) {
-        if (interrupt.Requested())
-            stop.request_stop();
-        progress.Show("duplicates: " + std::to_string(percent) + " %");
-    });
+    DuplicatesResult result =
+        RunDuplicatesJob(request, stop.get_token(), [&](const JobProgress& done) {
+            if (interrupt.Requested())
+                stop.request_stop();
+            progress.Show("duplicates: " + std::to_string(done.done) + " %, " +
+                          std::to_string(done.found) + " cameras");
+        });
     progress.Clear();
     interrupted = result.failure == DuplicatesResult::Failure::Stopped;
     return result;

@@ -57,9 +57,10 @@ _radarquill_cli()
     local global="--help -h --version --program-folder --demo --normal --language --json
         --quiet -q"
     local export_options="--replace --save-as --append --results-file --no-results-file --layout
-        --report"
+        --report --drop-duplicates --radius --angle"
     local import_options="--report"
     local edit_options="--add --delete --move"
+    local duplicates_options="--radius --angle"
 
     case $prev in
         --program-folder)
@@ -83,8 +84,8 @@ _radarquill_cli()
             COMPREPLY=($(compgen -W "plain idx" -- "$cur"))
             return
             ;;
-        --add | --delete | --move)
-            # A place and a name, or a line number: nothing to offer.
+        --add | --delete | --move | --radius | --angle)
+            # A place and a name, a line number, metres or degrees: nothing to offer.
             return
             ;;
     esac
@@ -99,7 +100,7 @@ _radarquill_cli()
         word=${COMP_WORDS[i]}
         case $word in
             --program-folder | --language | --json | --save-as | --append | --report | --layout | \
-                --add | --delete | --move)
+                --add | --delete | --move | --radius | --angle)
                 ((i++))
                 [[ ${COMP_WORDS[i]} == = ]] && ((i++))
                 ;;
@@ -119,11 +120,12 @@ _radarquill_cli()
         [[ $command == export ]] && options+=" $export_options"
         [[ $command == import ]] && options+=" $import_options"
         [[ $command == edit ]] && options+=" $edit_options"
+        [[ $command == duplicates ]] && options+=" $duplicates_options"
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
         return
     fi
     case $command in
-        "") COMPREPLY=($(compgen -W "classify export import edit" -- "$cur")) ;;
+        "") COMPREPLY=($(compgen -W "classify export import edit duplicates" -- "$cur")) ;;
         edit)
             [[ -z $kind ]] && COMPREPLY=($(compgen -f -- "$cur"))
             ;;
