@@ -103,7 +103,7 @@ TEST_P(ExportPassLeaveOutTest, LeavesOutExactlyTheLinesAsked)
     m_folder.Write("asc/Fixed_050.asc", small);
     m_folder.Write("asc/Mobile_030.asc", large);
     m_folder.Write("asc/Red_070.asc", last);
-    m_options.leaveOut = &leaveOut;
+    m_options.leaveOut = std::make_shared<const std::vector<ExportLeftOutLine>>(leaveOut);
     ASSERT_TRUE(Run(Target()));
     // Not EXPECT_EQ: the text of a difference would run to megabytes.
     EXPECT_TRUE(test::ReadBytes(Target()) == expected);
