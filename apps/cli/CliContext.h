@@ -58,6 +58,7 @@ int RunClassify(CliContext& context);
 int RunExport(CliContext& context);
 int RunImport(CliContext& context);
 int RunEdit(CliContext& context);
+int RunAdd(CliContext& context);
 int RunDuplicates(CliContext& context);
 
 // A name as one line of output: tab, CR and LF written \t \r \n, the other control bytes

@@ -15,8 +15,9 @@ enum CliCommand : unsigned {
     kExport = 1u << 1,
     kImport = 1u << 2,
     kEdit = 1u << 3,
-    kDuplicates = 1u << 4,
-    kEveryCommand = kClassify | kExport | kImport | kEdit | kDuplicates,
+    kAdd = 1u << 4,
+    kDuplicates = 1u << 5,
+    kEveryCommand = kClassify | kExport | kImport | kEdit | kAdd | kDuplicates,
 };
 
 // One option of the batch command. Adding an option is one row of the table in

@@ -60,6 +60,7 @@ _radarquill_cli()
         --report --drop-duplicates --radius --angle"
     local import_options="--report --no-trash"
     local edit_options="--add --delete --move"
+    local add_options="--format --report"
     local duplicates_options="--radius --angle"
 
     case $prev in
@@ -84,6 +85,10 @@ _radarquill_cli()
             COMPREPLY=($(compgen -W "plain idx" -- "$cur"))
             return
             ;;
+        --format)
+            COMPREPLY=($(compgen -W "auto osm gpx kml geojson csv ov2 txt" -- "$cur"))
+            return
+            ;;
         --add | --delete | --move | --radius | --angle)
             # A place and a name, a line number, metres or degrees: nothing to offer.
             return
@@ -100,7 +105,7 @@ _radarquill_cli()
         word=${COMP_WORDS[i]}
         case $word in
             --program-folder | --language | --json | --save-as | --append | --report | --layout | \
-                --add | --delete | --move | --radius | --angle)
+                --add | --delete | --move | --format | --radius | --angle)
                 ((i++))
                 [[ ${COMP_WORDS[i]} == = ]] && ((i++))
                 ;;
@@ -120,12 +125,17 @@ _radarquill_cli()
         [[ $command == export ]] && options+=" $export_options"
         [[ $command == import ]] && options+=" $import_options"
         [[ $command == edit ]] && options+=" $edit_options"
+        [[ $command == add ]] && options+=" $add_options"
         [[ $command == duplicates ]] && options+=" $duplicates_options"
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
         return
     fi
     case $command in
-        "") COMPREPLY=($(compgen -W "classify export import edit duplicates" -- "$cur")) ;;
+        "") COMPREPLY=($(compgen -W "classify export import edit add duplicates" -- "$cur")) ;;
+        add)
+            COMPREPLY=($(compgen -f -- "$cur"))
+            [[ $cur == "" || $cur == - ]] && COMPREPLY+=(-)
+            ;;
         edit)
             [[ -z $kind ]] && COMPREPLY=($(compgen -f -- "$cur"))
             ;;
