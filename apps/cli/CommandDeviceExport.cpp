@@ -17,6 +17,7 @@
 #include <fstream>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <thread>
 
 namespace rq::cli {
@@ -51,6 +52,14 @@ int RunDeviceExportCommand(CliContext& context, const DeviceExportCommand& comma
     request.workList = state.exportWorkList;
     request.settings = state.settings;
     request.captions = TypeCaptionsOf(context.names);
+    if (command.leaveOut) {
+        std::set<std::pair<std::size_t, std::uint64_t>> leaveOut;
+        for (const ExportLeftOutLine& line : *command.leaveOut)
+            leaveOut.emplace(line.file, line.line);
+        request.keep = [leaveOut = std::move(leaveOut)](const DecidedCamera& camera) {
+            return !leaveOut.contains({camera.file, camera.line});
+        };
+    }
 
     // A complete file, or none, is written into a folder of our own and then copied out.
     const bool toStdout = command.target == "-";
@@ -119,8 +128,8 @@ int RunDeviceExportCommand(CliContext& context, const DeviceExportCommand& comma
                                          : QJsonValue(QJsonValue::Null);
     json["verdict"] = "done";
     context.report << ExportResultsText(state.exportCounters, state.exportMode, context.names);
-    if (result.leftOut > 0)
-        context.report << "Left out: " << result.leftOut << "\n";
+    if (command.leaveOut)
+        context.report << "Left out as duplicates: " << result.leftOut << " camera(s)\n";
     const bool reportWritten = WritePassReport(context, state.exportReport);
     return WriteJsonResults(context, json) && reportWritten ? kExitOk : kExitFailed;
 }

@@ -73,6 +73,19 @@ TEST_F(CliDeviceExportTest, FolderFormatsWriteAFilePerType)
               "4.500000,52.000000,\"A1 & A2@50\",\"Blitzer\"\r\n");
 }
 
+TEST_F(CliDeviceExportTest, DropDuplicatesLeavesThemOutOfEveryFormat)
+{
+    m_folder.Write("asc/Fixed_Camera_050.asc", "4.5, 52.0, \"A1 & A2\", 1, 90\r\n"
+                                               "4.50001, 52.0, \"A1 again\", 1, 90\r\n");
+    ASSERT_EQ(Run({"export", "--format", "geojson", "--save-as", "-", "--drop-duplicates",
+                   "--no-results-file"}),
+              0)
+        << m_err.str();
+    EXPECT_NE(m_out.str().find("\"name\":\"A1 & A2\""), std::string::npos);
+    EXPECT_EQ(m_out.str().find("A1 again"), std::string::npos);
+    EXPECT_NE(m_err.str().find("Left out as duplicates: 1 camera(s)"), std::string::npos);
+}
+
 TEST_F(CliDeviceExportTest, GpiWithoutGpsBabelSaysWhatToInstall)
 {
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
