@@ -205,7 +205,7 @@ TEST_F(MainWindowLayout, FurtherCommandsJoinTheRowUnderTheTypeLists)
     EXPECT_EQ(first->geometry(), QRect(136, 536, 119, 25));
     EXPECT_EQ(second->geometry(), QRect(262, 536, 119, 25));
     EXPECT_TRUE(first->isVisible());
-    EXPECT_EQ(Button("ButtonShowResults")->nextInFocusChain(), device);
+    EXPECT_EQ(Button("CheckLeaveOutDuplicates")->nextInFocusChain(), device);
     EXPECT_EQ(device->nextInFocusChain(), first);
     EXPECT_EQ(first->nextInFocusChain(), second);
     EXPECT_EQ(second->nextInFocusChain(), Button("ButtonExitApplication"));

@@ -74,6 +74,18 @@ TEST_F(DeviceExportWindowTest, WritesTheChosenFormatAndRemembersFormatAndTarget)
     EXPECT_EQ(again->findChild<QLineEdit*>("DeviceTarget")->text().toStdString(), target);
 }
 
+TEST_F(DeviceExportWindowTest, LeaveOutDuplicatesLeavesThemOut)
+{
+    AddCameraFile(1, "Fixed_Camera_060", "-0.12761, 51.50740, \"Camera A again\"\r\n");
+    ASSERT_TRUE(BuildExportWorkList(state));
+    state.exportLeaveOutDuplicates = true;
+    auto window = Window();
+    Export(*window, DeviceFormat::GeoJson, folder / "cameras.geojson");
+    EXPECT_TRUE(window->LastResult().Succeeded());
+    EXPECT_EQ(window->LastResult().written, 2u);
+    EXPECT_EQ(window->LastResult().leftOut, 1u);
+}
+
 TEST_F(DeviceExportWindowTest, AppendIsOfferedOnlyWhereTheFormatCanAppend)
 {
     auto window = Window();

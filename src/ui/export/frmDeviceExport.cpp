@@ -2,6 +2,7 @@
 #include "ui/export/frmDeviceExport.h"
 
 #include "core/UserSettings.h"
+#include "duplicates/DuplicatesJob.h"
 #include "export/ExportWorkList.h"
 #include "platform/ChildProcess.h"
 #include "ui/common/UiText.h"
@@ -198,9 +199,26 @@ void frmDeviceExport::StartExport()
         control->setEnabled(false);
     // The report is the window's own until the job has ended.
     PassReport* report = &m_report;
-    m_job->Start([request, report](std::stop_token stop, const JobProgressCallback& progress) {
+    const bool leaveOutDuplicates = m_state.exportLeaveOutDuplicates;
+    m_job->Start([request, report, leaveOutDuplicates](std::stop_token stop,
+                                                       const JobProgressCallback& progress) {
+        DeviceExportRequest run = request;
+        if (leaveOutDuplicates) {
+            // The main window's Leave out duplicates: decided first, then filtered out.
+            const DuplicatesResult duplicates = RunDuplicatesJob(
+                DuplicatesRequest{request.workList, request.settings, DuplicateOptions{}}, stop);
+            if (!duplicates.Succeeded()) {
+                DeviceExportResult failed;
+                failed.failure = duplicates.failure == DuplicatesResult::Failure::Stopped
+                                     ? DeviceExportResult::Failure::Stopped
+                                     : DeviceExportResult::Failure::CameraFileNotRead;
+                failed.path = duplicates.path;
+                return failed;
+            }
+            run.keep = KeepUnlessDuplicate(duplicates);
+        }
         return RunDeviceExport(
-            request, std::move(stop),
+            run, std::move(stop),
             [&progress](double fraction) {
                 if (progress)
                     progress({static_cast<std::int64_t>(std::lround(fraction * 1000.0)), 1000, 0});
