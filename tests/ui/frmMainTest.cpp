@@ -144,10 +144,11 @@ TEST_F(MainWindow, EveryControlHasAnAccessibleNameAndGlyphsHaveTooltipsInTheChos
 TEST_F(MainWindow, TabOrderFollowsTheLayout)
 {
     Open();
-    QStringList expected = {"ButtonClassifyFiles", "ButtonReloadFiles", "ButtonRenameFile",
-                            "ButtonImportFiles",   "CheckDemoMode",     "ButtonExportCameras",
-                            "OptionExportMode1",   "OptionExportMode2", "OptionExportMode3",
-                            "CheckSaveResults",    "ButtonShowResults", "ButtonExitApplication"};
+    QStringList expected = {"ButtonClassifyFiles",  "ButtonReloadFiles", "ButtonRenameFile",
+                            "ButtonImportFiles",    "CheckDemoMode",     "ButtonExportCameras",
+                            "OptionExportMode1",    "OptionExportMode2", "OptionExportMode3",
+                            "CheckSaveResults",     "ButtonShowResults", "ButtonAddCameras",
+                            "ButtonExitApplication"};
     for (int t = 1; t <= 5; ++t)
         expected << QStringLiteral("CheckAuto%1").arg(t) << QStringLiteral("ButtonAdd%1").arg(t)
                  << QStringLiteral("ButtonRemove%1").arg(t);

@@ -98,6 +98,7 @@ std::array<std::string, 6> frmMain::TypeDescriptions() const
 
 void frmMain::ApplyCaptions()
 {
+    ApplyAddCaptions();
     const cNamesClass& n = m_names;
     const std::array<std::string, 6> descriptions = TypeDescriptions();
     for (std::size_t t = 1; t <= 5; ++t) {
@@ -176,6 +177,7 @@ void frmMain::UpdateControlStates(bool clearResults)
     UpdateReloadButton();
     UpdateRenameButton();
     UpdateImportButton();
+    UpdateAddButton();
     UpdateExportButton();
     UpdateShowResultsButton();
 }

@@ -4,6 +4,7 @@
 #include "core/AppState.h"
 #include "core/Catalogue.h"
 #include "localisation/cNamesClass.h"
+#include "sources/AddRun.h"
 
 #include <QWidget>
 
@@ -92,6 +93,8 @@ protected:
     virtual bool RunImportWindow();
     // RenameSelectedFile, on the one selected entry of MainList.
     virtual void RenameSelectedFile();
+    // frmAdd, shown modal; the files it wrote join MainList.
+    virtual void RunAddWindow(AddRequest request);
 
 private:
     // Controls and layout (frmMainControls.cpp).
@@ -132,6 +135,12 @@ private:
     void OnSaveResultsClick();
     void OnAutoClick(int type);
 
+    // Adding cameras from other sources (frmMainAdd.cpp).
+    void CreateAddCommands();
+    void ApplyAddCaptions();
+    void UpdateAddButton();
+    void OnAddCameras();
+
     // Lists (frmMainTypeLists.cpp).
     void OnListSelectionChanged(int list);
     void OnAddClick(int type);
@@ -168,6 +177,7 @@ private:
     QCheckBox* m_checkSaveResults = nullptr;
     QPushButton* m_buttonShowResults = nullptr;
     QPushButton* m_buttonExitApplication = nullptr;
+    QPushButton* m_buttonAddCameras = nullptr;
     QLabel* m_labelMainList = nullptr;
     std::array<CatalogueListView*, Catalogue::kListCount> m_lists{};
     std::array<CatalogueListModel*, Catalogue::kListCount> m_models{};

@@ -46,6 +46,7 @@ void frmMain::CreateControls()
     CreateFileCommands();
     CreateExportCommands();
     CreateLists();
+    CreateAddCommands();
     for (QLabel* label : {m_labelSelectLanguage, m_labelMainList})
         label->setTextFormat(Qt::PlainText);
     SetTabOrder();
@@ -131,10 +132,11 @@ void frmMain::CreateLists()
 void frmMain::SetTabOrder()
 {
     std::vector<QWidget*> order = {
-        m_buttonClassifyFiles, m_buttonReloadFiles,   m_buttonRenameFile,
-        m_buttonImportFiles,   m_checkDemoMode,       m_buttonExportCameras,
-        m_optionExportMode[1], m_optionExportMode[2], m_optionExportMode[3],
-        m_checkSaveResults,    m_buttonShowResults,   m_buttonExitApplication,
+        m_buttonClassifyFiles,   m_buttonReloadFiles,   m_buttonRenameFile,
+        m_buttonImportFiles,     m_checkDemoMode,       m_buttonExportCameras,
+        m_optionExportMode[1],   m_optionExportMode[2], m_optionExportMode[3],
+        m_checkSaveResults,      m_buttonShowResults,   m_buttonAddCameras,
+        m_buttonExitApplication,
     };
     for (std::size_t t = 1; t <= 5; ++t) {
         order.push_back(m_checkAuto[t]);
