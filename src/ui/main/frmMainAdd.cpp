@@ -21,10 +21,9 @@ constexpr const char* kSourcePatterns =
 
 void frmMain::CreateAddCommands()
 {
-    // The row under the type lists, left of Exit.
-    m_buttonAddCameras = new QPushButton(this);
+    m_buttonAddCameras = new QPushButton;
     m_buttonAddCameras->setObjectName(QStringLiteral("ButtonAddCameras"));
-    m_buttonAddCameras->setGeometry(10, 536, 153, 25);
+    AddCommandButton(m_buttonAddCameras);
     connect(m_buttonAddCameras, &QPushButton::clicked, this, &frmMain::OnAddCameras);
 }
 
