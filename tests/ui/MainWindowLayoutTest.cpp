@@ -193,11 +193,10 @@ TEST_F(MainWindowLayout, AnEmptyListWithTheFocusShowsAFocusMark)
 TEST_F(MainWindowLayout, FurtherCommandsJoinTheRowUnderTheTypeLists)
 {
     frmMain& window = Open();
-    auto* first = new QPushButton(QStringLiteral("Add Cameras..."));
-    first->setObjectName(QStringLiteral("ButtonAddCameras"));
+    // Add Cameras... is the window's own first one.
+    QAbstractButton* first = Button("ButtonAddCameras");
     auto* second = new QPushButton(QStringLiteral("Duplicates..."));
     second->setObjectName(QStringLiteral("ButtonDuplicates"));
-    window.AddCommandButton(first);
     window.AddCommandButton(second);
     EXPECT_EQ(first->geometry(), QRect(10, 536, 119, 25));
     EXPECT_EQ(second->geometry(), QRect(136, 536, 119, 25));

@@ -74,8 +74,13 @@ frmAdd::frmAdd(AddRequest request, const cNamesClass& names, IDialogs* dialogs, 
     connect(m_buttonCancel, &QPushButton::clicked, m_job, &JobRunner::Cancel);
     connect(m_buttonClose, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_buttonDetails, &QPushButton::clicked, this, [this] {
+        // Save starts in the data folder, above asc/.
+        std::string folder = m_request.targetFolder;
+        while (!folder.empty() && folder.back() == '/')
+            folder.pop_back();
+        folder = folder.substr(0, folder.rfind('/'));
         if (m_result)
-            ShowPassReport(m_result->passedOver, m_names, this, m_dialogs);
+            ShowPassReport(m_result->passedOver, m_names, this, folder, m_dialogs);
     });
     ShowProgress(0, 0, 0);
 }
