@@ -201,7 +201,9 @@ TEST_F(MainWindowLayout, FurtherCommandsJoinTheRowUnderTheTypeLists)
     EXPECT_EQ(first->geometry(), QRect(10, 536, 119, 25));
     EXPECT_EQ(second->geometry(), QRect(136, 536, 119, 25));
     EXPECT_TRUE(first->isVisible());
-    EXPECT_EQ(Button("ButtonShowResults")->nextInFocusChain(), first);
+    EXPECT_EQ(m_window->findChild<QWidget*>(QStringLiteral("CheckLeaveOutDuplicates"))
+                  ->nextInFocusChain(),
+              first);
     EXPECT_EQ(first->nextInFocusChain(), second);
     EXPECT_EQ(second->nextInFocusChain(), Button("ButtonExitApplication"));
     window.resize(994, 768);

@@ -93,6 +93,7 @@ void frmMain::LayoutControls()
         m_optionExportMode[std::size_t(i)]->setGeometry(624 + dx, 356 + 32 * (i - 1), 153, 26);
     m_checkSaveResults->setGeometry(624 + dx, 452, 153, 26);
     m_buttonShowResults->setGeometry(624 + dx, 488, 153, 25);
+    m_checkLeaveOutDuplicates->setGeometry(624 + dx, 511, 153, 17);
     m_buttonExitApplication->setGeometry(644 + dx, kCommandRowTop + dy, 113, 25);
 
     const int mainLeft = 384 + dxTypes;
@@ -124,8 +125,9 @@ void frmMain::AddCommandButton(QPushButton* button)
 {
     button->setParent(m_canvas);
     m_commandRow.push_back(button);
-    // The bottom row is read left to right: the commands, then Exit.
-    QWidget::setTabOrder(m_commandRow.size() == 1 ? static_cast<QWidget*>(m_buttonShowResults)
+    // The bottom row is read left to right: the commands, then Exit; the first command comes
+    // after whatever stands before Exit (the export frame's last control).
+    QWidget::setTabOrder(m_commandRow.size() == 1 ? m_buttonExitApplication->previousInFocusChain()
                                                   : m_commandRow[m_commandRow.size() - 2],
                          button);
     QWidget::setTabOrder(button, m_buttonExitApplication);
