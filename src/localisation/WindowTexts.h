@@ -71,6 +71,10 @@ inline constexpr WindowText kToolTipPictureIncomplete{"ToolTipPictureIncomplete"
 inline constexpr WindowText kCountOf{"LabelCountOf", "of"};
 // The accessible name of the export window's progress bar.
 inline constexpr WindowText kProgressName{"LabelProgressBar", "Progress"};
+// The main window's box that makes the export leave out the same camera from a second source,
+// and the results window's count of them.
+inline constexpr WindowText kLeaveOutDuplicates{"CheckLeaveOutDuplicates", "Leave out duplicates"};
+inline constexpr WindowText kLeftOutDuplicates{"LabelLeftOutDuplicates", "Left out as duplicates: %1"};
 
 inline constexpr std::array kAll = {
     kExportTargetNotCreated, kExportTargetNotWritten, kExportCameraFileNotRead, kExportTargetBusy,
@@ -81,7 +85,8 @@ inline constexpr std::array kAll = {
     kFilterTsvFile, kReportByte, kListFiles, kListOneFile, kListSelected, kListOneSelected,
     kImportFilesRead, kImportFilesFailed, kImportLinesPassedOver,
     kImportSeeDetails, kImportStopped, kImportNotEmptied, kDirectionAll, kDirectionOneWay,
-    kDirectionBothWays, kMapTilesFailed, kResultsFileNotWritten,
+    kDirectionBothWays, kMapTilesFailed, kResultsFileNotWritten, kLeaveOutDuplicates,
+    kLeftOutDuplicates,
 };
 // clang-format on
 } // namespace text
