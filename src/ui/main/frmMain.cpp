@@ -45,6 +45,7 @@ frmMain::frmMain(AppState& state, IUserSettingsStore& store, IDialogs& dialogs, 
     ApplyWindowFont(this);
     CreateCanvas();
     CreateControls();
+    CreateAddCommands();
     RestoreSize();
     m_state.catalogue.SetObserver(this);
     ConnectHandlers();
@@ -120,6 +121,7 @@ std::array<std::string, 6> frmMain::TypeDescriptions() const
 
 void frmMain::ApplyCaptions()
 {
+    ApplyAddCaptions();
     const cNamesClass& n = m_names;
     const std::array<std::string, 6> descriptions = TypeDescriptions();
     for (std::size_t t = 1; t <= 5; ++t) {
@@ -205,6 +207,7 @@ void frmMain::UpdateControlStates(bool clearResults)
     UpdateReloadButton();
     UpdateRenameButton();
     UpdateImportButton();
+    UpdateAddButton();
     UpdateExportButton();
     UpdateShowResultsButton();
 }
