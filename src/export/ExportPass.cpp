@@ -11,6 +11,7 @@
 #include "platform/AsciiText.h"
 #include "platform/PaddedScan.h"
 #include "platform/ReadAheadTextReader.h"
+#include "platform/SafeFile.h"
 #include "platform/TextFile.h"
 
 #include <algorithm>
@@ -655,8 +656,12 @@ ExportPassResult RunExportPassDetailed(AppState& state, const std::string& targe
         state.exportMode == kAppendToFile
             ? writer.OpenForAppend(target)
             : writer.Create(target, options.layout.value_or(state.settings->ExportLayout()));
-    if (!opened)
-        return Fail(writer.Busy() ? Failure::TargetBusy : Failure::TargetNotOpened, target);
+    if (!opened) {
+        ExportPassResult failed =
+            Fail(writer.Busy() ? Failure::TargetBusy : Failure::TargetNotOpened, target);
+        failed.reason = writer.FailureReason();
+        return failed;
+    }
 
     const TypeNameMatcher matcher(state.settings->TypeSearchPatterns());
     std::optional<ExportPassResult> result;
@@ -668,8 +673,16 @@ ExportPassResult RunExportPassDetailed(AppState& state, const std::string& targe
     // The last moment to stop: after the commit the new file is in place.
     if (result->Succeeded() && options.interrupted && options.interrupted())
         result = Fail(Failure::Interrupted, target);
-    if (result->Succeeded() && !writer.Commit())
-        result = Fail(Failure::TargetNotWritten, target);
+    bool stoppedAtLastChance = false;
+    const SafeFile::LastChance lastChance = [&] {
+        stoppedAtLastChance = options.lastChance && !options.lastChance();
+        return !stoppedAtLastChance;
+    };
+    if (result->Succeeded() && !writer.Commit(lastChance))
+        result =
+            Fail(stoppedAtLastChance ? Failure::Interrupted : Failure::TargetNotWritten, target);
+    if (result->failure == Failure::TargetNotWritten)
+        result->reason = writer.FailureReason();
     if (!result->Succeeded())
         writer.Abandon();
     result->leftover = writer.Leftover();

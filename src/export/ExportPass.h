@@ -30,6 +30,9 @@ struct ExportPassResult
     // What an interrupted earlier export had left at the target and how it was mended, found
     // when the target was opened; empty when there was nothing.
     std::string leftover;
+    // Why the target could not be opened or written ("No space left on device", "it is a
+    // FIFO"), when the system said; empty otherwise.
+    std::string reason = {};
 
     bool Succeeded() const { return failure == Failure::None; }
 };
@@ -48,6 +51,11 @@ struct ExportPassOptions
     std::optional<ExportLayout> layout;
     // Asked between blocks of lines and between files; true ends the pass as a failure.
     std::function<bool()> interrupted;
+    // Asked once, when the complete file is written and synced, just before it takes the
+    // target's place: false ends the pass as interrupted, the target as it was. The batch
+    // command holds back its stop signals from here on, so that one arriving after the
+    // commit cannot make the run look as if it failed.
+    std::function<bool()> lastChance;
 };
 
 // Exports every camera of state.exportWorkList into target: a new file (header first) in the
@@ -56,7 +64,8 @@ struct ExportPassOptions
 // Counts per type into state.exportCounters, which start from 0. progress(i, n) is called
 // before the i-th of n files; both are scaled down to fit 16 bits for very long lists.
 // A failure ends the pass at once and leaves the target as it was: a new or replaced file is
-// only put in place once complete, an appended one is cut back to its old length. The counters
+// only put in place once complete, and so is an appended one (a copy of the target with the
+// records after its last byte, renamed over it). The counters
 // then hold what was reached.
 ExportPassResult RunExportPassDetailed(AppState& state, const std::string& target,
                                        const ExportProgress& progress,

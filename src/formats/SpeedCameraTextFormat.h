@@ -90,8 +90,10 @@ public:
     }
     bool Failed() const { return m_writer.Failed(); }
 
-    // Completes the file: flushes, closes and, for a created file, puts it in place.
-    bool Commit();
+    // Completes the file: flushes, syncs, closes and puts it in place (see TextWriter::Close).
+    bool Commit(const SafeFile::LastChance& lastChance = {});
+    // Why the file could not be opened or completed, or empty (see SafeFile::FailureReason).
+    const std::string& FailureReason() const { return m_writer.FailureReason(); }
     // Leaves the target as it was before Create or OpenForAppend.
     void Abandon();
 

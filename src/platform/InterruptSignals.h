@@ -18,8 +18,17 @@ public:
     InterruptSignals(const InterruptSignals&) = delete;
     InterruptSignals& operator=(const InterruptSignals&) = delete;
 
-    // The first of the three signals that arrived, or 0.
+    // The first of the three signals that arrived, or 0. One that arrived after HoldFromCommit
+    // is not counted.
     static int Caught();
+    // Called at the commit of a run's result, just before the rename that makes it the
+    // target: true when no signal has arrived, and from then on every signal is passed over
+    // (noted as Late), so that a run whose target was replaced ends as the success it was.
+    // False when one came before: the caller leaves its target as it was. The hold lasts until
+    // the process ends, past the last object (then the handler stays installed).
+    static bool HoldFromCommit();
+    // The first signal passed over since HoldFromCommit, or 0.
+    static int Late();
     // Readable once a signal has arrived (one byte per signal), for an event loop to watch;
     // -1 when no object lives.
     static int WakeDescriptor();
