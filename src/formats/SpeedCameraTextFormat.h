@@ -46,8 +46,9 @@ char* PutSpeedCameraRecord(char* out, std::string_view x, std::string_view y, in
 // file they had (the rules are TextWriter's and SafeFile's):
 // - Create writes into a new temporary file beside the target, which Commit renames over the
 //   target; until then an existing target is untouched, and Abandon removes the temporary.
-// - OpenForAppend appends at the end of the file as it is, first ends an unfinished last line
-//   with a line end, and Abandon removes exactly what this writer appended.
+// - OpenForAppend appends after the last byte of a copy of the file (first ending an
+//   unfinished last line with a line end), which Commit renames over it; until then the file
+//   is untouched, and Abandon removes the copy.
 // Another export writing the same target at the same time makes Create or OpenForAppend fail
 // with Busy() set. Destroying a writer that was neither committed nor abandoned abandons it.
 class SpeedCameraTextWriter

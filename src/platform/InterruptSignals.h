@@ -4,8 +4,8 @@
 namespace rq {
 
 // Catches SIGINT, SIGTERM and SIGHUP while an object lives, so that an export or import under
-// way can end the way a failure does (the target as it was, an append cut back, temporary
-// files removed) before the program ends with the signal's status. The handler only notes the
+// way can end the way a failure does (the target as it was, temporary files removed) before
+// the program ends with the signal's status. The handler only notes the
 // signal and wakes WakeDescriptor; the passes poll Caught() through their interruption test
 // or observer. A signal that was ignored when the object came (nohup, a background job of a
 // shell without job control) stays ignored. The previous handlers come back when the last
