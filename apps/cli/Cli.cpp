@@ -100,7 +100,8 @@ int CheckStandardOutput(const CliStreams& streams, int status)
 {
     errno = 0;
     streams.out.flush();
-    if (streams.out)
+    // A command that failed has said why already.
+    if (streams.out || status != kExitOk)
         return status;
     int error = errno;
     // A write that failed earlier left its reason behind; the stream buffer tries again.
@@ -108,7 +109,7 @@ int CheckStandardOutput(const CliStreams& streams, int status)
         error = errno;
     Failure(streams.err, "write error: " + (error != 0 ? std::generic_category().message(error)
                                                        : std::string("the output was not taken")));
-    return status == kExitOk ? kExitFailed : status;
+    return kExitFailed;
 }
 
 } // namespace
