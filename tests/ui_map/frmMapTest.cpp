@@ -15,10 +15,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -116,6 +121,25 @@ TEST_F(MapWindowTest, AsksForTheRightTilesTwoAtATime)
     EXPECT_EQ(server.Requests(), 4);
 }
 
+// Tiles that cannot be had are said in the window, with why; the notice goes when one comes.
+TEST_F(MapWindowTest, ANoticeSaysWhenTilesCannotBeHadUntilOneComes)
+{
+    for (const char* path : {"/1/0/0.png", "/1/0/1.png", "/1/1/0.png", "/1/1/1.png"})
+        server.AnswerNotFound(QString::fromLatin1(path));
+    frmMap& map = Open();
+    auto* notice = map.findChild<QLabel*>(QStringLiteral("LabelMapNotice"));
+    ASSERT_NE(notice, nullptr);
+    QTRY_VERIFY(notice->isVisible());
+    EXPECT_TRUE(
+        notice->text().startsWith(QStringLiteral("Map tiles could not be loaded: HTTP 404")))
+        << notice->text().toStdString();
+    // Another server whose tiles come: the notice goes.
+    test::LocalTileServer good;
+    map.Tiles()->SetTemplate(good.UrlTemplate());
+    map.Canvas()->update();
+    QTRY_VERIFY(!notice->isVisible());
+}
+
 // A second window (a fetcher of its own) takes the tiles that came from the disk cache.
 TEST_F(MapWindowTest, TilesComeFromTheDiskCacheTheSecondTime)
 {
@@ -177,6 +201,79 @@ TEST_F(MapWindowTest, NoTileServerAsksForNothing)
               QStringLiteral("\u00a9 OpenStreetMap contributors"));
 }
 
+// Tile replies are bounded: a body past 1 MB is cut off (with or without its length said
+// first), a picture past 512 pixels a side is refused before it is decoded, and only http and
+// https templates fetch (a file:// one once read a FIFO and hung the window). Each refused
+// tile is not asked for again; a good one beside them still comes.
+TEST_F(MapWindowTest, TileRepliesAreBounded)
+{
+    // A good tile with bytes after its end, which a decoder passes over: only the cap refuses it.
+    const QByteArray big =
+        test::LocalTileServer::Png(256, 256) + QByteArray(int(TileFetcher::kMostReplyBytes), '\0');
+    server.AnswerBody(QStringLiteral("/1/0/0.png"), big);
+    server.AnswerBody(QStringLiteral("/1/0/1.png"), big, false);
+    server.AnswerBody(QStringLiteral("/1/1/0.png"), test::LocalTileServer::Png(513, 256));
+    TileFetcher tiles(server.UrlTemplate(), QString());
+    const TileNumber refused[] = {{0, 0, 1}, {0, 1, 1}, {1, 0, 1}};
+    for (const TileNumber& tile : refused)
+        tiles.Tile(tile);
+    tiles.Tile({1, 1, 1});
+    tiles.StartRequests();
+    QTRY_VERIFY(tiles.Cached({1, 1, 1}) != nullptr);
+    QTRY_COMPARE(tiles.RequestsUnderWay(), 0);
+    for (const TileNumber& tile : refused) {
+        SCOPED_TRACE(testing::Message() << tile.x << "/" << tile.y);
+        EXPECT_EQ(tiles.Cached(tile), nullptr);
+        tiles.Tile(tile);
+    }
+    tiles.StartRequests();
+    EXPECT_EQ(tiles.RequestsMade(), 4);
+    EXPECT_FALSE(tiles.Paused());
+
+    for (const char* address : {"file:///tmp/{z}/{x}/{y}.png", "ftp://127.0.0.1/{z}/{x}/{y}",
+                                "/tmp/{z}/{x}/{y}.png", "data:image/png;base64,{z}"}) {
+        SCOPED_TRACE(address);
+        TileFetcher other(QString::fromLatin1(address), QString());
+        EXPECT_FALSE(other.Enabled());
+        other.Tile({0, 0, 1});
+        other.StartRequests();
+        EXPECT_EQ(other.RequestsMade(), 0);
+    }
+    EXPECT_TRUE(TileFetcher::IsFetchableTemplate(QStringLiteral("HTTPS://tile.example/{z}")));
+}
+
+// The disk cache never writes through a link: a linked cache folder (or the folder above it)
+// gets no disk cache, and links planted inside it are removed, what they point to untouched.
+TEST_F(MapWindowTest, TheTileCacheNeverWritesThroughALink)
+{
+    test::TempFolder elsewhere;
+    elsewhere.Write("keep.txt", "mine");
+    const QString base = QString::fromStdString(m_cache.Path());
+    ASSERT_TRUE(QFile::link(QString::fromStdString(elsewhere.Path()), base + "/linked"));
+    EXPECT_FALSE(TileFetcher::PrepareCacheFolder(base + "/linked"));
+    EXPECT_FALSE(TileFetcher::PrepareCacheFolder(base + "/linked/tiles"));
+
+    m_cache.MakeFolder("real/tiles/data8");
+    ASSERT_TRUE(
+        QFile::link(QString::fromStdString(elsewhere.Path()), base + "/real/tiles/data8/planted"));
+    {
+        TileFetcher tiles(server.UrlTemplate(), base + "/real/tiles");
+        EXPECT_TRUE(tiles.HasDiskCache());
+        tiles.Tile({0, 0, 1});
+        tiles.StartRequests();
+        QTRY_VERIFY(tiles.Cached({0, 0, 1}) != nullptr);
+    }
+    EXPECT_FALSE(QFileInfo(base + "/real/tiles/data8/planted").isSymLink());
+    TileFetcher linked(server.UrlTemplate(), base + "/linked/tiles");
+    EXPECT_FALSE(linked.HasDiskCache());
+    linked.Tile({0, 0, 1});
+    linked.StartRequests();
+    QTRY_VERIFY(linked.Cached({0, 0, 1}) != nullptr);
+    EXPECT_EQ(QDir(QString::fromStdString(elsewhere.Path()))
+                  .entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList{"keep.txt"});
+}
+
 // A click on a marker lists its camera; on a cluster, all of the cluster's.
 TEST_F(MapWindowTest, ClickListsTheCameras)
 {
@@ -200,7 +297,7 @@ TEST_F(MapWindowTest, ClickListsTheCameras)
     EXPECT_EQ(cell(CameraListModel::Name), QStringLiteral("A"));
     EXPECT_EQ(cell(CameraListModel::Type), QStringLiteral("Fixed Speed Camera"));
     EXPECT_EQ(cell(CameraListModel::Speed), QStringLiteral("50"));
-    EXPECT_EQ(cell(CameraListModel::Direction), QStringLiteral("1, 90"));
+    EXPECT_EQ(cell(CameraListModel::Direction), QString::fromUtf8("one way, 90\u00b0"));
 
     const auto cluster = std::find_if(items.begin(), items.end(),
                                       [](const MapItem& item) { return item.count == 2; });
@@ -255,21 +352,70 @@ TEST_F(MapWindowTest, ZoomFitAndRememberedView)
     EXPECT_TRUE(store.Read(kSettingMapGeometry).has_value());
     EXPECT_EQ(store.Read(kSettingMapView), "-40.000000 40.000000 6");
     window.reset();
-    // Opened again: the view is back, as it shows one of the cameras.
+    // Opened again: a view that shows only some of the cameras gives way to one of all.
     Open();
-    EXPECT_EQ(window->Canvas()->Viewport().zoom, 6);
-    EXPECT_NEAR(ToLonLat(window->Canvas()->Viewport().centre).lon, -40.0, 1e-6);
+    EXPECT_LT(window->Canvas()->Viewport().zoom, 6);
     // Still open when it goes (its owner closed): the view is kept too.
     window->Canvas()->SetView(ToWorld(40.0, 40.0), 7);
     window.reset();
     EXPECT_EQ(store.Read(kSettingMapView), "40.000000 40.000000 7");
+    // A view that shows every camera is back.
+    store.Write(kSettingMapView, "1.000000 0.000000 1");
     Open();
-    // A view that shows none of them gives way to one that shows all.
-    window->Canvas()->SetView(ToWorld(150.0, -30.0), 12);
-    window->close();
-    window.reset();
-    Open();
-    EXPECT_LT(window->Canvas()->Viewport().zoom, 6);
+    EXPECT_EQ(window->Canvas()->Viewport().zoom, 1);
+    EXPECT_NEAR(ToLonLat(window->Canvas()->Viewport().centre).lon, 1.0, 1e-6);
+}
+
+// Escape and Ctrl+W close the map; after the Tile Server dialog the keys act on the map again.
+TEST_F(MapWindowTest, EscapeAndCtrlWCloseAndTheCanvasHasTheKeysAfterTheDialog)
+{
+    store.Write(kSettingMapTileServer, "");
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)}) {
+        SCOPED_TRACE(keys.toString().toStdString());
+        frmMap& map = Open();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&map));
+        QTest::keySequence(&map, keys);
+        EXPECT_FALSE(map.isVisible());
+        window.reset();
+    }
+    frmMap& map = Open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&map));
+    QTimer::singleShot(0, [] {
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    // Clicked, the button takes the focus; the map takes it back.
+    auto* button = map.findChild<QPushButton*>(QStringLiteral("ButtonMapTileServer"));
+    button->setFocus(Qt::MouseFocusReason);
+    button->click();
+    EXPECT_EQ(map.focusWidget(), map.Canvas());
+}
+
+// The Direction column in words; what the file says stands in the tooltip.
+TEST_F(MapWindowTest, TheDirectionColumnSaysItInWords)
+{
+    MapCameraSet set;
+    const std::uint32_t file = set.AddFile({"/x/Fixed_50.asc", "Fixed_50.asc", 1, "50"});
+    set.Add(file, 1, 1, 4.0, 52.0, {"4.0", "52.0", "\"A\"", "1", "180"}, false);
+    set.Add(file, 2, 1, 4.1, 52.0, {"4.1", "52.0", "\"B\"", "2", "90"}, false);
+    set.Add(file, 3, 1, 4.2, 52.0, {"4.2", "52.0", "\"C\"", "0", "0"}, false);
+    set.Add(file, 4, 1, 4.3, 52.0, {"4.3", "52.0", "\"D\"", "7", "x"}, false);
+    cNamesClass names;
+    CameraListModel model(set, names);
+    model.SetCameras({0, 1, 2, 3});
+    const QStringList expected = {QString::fromUtf8("one way, 180\u00b0"),
+                                  QString::fromUtf8("both ways, 90\u00b0/270\u00b0"),
+                                  QStringLiteral("all"), QStringLiteral("7, x")};
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(model.index(row, CameraListModel::Direction).data().toString(), expected[row]);
+        EXPECT_FALSE(model.index(row, CameraListModel::Direction)
+                         .data(Qt::ToolTipRole)
+                         .toString()
+                         .isEmpty());
+    }
+    EXPECT_EQ(model.index(0, CameraListModel::Direction).data(Qt::ToolTipRole).toString(),
+              QStringLiteral("1, 180"));
 }
 
 TEST(MapTexts, EveryCaptionInEveryShippedLanguage)
