@@ -212,11 +212,12 @@ int RunCli(const std::vector<std::string>& words, const DefaultProgramFolder& de
     if (arguments.command != kExport &&
         CheckOutputPaths(context, std::nullopt, std::nullopt) != kExitOk)
         return kExitUsage;
-    const int status = arguments.command == kClassify ? RunClassify(context)
-                       : arguments.command == kExport ? RunExport(context)
-                       : arguments.command == kEdit   ? RunEdit(context)
-                       : arguments.command == kAdd    ? RunAdd(context)
-                                                      : RunImport(context);
+    const int status = arguments.command == kClassify     ? RunClassify(context)
+                       : arguments.command == kExport     ? RunExport(context)
+                       : arguments.command == kEdit       ? RunEdit(context)
+                       : arguments.command == kAdd        ? RunAdd(context)
+                       : arguments.command == kDuplicates ? RunDuplicates(context)
+                                                          : RunImport(context);
     if (status == kExitFailed && !context.jsonWritten && !context.failure.empty()) {
         const QJsonObject failed{{"command", QString::fromStdString(arguments.commandName)},
                                  {"verdict", "failed"},
