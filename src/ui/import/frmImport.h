@@ -102,6 +102,8 @@ private:
     void ShowPendingCameraCount();
     void ShowPendingSourceProgress();
     void RequestCancel();
+    // The run's outcome in a sentence under the buttons; the window grows to show it.
+    void ShowSummary(ImportVerdict verdict);
 
     friend class ImportWindowObserver;
 
@@ -140,6 +142,8 @@ private:
     QLabel* m_pictureFinished = nullptr;
     QLabel* m_pictureIncomplete = nullptr;
     QLabel* m_labelAddedRecords = nullptr;
+    QLabel* m_labelImportSummary = nullptr;
+    std::int32_t m_camerasRead = -1;
     QGroupBox* m_frameActions = nullptr;
     QCheckBox* m_checkDelete = nullptr;
     std::array<QRadioButton*, 3> m_optionSource{}; // 1 and 2
