@@ -47,6 +47,12 @@ run_export() { # FOLDER [EXPORT OPTIONS...]
     shift
     "$cli" --normal -q --program-folder "$folder" export --no-results-file "$@"
 }
+# The peak memory of run_export (time(1) runs programs, not shell functions).
+peak_export() {
+    local folder=$1
+    shift
+    peak_kb "$cli" --normal -q --program-folder "$folder" export --no-results-file "$@"
+}
 
 cat "$work/large/asc/"*.asc >/dev/null
 run_export "$work/large" # the text file, also the page cache warmed
@@ -56,8 +62,8 @@ printf 'Device export of %d cameras (best and median of %d runs, seconds; peak m
     "$cameras" "$runs"
 printf '%-28s %9s %9s %9s %12s %12s\n' format best median "x text" "peak KB" "10k peak KB"
 read -r t_text m_text < <(best_time run_export "$work/large")
-p_text=$(peak_kb run_export "$work/large")
-s_text=$(peak_kb run_export "$work/small")
+p_text=$(peak_export "$work/large")
+s_text=$(peak_export "$work/small")
 printf '%-28s %9.3f %9.3f %9s %12s %12s\n' "igo (speed-camera text)" "$t_text" "$m_text" 1.00 \
     "$p_text" "$s_text"
 for format in ov2 gpx geojson; do
@@ -66,8 +72,8 @@ for format in ov2 gpx geojson; do
         *) target="$work/out.$format" small="$work/out-small.$format" ;;
     esac
     read -r t m < <(best_time run_export "$work/large" --format "$format" --save-as "$target")
-    p=$(peak_kb run_export "$work/large" --format "$format" --save-as "$target")
-    s=$(peak_kb run_export "$work/small" --format "$format" --save-as "$small")
+    p=$(peak_export "$work/large" --format "$format" --save-as "$target")
+    s=$(peak_export "$work/small" --format "$format" --save-as "$small")
     printf '%-28s %9.3f %9.3f %9.2f %12s %12s\n' "$format" "$t" "$m" \
         "$(awk -v a="$t" -v b="$t_text" 'BEGIN { print a / b }')" "$p" "$s"
     [[ $format == gpx ]] && t_gpx=$t
