@@ -305,12 +305,19 @@ TEST_F(ExportPassInTurnTest, ACameraFileCutWhileReadFailsThePassNamingIt)
     AddCameraFile(2, "RedSpeed_050", lines);
     ASSERT_TRUE(BuildExportWorkList(m_state));
     const std::string cut = m_folder / "asc/RedSpeed_050.asc";
-    bool done = false;
-    const ExportPassResult result = RunDetailed(Target(), [&](const JobProgress&) {
-        if (!std::exchange(done, true)) {
-            ASSERT_EQ(::truncate(cut.c_str(), static_cast<off_t>(lines.size() / 2 + 7)), 0);
+    // Progress comes before a file is opened and the interruption test after each of its
+    // blocks: the first test once the big file's progress came finds it open.
+    bool bigFile = false;
+    bool cutDone = false;
+    m_options.interrupted = [&] {
+        if (bigFile && !std::exchange(cutDone, true)) {
+            EXPECT_EQ(::truncate(cut.c_str(), static_cast<off_t>(lines.size() / 2 + 7)), 0);
         }
-    });
+        return false;
+    };
+    const ExportPassResult result =
+        RunDetailed(Target(), [&](const JobProgress& progress) { bigFile = progress.done == 2; });
+    EXPECT_TRUE(cutDone);
     EXPECT_EQ(result.failure, ExportPassResult::Failure::CameraFileNotRead);
     EXPECT_EQ(result.path, cut);
     EXPECT_EQ(test::ReadBytes(Target()), "the user's previous export\r\n");
