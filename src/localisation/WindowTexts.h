@@ -49,6 +49,8 @@ inline constexpr WindowText kImportNotEmptied{"MessageImportNotEmptied", "Nothin
 inline constexpr WindowText kDirectionAll{"LabelDirectionAll", "all"};
 inline constexpr WindowText kDirectionOneWay{"LabelDirectionOneWay", "one way, %1°"};
 inline constexpr WindowText kDirectionBothWays{"LabelDirectionBothWays", "both ways, %1°/%2°"};
+// The map's notice while tiles cannot be had; the reason follows.
+inline constexpr WindowText kMapTilesFailed{"MessageMapTilesFailed", "Map tiles could not be loaded:"};
 // A refused rename.
 inline constexpr WindowText kRenameNameTaken{"MessageRenameNameTaken", "A camera file of this name already exists."};
 inline constexpr WindowText kRenameInvalidCharacter{"MessageRenameInvalidCharacter", "A name may not contain any of these characters:"};
@@ -67,6 +69,10 @@ inline constexpr WindowText kToolTipPictureIncomplete{"ToolTipPictureIncomplete"
 inline constexpr WindowText kCountOf{"LabelCountOf", "of"};
 // The accessible name of the export window's progress bar.
 inline constexpr WindowText kProgressName{"LabelProgressBar", "Progress"};
+// The main window's box that makes the export leave out the same camera from a second source,
+// and the results window's count of them.
+inline constexpr WindowText kLeaveOutDuplicates{"CheckLeaveOutDuplicates", "Leave out duplicates"};
+inline constexpr WindowText kLeftOutDuplicates{"LabelLeftOutDuplicates", "Left out as duplicates: %1"};
 
 inline constexpr std::array kAll = {
     kExportTargetNotCreated, kExportTargetNotWritten, kExportCameraFileNotRead, kExportTargetBusy,
@@ -77,7 +83,7 @@ inline constexpr std::array kAll = {
     kFilterTsvFile, kReportByte, kListFiles, kListOneFile, kListSelected, kListOneSelected,
     kImportFilesRead, kImportFilesFailed, kImportLinesPassedOver,
     kImportSeeDetails, kImportStopped, kImportNotEmptied, kDirectionAll, kDirectionOneWay,
-    kDirectionBothWays,
+    kDirectionBothWays, kMapTilesFailed, kLeaveOutDuplicates, kLeftOutDuplicates,
 };
 // clang-format on
 } // namespace text
