@@ -5,6 +5,7 @@
 #include "core/Catalogue.h"
 #include "localisation/cNamesClass.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -103,6 +104,7 @@ private:
     void ConnectHandlers();
     // "Show on Map" in a list's context menu and on a double-click (frmMainMap.cpp).
     void ConnectShowOnMap(int list);
+    void OnCameraFilesSaved(const QStringList& saved, const QStringList& created);
     void FitCaptions();
     // Accessible names and tooltips in the chosen language (frmMainAccessible.cpp).
     void ApplyAccessibleTexts();
