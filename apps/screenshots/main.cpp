@@ -4,6 +4,7 @@
 //   radarquill-screenshots SHIPPED_FOLDER OUTPUT_FOLDER
 // Each window has one function below; add a window by adding a function to kShots.
 #include "ExportWindowShots.h"
+#include "MapEditShots.h"
 #include "WindowManagerShots.h"
 #include "core/AppState.h"
 #include "core/UserSettings.h"
@@ -242,6 +243,12 @@ bool ShootMapWindow(const ShotContext& context)
     return ok;
 }
 
+bool ShootMapEditMode(const ShotContext& context)
+{
+    ProgramFolderCopy folder(context.shippedFolder);
+    return rq::SaveMapEditShot(folder.Path(), context.language, context.outputFolder);
+}
+
 // The same windows under a window manager, on an X11 display (QT_QPA_PLATFORM=xcb).
 bool ShootUnderWindowManager(const ShotContext& context)
 {
@@ -250,8 +257,8 @@ bool ShootUnderWindowManager(const ShotContext& context)
 }
 
 const std::vector<std::function<bool(const ShotContext&)>> kShots = {
-    ShootMainWindow,    ShootImportWindow, ShootRenameWindow,
-    ShootExportWindows, ShootMapWindow,    ShootUnderWindowManager,
+    ShootMainWindow, ShootImportWindow,       ShootRenameWindow, ShootExportWindows,
+    ShootMapWindow,  ShootUnderWindowManager, ShootMapEditMode,
 };
 
 std::vector<std::string> ShippedLanguages(const std::string& shippedFolder)

@@ -51,7 +51,7 @@ public:
         QMessageBox box(QMessageBox::Warning, parent->windowTitle(), text, QMessageBox::Cancel,
                         parent);
         QPushButton* reload =
-            box.addButton(MapCaptionText(m_names, map_edit_text::kReload), QMessageBox::AcceptRole);
+            box.addButton(MapEditCaption(m_names, map_edit_text::kReload), QMessageBox::AcceptRole);
         box.exec();
         return box.clickedButton() == reload;
     }
@@ -110,20 +110,21 @@ MapEditMode::MapEditMode(frmMap& window, const cNamesClass& names, MapEditContex
 
     m_bar = new QWidget(&window);
     m_bar->setObjectName(QStringLiteral("BarMapEdit"));
-    m_buttonEdit = new QPushButton(MapCaptionText(names, kEdit), m_bar);
+    m_buttonEdit = new QPushButton(MapEditCaption(names, kEdit), m_bar);
     m_buttonEdit->setObjectName(QStringLiteral("ButtonMapEdit"));
     m_buttonEdit->setCheckable(true);
     m_buttonEdit->setToolTip(QStringLiteral("E"));
-    m_buttonSave = new QPushButton(MapCaptionText(names, kSave), m_bar);
+    m_buttonSave = new QPushButton(MapEditCaption(names, kSave), m_bar);
     m_buttonSave->setObjectName(QStringLiteral("ButtonMapSave"));
-    m_buttonUndo = new QPushButton(MapCaptionText(names, kUndo), m_bar);
+    m_buttonUndo = new QPushButton(MapEditCaption(names, kUndo), m_bar);
     m_buttonUndo->setObjectName(QStringLiteral("ButtonMapUndo"));
     m_buttonUndo->setToolTip(QStringLiteral("Ctrl+Z"));
-    m_buttonRedo = new QPushButton(MapCaptionText(names, kRedo), m_bar);
+    m_buttonRedo = new QPushButton(MapEditCaption(names, kRedo), m_bar);
     m_buttonRedo->setObjectName(QStringLiteral("ButtonMapRedo"));
     m_buttonRedo->setToolTip(QStringLiteral("Ctrl+Shift+Z"));
-    m_hint = new QLabel(MapCaptionText(names, kEditHint), m_bar);
+    m_hint = new QLabel(MapEditCaption(names, kEditHint), m_bar);
     m_hint->setObjectName(QStringLiteral("LabelMapEditHint"));
+    m_hint->setWordWrap(true);
     auto* row = new QHBoxLayout(m_bar);
     row->setContentsMargins(0, 0, 0, 0);
     for (QWidget* w : {static_cast<QWidget*>(m_buttonEdit), static_cast<QWidget*>(m_buttonSave),
@@ -270,7 +271,7 @@ void MapEditMode::OnApply()
         if (step) {
             m_pending.reset();
             const std::uint32_t added = step->cameras.back().camera;
-            Push(std::move(step), MapCaptionText(m_names, map_edit_text::kNewCamera));
+            Push(std::move(step), MapEditCaption(m_names, map_edit_text::kNewCamera));
             Select({added});
             return;
         }
@@ -281,11 +282,11 @@ void MapEditMode::OnApply()
         return;
     }
     if (!step) {
-        m_questions->Tell(&m_window, MapCaptionText(m_names, map_edit_text::kEditRefused) +
+        m_questions->Tell(&m_window, MapEditCaption(m_names, map_edit_text::kEditRefused) +
                                          QStringLiteral(" ") + ToDisplay(error));
         return;
     }
-    Push(std::move(step), MapCaptionText(m_names, map_edit_text::kCamera));
+    Push(std::move(step), MapEditCaption(m_names, map_edit_text::kCamera));
 }
 
 void MapEditMode::DeleteSelection()
@@ -296,13 +297,13 @@ void MapEditMode::DeleteSelection()
     std::optional<MapEditStep> step = m_session->DeleteCameras(
         std::vector<std::uint32_t>(m_selection.begin(), m_selection.end()), error);
     if (!step) {
-        m_questions->Tell(&m_window, MapCaptionText(m_names, map_edit_text::kEditRefused) +
+        m_questions->Tell(&m_window, MapEditCaption(m_names, map_edit_text::kEditRefused) +
                                          QStringLiteral(" ") + ToDisplay(error));
         return;
     }
     m_selection.clear();
     m_panel->setEnabled(false);
-    Push(std::move(step), MapCaptionText(m_names, map_edit_text::kDelete));
+    Push(std::move(step), MapEditCaption(m_names, map_edit_text::kDelete));
 }
 
 void MapEditMode::Nudge(QPointF pixels)
@@ -319,11 +320,11 @@ void MapEditMode::Nudge(QPointF pixels)
     std::string error;
     std::optional<MapEditStep> step = m_session->MoveCameras(moves, error);
     if (!step) {
-        m_questions->Tell(&m_window, MapCaptionText(m_names, map_edit_text::kEditRefused) +
+        m_questions->Tell(&m_window, MapEditCaption(m_names, map_edit_text::kEditRefused) +
                                          QStringLiteral(" ") + ToDisplay(error));
         return;
     }
-    Push(std::move(step), MapCaptionText(m_names, map_edit_text::kCamera));
+    Push(std::move(step), MapEditCaption(m_names, map_edit_text::kCamera));
 }
 
 QPointF MapEditMode::PixelOf(std::uint32_t camera) const
@@ -369,11 +370,11 @@ bool MapEditMode::Save()
     const QString file = PathToQString(result.stoppedAt);
     if (result.kind == MapSaveResult::Kind::ChangedOnDisk) {
         if (m_questions->AskReload(&m_window,
-                                   MapCaptionText(m_names, map_edit_text::kChangedOnDisk) +
+                                   MapEditCaption(m_names, map_edit_text::kChangedOnDisk) +
                                        QStringLiteral("\n") + file))
             Reload();
     } else {
-        m_questions->Tell(&m_window, MapCaptionText(m_names, map_edit_text::kSaveFailed) +
+        m_questions->Tell(&m_window, MapEditCaption(m_names, map_edit_text::kSaveFailed) +
                                          QStringLiteral("\n") + file);
     }
     return false;
@@ -402,7 +403,7 @@ bool MapEditMode::MayClose()
 {
     if (!Modified())
         return true;
-    switch (m_questions->AskUnsaved(&m_window, MapCaptionText(m_names, map_edit_text::kUnsaved))) {
+    switch (m_questions->AskUnsaved(&m_window, MapEditCaption(m_names, map_edit_text::kUnsaved))) {
     case IMapEditQuestions::Unsaved::Save:
         return Save();
     case IMapEditQuestions::Unsaved::Discard:

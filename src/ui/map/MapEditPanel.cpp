@@ -33,8 +33,8 @@ MapEditPanel::MapEditPanel(const cNamesClass& names, QWidget* parent) : QWidget(
 {
     setObjectName(QStringLiteral("PanelMapEdit"));
     using namespace map_edit_text;
-    m_newCamera = MapCaptionText(names, kNewCamera);
-    m_camera = MapCaptionText(names, kCamera);
+    m_newCamera = MapEditCaption(names, kNewCamera);
+    m_camera = MapEditCaption(names, kCamera);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("LabelMapEditTitle"));
     QFont bold = m_title->font();
@@ -69,10 +69,10 @@ MapEditPanel::MapEditPanel(const cNamesClass& names, QWidget* parent) : QWidget(
     m_direction->setRange(0, 359);
     m_direction->setWrapping(true);
     m_direction->setSuffix(QStringLiteral("\u00b0"));
-    m_apply = new QPushButton(MapCaptionText(names, kApply), this);
+    m_apply = new QPushButton(MapEditCaption(names, kApply), this);
     m_apply->setObjectName(QStringLiteral("ButtonMapApply"));
     m_apply->setDefault(true);
-    m_delete = new QPushButton(MapCaptionText(names, kDelete), this);
+    m_delete = new QPushButton(MapEditCaption(names, kDelete), this);
     m_delete->setObjectName(QStringLiteral("ButtonMapDelete"));
 
     const auto labelled = [this](const QString& text, QWidget* field) {
@@ -84,16 +84,16 @@ MapEditPanel::MapEditPanel(const cNamesClass& names, QWidget* parent) : QWidget(
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(m_title);
     row->addSpacing(8);
-    row->addWidget(labelled(MapCaptionText(names, kName), m_name));
+    row->addWidget(labelled(MapEditCaption(names, kName), m_name));
     row->addWidget(m_name, 1);
-    row->addWidget(labelled(MapCaptionText(names, kType), m_type));
+    row->addWidget(labelled(MapEditCaption(names, kType), m_type));
     row->addWidget(m_type);
-    row->addWidget(labelled(MapCaptionText(names, kSpeed), m_speed));
+    row->addWidget(labelled(MapEditCaption(names, kSpeed), m_speed));
     row->addWidget(m_speed);
-    row->addWidget(labelled(MapCaptionText(names, kDirType), m_dirType));
+    row->addWidget(labelled(MapEditCaption(names, kDirType), m_dirType));
     row->addWidget(m_dirType);
     row->addWidget(m_dial);
-    row->addWidget(labelled(MapCaptionText(names, kDirection), m_direction));
+    row->addWidget(labelled(MapEditCaption(names, kDirection), m_direction));
     row->addWidget(m_direction);
     row->addWidget(m_apply);
     row->addWidget(m_delete);
