@@ -2,11 +2,10 @@
 #include "CliJson.h"
 
 #include "localisation/TextDecoding.h"
+#include "platform/TextFile.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include <ostream>
 
@@ -57,13 +56,15 @@ bool WriteJsonResults(CliContext& context, const QJsonObject& object)
         Fail(context, "cannot write the JSON results to standard output");
         return false;
     }
-    // Complete or not there at all; a device such as /dev/stderr is written directly.
-    QSaveFile file(QFile::decodeName(
-        QByteArray(context.json->data(), static_cast<qsizetype>(context.json->size()))));
-    file.setDirectWriteFallback(true);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    // Complete or not there at all, as every file this program writes; a device such as
+    // /dev/stderr is written in place, a FIFO refused.
+    std::string reason;
+    if (WriteWholeFile(*context.json,
+                       std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                       &reason))
         return true;
-    Fail(context, "cannot write the JSON results file " + *context.json);
+    Fail(context, "cannot write the JSON results file " + *context.json +
+                      (reason.empty() ? std::string() : ": " + reason));
     return false;
 }
 

@@ -33,6 +33,8 @@ const std::vector<CliOptionSpec> kOptions = {
     {"layout", nullptr, "plain|idx", "the layout of a new file: plain, or idx with an index column\n"
                                      "(default: ExportLayout of Settings.ini; --append keeps the\n"
                                      "file's own)", kExport},
+    {"no-trash", nullptr, nullptr, "delete the files import removes from asc/ instead of moving\n"
+                                   "them to the desktop trash", kImport},
     {"report", nullptr, "FILE", "write every line passed over to FILE (tab-separated: file,\n"
                                 "line, reason, text) and its totals per reason on standard error",
      kExport | kImport},
@@ -62,7 +64,7 @@ const CommandSpec kCommands[] = {
      "Classifies as 'classify' does and exports every classified camera into one speed-camera\n"
      "text file, then prints the results table (on standard error when the file goes to\n"
      "standard output).\n"},
-    {"import", kImport, "import ov2|txt [FILE...]",
+    {"import", kImport, "import ov2|txt [--no-trash] [FILE...]",
      "convert OV2 or speed-camera text files into camera files",
      "Empties asc/, then converts every OV2 file of import/ov2/ or every speed-camera text file\n"
      "of import/txt/ into camera files in asc/; with FILEs, those files instead ('-' reads one\n"

@@ -29,8 +29,10 @@ bool WritePassReport(CliContext& context, const PassReport& report)
     for (const auto& [reason, count] : report.Totals())
         context.err << "radarquill-cli: passed over: " << PassReportText(reason) << ": " << count
                     << "\n";
-    if (!WriteWholeFile(*file, report.ToTsv())) {
-        context.err << "radarquill-cli: cannot write the report " << *file << "\n";
+    std::string reason;
+    if (!WriteWholeFile(*file, report.ToTsv(), &reason)) {
+        context.err << "radarquill-cli: cannot write the report " << *file
+                    << (reason.empty() ? "" : ": ") << reason << "\n";
         return false;
     }
     return true;

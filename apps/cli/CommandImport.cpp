@@ -172,7 +172,8 @@ int RunImport(CliContext& context)
                 : CountFolderFiles(sourceFolder, ImportSourceExtension(kind));
     InterruptGuard interrupt;
     CliImportObserver observer(interrupt, progress, sourceCount, kind == ImportSourceKind::Text);
-    ImportRun run(context.state, observer, context.streams.trash);
+    ImportRun run(context.state, observer,
+                  context.arguments.IsSet("no-trash") ? nullptr : context.streams.trash);
     ImportVerdict verdict = ImportVerdict::Incomplete;
     std::optional<PrivateFolder> inputFolder; // for standard input only
     bool inputRead = true;
@@ -195,6 +196,17 @@ int RunImport(CliContext& context)
     const bool interrupted = InterruptSignals::Caught() != 0;
     if (!inputRead && !interrupted)
         return Fail(context, "cannot read standard input; nothing was imported");
+    // The files the trash does not take are deleted: each is named for whoever looks for it.
+    for (const TargetEmptying::File& file : run.Emptying().deleted)
+        context.err << "radarquill-cli: deleted, not moved to the trash (" << file.reason
+                    << "): " << JoinPath(target, file.name) << "\n";
+    if (verdict == ImportVerdict::TargetNotEmptied && run.Emptying().kept) {
+        WritePassReport(context, run.Report());
+        return Fail(context,
+                    "the trash did not take " + JoinPath(target, run.Emptying().kept->name) + " (" +
+                        run.Emptying().kept->reason + "); it and the files after it stay in " +
+                        target + ", nothing was imported (--no-trash deletes them instead)");
+    }
     if (verdict == ImportVerdict::TargetNotEmptied) {
         return Fail(context,
                     "the target folder " + target +
@@ -210,7 +222,7 @@ int RunImport(CliContext& context)
     context.report << DecodeForDisplay(context.names.LabelTargetFolder()) << "  "
                    << ImportTargetPattern() << "  " << CountText(targetFiles, files) << "\n";
     // What the emptying took away can be had back from the trash.
-    if (context.streams.trash)
+    if (context.streams.trash && !context.arguments.IsSet("no-trash"))
         context.report << "Moved to the trash  " << CountText(run.TrashedFiles(), files) << "\n";
     if (kind == ImportSourceKind::Text) {
         context.report << CountText(run.Text().CamerasRead(),
@@ -250,6 +262,9 @@ int RunImport(CliContext& context)
         for (const std::string& name : SourceFileNames(sourceFolder, ImportSourceExtension(kind)))
             sourceList.append(JsonText(JoinPath(sourceFolder, name)));
     }
+    QJsonArray deletedList;
+    for (const TargetEmptying::File& file : run.Emptying().deleted)
+        deletedList.append(JsonText(JoinPath(target, file.name)));
     QJsonObject json{
         {"command", "import"},
         {"source", kind == ImportSourceKind::Ov2 ? "ov2" : "txt"},
@@ -259,6 +274,8 @@ int RunImport(CliContext& context)
         {"targetFolder", JsonText(target)},
         {"targetFiles", targetFiles},
         {"failedFiles", run.FailedOv2Files() + run.Text().FailedFiles()},
+        {"trashedFiles", run.Emptying().trashed},
+        {"deletedFiles", deletedList},
         {"verdict", interrupted ? "interrupted"
                     : finished  ? "finished"
                                 : "incomplete"},

@@ -2,9 +2,9 @@
 #include "Cli.h"
 
 #include "platform/FileServices.h"
+#include "platform/FreedesktopTrash.h"
 #include "platform/InterruptSignals.h"
 #include "platform/ProgramFolder.h"
-#include "platform/qt/QtTrash.h"
 #include "platform/qt/QtUserSettingsStore.h"
 
 #include <iostream>
@@ -17,7 +17,7 @@ int main(int argc, char** argv)
 {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     rq::QtUserSettingsStore store;
-    rq::QtTrash trash;
+    rq::FreedesktopTrash trash;
     const rq::cli::CliStreams streams{std::cin, std::cout, std::cerr, isatty(STDERR_FILENO) == 1,
                                       &trash};
     const int status = rq::cli::RunCli(

@@ -3,10 +3,10 @@
 #include "core/AppState.h"
 #include "core/Version.h"
 #include "platform/FileServices.h"
+#include "platform/FreedesktopTrash.h"
 #include "platform/InterruptSignals.h"
 #include "platform/ProgramFolder.h"
 #include "platform/qt/QtInterruptQuit.h"
-#include "platform/qt/QtTrash.h"
 #include "platform/qt/QtUserSettingsStore.h"
 #include "platform/qt/SingleInstance.h"
 #include "ui/common/Dialogs.h"
@@ -111,7 +111,7 @@ int RunProgram(int argc, char** argv)
     rq::AppState state;
     state.programFolder = folder.folder;
 
-    rq::QtTrash trash;
+    rq::FreedesktopTrash trash;
     rq::frmMain window(state, store, dialogs);
     window.SetTrash(&trash);
     QObject::connect(&instance, &rq::SingleInstance::ActivationRequested, &window,

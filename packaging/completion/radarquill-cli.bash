@@ -58,7 +58,7 @@ _radarquill_cli()
         --quiet -q"
     local export_options="--replace --save-as --append --results-file --no-results-file --layout
         --report"
-    local import_options="--report"
+    local import_options="--report --no-trash"
     local edit_options="--add --delete --move"
 
     case $prev in

@@ -67,19 +67,29 @@ bool DeleteTargetFiles(const std::string& folder)
     return after && after->complete && after->names.empty();
 }
 
-bool EmptyTargetFolder(const std::string& folder, ITrash* trash, std::int32_t& trashed)
+TargetEmptying EmptyTargetFolder(const std::string& folder, ITrash* trash)
 {
-    trashed = 0;
+    TargetEmptying result;
     if (trash && FolderExists(folder)) {
-        if (auto listing = ListFolderFiles(folder)) {
-            for (const auto& name : listing->names) {
-                if (trash->MoveToTrash(JoinPath(folder, name)) &&
-                    trashed < std::numeric_limits<std::int32_t>::max())
-                    ++trashed;
+        auto listing = ListFolderFilesAndLinks(folder);
+        if (!listing)
+            return result;
+        for (const auto& name : listing->names) {
+            const TrashResult moved = trash->MoveToTrash(JoinPath(folder, name));
+            if (moved.outcome == TrashOutcome::Moved) {
+                if (result.trashed < std::numeric_limits<std::int32_t>::max())
+                    ++result.trashed;
+            } else if (moved.outcome == TrashOutcome::NotTaken) {
+                result.deleted.push_back({name, moved.reason});
+            } else {
+                // Deleting what the trash failed to take would lose it: the emptying stops.
+                result.kept = {name, moved.reason};
+                return result;
             }
         }
     }
-    return DeleteTargetFiles(folder);
+    result.emptied = DeleteTargetFiles(folder);
+    return result;
 }
 
 bool SourceFolderReadable(const std::string& folder)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,10 +28,28 @@ std::int32_t CountFolderFiles(const std::string& folder, std::string_view extens
 // exists and holds no file and no link afterwards.
 bool DeleteTargetFiles(const std::string& folder);
 
-// DeleteTargetFiles, with the files first offered to the trash, so that a user can get them
-// back: every file the trash takes is counted in `trashed`; the rest are deleted as before.
-// Without a trash it is DeleteTargetFiles.
-bool EmptyTargetFolder(const std::string& folder, ITrash* trash, std::int32_t& trashed);
+// What emptying the target folder did with its files.
+struct TargetEmptying
+{
+    struct File
+    {
+        std::string name;
+        std::string reason; // why the trash did not take it
+    };
+    // The folder holds no file and no link any more.
+    bool emptied = false;
+    // Files that went to the trash.
+    std::int32_t trashed = 0;
+    // Files the trash does not take (links, files on a volume without a trash), deleted.
+    std::vector<File> deleted;
+    // The file the trash failed to take for another reason (no space for its info, no
+    // permission): it and every file after it stay, and the folder is not emptied.
+    std::optional<File> kept;
+};
+
+// DeleteTargetFiles, with every file and link first offered to the trash, so that a user can
+// get them back. Without a trash it is DeleteTargetFiles.
+TargetEmptying EmptyTargetFolder(const std::string& folder, ITrash* trash);
 
 // False when something stands at the source folder's path that cannot be listed in full (a
 // file, a FIFO, a dangling link, a folder that refuses its listing). A missing folder is

@@ -4,6 +4,7 @@
 #include "core/AppState.h"
 #include "core/DataFolders.h"
 #include "import/Ov2Conversion.h"
+#include "platform/FileServices.h"
 
 namespace rq {
 
@@ -53,8 +54,18 @@ ImportVerdict ImportRun::Run(ImportSourceKind kind)
         m_observer.UpdateImportStatus(ImportStatusMode::Incomplete);
         return ImportVerdict::Incomplete;
     }
-    if (!EmptyTargetFolder(ImportTargetFolder(m_state), m_trash, m_trashedFiles))
+    m_emptying = EmptyTargetFolder(ImportTargetFolder(m_state), m_trash);
+    // What the trash did not take is named where the user looks for what the run passed over.
+    for (const TargetEmptying::File& file : m_emptying.deleted)
+        m_report.Add(JoinPath(ImportTargetFolder(m_state), file.name), 0,
+                     "deleted, not trashed: " + file.reason, {});
+    if (m_emptying.kept)
+        m_report.Add(JoinPath(ImportTargetFolder(m_state), m_emptying.kept->name), 0,
+                     "kept, the trash failed: " + m_emptying.kept->reason, {});
+    if (!m_emptying.emptied) {
+        m_filesModified = m_emptying.trashed > 0 || !m_emptying.deleted.empty();
         return ImportVerdict::TargetNotEmptied;
+    }
     m_filesModified = true;
     m_observer.UpdateImportStatus(ImportStatusMode::Ready);
     m_observer.TargetEmptied();
@@ -86,6 +97,8 @@ ImportVerdict ImportRun::Run(ImportSourceKind kind)
                    !m_observer.CancelRequested();
     }
     const ImportVerdict verdict = complete ? ImportVerdict::Finished : ImportVerdict::Incomplete;
+    m_report.Append(m_kind == ImportSourceKind::Ov2 ? m_ov2Report : m_text->Report());
+    m_reportJoined = true;
     m_observer.UpdateImportStatus(complete ? ImportStatusMode::Finished
                                            : ImportStatusMode::Incomplete);
     return verdict;

@@ -62,11 +62,16 @@ public:
     const TextConversion& Text() const { return *m_text; }
     // OV2 files that could not be converted (their targets are deleted).
     std::int32_t FailedOv2Files() const { return m_failedOv2Files; }
-    // Files of the target folder that went to the trash rather than being deleted.
-    std::int32_t TrashedFiles() const { return m_trashedFiles; }
-    // What the run passed over, and why: the text conversion's lines or the OV2 files'.
+    // What emptying the target folder did: the files that went to the trash, those deleted
+    // because the trash does not take them, the one it failed to take.
+    const TargetEmptying& Emptying() const { return m_emptying; }
+    std::int32_t TrashedFiles() const { return m_emptying.trashed; }
+    // What the run passed over, and why: the files the trash did not take (deleted), then
+    // the text conversion's lines or the OV2 files'.
     const PassReport& Report() const
     {
+        if (m_reportJoined || m_report.Count() > 0)
+            return m_report;
         return m_kind == ImportSourceKind::Ov2 ? m_ov2Report : m_text->Report();
     }
 
@@ -78,9 +83,11 @@ private:
     bool m_filesModified = false;
     bool m_sourceUnreadable = false;
     std::int32_t m_failedOv2Files = 0;
-    std::int32_t m_trashedFiles = 0;
+    TargetEmptying m_emptying;
     ImportSourceKind m_kind = ImportSourceKind::Text;
     PassReport m_ov2Report;
+    PassReport m_report;
+    bool m_reportJoined = false;
     std::optional<std::vector<std::string>> m_sourceFiles;
 };
 

@@ -8,11 +8,12 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
-#include <optional>
+#include <random>
 #include <signal.h>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace rq {
@@ -21,7 +22,6 @@ namespace {
 
 constexpr std::string_view kTemporarySuffix = ".partial";
 constexpr std::string_view kJournalSuffix = ".journal";
-constexpr std::string_view kJournalTitle = "Radarquill append journal";
 // A temporary file's name holds the target's name; cut so that the whole stays a valid name.
 constexpr std::size_t kNameRoom = 200;
 
@@ -91,18 +91,36 @@ bool SameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-bool WriteAllTo(int fd, const char* data, std::size_t size)
+std::string ErrorText(int error)
 {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
+    return std::generic_category().message(error);
+}
+
+// What a target that is no ordinary file is, for the refusal; empty for one that may be
+// written (an ordinary file, a character device).
+std::string Refusal(const struct stat& info)
+{
+    if (S_ISFIFO(info.st_mode))
+        return "it is a FIFO";
+    if (S_ISSOCK(info.st_mode))
+        return "it is a socket";
+    if (S_ISDIR(info.st_mode))
+        return "it is a folder";
+    if (S_ISBLK(info.st_mode))
+        return "it is a block device";
+    if (!S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode))
+        return "it is not a file";
+    return {};
+}
+
+// The folder a target's name is resolved in, opened once. A folder that may be written but not
+// listed is still one to write into (then it is not synced).
+int OpenFolder(const std::string& folder)
+{
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return fd;
 }
 
 // Takes the advisory lock of an open file without waiting. False only when another holds it:
@@ -116,34 +134,139 @@ bool TryLock(int fd)
     return result == 0 || errno != EWOULDBLOCK;
 }
 
-// Copies [from, from + size) to `to` (to < from) inside one file, through a descriptor
-// without O_APPEND.
-bool MoveDown(int fd, std::uint64_t from, std::uint64_t to, std::uint64_t size)
+// 32 bits chosen once per process, so that the temporary names of another user's process
+// cannot be guessed and planted in a shared folder.
+const std::string& NameSalt()
 {
+    static const std::string salt = [] {
+        char text[16];
+        std::random_device random;
+        std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(random()));
+        return std::string(text);
+    }();
+    return salt;
+}
+
+std::atomic<unsigned> g_temporaryCounter{0};
+
+std::string TemporaryName(const std::string& name, unsigned counter)
+{
+    char number[16];
+    std::snprintf(number, sizeof number, "%x", counter);
+    return TemporaryPrefix(name) + std::to_string(::getpid()) + "." + NameSalt() + number +
+           std::string(kTemporarySuffix);
+}
+
+// A new file in the folder under a temporary name of target's, readable and writable, never
+// through a link and never an existing file. The descriptor (or -1 with errno) and its name.
+int CreateTemporaryIn(int folderFd, const std::string& name, std::string& temporaryName)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = TemporaryName(name, g_temporaryCounter.fetch_add(1));
+        int fd = -1;
+        do
+            fd = ::openat(folderFd, candidate.c_str(),
+                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        while (fd < 0 && errno == EINTR);
+        if (fd >= 0) {
+            temporaryName = std::move(candidate);
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// The new file gets the mode of the one it replaces, and its owner where that can be given.
+void KeepOwnerAndMode(int fd, const struct stat& old)
+{
+    // Another user may only give the group, and only one of theirs; then the file stays theirs.
+    [[maybe_unused]] const int owned =
+        ::fchown(fd, ::geteuid() == 0 ? old.st_uid : static_cast<uid_t>(-1), old.st_gid);
+    ::fchmod(fd, old.st_mode & 07777);
+}
+
+bool SyncFile(int fd)
+{
+    int result = 0;
+    do
+        result = ::fsync(fd);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+// Copies [from, from + size) of one file to `at` of another: shared blocks where the file
+// system can, else read and write.
+bool CopyRange(int in, std::uint64_t from, int out, std::uint64_t at, std::uint64_t size)
+{
+    bool plain = false;
     char buffer[64 * 1024];
     while (size > 0) {
+        if (!plain) {
+            auto inOffset = static_cast<off64_t>(from);
+            auto outOffset = static_cast<off64_t>(at);
+            const ssize_t copied = ::copy_file_range(
+                in, &inOffset, out, &outOffset,
+                static_cast<std::size_t>(std::min<std::uint64_t>(size, 1u << 30)), 0);
+            if (copied > 0) {
+                from += static_cast<std::uint64_t>(copied);
+                at += static_cast<std::uint64_t>(copied);
+                size -= static_cast<std::uint64_t>(copied);
+                continue;
+            }
+            if (copied < 0 && errno == EINTR)
+                continue;
+            if (copied < 0 && errno != EXDEV && errno != ENOSYS && errno != EINVAL &&
+                errno != EOPNOTSUPP && errno != EBADF)
+                return false;
+            // Not offered here, or the end came early: the plain way decides.
+            plain = true;
+        }
         const std::size_t piece =
             static_cast<std::size_t>(std::min<std::uint64_t>(size, sizeof buffer));
-        const ssize_t got = ::pread(fd, buffer, piece, static_cast<off_t>(from));
-        if (got <= 0)
+        const ssize_t got = ::pread(in, buffer, piece, static_cast<off_t>(from));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            if (got == 0)
+                errno = EIO; // shorter than it was a moment ago
             return false;
+        }
         const auto n = static_cast<std::size_t>(got);
         std::size_t done = 0;
         while (done < n) {
             const ssize_t put =
-                ::pwrite(fd, buffer + done, n - done, static_cast<off_t>(to + done));
+                ::pwrite(out, buffer + done, n - done, static_cast<off_t>(at + done));
+            if (put < 0 && errno == EINTR)
+                continue;
             if (put <= 0)
                 return false;
             done += static_cast<std::size_t>(put);
         }
         from += n;
-        to += n;
+        at += n;
         size -= n;
     }
     return true;
 }
 
-std::atomic<unsigned> g_temporaryCounter{0};
+// Puts the folder's temporary file at name; with noReplace never over something that is there.
+bool RenameInto(int folderFd, const std::string& temporary, const std::string& name, bool noReplace)
+{
+    if (!noReplace)
+        return ::renameat(folderFd, temporary.c_str(), folderFd, name.c_str()) == 0;
+    if (::renameat2(folderFd, temporary.c_str(), folderFd, name.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without that rename: a hard link refuses an existing name as well.
+    if (::linkat(folderFd, temporary.c_str(), folderFd, name.c_str(), 0) != 0)
+        return false;
+    ::unlinkat(folderFd, temporary.c_str(), 0);
+    return true;
+}
 
 } // namespace
 
@@ -152,23 +275,15 @@ int CreateTemporaryBeside(const std::string& target, std::string& temporaryPath)
     const PathParts parts = SplitPath(target);
     if (parts.name.empty())
         return -1;
-    const std::string prefix = TemporaryPrefix(parts.name) + std::to_string(::getpid()) + ".";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        // The counter keeps names of one process apart, the clock those of a pid used again.
-        char counter[32];
-        std::snprintf(counter, sizeof counter, "%x%lx", g_temporaryCounter.fetch_add(1),
-                      static_cast<unsigned long>(::clock() & 0xffff));
-        std::string path = Join(parts.folder, prefix + counter + std::string(kTemporarySuffix));
-        const int fd =
-            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            temporaryPath = std::move(path);
-            return fd;
-        }
-        if (errno != EEXIST)
-            return -1;
-    }
-    return -1;
+    const int folderFd = OpenFolder(parts.folder);
+    if (folderFd < 0)
+        return -1;
+    std::string name;
+    const int fd = CreateTemporaryIn(folderFd, parts.name, name);
+    ::close(folderFd);
+    if (fd >= 0)
+        temporaryPath = Join(parts.folder, name);
+    return fd;
 }
 
 SafeFile::~SafeFile()
@@ -187,13 +302,23 @@ bool SafeFile::IsTemporaryName(const std::string& name)
     return TemporaryOwner(name) != 0;
 }
 
+std::string SafeFile::NextTemporaryName(const std::string& target)
+{
+    return TemporaryName(SplitPath(target).name, g_temporaryCounter.load());
+}
+
 int SafeFile::RemoveStaleTemporaries(const std::string& target)
 {
     const PathParts parts = SplitPath(target);
     const std::string prefix = TemporaryPrefix(parts.name);
-    DIR* folder = ::opendir(parts.folder.c_str());
-    if (!folder)
+    const int folderFd = ::open(parts.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
         return 0;
+    DIR* folder = ::fdopendir(folderFd);
+    if (!folder) {
+        ::close(folderFd);
+        return 0;
+    }
     int removed = 0;
     while (const dirent* entry = ::readdir(folder)) {
         const std::string_view name = entry->d_name;
@@ -202,16 +327,28 @@ int SafeFile::RemoveStaleTemporaries(const std::string& target)
         const long owner = TemporaryOwner(name);
         if (owner == 0 || owner == ::getpid() || !ProcessIsGone(owner))
             continue;
-        const std::string path = Join(parts.folder, name);
         struct stat info
         {
         };
-        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-            ::unlink(path.c_str()) == 0)
+        if (::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+            ::unlinkat(folderFd, entry->d_name, 0) == 0)
             ++removed;
     }
     ::closedir(folder);
     return removed;
+}
+
+bool SafeFile::Fail(int error)
+{
+    m_reason = ErrorText(error);
+    return false;
+}
+
+bool SafeFile::Fail(std::string reason)
+{
+    m_reason = std::move(reason);
+    return false;
 }
 
 SafeFile::Opened SafeFile::LockExistingTarget(const std::string& target)
@@ -248,30 +385,78 @@ SafeFile::Opened SafeFile::LockExistingTarget(const std::string& target)
 
 bool SafeFile::CreateReplacing(const std::string& target)
 {
-    Abandon();
-    m_leftover.clear();
+    return Create(target, Mode::Create);
+}
+
+bool SafeFile::CreateNew(const std::string& target)
+{
+    return Create(target, Mode::CreateNew);
+}
+
+bool SafeFile::OpenStream(const std::string& target)
+{
+    // Opened without waiting (a device may wait for a line on open), then written blocking.
+    int fd = -1;
+    do
+        fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return Fail(errno);
     struct stat info
     {
     };
-    if (::stat(target.c_str(), &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode))) {
-        // A pipe or a device cannot be replaced in one step: it gets the bytes as they come.
-        m_fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (m_fd < 0)
-            return false;
-        m_mode = Mode::Stream;
-        m_target = target;
-        return true;
+    if (::fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode)) {
+        ::close(fd);
+        return Fail(Refusal(info).empty() ? std::string("it changed while it was opened")
+                                          : Refusal(info));
     }
-    m_fd = CreateTemporaryBeside(target, m_temporary);
-    if (m_fd < 0) {
-        m_temporary.clear();
-        return false;
-    }
-    // The new file keeps the permissions of the one it replaces.
-    if (::lstat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-        ::fchmod(m_fd, info.st_mode & 07777);
-    m_mode = Mode::Create;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    m_fd = fd;
+    m_mode = Mode::Stream;
     m_target = target;
+    return true;
+}
+
+bool SafeFile::Create(const std::string& target, Mode mode)
+{
+    Abandon();
+    m_leftover.clear();
+    m_reason.clear();
+    m_writeFailed = false;
+    const PathParts parts = SplitPath(target);
+    if (parts.name.empty() || parts.name == "." || parts.name == "..")
+        return Fail(std::string("it is a folder"));
+    // What the name leads to, links followed: a device is written in place, a FIFO or socket
+    // (which could hold this program forever) and a folder refused.
+    struct stat info
+    {
+    };
+    if (::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        if (!S_ISCHR(info.st_mode))
+            return Fail(Refusal(info));
+        if (mode == Mode::CreateNew)
+            return Fail(EEXIST);
+        return OpenStream(target);
+    }
+    m_folderFd = OpenFolder(parts.folder);
+    if (m_folderFd < 0)
+        return Fail(errno);
+    m_fd = CreateTemporaryIn(m_folderFd, parts.name, m_temporary);
+    if (m_fd < 0) {
+        const int error = errno;
+        CloseAll();
+        return Fail(error);
+    }
+    // The new file keeps the permissions of the one it replaces (a link at the name is
+    // replaced, so it gives none).
+    if (::fstatat(m_folderFd, parts.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode))
+        KeepOwnerAndMode(m_fd, info);
+    m_mode = mode;
+    m_target = target;
+    m_name = parts.name;
     return true;
 }
 
@@ -279,12 +464,22 @@ SafeFile::Opened SafeFile::OpenForAppend(const std::string& target)
 {
     Abandon();
     m_leftover.clear();
-    m_written.clear();
+    m_reason.clear();
+    m_writeFailed = false;
+    const PathParts parts = SplitPath(target);
+    m_folderFd = OpenFolder(parts.folder);
+    if (m_folderFd < 0) {
+        Fail(errno);
+        return Opened::Failed;
+    }
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const int fd =
-            ::open(target.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
+        const int fd = ::openat(m_folderFd, parts.name.c_str(),
+                                O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            Fail(errno == ELOOP ? std::string("it is a symbolic link") : ErrorText(errno));
+            CloseAll();
             return Opened::Failed;
+        }
         struct stat opened
         {
         };
@@ -292,113 +487,68 @@ SafeFile::Opened SafeFile::OpenForAppend(const std::string& target)
         {
         };
         if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            Fail(Refusal(opened));
             ::close(fd);
+            CloseAll();
             return Opened::Failed;
         }
         if (!TryLock(fd)) {
             ::close(fd);
+            CloseAll();
             return Opened::Busy;
         }
-        if (::lstat(target.c_str(), &now) != 0 || !SameFile(opened, now)) {
+        if (::fstatat(m_folderFd, parts.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !SameFile(opened, now)) {
             // Replaced by another export meanwhile: append to the file that is there now.
             ::close(fd);
             continue;
         }
-        m_fd = fd;
-        m_mode = Mode::Append;
+        m_lockFd = fd;
         m_target = target;
-        m_journal = JournalPathFor(target);
-        RecoverJournal();
-        // What killed appends left: the journal's temporary files.
-        RemoveStaleTemporaries(m_journal);
-        struct stat after
-        {
-        };
-        if (::fstat(m_fd, &after) != 0) {
-            Abandon();
-            return Opened::Failed;
-        }
-        m_originalSize = static_cast<std::uint64_t>(after.st_size);
-        // Without a journal a killed pass could not be undone later, but one that fails or is
-        // interrupted still is: the append goes on.
-        if (!WriteJournal())
-            m_journal.clear();
-        return Opened::Ok;
+        m_name = parts.name;
+        break;
     }
-    return Opened::Busy;
-}
-
-bool SafeFile::WriteJournal()
-{
+    if (m_lockFd < 0) {
+        CloseAll();
+        return Opened::Busy;
+    }
+    // Older versions appended in place and kept a journal to undo a killed append by; such a
+    // journal (possibly a forged or a stale one) says nothing about this file any more.
+    const std::string journal = "." + m_name + std::string(kJournalSuffix);
     struct stat info
     {
     };
-    if (::fstat(m_fd, &info) != 0)
-        return false;
-    std::string text(kJournalTitle);
-    text += "\r\nlength=" + std::to_string(m_originalSize);
-    text += "\r\ndevice=" + std::to_string(static_cast<unsigned long long>(info.st_dev));
-    text += "\r\ninode=" + std::to_string(static_cast<unsigned long long>(info.st_ino));
-    text += "\r\npid=" + std::to_string(::getpid()) + "\r\n";
-    std::string temporary;
-    const int fd = CreateTemporaryBeside(m_journal, temporary);
-    if (fd < 0)
-        return false;
-    bool ok = WriteAllTo(fd, text.data(), text.size());
-    ok = ::close(fd) == 0 && ok;
-    // A rename replaces whatever stands at the journal's name, a link included.
-    ok = ok && ::rename(temporary.c_str(), m_journal.c_str()) == 0;
-    if (!ok)
-        ::unlink(temporary.c_str());
-    return ok;
-}
+    if (::fstatat(m_folderFd, journal.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        const std::string journalPath = JournalPathFor(target);
+        if (S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+            ::unlinkat(m_folderFd, journal.c_str(), 0) == 0)
+            m_leftover = "the journal " + journalPath + " of an older version was removed; " +
+                         target + " was left as it was";
+        else
+            m_leftover = "the journal " + journalPath +
+                         " of an older version is not a file of yours; it was left where it "
+                         "is, and " +
+                         target + " as it was";
+    }
+    RemoveStaleTemporaries(target);
 
-void SafeFile::RecoverJournal()
-{
-    const int fd = ::open(m_journal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        // Not ours if it is a link: removed, never followed.
-        if (errno == ELOOP)
-            ::unlink(m_journal.c_str());
-        return;
+    m_fd = CreateTemporaryIn(m_folderFd, m_name, m_temporary);
+    if (m_fd < 0 || ::fstat(m_lockFd, &info) != 0) {
+        Fail(errno);
+        Abandon();
+        return Opened::Failed;
     }
-    char buffer[1024];
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    ::close(fd);
-    const std::string_view text(buffer, got > 0 ? static_cast<std::size_t>(got) : 0);
-    auto value = [&text](std::string_view key) -> std::optional<unsigned long long> {
-        const std::string needle = "\n" + std::string(key) + "=";
-        const std::size_t at = text.find(needle);
-        if (at == std::string_view::npos)
-            return std::nullopt;
-        const char* first = text.data() + at + needle.size();
-        unsigned long long number = 0;
-        const auto [end, error] = std::from_chars(first, text.data() + text.size(), number);
-        if (error != std::errc() || end == first)
-            return std::nullopt;
-        return number;
-    };
-    const auto length = value("length");
-    const auto device = value("device");
-    const auto inode = value("inode");
-    struct stat info
-    {
-    };
-    ::unlink(m_journal.c_str());
-    if (text.substr(0, kJournalTitle.size()) != kJournalTitle || !length || !device || !inode ||
-        ::fstat(m_fd, &info) != 0 || *device != static_cast<unsigned long long>(info.st_dev) ||
-        *inode != static_cast<unsigned long long>(info.st_ino)) {
-        m_leftover = "a journal of an interrupted export to " + m_target +
-                     " did not belong to this file; it was removed";
-        return;
+    KeepOwnerAndMode(m_fd, info);
+    m_mode = Mode::Append;
+    m_originalSize = static_cast<std::uint64_t>(info.st_size);
+    if (!CopyRange(m_lockFd, 0, m_fd, 0, m_originalSize) ||
+        ::lseek(m_fd, static_cast<off_t>(m_originalSize), SEEK_SET) < 0) {
+        Fail(errno);
+        Abandon();
+        return Opened::Failed;
     }
-    const auto size = static_cast<unsigned long long>(info.st_size);
-    if (size > *length && ::ftruncate(m_fd, static_cast<off_t>(*length)) == 0) {
-        m_leftover = "an interrupted export had left " + std::to_string(size - *length) +
-                     " byte(s) at the end of " + m_target + "; they were removed";
-    } else {
-        m_leftover = "an interrupted export to " + m_target + " had left nothing behind";
-    }
+    m_copied = m_originalSize;
+    return Opened::Ok;
 }
 
 bool SafeFile::Write(const char* data, std::size_t size)
@@ -409,19 +559,9 @@ bool SafeFile::Write(const char* data, std::size_t size)
         const ssize_t written = ::write(m_fd, data, size);
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
-            return false;
-        const auto n = static_cast<std::uint64_t>(written);
-        if (m_mode == Mode::Append) {
-            // With O_APPEND the bytes went to the end as it was, which is where they now end.
-            const off_t end = ::lseek(m_fd, 0, SEEK_CUR);
-            if (end >= 0) {
-                const auto stop = static_cast<std::uint64_t>(end);
-                if (!m_written.empty() && m_written.back().second == stop - n)
-                    m_written.back().second = stop;
-                else
-                    m_written.emplace_back(stop - n, stop);
-            }
+        if (written <= 0) {
+            m_writeFailed = true;
+            return Fail(written < 0 ? errno : ENOSPC);
         }
         data += written;
         size -= static_cast<std::size_t>(written);
@@ -429,38 +569,34 @@ bool SafeFile::Write(const char* data, std::size_t size)
     return true;
 }
 
-void SafeFile::CutBack()
+// Copies what another program appended to the target since the append started, to the end of
+// the new file, until the target stops growing. False when the target got shorter: it was
+// changed in another way, which the new file would undo.
+bool SafeFile::CopyOtherAppends()
 {
-    struct stat info
-    {
-    };
-    if (m_written.empty() || ::fstat(m_fd, &info) != 0)
-        return;
-    const auto size = static_cast<std::uint64_t>(info.st_size);
-    std::uint64_t keepTo = m_written.front().first;
-    bool ok = true;
-    // What others appended between and after the pieces of this pass moves down over them.
-    bool appendCleared = false;
-    for (std::size_t i = 0; i < m_written.size() && ok; ++i) {
-        const std::uint64_t from = std::min(m_written[i].second, size);
-        const std::uint64_t to =
-            i + 1 < m_written.size() ? std::min(m_written[i + 1].first, size) : size;
-        if (to <= from)
-            continue;
-        if (!appendCleared) {
-            const int flags = ::fcntl(m_fd, F_GETFL);
-            ok = flags >= 0 && ::fcntl(m_fd, F_SETFL, flags & ~O_APPEND) == 0;
-            appendCleared = true;
-        }
-        ok = ok && MoveDown(m_fd, from, keepTo, to - from);
-        keepTo += to - from;
+    for (int round = 0; round < 100; ++round) {
+        struct stat info
+        {
+        };
+        if (::fstat(m_lockFd, &info) != 0)
+            return Fail(errno);
+        const auto size = static_cast<std::uint64_t>(info.st_size);
+        if (size < m_copied)
+            return Fail(std::string("another program shortened it meanwhile"));
+        if (size == m_copied)
+            return true;
+        const off_t end = ::lseek(m_fd, 0, SEEK_CUR);
+        if (end < 0 ||
+            !CopyRange(m_lockFd, m_copied, m_fd, static_cast<std::uint64_t>(end),
+                       size - m_copied) ||
+            ::lseek(m_fd, static_cast<off_t>(size - m_copied), SEEK_CUR) < 0)
+            return Fail(errno);
+        m_copied = size;
     }
-    if (ok)
-        ::ftruncate(m_fd, static_cast<off_t>(keepTo));
-    m_written.clear();
+    return Fail(std::string("another program keeps writing to it"));
 }
 
-void SafeFile::CloseFd()
+void SafeFile::CloseAll()
 {
     if (m_fd >= 0)
         ::close(m_fd);
@@ -468,46 +604,76 @@ void SafeFile::CloseFd()
     if (m_lockFd >= 0)
         ::close(m_lockFd);
     m_lockFd = -1;
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
+    m_folderFd = -1;
 }
 
-bool SafeFile::Commit()
+bool SafeFile::Commit(const LastChance& lastChance)
 {
     if (m_mode == Mode::None)
         return false;
     const Mode mode = m_mode;
-    // Every byte is written: from here on nothing is to be undone.
-    if (mode == Mode::Append && !m_journal.empty())
-        ::unlink(m_journal.c_str());
-    bool ok = m_fd >= 0 && ::close(m_fd) == 0;
-    m_fd = -1;
-    if (mode == Mode::Create) {
-        ok = ok && ::rename(m_temporary.c_str(), m_target.c_str()) == 0;
-        if (!ok)
-            ::unlink(m_temporary.c_str());
-        m_temporary.clear();
-    } else if (mode == Mode::Append) {
-        m_journal.clear();
-        m_written.clear();
+    bool ok = !m_writeFailed || Fail(m_reason.empty() ? std::string("a write failed") : m_reason);
+    if (mode == Mode::Stream) {
+        ok = ::close(m_fd) == 0 ? ok : Fail(errno);
+        m_fd = -1;
+        CloseAll();
+        m_mode = Mode::None;
+        return ok;
     }
-    CloseFd();
+    if (ok && mode == Mode::Append)
+        ok = CopyOtherAppends();
+    // A file that did not reach the disk is not put in place of one that had.
+    ok = ok && (SyncFile(m_fd) || Fail(errno));
+    if (ok && mode == Mode::Append)
+        ok = CopyOtherAppends() && (SyncFile(m_fd) || Fail(errno));
+    const int closed = ::close(m_fd);
+    m_fd = -1;
+    ok = ok && (closed == 0 || Fail(errno));
+    if (ok && lastChance && !lastChance())
+        ok = Fail(std::string("interrupted"));
+    if (ok) {
+        struct stat now
+        {
+        };
+        struct stat locked
+        {
+        };
+        const bool there = ::fstatat(m_folderFd, m_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+        if (mode == Mode::Append) {
+            // Another program put a file of its own in place meanwhile: that one stays.
+            if (!there || ::fstat(m_lockFd, &locked) != 0 || !SameFile(now, locked))
+                ok = Fail(std::string("another program replaced it meanwhile"));
+        } else if (there && !S_ISREG(now.st_mode) && !S_ISLNK(now.st_mode)) {
+            // Something that is no file took the name meanwhile (a device, a FIFO): never
+            // replaced.
+            ok = Fail(Refusal(now).empty() ? std::string("it is not a file") : Refusal(now));
+        }
+    }
+    ok =
+        ok && (RenameInto(m_folderFd, m_temporary, m_name, mode == Mode::CreateNew) || Fail(errno));
+    if (ok)
+        SyncFile(m_folderFd); // the rename itself on the disk; a folder that cannot say passes
+    else
+        ::unlinkat(m_folderFd, m_temporary.c_str(), 0);
+    m_temporary.clear();
+    CloseAll();
     m_mode = Mode::None;
     return ok;
 }
 
 void SafeFile::Abandon()
 {
-    if (m_mode == Mode::Create) {
-        CloseFd();
-        ::unlink(m_temporary.c_str());
-        m_temporary.clear();
-    } else if (m_mode == Mode::Append) {
-        CutBack();
-        // The journal goes only once the file is whole again.
-        if (!m_journal.empty())
-            ::unlink(m_journal.c_str());
-        m_journal.clear();
+    if ((m_mode == Mode::Create || m_mode == Mode::CreateNew || m_mode == Mode::Append) &&
+        !m_temporary.empty()) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+        ::unlinkat(m_folderFd, m_temporary.c_str(), 0);
     }
-    CloseFd();
+    m_temporary.clear();
+    CloseAll();
     m_mode = Mode::None;
 }
 

@@ -3,28 +3,36 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace rq {
 
 // The one way this program opens a file for writing, so that no failure, interruption or
-// second writer costs the user a file they had:
+// second writer costs the user a file they had. Every file is reached through a descriptor of
+// its folder, opened once: a folder swapped for a link meanwhile neither receives nor keeps a
+// temporary file.
 // - CreateReplacing writes into a new hidden temporary file beside the target, created
-//   exclusively under a name no one else uses and never through a link; Commit puts it in
-//   place with one rename (which replaces a link at the target, never what it points to).
-//   A FIFO or a device at the target (also behind a link) is a stream: written directly.
-// - OpenForAppend opens an existing ordinary file (never a link, never created) so that every
-//   write lands at the end of the file as it is then, holds an advisory lock on it for the
-//   whole pass and leaves a journal beside it with the old length. Abandon removes exactly the
-//   bytes this pass wrote, keeping what another program appended meanwhile; the next append
-//   finds the journal of a pass that was killed and cuts its leftover off.
+//   exclusively under a name no one else uses and never through a link; Commit syncs it and
+//   puts it in place with one rename (which replaces a link at the target, never what it
+//   points to), then syncs the folder. CreateNew does the same but never replaces anything.
+//   A character device at the target (also behind a link: /dev/stdout, /dev/null) is written
+//   in place; a FIFO, a socket, a block device or a folder is refused at once, never waited
+//   for.
+// - OpenForAppend takes an existing ordinary file (never a link, never created), holds an
+//   advisory lock on it until Commit or Abandon, and builds the appended file as a new
+//   temporary file: the target's bytes, then what is written. Commit copies over what another
+//   program appended to the target meanwhile and renames the result over the target, which
+//   so gets a new inode, its mode (and, for root, its owner) kept. Until that rename the
+//   target is untouched: a failure, an interruption or kill -9 leaves it as it was.
 // Destroying a file that was neither committed nor abandoned abandons it.
 class SafeFile
 {
 public:
     enum class Opened { Ok, Failed, Busy };
+    // Asked once everything is written and synced, just before the rename that makes the new
+    // file the target: false abandons the file instead (a stop asked for at the last moment).
+    using LastChance = std::function<bool()>;
 
     SafeFile() = default;
     ~SafeFile();
@@ -32,6 +40,8 @@ public:
     SafeFile& operator=(const SafeFile&) = delete;
 
     bool CreateReplacing(const std::string& target);
+    // As CreateReplacing, but Commit fails when something is at the target by then.
+    bool CreateNew(const std::string& target);
     // Busy: another program holds the lock (another export appends or replaces it now).
     Opened OpenForAppend(const std::string& target);
     // Busy when another export holds the target's lock; Ok otherwise (also when the target is
@@ -39,48 +49,63 @@ public:
     Opened LockExistingTarget(const std::string& target);
 
     bool IsOpen() const { return m_fd >= 0; }
+    // The file written (for an append, the new file that holds the target's bytes first); it
+    // can also be read.
     int Descriptor() const { return m_fd; }
-    // Every byte, however many calls it takes; in append mode the places they went are kept.
-    // Safe to call from one other thread while the owner does nothing else with the file.
+    // Every byte, however many calls it takes. Safe to call from one other thread while the
+    // owner does nothing else with the file.
     bool Write(const char* data, std::size_t size);
     // The size of the file when an append started.
     std::uint64_t OriginalSize() const { return m_originalSize; }
 
-    // Closes and, for a created file, puts it in place. False when closing or renaming
-    // failed; the target is then as it was.
-    bool Commit();
-    // Leaves the target as it was before CreateReplacing or OpenForAppend.
+    // Syncs, closes and puts a created or appended file in place. False when a write, the
+    // sync, closing or renaming failed, or lastChance said no; the target is then as it was.
+    bool Commit(const LastChance& lastChance = {});
+    // Leaves the target as it was before CreateReplacing, CreateNew or OpenForAppend.
     void Abandon();
 
-    // What an interrupted earlier pass had left at this target, as found and mended when the
-    // target was opened: empty when nothing.
+    // Why the last open, write or commit failed, in a few words ("No space left on device",
+    // "it is a FIFO"); empty when nothing failed.
+    const std::string& FailureReason() const { return m_reason; }
+    // What an earlier version of this program had left at the target, as found when the
+    // target was opened for an append: empty when nothing.
     const std::string& Leftover() const { return m_leftover; }
 
-    // The journal an append keeps beside its target while it runs.
+    // The journal that appends of older versions kept beside their target.
     static std::string JournalPathFor(const std::string& target);
     // Whether a file name is one of the hidden temporary files this program writes into.
     static bool IsTemporaryName(const std::string& name);
-    // Removes temporary files left beside target by processes of this program that no longer
-    // run (a kill -9 cannot be handled). The number removed.
+    // The name (without folder) this process tries first for the next temporary file beside
+    // target, so that a test can put something there before.
+    static std::string NextTemporaryName(const std::string& target);
+    // Removes the user's own temporary files left beside target by processes of this program
+    // that no longer run (a kill -9 cannot be handled). The number removed.
     static int RemoveStaleTemporaries(const std::string& target);
 
 private:
-    enum class Mode { None, Create, Stream, Append };
+    enum class Mode { None, Create, CreateNew, Stream, Append };
 
-    void CutBack();
-    void RecoverJournal();
-    bool WriteJournal();
-    void CloseFd();
+    bool Create(const std::string& target, Mode mode);
+    bool OpenStream(const std::string& target);
+    bool CopyOtherAppends();
+    bool Fail(int error);
+    bool Fail(std::string reason);
+    void CloseAll();
 
     Mode m_mode = Mode::None;
+    int m_folderFd = -1;
     int m_fd = -1;
+    // The locked target: for an append the file appended to, or the one LockExistingTarget
+    // holds.
     int m_lockFd = -1;
     std::string m_target;
-    std::string m_temporary;
-    std::string m_journal;
+    std::string m_name;
+    std::string m_temporary; // a name in the folder
     std::uint64_t m_originalSize = 0;
-    // [start, end) of every write of this append pass, in the order they were made.
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> m_written;
+    // How much of the target the append's file holds.
+    std::uint64_t m_copied = 0;
+    bool m_writeFailed = false;
+    std::string m_reason;
     std::string m_leftover;
 };
 

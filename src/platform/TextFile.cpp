@@ -399,7 +399,7 @@ void TextWriter::StopBackground()
     m_background.reset();
 }
 
-bool TextWriter::Close()
+bool TextWriter::Close(const SafeFile::LastChance& lastChance)
 {
     if (!m_file.IsOpen())
         return !m_failed;
@@ -409,7 +409,7 @@ bool TextWriter::Close()
         m_file.Abandon();
         return false;
     }
-    if (!m_file.Commit())
+    if (!m_file.Commit(lastChance))
         m_failed = true;
     return !m_failed;
 }
@@ -451,13 +451,17 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t ma
     return bytes;
 }
 
-bool WriteWholeFile(const std::string& path, std::string_view bytes)
+bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string* whyNot)
 {
     TextWriter writer;
-    if (!writer.Create(path))
-        return false;
-    writer.Write(bytes);
-    return writer.Close();
+    if (writer.Create(path)) {
+        writer.Write(bytes);
+        if (writer.Close())
+            return true;
+    }
+    if (whyNot)
+        *whyNot = writer.FailureReason();
+    return false;
 }
 
 } // namespace rq

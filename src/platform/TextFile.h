@@ -113,6 +113,8 @@ public:
     bool Busy() const { return m_busy; }
     // What an interrupted earlier pass had left at the file (see SafeFile::Leftover).
     const std::string& Leftover() const { return m_file.Leftover(); }
+    // Why the last open, write or close failed ("No space left on device"), or empty.
+    const std::string& FailureReason() const { return m_file.FailureReason(); }
     // The descriptor of an open file, for reading it (-1 when closed).
     int Descriptor() const { return m_file.Descriptor(); }
 
@@ -129,10 +131,11 @@ public:
 
     // A write that failed so far; with background writes, one still under way shows later.
     bool Failed() const;
-    // Flushes, waits for the writer thread and completes the file: a created one is put in
-    // place, an appended one kept. True when every byte was written and the file closed
-    // without error; otherwise the target is left as it was.
-    bool Close();
+    // Flushes, waits for the writer thread and completes the file (see SafeFile::Commit): the
+    // created or appended file is synced and put in place. True when every byte was written
+    // and the file reached the disk; otherwise the target is left as it was. lastChance is
+    // asked just before the file is put in place.
+    bool Close(const SafeFile::LastChance& lastChance = {});
     // Drops what is not written yet and leaves the target as it was.
     void Abandon();
 
@@ -158,6 +161,7 @@ private:
 std::optional<std::string> ReadWholeFile(const std::string& path,
                                          std::size_t maxBytes = 64u * 1024u * 1024u);
 // Creates or replaces a file with exactly these bytes, in one step (see TextWriter::Create).
-bool WriteWholeFile(const std::string& path, std::string_view bytes);
+// When it fails and whyNot is given, the reason goes there.
+bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string* whyNot = nullptr);
 
 } // namespace rq

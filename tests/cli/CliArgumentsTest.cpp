@@ -44,6 +44,8 @@ const CommandLineCase kCases[] = {
     {"ExtraWord", {"classify", "extra"}, 2, "radarquill-cli: classify takes no arguments"},
     {"OptionOfAnotherCommand", {"classify", "--save-as", "x.txt"}, 2,
      "radarquill-cli: classify does not take the option '--save-as'"},
+    {"NoTrashIsAnImportOption", {"export", "--no-trash"}, 2,
+     "radarquill-cli: export does not take the option '--no-trash'"},
     {"TwoExportModes", {"export", "--replace", "--append=x.txt"}, 2,
      "radarquill-cli: export takes only one of --replace, --save-as and --append"},
     {"EmptyFileName", {"export", "--save-as="}, 2, "radarquill-cli: --save-as needs a file name"},

@@ -2,6 +2,7 @@
 #include "Cli.h"
 
 #include "platform/MemoryUserSettingsStore.h"
+#include "support/PrivateDevice.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <filesystem>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace rq::cli {
 namespace {
@@ -96,6 +99,49 @@ TEST(CliClassify, JsonListsTheFilesOfEveryTypeAsPrinted)
 
 // One file, one line: a name holding a line break, a tab or another control byte cannot
 // split its line or fake another, and a backslash is doubled so that the escapes read back.
+// The JSON file goes through the program's one safe writer: a link planted at its name is
+// replaced (never written through), a FIFO refused at once, a device written in place and a
+// full one a failure with its reason.
+TEST(CliClassify, TheJsonFileIsWrittenAsEveryFileIs)
+{
+    test::TempFolder program;
+    program.Write("Settings.ini", "[Type1]\nfixed*\n");
+    program.Write("asc/Fixed_b.asc", "");
+    const std::string victim = program.Write("victim", "keep me");
+    std::filesystem::create_symlink(victim, program / "link.json");
+    const std::string fifo = program / "fifo.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    MemoryUserSettingsStore store;
+
+    const auto linked = RunCommand({"--normal", "classify", "--json", program / "link.json"},
+                                   program.Path(), store);
+    EXPECT_EQ(linked.status, 0) << linked.err;
+    EXPECT_EQ(test::ReadBytes(victim), "keep me");
+    EXPECT_FALSE(std::filesystem::is_symlink(program / "link.json"));
+    EXPECT_NE(test::ReadBytes(program / "link.json").find("\"done\""), std::string::npos);
+
+    const auto piped = RunCommand({"--normal", "classify", "--json", fifo}, program.Path(), store);
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_EQ(piped.err.substr(piped.err.find("radarquill-cli:")),
+              "radarquill-cli: cannot write the JSON results file " + fifo + ": it is a FIFO\n");
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+
+    const std::string null = program / "null";
+    const std::string full = program / "full";
+    if (!test::MakePrivateNull(null) || !test::MakePrivateFull(full))
+        GTEST_SKIP() << "private device nodes need root";
+    EXPECT_EQ(RunCommand({"--normal", "classify", "--json", null}, program.Path(), store).status,
+              0);
+    const auto filled = RunCommand({"--normal", "classify", "--json", full}, program.Path(), store);
+    EXPECT_EQ(filled.status, 1);
+    EXPECT_NE(
+        filled.err.find("cannot write the JSON results file " + full + ": No space left on device"),
+        std::string::npos)
+        << filled.err;
+    EXPECT_TRUE(std::filesystem::is_character_file(null));
+    EXPECT_TRUE(std::filesystem::is_character_file(full));
+}
+
 TEST(CliClassify, ControlBytesInNamesAreEscaped)
 {
     test::TempFolder program;

@@ -2,6 +2,7 @@
 #include "Cli.h"
 #include "InterruptGuard.h"
 
+#include "import/ImportFolders.h"
 #include "platform/MemoryUserSettingsStore.h"
 #include "support/TempFolder.h"
 
@@ -247,33 +248,43 @@ TEST(InterruptGuard, EachStopSignalAsksToCancelOnlyWhileTheGuardLives)
     }
 }
 
-TEST_F(CliImportTest, SaysHowManyFilesWentToTheTrash)
+// Takes every file but two: "refused.asc" it does not take (the import deletes it, naming it),
+// "failed.asc" it fails to take (the import stops, keeping it and everything after it).
+class TestTrash : public ITrash
 {
-    // Takes every file but the one it refuses, which the import then deletes.
-    class Trash : public ITrash
+public:
+    explicit TestTrash(std::string folder) : m_folder(std::move(folder)) {}
+    TrashResult MoveToTrash(const std::string& path) override
     {
-    public:
-        explicit Trash(std::string folder) : m_folder(std::move(folder)) {}
-        bool MoveToTrash(const std::string& path) override
-        {
-            const std::string name = path.substr(path.rfind('/') + 1);
-            return name != "refused.asc" &&
-                   std::rename(path.c_str(), (m_folder + "/" + name).c_str()) == 0;
-        }
+        ++offered;
+        const std::string name = path.substr(path.rfind('/') + 1);
+        if (name == "refused.asc")
+            return {TrashOutcome::NotTaken, "no trash on the file's volume"};
+        if (name == "failed.asc")
+            return {TrashOutcome::Failed, "no space left on device"};
+        if (std::rename(path.c_str(), (m_folder + "/" + name).c_str()) != 0)
+            return {TrashOutcome::Failed, "rename"};
+        return {TrashOutcome::Moved, {}};
+    }
+    int offered = 0;
 
-    private:
-        std::string m_folder;
-    };
+private:
+    std::string m_folder;
+};
+
+TEST_F(CliImportTest, SaysHowManyFilesWentToTheTrashAndNamesWhatItDeleted)
+{
     program.Write("asc/Old.asc", "old");
     program.Write("asc/readme.bak", "notes");
     program.Write("asc/refused.asc", "");
     program.MakeFolder("trash");
     program.MakeFolder("import/ov2");
-    Trash trash(program / "trash");
+    TestTrash trash(program / "trash");
     std::istringstream in;
     std::ostringstream out, err;
-    const int status = RunCli({"--normal", "import", "ov2"}, program.Path(), store,
-                              CliStreams{in, out, err, false, &trash});
+    const int status = RunCli({"--normal", "import", "ov2", "--json", program / "r.json",
+                               "--report", program / "report.tsv"},
+                              program.Path(), store, CliStreams{in, out, err, false, &trash});
     EXPECT_EQ(status, 0) << err.str();
     EXPECT_EQ(out.str(), "Source Folder  ./import/ov2/*.ov2  0 File(s)\n"
                          "Target Folder  ./asc/*.asc  0 File(s)\n"
@@ -281,6 +292,59 @@ TEST_F(CliImportTest, SaysHowManyFilesWentToTheTrash)
                          "Finished\n");
     EXPECT_EQ(ReadBytes(program / "trash/readme.bak"), "notes");
     EXPECT_EQ(ReadBytes(program / "asc/refused.asc"), "<missing>");
+    const std::string deleted = program / "asc/refused.asc";
+    EXPECT_NE(err.str().find("deleted, not moved to the trash (no trash on the file's volume): " +
+                             deleted + "\n"),
+              std::string::npos)
+        << err.str();
+    const QJsonObject json =
+        QJsonDocument::fromJson(QByteArray::fromStdString(ReadBytes(program / "r.json"))).object();
+    EXPECT_EQ(json["trashedFiles"].toInt(), 2);
+    EXPECT_EQ(json["deletedFiles"].toArray(), QJsonArray{QString::fromStdString(deleted)});
+    EXPECT_NE(ReadBytes(program / "report.tsv").find(deleted + "\t0\tdeleted, not trashed"),
+              std::string::npos);
+}
+
+TEST_F(CliImportTest, AFileTheTrashFailsToTakeStaysAndNothingIsImported)
+{
+    program.Write("asc/a.asc", "first");
+    program.Write("asc/failed.asc", "kept");
+    program.MakeFolder("trash");
+    program.Write("import/txt/cams.txt", "X,Y,TYPE,SPEED,DirType,Direction\r\n"
+                                         "8.1,50.1,1,50,0,0\r\n");
+    TestTrash trash(program / "trash");
+    std::istringstream in;
+    std::ostringstream out, err;
+    const int status = RunCli({"--normal", "import", "txt"}, program.Path(), store,
+                              CliStreams{in, out, err, false, &trash});
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_NE(err.str().find("the trash did not take " + (program / "asc/failed.asc") +
+                             " (no space left on device)"),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(ReadBytes(program / "asc/failed.asc"), "kept");
+    EXPECT_EQ(ReadBytes(program / "asc/Fixed_Camera_050.asc"), "<missing>");
+}
+
+TEST_F(CliImportTest, NoTrashDeletesWithoutOfferingTheTrash)
+{
+    program.Write("asc/a.asc", "first");
+    program.Write("asc/failed.asc", "would stay with a trash");
+    program.MakeFolder("trash");
+    program.MakeFolder("import/ov2");
+    TestTrash trash(program / "trash");
+    std::istringstream in;
+    std::ostringstream out, err;
+    const int status = RunCli({"--normal", "import", "--no-trash", "ov2"}, program.Path(), store,
+                              CliStreams{in, out, err, false, &trash});
+    EXPECT_EQ(status, 0) << err.str();
+    EXPECT_EQ(trash.offered, 0);
+    EXPECT_EQ(out.str(), "Source Folder  ./import/ov2/*.ov2  0 File(s)\n"
+                         "Target Folder  ./asc/*.asc  0 File(s)\n"
+                         "Finished\n");
+    EXPECT_EQ(CountFolderFiles(program / "asc", ""), 0);
+    EXPECT_EQ(CountFolderFiles(program / "trash", ""), 0);
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The batch command as a child process, stopped by signals at known points of its passes
 // (RADARQUILL_TEST_PAUSE_AFTER), and two of them on one target.
-#include "platform/SafeFile.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -345,9 +344,9 @@ TEST_F(CliSignalTest, TwoExportsToOneFileAtOnceGiveOneCompleteResult)
     }
 }
 
-// kill -9 cannot be caught: the journal beside the target lets the next append find the
-// leftover, name it and cut it off before it appends.
-TEST_F(CliSignalTest, TheNextAppendNamesAndRemovesWhatAKilledAppendLeft)
+// kill -9 cannot be caught: an append builds its file beside the target, so the killed one
+// leaves the target as it was, and the next append removes its temporary file.
+TEST_F(CliSignalTest, AKilledAppendLeavesTheTargetAsItWas)
 {
     const std::string target = m_program / "txt/SpeedCamText.txt";
     const std::vector<std::string> append = {"export", "--append", target, "--no-results-file"};
@@ -363,12 +362,10 @@ TEST_F(CliSignalTest, TheNextAppendNamesAndRemovesWhatAKilledAppendLeft)
     ASSERT_TRUE(killed.WaitFor("paused")) << killed.Err();
     killed.Signal(SIGKILL);
     killed.Wait();
-    ASSERT_GT(ReadBytes(target).size(), std::strlen(kOldTarget));
-    ASSERT_TRUE(fs::exists(SafeFile::JournalPathFor(target)));
+    EXPECT_EQ(ReadBytes(target), kOldTarget);
 
     Child next(Arguments(append), m_config.Path(), 0);
     ASSERT_EQ(next.Wait(), 0) << next.Err();
-    EXPECT_NE(next.Err().find("an interrupted export had left"), std::string::npos) << next.Err();
     EXPECT_EQ(ReadBytes(target), appendedOnce);
     EXPECT_EQ(Names(m_program / "txt"), std::vector<std::string>{"SpeedCamText.txt"});
 }

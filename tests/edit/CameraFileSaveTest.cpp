@@ -36,14 +36,14 @@ public:
     {
         fs::create_directories(m_folder);
     }
-    bool MoveToTrash(const std::string& path) override
+    TrashResult MoveToTrash(const std::string& path) override
     {
         ++offered;
         if (m_refuse)
-            return false;
+            return {TrashOutcome::NotTaken, "refused"};
         std::error_code ec;
         fs::rename(path, m_folder + "/" + fs::path(path).filename().string(), ec);
-        return !ec;
+        return {ec ? TrashOutcome::Failed : TrashOutcome::Moved, ec.message()};
     }
     int offered = 0;
 

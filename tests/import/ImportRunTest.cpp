@@ -67,35 +67,50 @@ public:
         : m_folder(std::move(folder)), m_refused(std::move(refused))
     {
     }
-    bool MoveToTrash(const std::string& path) override
+    TrashResult MoveToTrash(const std::string& path) override
     {
         const std::string name = fs::path(path).filename().string();
         if (name == m_refused)
-            return false;
+            return {TrashOutcome::NotTaken, "refused"};
+        if (name == failedName)
+            return {TrashOutcome::Failed, "no space left on device"};
         std::error_code ec;
         fs::rename(path, m_folder + "/" + name, ec);
-        return !ec;
+        return {ec ? TrashOutcome::Failed : TrashOutcome::Moved, ec.message()};
     }
+    // A name the trash fails to take (the file must then stay).
+    std::string failedName;
 
 private:
     std::string m_folder;
     std::string m_refused;
 };
 
-TEST(EmptyTargetFolder, FilesGoToTheTrashAndWhatItRefusesIsDeleted)
+TEST(EmptyTargetFolder, FilesGoToTheTrashWhatItDoesNotTakeIsDeletedWhatItFailsToTakeStays)
 {
     struct Row
     {
         const char* label;
         bool withTrash;
         const char* refused;
+        const char* failed;
+        bool emptied;
         std::int32_t trashed;
+        std::vector<std::string> deleted;
         std::vector<std::string> inTrash;
     };
     const std::vector<Row> rows = {
-        {"no trash", false, "", 0, {}},
-        {"trash takes all", true, "", 3, {"a.asc", "notes.txt", "readme.bak"}},
-        {"trash refuses one", true, "notes.txt", 2, {"a.asc", "readme.bak"}},
+        {"no trash", false, "", "", true, 0, {}, {}},
+        {"trash takes all", true, "", "", true, 3, {}, {"a.asc", "notes.txt", "readme.bak"}},
+        {"trash does not take one",
+         true,
+         "notes.txt",
+         "",
+         true,
+         2,
+         {"notes.txt"},
+         {"a.asc", "readme.bak"}},
+        {"trash fails on one", true, "", "notes.txt", false, -1, {}, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
@@ -106,20 +121,35 @@ TEST(EmptyTargetFolder, FilesGoToTheTrashAndWhatItRefusesIsDeleted)
         folder.Write("asc/sub/kept.asc", "x");
         folder.MakeFolder("trash");
         FolderTrash trash(folder / "trash", row.refused);
-        std::int32_t trashed = -1;
-        EXPECT_TRUE(EmptyTargetFolder(folder / "asc", row.withTrash ? &trash : nullptr, trashed));
-        EXPECT_EQ(trashed, row.trashed);
-        EXPECT_EQ(CountFolderFiles(folder / "asc", ""), 0);
+        trash.failedName = row.failed;
+        const TargetEmptying done =
+            EmptyTargetFolder(folder / "asc", row.withTrash ? &trash : nullptr);
+        EXPECT_EQ(done.emptied, row.emptied);
         EXPECT_EQ(ReadBytes(folder / "asc/sub/kept.asc"), "x");
+        if (!row.emptied) {
+            // Listing order decides what went before it; the failed file itself stays.
+            ASSERT_TRUE(done.kept);
+            EXPECT_EQ(done.kept->name, row.failed);
+            EXPECT_EQ(done.kept->reason, "no space left on device");
+            EXPECT_EQ(ReadBytes(folder / ("asc/" + std::string(row.failed))), "2");
+            continue;
+        }
+        EXPECT_FALSE(done.kept);
+        EXPECT_EQ(done.trashed, row.trashed);
+        std::vector<std::string> deleted;
+        for (const auto& file : done.deleted)
+            deleted.push_back(file.name);
+        EXPECT_EQ(deleted, row.deleted);
+        EXPECT_EQ(CountFolderFiles(folder / "asc", ""), 0);
         auto inTrash = ListFolderFiles(folder / "trash")->names;
         std::sort(inTrash.begin(), inTrash.end());
         EXPECT_EQ(inTrash, row.inTrash);
     }
     test::TempFolder none;
     FolderTrash trash(none.Path());
-    std::int32_t trashed = -1;
-    EXPECT_FALSE(EmptyTargetFolder(none / "missing", &trash, trashed));
-    EXPECT_EQ(trashed, 0);
+    const TargetEmptying missing = EmptyTargetFolder(none / "missing", &trash);
+    EXPECT_FALSE(missing.emptied);
+    EXPECT_EQ(missing.trashed, 0);
 }
 
 TEST(DeleteTargetFiles, AFileThatStaysFailsIt)

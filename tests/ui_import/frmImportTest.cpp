@@ -3,8 +3,8 @@
 
 #include "core/AppState.h"
 #include "localisation/cNamesClass.h"
+#include "platform/FreedesktopTrash.h"
 #include "platform/InterruptSignals.h"
-#include "platform/qt/QtTrash.h"
 #include "support/AccessibleNames.h"
 #include "support/TempFolder.h"
 
@@ -598,7 +598,7 @@ protected:
 
 private:
     QByteArray m_savedDataHome;
-    QtTrash m_trash;
+    FreedesktopTrash m_trash;
 };
 
 TEST_F(ImportWindowWithTrash, TheRemovedFilesAreInTheTrashAndThePictureAndCountsAsBefore)
