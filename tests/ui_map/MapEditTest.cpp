@@ -45,12 +45,12 @@ public:
     {
         fs::create_directories(m_folder);
     }
-    bool MoveToTrash(const std::string& path) override
+    TrashResult MoveToTrash(const std::string& path) override
     {
         ++offered;
         std::error_code ec;
         fs::rename(path, m_folder + "/" + fs::path(path).filename().string(), ec);
-        return !ec;
+        return {ec ? TrashOutcome::Failed : TrashOutcome::Moved, ec.message()};
     }
     int offered = 0;
 
