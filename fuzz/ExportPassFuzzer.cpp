@@ -148,15 +148,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         int calls = 0;
         ExportPassOptions options;
         options.workers = workers;
-        const bool done = RunExportPass(
-            state, target,
-            [&](std::int16_t current, std::int16_t total) {
+        const ExportPassResult result =
+            RunExportPass(MakeExportRequest(state, target, options), {}, [&](const JobProgress& p) {
                 ++calls;
-                Require(current == calls && total == static_cast<std::int16_t>(files.size()),
+                Require(p.done == calls && p.total == static_cast<std::int64_t>(files.size()),
                         "progress counts the files");
-            },
-            options);
-        Require(done, "a pass over readable camera files succeeds");
+            });
+        state.exportCounters = result.counters;
+        state.exportReport = result.report;
+        Require(result.Succeeded(), "a pass over readable camera files succeeds");
         Require(calls == static_cast<int>(files.size()), "progress is reported for every file");
 
         const std::string output = rq::fuzz::ReadFileOrDie(target);

@@ -189,6 +189,7 @@ int RunCli(const std::vector<std::string>& words, const DefaultProgramFolder& de
     const int status = arguments.command == kClassify ? RunClassify(context)
                        : arguments.command == kExport ? RunExport(context)
                        : arguments.command == kEdit   ? RunEdit(context)
+                       : arguments.command == kAdd    ? RunAdd(context)
                                                       : RunImport(context);
     if (status == kExitFailed && !context.jsonWritten && !context.failure.empty()) {
         const QJsonObject failed{{"command", QString::fromStdString(arguments.commandName)},

@@ -58,6 +58,7 @@ int RunClassify(CliContext& context);
 int RunExport(CliContext& context);
 int RunImport(CliContext& context);
 int RunEdit(CliContext& context);
+int RunAdd(CliContext& context);
 
 // Lists the camera folder and classifies it with every Auto on, as Classify Files does.
 void ListAndClassify(CliContext& context);

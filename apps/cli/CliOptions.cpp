@@ -37,11 +37,13 @@ const std::vector<CliOptionSpec> kOptions = {
                                    "them to the desktop trash", kImport},
     {"report", nullptr, "FILE", "write every line passed over to FILE (tab-separated: file,\n"
                                 "line, reason, text) and its totals per reason on standard error",
-     kExport | kImport},
+     kExport | kImport | kAdd},
     {"add", nullptr, "LON,LAT,NAME[,DIRTYPE,DIRECTION]", "add a camera at the end of FILE (created when\n"
                                                        "missing)", kEdit},
     {"delete", nullptr, "LINE", "delete the camera of line LINE (from 1)", kEdit},
     {"move", nullptr, "LINE", "move the camera of line LINE to LON,LAT, given after FILE", kEdit},
+    {"format", nullptr, "FORMAT", "the format of the files: auto (the default: by content, then\n"
+                                  "extension), osm, gpx, kml, geojson, csv, ov2 or txt", kAdd},
 };
 // clang-format on
 
@@ -77,6 +79,12 @@ const CommandSpec kCommands[] = {
      "other byte as it was. Coordinates are written with six decimals, the name in quotes, in\n"
      "the layout of SourceStructure. A line that holds no camera is refused (exit status 1)\n"
      "and the file left as it was. Not in demonstration mode.\n"},
+    {"add", kAdd, "add [--format FORMAT] FILE...",
+     "add the cameras of OpenStreetMap, GPX, KML, GeoJSON, CSV, OV2 or text files",
+     "Reads each FILE ('-': standard input) and writes its cameras into new camera files in\n"
+     "asc/, one per type and speed, named after the type, the source and the speed so that\n"
+     "they classify themselves. Nothing already in asc/ is changed. A file that cannot be read\n"
+     "adds nothing (exit status 1); the others are still added. Not in demonstration mode.\n"},
 };
 
 QString FromBytes(const std::string& bytes)

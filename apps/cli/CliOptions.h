@@ -15,7 +15,8 @@ enum CliCommand : unsigned {
     kExport = 1u << 1,
     kImport = 1u << 2,
     kEdit = 1u << 3,
-    kEveryCommand = kClassify | kExport | kImport | kEdit,
+    kAdd = 1u << 4,
+    kEveryCommand = kClassify | kExport | kImport | kEdit | kAdd,
 };
 
 // One option of the batch command. Adding an option is one row of the table in

@@ -158,25 +158,26 @@ int RunExport(CliContext& context)
     }
 
     TerminalProgress progress(context.err, context.progress);
-    const auto files = static_cast<std::int64_t>(state.exportWorkList.size());
-    std::int64_t filesStarted = 0;
-    const auto showProgress = [&](std::int16_t, std::int16_t) {
-        std::int64_t cameras = 0;
-        for (std::size_t t = 1; t <= 5; ++t)
-            cameras += state.exportCounters.camerasExported[t];
-        progress.Show(ProgressText("export", filesStarted++, files, cameras));
+    const auto showProgress = [&progress](const JobProgress& p) {
+        // Before file i: i - 1 files done.
+        progress.Show(ProgressText("export", p.done - 1, p.total, p.found));
     };
     // A stop signal ends the pass as a failure; main then ends with the signal's status.
     InterruptGuard interrupt;
     ExportPassOptions passOptions;
     passOptions.layout = options->layout;
     passOptions.interrupted = [&interrupt] { return interrupt.Requested(); };
-    ExportPassResult result = RunExportPassDetailed(state, target, showProgress, passOptions);
+    ExportPassResult result =
+        RunExportPass(MakeExportRequest(state, target, std::move(passOptions)), {}, showProgress);
+    state.exportCounters = result.counters;
+    state.exportReport = result.report;
     progress.Clear();
     if (!result.leftover.empty())
         context.err << "radarquill-cli: note: " << result.leftover << "\n";
-    if (result.Succeeded() && toStdout && !CopyToStream(*folder, target, context.streams.out))
-        result = {ExportPassResult::Failure::TargetNotWritten, target, {}};
+    if (result.Succeeded() && toStdout && !CopyToStream(*folder, target, context.streams.out)) {
+        result.failure = ExportPassResult::Failure::TargetNotWritten;
+        result.path = target;
+    }
 
     QJsonObject json{{"command", "export"},
                      {"mode", ModeName(options->mode)},

@@ -91,12 +91,11 @@ bool SaveExportWindowShots(const std::string& programFolder, const std::string& 
         results.close();
     }
     // What a failed export says, once its progress window has closed.
+    ExportPassResult notOpened;
+    notOpened.failure = ExportPassResult::Failure::TargetNotOpened;
+    notOpened.path = programFolder + "/gone/SpeedCamText.txt";
     QMessageBox failed(QMessageBox::Warning, ToDisplay(names.TitleExportSpeedCameras()),
-                       ExportFailureMessage({ExportPassResult::Failure::TargetNotOpened,
-                                             programFolder + "/gone/SpeedCamText.txt",
-                                             {}},
-                                            names),
-                       QMessageBox::Ok, &mainWindow);
+                       ExportFailureMessage(notOpened, names), QMessageBox::Ok, &mainWindow);
     failed.show();
     QApplication::processEvents();
     ok = SavePicture(failed, outputFolder, QStringLiteral("export-failed"), language) && ok;

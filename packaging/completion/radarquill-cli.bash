@@ -60,6 +60,7 @@ _radarquill_cli()
         --report"
     local import_options="--report --no-trash"
     local edit_options="--add --delete --move"
+    local add_options="--format --report"
 
     case $prev in
         --program-folder)
@@ -83,6 +84,10 @@ _radarquill_cli()
             COMPREPLY=($(compgen -W "plain idx" -- "$cur"))
             return
             ;;
+        --format)
+            COMPREPLY=($(compgen -W "auto osm gpx kml geojson csv ov2 txt" -- "$cur"))
+            return
+            ;;
         --add | --delete | --move)
             # A place and a name, or a line number: nothing to offer.
             return
@@ -99,7 +104,7 @@ _radarquill_cli()
         word=${COMP_WORDS[i]}
         case $word in
             --program-folder | --language | --json | --save-as | --append | --report | --layout | \
-                --add | --delete | --move)
+                --add | --delete | --move | --format)
                 ((i++))
                 [[ ${COMP_WORDS[i]} == = ]] && ((i++))
                 ;;
@@ -119,11 +124,16 @@ _radarquill_cli()
         [[ $command == export ]] && options+=" $export_options"
         [[ $command == import ]] && options+=" $import_options"
         [[ $command == edit ]] && options+=" $edit_options"
+        [[ $command == add ]] && options+=" $add_options"
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
         return
     fi
     case $command in
-        "") COMPREPLY=($(compgen -W "classify export import edit" -- "$cur")) ;;
+        "") COMPREPLY=($(compgen -W "classify export import edit add" -- "$cur")) ;;
+        add)
+            COMPREPLY=($(compgen -f -- "$cur"))
+            [[ $cur == "" || $cur == - ]] && COMPREPLY+=(-)
+            ;;
         edit)
             [[ -z $kind ]] && COMPREPLY=($(compgen -f -- "$cur"))
             ;;

@@ -56,16 +56,17 @@ std::uint64_t CountLineEnds(const char* p, const char* end)
     return count;
 }
 
-void ReportProgress(const ExportProgress& progress, std::size_t current, std::size_t total)
+// Before the i-th of n files (from 1), with the cameras exported so far.
+void ReportProgress(const JobProgressCallback& progress, std::size_t current, std::size_t total,
+                    const ExportCounters& counters)
 {
     if (!progress)
         return;
-    constexpr std::size_t kMax = std::numeric_limits<std::int16_t>::max();
-    if (total > kMax) {
-        current = current * kMax / total;
-        total = kMax;
-    }
-    progress(static_cast<std::int16_t>(current), static_cast<std::int16_t>(total));
+    std::int64_t cameras = 0;
+    for (std::size_t t = 1; t <= 5; ++t)
+        cameras += counters.camerasExported[t];
+    progress(
+        JobProgress{static_cast<std::int64_t>(current), static_cast<std::int64_t>(total), cameras});
 }
 
 // Everything one camera file's lines need, set up once for the whole pass (for each worker
@@ -492,29 +493,30 @@ bool KnownType(const ExportWorkItem& item)
 }
 
 // The files one after another on this thread, read ahead by the reader's own thread.
-ExportPassResult ExportInTurn(AppState& state, const std::string& target,
-                              const ExportProgress& progress, const TypeNameMatcher& matcher,
+ExportPassResult ExportInTurn(const ExportRequest& request, ExportPassResult& found,
+                              const JobProgressCallback& progress, const TypeNameMatcher& matcher,
                               SpeedCameraTextWriter& writer, const std::function<bool()>& stop)
 {
-    LineContext context(matcher, *state.settings, state.exportCounters, writer);
+    const std::string& target = request.target;
+    LineContext context(matcher, *request.settings, found.counters, writer);
     std::vector<std::string> paths;
-    paths.reserve(state.exportWorkList.size());
-    for (const ExportWorkItem& item : state.exportWorkList)
+    paths.reserve(request.workList.size());
+    for (const ExportWorkItem& item : request.workList)
         paths.push_back(item.path);
     ReadAheadTextReader reader(std::move(paths));
     std::string_view block;
     const bool wide = WideLineScanAvailable();
-    const std::size_t total = state.exportWorkList.size();
+    const std::size_t total = request.workList.size();
     for (std::size_t i = 0; i < total; ++i) {
-        ReportProgress(progress, i + 1, total);
-        const ExportWorkItem& item = state.exportWorkList[i];
+        ReportProgress(progress, i + 1, total, found.counters);
+        const ExportWorkItem& item = request.workList[i];
         if (!KnownType(item) || !reader.OpenNext())
             return Fail(Failure::CameraFileNotRead, item.path);
-        Count(state.exportCounters.filesProcessed[static_cast<std::size_t>(item.fileType)]);
+        Count(found.counters.filesProcessed[static_cast<std::size_t>(item.fileType)]);
         context.StartFile(item.fileType, item.speedText);
-        context.StartReport(&state.exportReport, item.path);
+        context.StartReport(&found.report, item.path);
         while (reader.ReadBlock(block)) {
-            if (stop && stop())
+            if (stop())
                 return Fail(Failure::Interrupted, target);
             ExportBlock(block, context, wide);
             context.Flush();
@@ -530,16 +532,17 @@ ExportPassResult ExportInTurn(AppState& state, const std::string& target,
 // The files parsed on worker threads, their records written here in work-list order: the
 // same bytes, counts and failures as ExportInTurn, and the same progress calls on this thread.
 // Nothing when no worker thread could be started.
-std::optional<ExportPassResult> ExportOnWorkers(AppState& state, const std::string& target,
-                                                const ExportProgress& progress,
+std::optional<ExportPassResult> ExportOnWorkers(const ExportRequest& request,
+                                                ExportPassResult& found,
+                                                const JobProgressCallback& progress,
                                                 const TypeNameMatcher& matcher,
                                                 SpeedCameraTextWriter& writer, std::size_t workers,
                                                 const std::function<bool()>& stop)
 {
     using Workers = OrderedExportWorkers;
-    // The workers' own copy: the progress calls let window events run on this thread.
-    const std::vector<ExportWorkItem> items = state.exportWorkList;
-    const cSettingsClass& settings = *state.settings;
+    const std::string& target = request.target;
+    const std::vector<ExportWorkItem>& items = request.workList;
+    const cSettingsClass& settings = *request.settings;
     const bool wide = WideLineScanAvailable();
     std::vector<TextReader> readers(workers);
     std::atomic<bool> reportFull = false;
@@ -572,20 +575,20 @@ std::optional<ExportPassResult> ExportOnWorkers(AppState& state, const std::stri
     // Once stopped, the rest of the file being taken is passed over.
     bool stopped = false;
     const auto write = [&writer, &stop, &stopped](std::string_view bytes) {
-        if (stopped || (stop && (stopped = stop())))
+        if (stopped || (stopped = stop()))
             return;
         char* out = writer.BeginWrite(bytes.size());
         std::memcpy(out, bytes.data(), bytes.size());
         writer.EndWrite(out + bytes.size());
     };
-    ExportCounters& counters = state.exportCounters;
+    ExportCounters& counters = found.counters;
     const std::size_t total = items.size();
     for (std::size_t i = 0; i < total; ++i) {
-        ReportProgress(progress, i + 1, total);
+        ReportProgress(progress, i + 1, total, counters);
         const ExportWorkItem& item = items[i];
         if (!KnownType(item))
             return Fail(Failure::CameraFileNotRead, item.path);
-        if (stop && !stopped)
+        if (!stopped)
             stopped = stop();
         if (stopped)
             return Fail(Failure::Interrupted, target);
@@ -608,8 +611,8 @@ std::optional<ExportPassResult> ExportOnWorkers(AppState& state, const std::stri
         }
         if (outcome.readFailed)
             return Fail(Failure::CameraFileNotRead, item.path);
-        state.exportReport.Append(outcome.report);
-        if (state.exportReport.Full())
+        found.report.Append(outcome.report);
+        if (found.report.Full())
             reportFull.store(true, std::memory_order_relaxed);
         if (writer.Failed())
             return Fail(Failure::TargetNotWritten, target);
@@ -644,43 +647,55 @@ std::size_t WorkerCount(const ExportPassOptions& options, std::size_t files)
 
 } // namespace
 
-ExportPassResult RunExportPassDetailed(AppState& state, const std::string& target,
-                                       const ExportProgress& progress,
-                                       const ExportPassOptions& options)
+ExportRequest MakeExportRequest(const AppState& state, std::string target,
+                                ExportPassOptions options)
 {
-    state.exportCounters = ExportCounters{};
-    state.exportReport.Clear();
+    ExportRequest request;
+    request.settings = state.settings;
+    request.workList = state.exportWorkList;
+    request.target = std::move(target);
+    request.mode = state.exportMode;
+    request.options = std::move(options);
+    return request;
+}
+
+ExportPassResult RunExportPass(const ExportRequest& request, std::stop_token stopToken,
+                               const JobProgressCallback& progress)
+{
+    const std::string& target = request.target;
+    const ExportPassOptions& options = request.options;
+    const std::function<bool()> stop = [&stopToken, &options] {
+        return stopToken.stop_requested() || (options.interrupted && options.interrupted());
+    };
+    ExportPassResult found;
     SpeedCameraTextWriter writer;
     const bool opened =
-        state.exportMode == kAppendToFile
+        request.mode == kAppendToFile
             ? writer.OpenForAppend(target)
-            : writer.Create(target, options.layout.value_or(state.settings->ExportLayout()));
-    if (!opened)
-        return Fail(writer.Busy() ? Failure::TargetBusy : Failure::TargetNotOpened, target);
+            : writer.Create(target, options.layout.value_or(request.settings->ExportLayout()));
+    if (!opened) {
+        found.failure = writer.Busy() ? Failure::TargetBusy : Failure::TargetNotOpened;
+        found.path = target;
+        return found;
+    }
 
-    const TypeNameMatcher matcher(state.settings->TypeSearchPatterns());
+    const TypeNameMatcher matcher(request.settings->TypeSearchPatterns());
     std::optional<ExportPassResult> result;
-    if (const std::size_t workers = WorkerCount(options, state.exportWorkList.size()); workers > 0)
-        result =
-            ExportOnWorkers(state, target, progress, matcher, writer, workers, options.interrupted);
+    if (const std::size_t workers = WorkerCount(options, request.workList.size()); workers > 0)
+        result = ExportOnWorkers(request, found, progress, matcher, writer, workers, stop);
     if (!result)
-        result = ExportInTurn(state, target, progress, matcher, writer, options.interrupted);
+        result = ExportInTurn(request, found, progress, matcher, writer, stop);
     // The last moment to stop: after the commit the new file is in place.
-    if (result->Succeeded() && options.interrupted && options.interrupted())
+    if (result->Succeeded() && stop())
         result = Fail(Failure::Interrupted, target);
     if (result->Succeeded() && !writer.Commit())
         result = Fail(Failure::TargetNotWritten, target);
     if (!result->Succeeded())
         writer.Abandon();
-    result->leftover = writer.Leftover();
-    return *result;
-}
-
-bool RunExportPass(AppState& state, const std::string& target,
-                   const std::function<void(std::int16_t current, std::int16_t total)>& progress,
-                   const ExportPassOptions& options)
-{
-    return RunExportPassDetailed(state, target, progress, options).Succeeded();
+    found.failure = result->failure;
+    found.path = std::move(result->path);
+    found.leftover = writer.Leftover();
+    return found;
 }
 
 } // namespace rq

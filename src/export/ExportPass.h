@@ -2,19 +2,22 @@
 #pragma once
 
 #include "core/AppState.h"
+#include "core/Job.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <vector>
 
 namespace rq {
 
-using ExportProgress = std::function<void(std::int16_t current, std::int16_t total)>;
-
 // Why a pass ended early; `path` names the file concerned. TargetBusy: another export was
-// writing the same target, so this one wrote nothing. Interrupted: the caller's interruption
-// test said stop (a signal, say); the target was left as it was.
+// writing the same target, so this one wrote nothing. Interrupted: the stop token or the
+// caller's interruption test said stop (a signal, say); the target was left as it was.
+// With it, everything the pass found: the counters and the report of skipped lines.
 struct ExportPassResult
 {
     enum class Failure {
@@ -30,6 +33,10 @@ struct ExportPassResult
     // What an interrupted earlier export had left at the target and how it was mended, found
     // when the target was opened; empty when there was nothing.
     std::string leftover;
+    // Counts per type, from 0; after a failure what was reached.
+    ExportCounters counters;
+    // The lines skipped, with their reasons.
+    PassReport report;
 
     bool Succeeded() const { return failure == Failure::None; }
 };
@@ -46,25 +53,33 @@ struct ExportPassOptions
     // The layout of a new or replaced file; without one, the settings' ExportLayout. Appending
     // keeps the target's own layout.
     std::optional<ExportLayout> layout;
-    // Asked between blocks of lines and between files; true ends the pass as a failure.
+    // Asked between blocks of lines and between files, as the stop token is; true ends the
+    // pass as a failure. For a stop that cannot request a token: a signal's flag.
     std::function<bool()> interrupted;
 };
 
-// Exports every camera of state.exportWorkList into target: a new file (header first) in the
-// Replace and Save As modes, records after the last byte in Append mode (state.exportMode).
-// The lines skipped go into state.exportReport with their reasons.
-// Counts per type into state.exportCounters, which start from 0. progress(i, n) is called
-// before the i-th of n files; both are scaled down to fit 16 bits for very long lists.
-// A failure ends the pass at once and leaves the target as it was: a new or replaced file is
-// only put in place once complete, an appended one is cut back to its old length. The counters
-// then hold what was reached.
-ExportPassResult RunExportPassDetailed(AppState& state, const std::string& target,
-                                       const ExportProgress& progress,
-                                       const ExportPassOptions& options = {});
+// Everything a pass reads, copied from the window state or built by the batch command.
+struct ExportRequest
+{
+    std::shared_ptr<const cSettingsClass> settings = std::make_shared<cSettingsClass>();
+    std::vector<ExportWorkItem> workList;
+    std::string target;
+    int mode = kReplaceFile;
+    ExportPassOptions options;
+};
 
-// RunExportPassDetailed, true when every file was read and the target written and closed.
-bool RunExportPass(AppState& state, const std::string& target,
-                   const std::function<void(std::int16_t current, std::int16_t total)>& progress,
-                   const ExportPassOptions& options = {});
+// A request for the state's settings, work list and export mode, to this target.
+ExportRequest MakeExportRequest(const AppState& state, std::string target,
+                                ExportPassOptions options = {});
+
+// Exports every camera of request.workList into request.target: a new file (header first) in
+// the Replace and Save As modes, records after the last byte in Append mode. A job: progress
+// gets {i, n, cameras exported so far} before the i-th of n files, on the caller's thread; a
+// stop asked through the token (seen between blocks of lines and between files) ends the pass
+// as Interrupted.
+// A failure ends the pass at once and leaves the target as it was: a new or replaced file is
+// only put in place once complete, an appended one is cut back to its old length.
+ExportPassResult RunExportPass(const ExportRequest& request, std::stop_token stop = {},
+                               const JobProgressCallback& progress = {});
 
 } // namespace rq

@@ -93,6 +93,13 @@ const CommandLineCase kCases[] = {
      "radarquill-cli: --add: DIRTYPE and DIRECTION are whole numbers"},
     {"EditOptionOnAnotherCommand", {"classify", "--add", "4.5,52.1,n"}, 2,
      "radarquill-cli: classify does not take the option '--add'"},
+    {"AddWithoutFiles", {"add"}, 2, "radarquill-cli: add takes the files to add ('-': standard input)"},
+    {"AddUnknownFormat", {"add", "--format", "shp", "a.shp"}, 2,
+     "radarquill-cli: unknown format 'shp' (auto, osm, gpx, kml, geojson, csv, ov2, txt)"},
+    {"AddInDemonstrationMode", {"--demo", "add", "a.gpx"}, 2,
+     "radarquill-cli: add is not available in demonstration mode (use --normal)"},
+    {"FormatIsForAddOnly", {"import", "txt", "--format", "csv"}, 2,
+     "radarquill-cli: import does not take the option '--format'"},
     {"MissingProgramFolder", {"--program-folder=<P>/missing", "classify"}, 1,
      "radarquill-cli: the program folder <P>/missing does not exist"},
     {"MissingCameraFolder", {"--demo", "classify"}, 1,
@@ -167,6 +174,8 @@ TEST(CliArguments, HelpDescribesTheCommandItFollows)
     EXPECT_NE(editHelp.find("--move LINE"), std::string::npos);
     EXPECT_NE(overall.find("  edit FILE  "), std::string::npos);
     EXPECT_EQ(overall.find("--delete"), std::string::npos);
+    EXPECT_EQ(help({"add", "--help"}).rfind("usage: radarquill-cli [OPTION...] add [--format", 0),
+              0u);
     EXPECT_EQ(help({"--version"}).rfind("radarquill-cli ", 0), 0u);
 }
 

@@ -95,7 +95,7 @@ TEST_F(DecidedCamerasTest, AgreesWithTheExportPassOnRandomFiles)
             AddCameraFile(file % 5 + 1, "Cameras_" + std::to_string(file + 10) + "kmh", text);
         }
         ASSERT_TRUE(BuildExportWorkList(m_state));
-        ASSERT_TRUE(RunExportPass(m_state, Target(), {}));
+        ASSERT_TRUE(test::RunExportOn(m_state, Target()).Succeeded());
 
         PassReport report;
         DecidedCamerasResult result;

@@ -39,7 +39,7 @@ TEST_P(ExportPassRobustnessTest, DirectionWithStrayCarriageReturnIsSkipped)
 
     ExportPassOptions options;
     options.workers = GetParam();
-    ASSERT_TRUE(RunExportPass(state, target, {}, options));
+    ASSERT_TRUE(test::RunExportOn(state, target, options).Succeeded());
     EXPECT_EQ(ReadBytes(target),
               CrLfLines({"X,Y,TYPE,SPEED,DirType,Direction", "5.3,52.4,1,50,7,1"}));
     EXPECT_EQ(state.exportCounters.camerasExported[kFixed], 1);

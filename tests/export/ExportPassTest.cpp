@@ -158,9 +158,8 @@ TEST_P(ExportPassTest, FilesInWorkListOrderWithTheirSpeeds)
     AddCameraFile(1, "Fixed_Camera_120", "3.5, 50.5, \"c\", 2, 180"); // no line end at the end
     ASSERT_TRUE(BuildExportWorkList(m_state));
     std::vector<std::pair<int, int>> progress;
-    ASSERT_TRUE(Run(Target(), [&](std::int16_t current, std::int16_t total) {
-        progress.emplace_back(current, total);
-    }));
+    ASSERT_TRUE(
+        Run(Target(), [&](const JobProgress& p) { progress.emplace_back(p.done, p.total); }));
     EXPECT_EQ(test::ReadBytes(Target()), test::CrLfLines({kHeader, "3.5,50.5,1,120,2,180",
                                                           "1.5,50.5,3,0,0,0", "2.5,50.5,3,0,0,0"}));
     EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
@@ -331,22 +330,20 @@ TEST_P(ExportPassTest, TargetThatCannotBeWrittenFails)
     EXPECT_FALSE(FileExists(Target()));
 }
 
-TEST_P(ExportPassTest, ManyFilesScaleProgressToSixteenBits)
+TEST_P(ExportPassTest, ManyFilesReportEveryFileAndTheCamerasSoFar)
 {
     AddCameraFile(1, "Fixed_050", "4.5, 52.0, \"n\"\r\n");
     ASSERT_TRUE(BuildExportWorkList(m_state));
     m_state.exportWorkList.resize(40000, m_state.exportWorkList.front());
-    std::int16_t lastCurrent = 0;
-    std::int16_t lastTotal = 0;
+    JobProgress last;
     bool ordered = true;
-    ASSERT_TRUE(Run(Target(), [&](std::int16_t current, std::int16_t total) {
-        ordered = ordered && current >= lastCurrent && current >= 0 && current <= total;
-        lastCurrent = current;
-        lastTotal = total;
+    ASSERT_TRUE(Run(Target(), [&](const JobProgress& p) {
+        // Before file i, the i - 1 files before it have exported one camera each.
+        ordered = ordered && p.done == last.done + 1 && p.total == 40000 && p.found == p.done - 1;
+        last = p;
     }));
     EXPECT_TRUE(ordered);
-    EXPECT_EQ(lastCurrent, 32767);
-    EXPECT_EQ(lastTotal, 32767);
+    EXPECT_EQ(last, (JobProgress{40000, 40000, 39999}));
     EXPECT_EQ(m_state.exportCounters.camerasExported[1], 40000);
 }
 

@@ -106,9 +106,9 @@ protected:
         PassOutcome outcome;
         const std::thread::id caller = std::this_thread::get_id();
         bool onCaller = true;
-        outcome.result = RunDetailed(Target(), [&](std::int16_t current, std::int16_t total) {
+        outcome.result = RunDetailed(Target(), [&](const JobProgress& p) {
             onCaller = onCaller && std::this_thread::get_id() == caller;
-            outcome.progress.emplace_back(current, total);
+            outcome.progress.emplace_back(p.done, p.total);
             if (m_slowProgress)
                 std::this_thread::sleep_for(std::chrono::microseconds(300));
         });
@@ -219,8 +219,8 @@ TEST_F(ExportPassWorkersTest, ProgressThatThrowsLeavesTheTarget)
         SCOPED_TRACE(test::WorkersName(workers));
         m_options.workers = workers;
         EXPECT_THROW(RunDetailed(Target(),
-                                 [](std::int16_t current, std::int16_t) {
-                                     if (current == 12)
+                                 [](const JobProgress& p) {
+                                     if (p.done == 12)
                                          throw std::runtime_error("closed");
                                  }),
                      std::runtime_error);

@@ -30,6 +30,19 @@ inline std::string WorkersName(int workers)
     return workers == 0 ? "InTurn" : std::to_string(workers) + "Workers";
 }
 
+// The pass over the state's work list and mode; what it found is kept in the state, as the
+// export window keeps it.
+inline ExportPassResult RunExportOn(AppState& state, const std::string& target,
+                                    const ExportPassOptions& options = {},
+                                    const JobProgressCallback& progress = {})
+{
+    ExportPassResult result =
+        RunExportPass(MakeExportRequest(state, target, options), {}, progress);
+    state.exportCounters = result.counters;
+    state.exportReport = result.report;
+    return result;
+}
+
 // A program folder in normal mode whose catalogue is filled by hand.
 class ExportFixture : public testing::Test
 {
@@ -61,14 +74,16 @@ protected:
 
     std::string Target() const { return m_folder / "txt/SpeedCamText.txt"; }
 
-    // The pass with this fixture's worker count.
-    bool Run(const std::string& target, const ExportProgress& progress = {})
+    // The pass with this fixture's worker count over the state's work list and mode; what it
+    // found is kept in the state, as the export window keeps it.
+    bool Run(const std::string& target, const JobProgressCallback& progress = {})
     {
-        return RunExportPass(m_state, target, progress, m_options);
+        return RunDetailed(target, progress).Succeeded();
     }
-    ExportPassResult RunDetailed(const std::string& target, const ExportProgress& progress = {})
+    ExportPassResult RunDetailed(const std::string& target,
+                                 const JobProgressCallback& progress = {})
     {
-        return RunExportPassDetailed(m_state, target, progress, m_options);
+        return RunExportOn(m_state, target, m_options, progress);
     }
 
     TempFolder m_folder;

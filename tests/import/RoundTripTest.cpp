@@ -37,7 +37,7 @@ const std::vector<std::string> kExported = {
 std::vector<std::string> ExportAgain(AppState& state, const std::string& target)
 {
     EXPECT_TRUE(BuildExportWorkList(state));
-    EXPECT_TRUE(RunExportPass(state, target, {}));
+    EXPECT_TRUE(RunExportPass(MakeExportRequest(state, target)).Succeeded());
     TextReader reader(target);
     std::vector<std::string> records;
     std::string line;
@@ -120,7 +120,7 @@ std::vector<std::string> ExportTree(AppState& state)
     ClassifyFiles(state.catalogue, *state.settings, allAuto);
     EXPECT_TRUE(state.catalogue.List(Catalogue::kMainList).Entries().empty());
     EXPECT_TRUE(BuildExportWorkList(state));
-    EXPECT_TRUE(RunExportPass(state, SpeedCameraTextFile(state), {}));
+    EXPECT_TRUE(RunExportPass(MakeExportRequest(state, SpeedCameraTextFile(state))).Succeeded());
     TextReader reader(SpeedCameraTextFile(state));
     std::vector<std::string> records;
     std::string line;
@@ -217,7 +217,8 @@ TEST_P(RoundTripLayoutTest, ExportImportExportIsByteIdentical)
         allAuto.fill(true);
         ClassifyFiles(state.catalogue, *state.settings, allAuto);
         EXPECT_TRUE(BuildExportWorkList(state));
-        EXPECT_TRUE(RunExportPass(state, SpeedCameraTextFile(state), {}, options));
+        EXPECT_TRUE(RunExportPass(MakeExportRequest(state, SpeedCameraTextFile(state), options))
+                        .Succeeded());
         return test::ReadBytes(SpeedCameraTextFile(state));
     };
     const std::string first = importAndExport();

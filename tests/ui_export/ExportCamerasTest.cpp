@@ -19,6 +19,14 @@
 namespace rq {
 namespace {
 
+ExportPassResult FailedAt(ExportPassResult::Failure failure, const std::string& path)
+{
+    ExportPassResult result;
+    result.failure = failure;
+    result.path = path;
+    return result;
+}
+
 constexpr const char* kHeader = "X,Y,TYPE,SPEED,DirType,Direction";
 const std::string kRecords =
     test::CrLfLines({"-0.12760,51.50740,1,50,0,0", "2.35000,48.85000,1,50,0,0"});
@@ -30,7 +38,7 @@ protected:
 
     bool Export(bool& resultsValid)
     {
-        return ExportCameras(&mainWindow, state, names, store, dialogs, resultsValid, &clock);
+        return ExportCameras(&mainWindow, state, names, store, dialogs, resultsValid);
     }
     QString InText(const std::string& name) const
     {
@@ -177,8 +185,7 @@ TEST_F(ExportCamerasTest, TheExportCommandShowsTheResultsWhenShowResultsIsOn)
         store.Write(kSettingShowResults, row.showResults);
         test::ResultsWindowWatcher watcher;
         bool resultsValid = false;
-        EXPECT_TRUE(
-            RunExportCommand(&mainWindow, state, names, store, dialogs, resultsValid, &clock));
+        EXPECT_TRUE(RunExportCommand(&mainWindow, state, names, store, dialogs, resultsValid));
         EXPECT_TRUE(resultsValid);
         EXPECT_EQ(watcher.opened, row.windows);
     }
@@ -190,7 +197,7 @@ TEST_F(ExportCamerasTest, TheExportCommandShowsNoResultsAfterAFailedPass)
     std::filesystem::remove_all(folder / "txt"); // the target cannot be created
     test::ResultsWindowWatcher watcher;
     bool resultsValid = true;
-    EXPECT_TRUE(RunExportCommand(&mainWindow, state, names, store, dialogs, resultsValid, &clock));
+    EXPECT_TRUE(RunExportCommand(&mainWindow, state, names, store, dialogs, resultsValid));
     EXPECT_FALSE(resultsValid);
     EXPECT_EQ(watcher.opened, 0);
 }
@@ -243,8 +250,7 @@ TEST_F(ExportCamerasTest, EveryFailureOfThePassHasItsMessage)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
-        EXPECT_EQ(ExportFailureMessage(ExportPassResult{row.failure, row.path, {}}, names),
-                  row.text);
+        EXPECT_EQ(ExportFailureMessage(FailedAt(row.failure, row.path), names), row.text);
     }
 }
 

@@ -5,7 +5,6 @@
 #include "localisation/cNamesClass.h"
 #include "platform/MemoryUserSettingsStore.h"
 #include "support/TempFolder.h"
-#include "ui/export/ExportPacingTimer.h"
 
 #include <QWidget>
 
@@ -13,19 +12,6 @@
 #include <vector>
 
 namespace rq::test {
-
-// A clock that only moves when a wait pauses, so a paced window runs at once while the test
-// still sees how long each wait would have taken.
-class FakePacingClock : public IPacingClock
-{
-public:
-    TimePoint Now() override { return m_now; }
-    void Pause(Duration duration) override { m_now += duration; }
-    void Advance(Duration duration) { m_now += duration; }
-
-private:
-    TimePoint m_now{std::chrono::hours(1)};
-};
 
 // A program folder in normal mode with the shipped Settings.ini, camera files in asc/, an
 // empty txt/ folder, English captions, and a main window to place the windows by.
@@ -43,7 +29,6 @@ public:
     cNamesClass names;
     MemoryUserSettingsStore store;
     QWidget mainWindow;
-    FakePacingClock clock;
 };
 
 // Three cameras, one of them with coordinates that are not valid.

@@ -16,7 +16,9 @@ namespace rq {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = test::FakePacingClock;
+using Clock = std::chrono::steady_clock;
+// Lower bounds measured outside the window can come a little short of the window's own.
+constexpr auto kSlack = 2ms;
 
 class frmExportTest : public ::testing::Test, public test::ExportFixture
 {
@@ -30,22 +32,22 @@ protected:
     // Runs the window on target, noting the bar's values and when each was shown.
     bool Run(const std::string& target)
     {
-        frmExport window(state, names, store, &mainWindow, &clock);
+        frmExport window(state, names, store, &mainWindow);
         window.SetExportFileName(target);
         QObject::connect(&window, &frmExport::ProgressShown, [&](int value) {
             values.push_back(value);
-            times.push_back(clock.Now());
+            times.push_back(Clock::now());
         });
-        started = clock.Now();
+        started = Clock::now();
         window.exec();
-        closed = clock.Now();
+        closed = Clock::now();
         return window.ExportResultsValid();
     }
 
     std::vector<int> values;
-    std::vector<Clock::TimePoint> times;
-    Clock::TimePoint started{};
-    Clock::TimePoint closed{};
+    std::vector<Clock::time_point> times;
+    Clock::time_point started{};
+    Clock::time_point closed{};
 };
 
 TEST_F(frmExportTest, PacesEveryStepAndShowsTheFullBarForHalfASecond)
@@ -53,28 +55,28 @@ TEST_F(frmExportTest, PacesEveryStepAndShowsTheFullBarForHalfASecond)
     AddFiles(3);
     EXPECT_TRUE(Run(SpeedCameraTextFile(state)));
     EXPECT_EQ(values, (std::vector<int>{67, 133, 200}));
-    const auto step = std::chrono::duration<double, std::milli>(200.0 / 3);
+    const auto step = std::chrono::duration<double, std::milli>(200.0 / 3) - kSlack;
     ASSERT_EQ(times.size(), 3u);
     EXPECT_GT(times[0] - started, step);
     EXPECT_GT(times[1] - times[0], step);
     EXPECT_GT(times[2] - times[1], step);
-    EXPECT_GT(closed - times[2], 500ms);
+    EXPECT_GT(closed - times[2], 500ms - kSlack);
     EXPECT_EQ(state.exportCounters.camerasExported[1], 6);
 }
 
 TEST_F(frmExportTest, ALongListRedrawsOnlyChangedValuesAtMost30TimesASecond)
 {
-    AddFiles(900); // 0.22 ms a file: 4.5 files a step of the bar, 150 files between redraws
+    AddFiles(900); // 4.5 files a step of the bar
     EXPECT_TRUE(Run(SpeedCameraTextFile(state)));
     ASSERT_FALSE(values.empty());
     EXPECT_EQ(values.back(), 200) << "the full bar is drawn before the pause";
     EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
     EXPECT_EQ(std::adjacent_find(values.begin(), values.end()), values.end()) << "drawn twice";
     for (std::size_t i = 1; i + 1 < times.size(); ++i)
-        EXPECT_GE(times[i] - times[i - 1], 33ms) << "redraw " << i;
+        EXPECT_GE(times[i] - times[i - 1], 33ms - kSlack) << "redraw " << i;
     // The minimum delays still hold: the whole pass takes at least its 200 ms.
-    EXPECT_GT(times.back() - started, 200ms);
-    EXPECT_GT(closed - times.back(), 500ms);
+    EXPECT_GT(times.back() - started, 200ms - kSlack);
+    EXPECT_GT(closed - times.back(), 500ms - kSlack);
 }
 
 TEST_F(frmExportTest, OneFileJumpsToTheFullBarAfter200Milliseconds)
@@ -82,7 +84,7 @@ TEST_F(frmExportTest, OneFileJumpsToTheFullBarAfter200Milliseconds)
     AddFiles(1);
     EXPECT_TRUE(Run(SpeedCameraTextFile(state)));
     EXPECT_EQ(values, std::vector<int>{200});
-    EXPECT_GT(times[0] - started, 200ms);
+    EXPECT_GT(times[0] - started, 200ms - kSlack);
 }
 
 TEST_F(frmExportTest, WritesTheResultsFileWhenSaveResultsIsOn)
@@ -104,13 +106,13 @@ TEST_F(frmExportTest, AFailedPassLeavesResultsInvalidAndStillPausesBeforeClosing
     folder.Write("Export Results.txt", "older");
     EXPECT_FALSE(Run(folder / "missing/SpeedCamText.txt"));
     EXPECT_EQ(test::ReadBytes(ExportResultsFile(state)), "older");
-    EXPECT_GT(closed - started, 500ms);
+    EXPECT_GT(closed - started, 500ms - kSlack);
 }
 
 TEST_F(frmExportTest, ACloseRequestDoesNotCancelThePass)
 {
     AddFiles(3);
-    frmExport window(state, names, store, &mainWindow, &clock);
+    frmExport window(state, names, store, &mainWindow);
     window.SetExportFileName(SpeedCameraTextFile(state));
     int steps = 0;
     QObject::connect(&window, &frmExport::ProgressShown, [&](int) {
@@ -127,7 +129,7 @@ TEST_F(frmExportTest, ACloseRequestDoesNotCancelThePass)
 TEST_F(frmExportTest, RealClockTakesAtLeastTheMinimumTimes)
 {
     AddFiles(2);
-    frmExport window(state, names, store, &mainWindow); // the steady clock
+    frmExport window(state, names, store, &mainWindow);
     window.SetExportFileName(SpeedCameraTextFile(state));
     const auto start = std::chrono::steady_clock::now();
     window.exec();
@@ -152,7 +154,7 @@ TEST_F(frmExportTest, CaptionsFollowTheExportMode)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         state.exportMode = row.mode;
-        frmExport window(state, names, store, &mainWindow, &clock);
+        frmExport window(state, names, store, &mainWindow);
         EXPECT_EQ(window.windowTitle(), row.title);
         auto* label = window.findChild<QLabel*>("LabelProgress");
         ASSERT_NE(label, nullptr);
@@ -162,7 +164,7 @@ TEST_F(frmExportTest, CaptionsFollowTheExportMode)
 
 TEST_F(frmExportTest, GeometryIsTheFixedLayoutBesideTheMainWindow)
 {
-    frmExport window(state, names, store, &mainWindow, &clock);
+    frmExport window(state, names, store, &mainWindow);
     EXPECT_EQ(window.size(), QSize(466, 122));
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
     EXPECT_EQ(window.pos(), mainWindow.pos() + QPoint(119, 220));

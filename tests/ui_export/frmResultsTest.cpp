@@ -133,7 +133,7 @@ TEST_F(frmResultsTest, StandsBesideTheMainWindowInAFixedSize)
 TEST_F(frmResultsTest, TitleBarsSayWhatTheExportWindowsAllowAndEveryControlIsNamed)
 {
     frmResults results(state, names, store, &mainWindow);
-    frmExport progress(state, names, store, &mainWindow, &clock);
+    frmExport progress(state, names, store, &mainWindow);
     struct Row
     {
         const char* label;

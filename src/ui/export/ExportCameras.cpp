@@ -11,7 +11,6 @@
 #include "ui/export/frmResults.h"
 #include "ui/map/frmMap.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace rq {
@@ -32,8 +31,6 @@ FileDialogRequest TargetRequest(const AppState& state, const std::string& title,
 
 bool TakeAnswer(const std::optional<QString>& answer, std::string& path)
 {
-    // The main window repaints where the dialog was before anything else happens.
-    QCoreApplication::processEvents();
     if (!answer || answer->isEmpty())
         return false;
     path = PathFromQString(*answer);
@@ -109,8 +106,7 @@ bool AskAppendTarget(QWidget* mainWindow, const AppState& state, const cNamesCla
 }
 
 bool ExportCameras(QWidget* mainWindow, AppState& state, const cNamesClass& names,
-                   IUserSettingsStore& store, IDialogs& dialogs, bool& resultsValid,
-                   IPacingClock* clock)
+                   IUserSettingsStore& store, IDialogs& dialogs, bool& resultsValid)
 {
     if (!BuildExportWorkList(state))
         return false;
@@ -137,7 +133,7 @@ bool ExportCameras(QWidget* mainWindow, AppState& state, const cNamesClass& name
         return false;
     }
 
-    frmExport window(state, names, store, mainWindow, clock);
+    frmExport window(state, names, store, mainWindow);
     window.SetExportFileName(target);
     window.exec();
     resultsValid = window.ExportResultsValid();
@@ -164,11 +160,9 @@ void ShowExportResults(QWidget* mainWindow, const AppState& state, const cNamesC
 }
 
 bool RunExportCommand(QWidget* mainWindow, AppState& state, const cNamesClass& names,
-                      IUserSettingsStore& store, IDialogs& dialogs, bool& resultsValid,
-                      IPacingClock* clock)
+                      IUserSettingsStore& store, IDialogs& dialogs, bool& resultsValid)
 {
-    const bool exported =
-        ExportCameras(mainWindow, state, names, store, dialogs, resultsValid, clock);
+    const bool exported = ExportCameras(mainWindow, state, names, store, dialogs, resultsValid);
     if (exported && resultsValid && GetUserFlag(store, kSettingShowResults))
         ShowExportResults(mainWindow, state, names, store);
     return exported;

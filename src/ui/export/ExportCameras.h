@@ -13,8 +13,6 @@ class QWidget;
 
 namespace rq {
 
-class IPacingClock;
-
 // The message of an append target that is not a speed-camera text file; its ten trailing
 // blanks belong to the text.
 inline constexpr const char* kInvalidAppendTitle = "Append To Existing Speed Camera File";
@@ -37,11 +35,9 @@ bool AskAppendTarget(QWidget* mainWindow, const AppState& state, const cNamesCla
 // fixed file, the save dialog, or the open dialog and the header test), and runs the export
 // window on it. True when the export window ran; resultsValid is then what the window
 // reported. False when nothing was exported (empty work list, cancelled dialog, invalid
-// append target), resultsValid left as it was. clock paces the bar (the steady clock when
-// none is given).
+// append target), resultsValid left as it was.
 bool ExportCameras(QWidget* mainWindow, AppState& state, const cNamesClass& names,
-                   IUserSettingsStore& store, IDialogs& dialogs, bool& resultsValid,
-                   IPacingClock* clock = nullptr);
+                   IUserSettingsStore& store, IDialogs& dialogs, bool& resultsValid);
 
 // The results window, modal over the main window.
 void ShowExportResults(QWidget* mainWindow, const AppState& state, const cNamesClass& names,
@@ -51,7 +47,6 @@ void ShowExportResults(QWidget* mainWindow, const AppState& state, const cNamesC
 // export ran with valid results and "ShowResults" is on. Returns what ExportCameras
 // returned; the main window refreshes its buttons afterwards in every case.
 bool RunExportCommand(QWidget* mainWindow, AppState& state, const cNamesClass& names,
-                      IUserSettingsStore& store, IDialogs& dialogs, bool& resultsValid,
-                      IPacingClock* clock = nullptr);
+                      IUserSettingsStore& store, IDialogs& dialogs, bool& resultsValid);
 
 } // namespace rq

@@ -14,7 +14,6 @@
 #include "widgets/Rounding.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -22,29 +21,30 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace rq {
 
 namespace {
 
-constexpr auto kRedrawInterval = std::chrono::milliseconds(33);
-
-IPacingClock& ClockOrOwn(IPacingClock* clock, std::unique_ptr<SteadyPacingClock>& own)
-{
-    if (clock)
-        return *clock;
-    own = std::make_unique<SteadyPacingClock>();
-    return *own;
-}
+// Nobody sees more than some 30 pictures a second; a redraw per file of a long list would
+// cost more than the file.
+constexpr double kRedrawIntervalMs = 33;
+// The whole pass shows for at least this long, and the full bar for the pause.
+constexpr double kShortestPassMs = 200;
+constexpr int kClosingPauseMs = 500;
 
 } // namespace
 
 frmExport::frmExport(AppState& state, const cNamesClass& names, IUserSettingsStore& store,
-                     QWidget* mainWindow, IPacingClock* clock)
-    : QDialog(mainWindow), m_state(state), m_names(names), m_store(store),
-      m_timer(ClockOrOwn(clock, m_ownClock))
+                     QWidget* mainWindow)
+    : QDialog(mainWindow), m_state(state), m_names(names), m_store(store)
 {
-    m_clock = clock ? clock : m_ownClock.get();
+    m_drawTimer.setSingleShot(true);
+    m_drawTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_drawTimer, &QTimer::timeout, this, &frmExport::ShowDueSteps);
+    connect(&m_job, &JobRunner::ProgressChanged, this, &frmExport::UpdateExportProgress);
+    connect(&m_job, &JobRunner::Finished, this, &frmExport::OnPassFinished);
     setObjectName(QStringLiteral("frmExport"));
     // No close button: the window closes itself when the pass is over.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -116,58 +116,92 @@ void frmExport::ScheduleRun()
 void frmExport::RunOnce()
 {
     const std::size_t files = std::max<std::size_t>(m_state.exportWorkList.size(), 1);
-    m_timer.Start(200.0 / double(files));
+    m_stepMs = kShortestPassMs / double(files);
     // A stop signal ends the pass as a failure; the program then ends with its status.
     ExportPassOptions options;
     options.interrupted = [] { return InterruptSignals::Caught() != 0; };
-    m_passResult = RunExportPassDetailed(
-        m_state, m_exportFileName,
-        [this](std::int16_t current, std::int16_t total) { UpdateExportProgress(current, total); },
-        options);
+    m_clock.start();
+    m_job.Start([request = MakeExportRequest(m_state, m_exportFileName, std::move(options))](
+                    std::stop_token stop, const JobProgressCallback& progress) {
+        return RunExportPass(request, std::move(stop), progress);
+    });
+}
+
+void frmExport::UpdateExportProgress(const JobProgress& progress)
+{
+    m_reportedFiles = progress.done;
+    m_totalFiles = progress.total;
+    ShowDueSteps();
+}
+
+void frmExport::ShowDueSteps()
+{
+    if (m_totalFiles <= 0) {
+        if (m_passOver)
+            CloseAfterPause();
+        return;
+    }
+    const double now = double(m_clock.nsecsElapsed()) / 1e6;
+    // The bar never runs ahead of the pass, and each step comes at least 200 / N ms after the
+    // one before it.
+    const auto stepsSince = static_cast<std::int64_t>(std::floor((now - m_shownAtMs) / m_stepMs));
+    const std::int64_t allowed = std::min(m_reportedFiles, m_shownFiles + stepsSince);
+    const std::int32_t value =
+        RoundHalfEven(double(allowed) * m_progressBar.Max() / double(m_totalFiles));
+    const bool last = m_passOver && allowed == m_reportedFiles;
+    const double redrawAt = m_lastDrawnMs < 0 ? 0 : m_lastDrawnMs + kRedrawIntervalMs;
+    if (value != m_progressBar.Value()) {
+        // The last value of a pass is drawn at once, the others not too often.
+        if (!last && now < redrawAt) {
+            WakeAt(redrawAt, now);
+            return;
+        }
+        ShowValue(value);
+        m_shownFiles = allowed;
+        m_shownAtMs = now;
+    }
+    if (allowed < m_reportedFiles) {
+        const double nextStep = m_shownAtMs + double(allowed - m_shownFiles + 1) * m_stepMs;
+        WakeAt(std::max(nextStep, redrawAt), now);
+        return;
+    }
+    if (m_passOver)
+        CloseAfterPause();
+}
+
+void frmExport::WakeAt(double dueMs, double nowMs)
+{
+    m_drawTimer.start(int(dueMs - nowMs) + 1);
+}
+
+void frmExport::ShowValue(std::int32_t value)
+{
+    m_progressBar.SetValue(value);
+    m_lastDrawnMs = double(m_clock.nsecsElapsed()) / 1e6;
+    emit ProgressShown(m_progressBar.Value());
+}
+
+void frmExport::OnPassFinished()
+{
+    m_passResult = m_job.TakeResult();
+    m_state.exportCounters = m_passResult.counters;
+    m_state.exportReport = m_passResult.report;
     if (m_passResult.Succeeded()) {
         m_exportResultsValid = true;
         if (GetUserFlag(m_store, kSettingSaveResults))
             WriteExportResultsFile(m_state, m_names);
     }
-    ShowPendingValue();
-    m_timer.Start(500);
-    m_timer.WaitUntilElapsed([this] { LetEventsRun(); });
-    m_finished = true;
-    done(QDialog::Accepted);
+    m_passOver = true;
+    ShowDueSteps();
 }
 
-void frmExport::UpdateExportProgress(std::int16_t current, std::int16_t total)
+void frmExport::CloseAfterPause()
 {
-    m_timer.WaitUntilElapsed([this] { LetEventsRun(); });
-    if (total > 0) {
-        const std::int32_t product = std::int32_t(current) * m_progressBar.Max();
-        const std::int32_t value = RoundHalfEven(double(product) / double(total));
-        // The bar has 200 steps: most files of a long list leave it as it is, and a redraw per
-        // file would cost more than the file. Nor does anyone see more than some 30 pictures a
-        // second; the minimum delays between steps stay as they are.
-        if (value != m_progressBar.Value())
-            m_pendingValue = value;
-        if (m_pendingValue >= 0 && m_clock->Now() - m_lastDrawn >= kRedrawInterval) {
-            ShowPendingValue();
-            LetEventsRun();
-        }
-    }
-    m_timer.Start(0);
-}
-
-void frmExport::ShowPendingValue()
-{
-    if (m_pendingValue < 0)
-        return;
-    m_progressBar.SetValue(m_pendingValue);
-    m_pendingValue = -1;
-    m_lastDrawn = m_clock->Now();
-    emit ProgressShown(m_progressBar.Value());
-}
-
-void frmExport::LetEventsRun()
-{
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    m_drawTimer.stop();
+    QTimer::singleShot(kClosingPauseMs, Qt::PreciseTimer, this, [this] {
+        m_finished = true;
+        done(QDialog::Accepted);
+    });
 }
 
 void frmExport::closeEvent(QCloseEvent* event)

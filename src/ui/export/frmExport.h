@@ -5,10 +5,12 @@
 #include "export/ExportPass.h"
 #include "localisation/cNamesClass.h"
 #include "platform/IUserSettingsStore.h"
-#include "ui/export/ExportPacingTimer.h"
+#include "ui/common/JobRunner.h"
 #include "widgets/cProgressBar.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <cstdint>
 #include <memory>
@@ -21,31 +23,28 @@ namespace rq {
 class PictureBox;
 
 // The small modal window in which one export pass runs. It starts the pass once when it
-// first becomes active, paces the progress bar so every step stays visible for a moment,
-// writes the results file when "SaveResults" is on, shows the full bar for half a second and
-// closes itself. A pass cannot be cancelled.
+// first becomes active, as a job on a worker thread, and shows its progress: the bar's value
+// for file i of N is drawn no sooner than i × 200 / N ms after the start (so every step stays
+// visible for a moment and a pass shows for at least 200 ms) and at most some 30 times a
+// second. When the pass is over it keeps what the pass found in the state, writes the results
+// file when "SaveResults" is on, shows the full bar for half a second and closes itself. A
+// pass cannot be cancelled; the window is modal, so no other command starts meanwhile.
 class frmExport : public QDialog
 {
     Q_OBJECT
 
 public:
-    // clock: the pacing clock; the steady clock when none is given.
     frmExport(AppState& state, const cNamesClass& names, IUserSettingsStore& store,
-              QWidget* mainWindow, IPacingClock* clock = nullptr);
+              QWidget* mainWindow);
     ~frmExport() override;
 
     void SetExportFileName(std::string path) { m_exportFileName = std::move(path); }
-    const std::string& ExportFileName() const { return m_exportFileName; }
     // False until a pass has succeeded.
     bool ExportResultsValid() const { return m_exportResultsValid; }
     // What went wrong in the pass, and with which file.
     const ExportPassResult& PassResult() const { return m_passResult; }
 
     const cProgressBar& ProgressBar() const { return m_progressBar; }
-
-    // The progress callback handed to the pass: waits for the pacing timer, then shows
-    // current of total on the bar.
-    void UpdateExportProgress(std::int16_t current, std::int16_t total);
 
 signals:
     // A new value of the bar has just been drawn.
@@ -63,18 +62,31 @@ public slots:
 private:
     void ScheduleRun();
     void RunOnce();
-    void LetEventsRun();
-    void ShowPendingValue();
+    void UpdateExportProgress(const JobProgress& progress);
+    void OnPassFinished();
+    // Draws the bar as far as the pass and the minimum delays allow, and sets the timer for
+    // the next step; closes once the pass is over and the bar has caught up.
+    void ShowDueSteps();
+    void WakeAt(double dueMs, double nowMs);
+    void ShowValue(std::int32_t value);
+    void CloseAfterPause();
 
     AppState& m_state;
     const cNamesClass& m_names;
     IUserSettingsStore& m_store;
-    std::unique_ptr<SteadyPacingClock> m_ownClock;
-    ExportPacingTimer m_timer;
-    IPacingClock* m_clock = nullptr;
-    // A value of the bar not drawn yet, or -1, and when the bar was last drawn.
-    std::int32_t m_pendingValue = -1;
-    IPacingClock::TimePoint m_lastDrawn{};
+    Job<ExportPassResult> m_job;
+    // Since the pass began; a step of the bar is 200 / N ms.
+    QElapsedTimer m_clock;
+    double m_stepMs = 200.0;
+    QTimer m_drawTimer;
+    // The file the pass has reached, of how many; the file the bar shows and since when; when
+    // the bar was last drawn (or -1).
+    std::int64_t m_reportedFiles = 0;
+    std::int64_t m_totalFiles = 0;
+    std::int64_t m_shownFiles = 0;
+    double m_shownAtMs = 0;
+    double m_lastDrawnMs = -1;
+    bool m_passOver = false;
     std::string m_exportFileName;
     bool m_exportResultsValid = false;
     ExportPassResult m_passResult;

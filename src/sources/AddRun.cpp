@@ -1,0 +1,323 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sources/AddRun.h"
+
+#include "core/AppState.h"
+#include "export/CameraLineRules.h"
+#include "formats/CameraAsciiFormat.h"
+#include "platform/AsciiText.h"
+#include "platform/FileServices.h"
+#include "platform/TextFile.h"
+#include "sources/CsvReader.h"
+#include "sources/GeoJsonReader.h"
+#include "sources/GpxReader.h"
+#include "sources/KmlReader.h"
+#include "sources/OsmReader.h"
+#include "sources/Ov2Reader.h"
+#include "sources/SourceClassification.h"
+#include "sources/TxtReader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace rq {
+
+namespace {
+
+std::string BaseNameOf(std::string_view displayName)
+{
+    if (displayName == "-")
+        return "stdin";
+    const std::size_t slash = displayName.find_last_of('/');
+    return std::string(slash == std::string_view::npos ? displayName
+                                                       : displayName.substr(slash + 1));
+}
+
+std::string SpeedText(int speed)
+{
+    std::string digits = std::to_string(std::clamp(speed, 0, 999));
+    while (digits.size() < 3)
+        digits.insert(digits.begin(), '0');
+    return digits;
+}
+
+// The name as a camera file holds it between its quotes: no line break, comma or quote (as
+// the import cleans OV2 names), blanks trimmed and runs of them made one.
+std::string CleanName(std::string_view name)
+{
+    std::string out;
+    out.reserve(name.size());
+    for (char c : name) {
+        if (out.size() >= 4096)
+            break;
+        if (c == '\r' || c == '\n' || c == '\t' || c == ' ') {
+            if (!out.empty() && out.back() != ' ')
+                out += ' ';
+        } else if (c == ',') {
+            out += "; ";
+        } else if (c == '"') {
+            out += '\'';
+        } else {
+            out += c;
+        }
+    }
+    std::size_t end = out.size();
+    while (end > 0 && out[end - 1] == ' ')
+        --end;
+    out.resize(end);
+    std::string collapsed;
+    collapsed.reserve(out.size());
+    for (char c : out) {
+        if (c == ' ' && !collapsed.empty() && collapsed.back() == ' ')
+            continue;
+        collapsed += c;
+    }
+    return collapsed;
+}
+
+class Writer
+{
+public:
+    Writer(const AddRequest& request, std::set<std::string>& taken)
+        : m_request(request), m_settings(*request.settings),
+          m_matcher(request.settings->TypeSearchPatterns()), m_taken(taken)
+    {
+    }
+
+    // Writes the cameras of one source; false (with every file of it removed) on failure.
+    bool WriteSource(std::vector<CameraRecord>& cameras, const std::string& part,
+                     AddSourceResult& out)
+    {
+        std::map<std::pair<int, int>, std::vector<const CameraRecord*>> groups;
+        for (const CameraRecord& c : cameras) {
+            const int speed = std::clamp(c.speed, 0, 999);
+            groups[{c.type, speed}].push_back(&c);
+        }
+        for (const auto& [key, members] : groups) {
+            const auto [type, speed] = key;
+            const std::string name = ChooseName(type, speed, part);
+            if (name.empty() || !WriteFile(name, type, members, out)) {
+                for (const AddedFile& f : out.files)
+                    DeleteFile(JoinPath(m_request.targetFolder, f.name));
+                out.error =
+                    name.empty() ? "no free camera file name" : "cannot be written: " + name;
+                out.files.clear();
+                return false;
+            }
+            out.files.push_back(AddedFile{name, type, speed, members.size()});
+        }
+        return true;
+    }
+
+private:
+    std::string ChooseName(int type, int speed, const std::string& part)
+    {
+        const std::string typeName =
+            type > 0 ? kCameraTypeNames[static_cast<std::size_t>(type)] : std::string();
+        const std::vector<std::string> bases =
+            type > 0 ? std::vector<std::string>{typeName + "_Camera_" + part, typeName + "_Camera"}
+                     : std::vector<std::string>{part, "Unsorted_" + part};
+        for (const std::string& base : bases) {
+            for (int k = 1; k < 1000; ++k) {
+                const std::string name =
+                    base + (k > 1 ? "_" + std::to_string(k) : "") + "_" + SpeedText(speed) + ".asc";
+                std::string lowered = name;
+                for (char& c : lowered)
+                    c = AsciiLower(c);
+                if (m_taken.count(lowered))
+                    continue;
+                // The shipped patterns (or the user's) must give the file its type by
+                // themselves, as the import's files do.
+                if (TypeOfCameraFileName(m_settings, name) != type)
+                    break;
+                m_taken.insert(lowered);
+                return name;
+            }
+        }
+        return {};
+    }
+
+    // A name the export would read another type from is replaced.
+    std::string NameFor(const CameraRecord& camera, int type, AddSourceResult& out) const
+    {
+        std::string name = CleanName(camera.name);
+        const int matched = m_matcher.Match(name);
+        if (matched == 0 || matched == type)
+            return name;
+        ++out.namesReplaced;
+        if (type > 0) {
+            std::string own =
+                std::string(kCameraTypeNames[static_cast<std::size_t>(type)]) + " Camera";
+            const int ownMatch = m_matcher.Match(own);
+            if (ownMatch == 0 || ownMatch == type)
+                return own;
+        }
+        return {};
+    }
+
+    bool WriteFile(const std::string& name, int type,
+                   const std::vector<const CameraRecord*>& members, AddSourceResult& out)
+    {
+        const int structure = m_settings.SourceStructure();
+        TextWriter writer;
+        if (!writer.Create(JoinPath(m_request.targetFolder, name)))
+            return false;
+        WriteCameraAsciiHeader(writer, structure);
+        std::string line;
+        for (const CameraRecord* c : members) {
+            const std::string x = FormatSourceCoordinate(c->longitude);
+            const std::string y = FormatSourceCoordinate(c->latitude);
+            const std::string name = NameFor(*c, type, out);
+            const std::string dirType = std::to_string(c->dirType);
+            const std::string direction =
+                std::to_string(c->dirType == CameraRecord::kAllDirections ? 0 : c->direction);
+            CameraAsciiRecord record{x, y, name, dirType, direction};
+            line.clear();
+            AppendCameraAsciiRecord(line, record, structure);
+            writer.WriteLine(line);
+        }
+        return writer.Close();
+    }
+
+    const AddRequest& m_request;
+    const cSettingsClass& m_settings;
+    TypeNameMatcher m_matcher;
+    std::set<std::string>& m_taken;
+};
+
+} // namespace
+
+SourceReadResult ReadCameraSource(SourceFormat format, const SourceReadRequest& request,
+                                  const std::shared_ptr<const cSettingsClass>& settings)
+{
+    switch (format) {
+    case SourceFormat::Osm:
+        return ReadOsmFile(request);
+    case SourceFormat::Gpx:
+        return ReadGpxFile(request);
+    case SourceFormat::Kml:
+        return ReadKmlFile(request);
+    case SourceFormat::GeoJson:
+        return ReadGeoJsonFile(request);
+    case SourceFormat::Csv:
+        return ReadCsvFile(request);
+    case SourceFormat::Ov2:
+        return ReadOv2File(request);
+    case SourceFormat::Txt:
+        return ReadTxtFile(request, settings);
+    case SourceFormat::Auto:
+        break;
+    }
+    return SourceReadResult::Failure("format not recognised");
+}
+
+std::string FormatSourceCoordinate(double degrees)
+{
+    const auto millionths = static_cast<std::int64_t>(std::llround(degrees * 1e6));
+    const bool negative = millionths < 0;
+    const std::uint64_t magnitude =
+        negative ? static_cast<std::uint64_t>(-millionths) : static_cast<std::uint64_t>(millionths);
+    std::string fraction = std::to_string(magnitude % 1000000);
+    while (fraction.size() < 6)
+        fraction.insert(fraction.begin(), '0');
+    return (negative ? "-" : "") + std::to_string(magnitude / 1000000) + "." + fraction;
+}
+
+std::string SourceNamePart(std::string_view displayName)
+{
+    std::string base = BaseNameOf(displayName);
+    // Without its extension(s) of a known format: "a.osm.pbf" gives "a".
+    for (const char* suffix : {".osm.pbf", ".pbf", ".osm", ".gpx", ".kml", ".geojson", ".json",
+                               ".csv", ".ov2", ".txt"}) {
+        if (EndsWithIgnoringCase(base, suffix) && base.size() > std::string_view(suffix).size()) {
+            base.resize(base.size() - std::string_view(suffix).size());
+            break;
+        }
+    }
+    std::string out;
+    for (char c : base) {
+        const bool keep =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+        if (keep)
+            out += c;
+        else if (!out.empty() && out.back() != '_')
+            out += '_';
+        if (out.size() >= 40)
+            break;
+    }
+    while (!out.empty() && out.back() == '_')
+        out.pop_back();
+    return out.empty() ? "source" : out;
+}
+
+AddResult RunAdd(const AddRequest& request, std::stop_token stop,
+                 const JobProgressCallback& progress)
+{
+    AddResult result;
+    std::set<std::string> taken;
+    if (auto listing = ListFolderFilesAndLinks(request.targetFolder)) {
+        for (std::string name : listing->names) {
+            for (char& c : name)
+                c = AsciiLower(c);
+            taken.insert(std::move(name));
+        }
+    }
+    Writer writer(request, taken);
+    std::int64_t totalBytes = 0;
+    for (const AddSource& source : request.sources)
+        totalBytes += static_cast<std::int64_t>(FileSize(source.path).value_or(0));
+    std::int64_t bytesBefore = 0;
+    for (std::size_t i = 0; i < request.sources.size(); ++i) {
+        if (stop.stop_requested()) {
+            result.stopped = true;
+            break;
+        }
+        const AddSource& source = request.sources[i];
+        AddSourceResult out;
+        out.displayName = source.displayName;
+        out.format = source.format == SourceFormat::Auto
+                         ? DetectSourceFormatOfFile(source.path, BaseNameOf(source.displayName))
+                         : source.format;
+        SourceClassification classification(request.settings, BaseNameOf(source.displayName));
+        SourceReadRequest read;
+        read.path = source.path;
+        read.displayName = source.displayName;
+        read.classification = &classification;
+        read.stop = stop;
+        const std::int64_t before = bytesBefore;
+        const auto found = static_cast<std::int64_t>(result.cameras);
+        read.progress = [&, before, found](std::uint64_t bytes) {
+            if (progress)
+                progress(JobProgress{before + static_cast<std::int64_t>(bytes), totalBytes, found});
+        };
+        if (progress)
+            progress(JobProgress{before, totalBytes, found});
+        SourceReadResult got = ReadCameraSource(out.format, read, request.settings);
+        if (got.status == SourceReadResult::Status::Stopped) {
+            result.stopped = true;
+            break;
+        }
+        result.passedOver.Append(got.passedOver);
+        if (got.status == SourceReadResult::Status::Failed) {
+            out.error = got.error;
+        } else if (writer.WriteSource(got.cameras, SourceNamePart(source.displayName), out)) {
+            out.added = true;
+            out.cameras = got.cameras.size();
+            for (const CameraRecord& c : got.cameras)
+                ++out.perType[static_cast<std::size_t>(std::clamp(c.type, 0, 5))];
+            result.cameras += out.cameras;
+        }
+        if (!out.added) {
+            ++result.failedSources;
+            result.passedOver.Add(source.displayName, 0, out.error, {});
+        }
+        result.sources.push_back(std::move(out));
+        bytesBefore += static_cast<std::int64_t>(FileSize(source.path).value_or(0));
+    }
+    if (progress && !result.stopped)
+        progress(JobProgress{totalBytes, totalBytes, static_cast<std::int64_t>(result.cameras)});
+    return result;
+}
+
+} // namespace rq

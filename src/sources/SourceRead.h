@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/PassReport.h"
+#include "formats/CameraRecord.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rq {
+
+class SourceClassification;
+
+// What every reader of another source is handed: the file, the rules for what it leaves open,
+// a stop request and a progress callback (bytes of the file read so far).
+struct SourceReadRequest
+{
+    std::string path;
+    // How the file is named in the report and in every camera's `file` (the path as the user
+    // gave it, "-" for standard input).
+    std::string displayName;
+    const SourceClassification* classification = nullptr;
+    std::stop_token stop;
+    std::function<void(std::uint64_t bytesRead)> progress;
+};
+
+// What a reader gives back: the cameras found, in file order, and every element passed over
+// with its reason; or, when the file itself is unusable (not found, malformed, hostile, cut
+// short), the reason in error and no cameras.
+struct SourceReadResult
+{
+    enum class Status { Read, Failed, Stopped };
+    Status status = Status::Read;
+    std::string error;
+    std::vector<CameraRecord> cameras;
+    PassReport passedOver;
+
+    static SourceReadResult Failure(std::string why)
+    {
+        SourceReadResult r;
+        r.status = Status::Failed;
+        r.error = std::move(why);
+        return r;
+    }
+};
+
+// Whether a camera's coordinates are usable: finite, longitude within ±180, latitude within
+// ±90 and not 0 (the export takes a latitude of 0 for a missing one).
+bool AreSourceCoordinatesValid(double longitude, double latitude);
+
+// A decimal number as sources write it ("7.5", "-0.25", "1e2"; blanks, tabs and line ends
+// around it allowed), read without the locale; nothing for anything else.
+std::optional<double> ParseSourceNumber(std::string_view text);
+// ParseSourceNumber rounded to a whole number, when within [lowest, highest].
+std::optional<int> ParseSourceWholeNumber(std::string_view text, int lowest, int highest);
+
+} // namespace rq

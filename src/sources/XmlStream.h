@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "sources/SourceRead.h"
+
+#include <string>
+#include <string_view>
+
+namespace rq {
+
+// Reads an XML file with expat, a block at a time, and hands its elements to the subclass.
+// Hostile files are refused: any entity declaration (internal or external) ends the read,
+// no external entity or DTD is ever loaded, and expat's own bound on amplification stays on.
+// Element names come as "namespace-uri local-name" (or just the local name without a
+// namespace); text is handed over only between StartText and the element's end, at most
+// kMostTextBytes of it.
+class XmlStream
+{
+public:
+    static constexpr std::size_t kMostTextBytes = 64 * 1024;
+
+    virtual ~XmlStream() = default;
+
+    // Reads the whole file; status Failed with a reason ("line 3: not well-formed") when it is
+    // unusable, Stopped when a stop was requested.
+    SourceReadResult::Status Parse(const SourceReadRequest& request, std::string& error);
+
+    // The line the parser is at, for the report.
+    std::uint64_t CurrentLine() const;
+
+protected:
+    virtual void StartElement(std::string_view name, const char** attributes) = 0;
+    virtual void EndElement(std::string_view name) = 0;
+
+    // Collect the text of the element just started, until its end.
+    void StartText()
+    {
+        m_text.clear();
+        m_collecting = true;
+        m_textDepth = m_depth;
+    }
+    const std::string& Text() const { return m_text; }
+    // The local part of a name ("wpt" of "http://www.topografix.com/GPX/1/1 wpt").
+    static std::string_view LocalName(std::string_view name);
+    static std::string_view NamespaceOf(std::string_view name);
+    // An attribute's value (by local name), or nullptr.
+    static const char* Attribute(const char** attributes, std::string_view localName);
+
+private:
+    static void OnStart(void* self, const char* name, const char** attributes);
+    static void OnEnd(void* self, const char* name);
+    static void OnText(void* self, const char* text, int length);
+    static void OnEntityDeclaration(void* self, const char*, int, const char*, int, const char*,
+                                    const char*, const char*, const char*);
+
+    void* m_parser = nullptr;
+    std::string m_text;
+    bool m_collecting = false;
+    int m_depth = 0;
+    int m_textDepth = 0;
+    bool m_entityRefused = false;
+};
+
+} // namespace rq

@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "SourceFixture.h"
+
+#include "platform/FileServices.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace rq {
+namespace {
+
+using test::CrLfLines;
+using test::ReadBytes;
+using test::TempFolder;
+
+class AddRunTest : public ::testing::Test
+{
+protected:
+    AddResult Add(std::vector<AddSource> sources)
+    {
+        AddRequest request;
+        request.targetFolder = folder / "asc";
+        request.settings = settings;
+        request.sources = std::move(sources);
+        return RunAdd(request, {});
+    }
+
+    std::vector<std::string> CameraFiles() const
+    {
+        auto names = ListFolderFiles(folder / "asc").value_or(FolderListing{}).names;
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempFolder folder;
+    std::shared_ptr<const cSettingsClass> settings = ShippedSettings();
+};
+
+TEST_F(AddRunTest, WritesOneNewFilePerTypeAndSpeedThatClassifiesItself)
+{
+    folder.MakeFolder("asc");
+    const std::string kept = folder.Write("asc/mobile_camera_waypoints_030.asc", "mine\r\n");
+    const auto result = Add({{Fixture("Waypoints.gpx"), "Waypoints.gpx", SourceFormat::Auto}});
+    ASSERT_EQ(result.sources.size(), 1u);
+    const AddSourceResult& source = result.sources[0];
+    EXPECT_TRUE(source.added) << source.error;
+    EXPECT_EQ(source.format, SourceFormat::Gpx);
+    EXPECT_EQ(source.cameras, 3u);
+    EXPECT_EQ(result.passedOver.Count(), 2u);
+    // The name in use (ignoring case) gets a suffix before the speed; the file stays as it was.
+    EXPECT_EQ(CameraFiles(), (std::vector<std::string>{"Mobile_Camera_Waypoints_2_030.asc",
+                                                       "RedLight_Camera_Waypoints_000.asc",
+                                                       "Section_Camera_Waypoints_060.asc",
+                                                       "mobile_camera_waypoints_030.asc"}));
+    EXPECT_EQ(ReadBytes(kept), "mine\r\n");
+    for (const AddedFile& f : source.files) {
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(TypeOfCameraFileName(*settings, f.name), f.type);
+    }
+    // Comma and quotes as the import cleans them; DirType and Direction in SourceStructure 2.
+    EXPECT_EQ(ReadBytes(folder / "asc/Section_Camera_Waypoints_060.asc"),
+              CrLfLines({"; Generic Ascii file created by Radarquill. (Extended with DirType and "
+                         "Direction).",
+                         "", "-0.120000, 51.500000, \"A1; north 'bridge'\", 1, 90"}));
+}
+
+TEST_F(AddRunTest, ASourceThatCannotBeReadAddsNothingAndTheOthersAreAdded)
+{
+    folder.MakeFolder("asc");
+    const std::string bad = folder.Write("bad.kml", "<kml><Placemark>");
+    const auto result = Add({{bad, "bad.kml", SourceFormat::Auto},
+                             {Fixture("Garmin.csv"), "Garmin.csv", SourceFormat::Csv},
+                             {folder / "missing.gpx", "missing.gpx", SourceFormat::Auto}});
+    ASSERT_EQ(result.sources.size(), 3u);
+    EXPECT_FALSE(result.sources[0].added);
+    EXPECT_NE(result.sources[0].error.find("line"), std::string::npos);
+    EXPECT_TRUE(result.sources[1].added);
+    EXPECT_FALSE(result.sources[2].added);
+    EXPECT_EQ(result.failedSources, 2u);
+    // Cameras nothing classifies go to a file of their own that no pattern takes.
+    EXPECT_EQ(CameraFiles(), (std::vector<std::string>{"Garmin_000.asc", "Garmin_050.asc"}));
+    EXPECT_EQ(TypeOfCameraFileName(*settings, "Garmin_050.asc"), 0);
+}
+
+TEST_F(AddRunTest, ANameThatWouldChangeTheTypeIsReplacedByTheTypesOwn)
+{
+    folder.MakeFolder("asc");
+    const std::string json = folder.Write("list.geojson",
+                                          R"({"type":"FeatureCollection","features":[
+            {"type":"Feature","geometry":{"type":"Point","coordinates":[5,52]},
+             "properties":{"type":1,"speed":50,"name":"was a mobile site"}},
+            {"type":"Feature","geometry":{"type":"Point","coordinates":[5.1,52]},
+             "properties":{"type":5,"speed":50,"name":"mobile site"}}]})");
+    const auto result = Add({{json, "list.geojson", SourceFormat::Auto}});
+    ASSERT_TRUE(result.sources[0].added);
+    EXPECT_EQ(result.sources[0].namesReplaced, 1u);
+    EXPECT_NE(ReadBytes(folder / "asc/Fixed_Camera_list_050.asc").find("\"Fixed Camera\""),
+              std::string::npos);
+    EXPECT_NE(ReadBytes(folder / "asc/Mobile_Camera_list_050.asc").find("\"mobile site\""),
+              std::string::npos);
+}
+
+TEST_F(AddRunTest, ASourceNameThatAnotherTypesPatternTakesIsLeftOutOfTheFileName)
+{
+    folder.MakeFolder("asc");
+    // "*fixed*.asc" of type 1 would take Mobile_Camera_fixed_list_030.asc.
+    const std::string csv =
+        folder.Write("fixed list.csv", "lat,lon,type,speed\r\n52.1,4.3,5,30\r\n");
+    const auto result = Add({{csv, "fixed list.csv", SourceFormat::Auto}});
+    ASSERT_TRUE(result.sources[0].added) << result.sources[0].error;
+    EXPECT_EQ(CameraFiles(), std::vector<std::string>{"Mobile_Camera_030.asc"});
+}
+
+TEST_F(AddRunTest, AStopBeforeASourceAddsNothingMore)
+{
+    folder.MakeFolder("asc");
+    std::stop_source stop;
+    stop.request_stop();
+    AddRequest request{
+        folder / "asc", settings, {{Fixture("Garmin.csv"), "Garmin.csv", SourceFormat::Csv}}};
+    const auto result = RunAdd(request, stop.get_token());
+    EXPECT_TRUE(result.stopped);
+    EXPECT_TRUE(CameraFiles().empty());
+}
+
+TEST(AddRun, SourceNamesInFileNames)
+{
+    EXPECT_EQ(SourceNamePart("/data/UK Mobile (2024).gpx"), "UK_Mobile_2024");
+    EXPECT_EQ(SourceNamePart("germany-latest.osm.pbf"), "germany-latest");
+    EXPECT_EQ(SourceNamePart("-"), "stdin");
+    EXPECT_EQ(SourceNamePart("\xE4\xF6.csv"), "source");
+    EXPECT_EQ(FormatSourceCoordinate(-0.0000004), "0.000000");
+    EXPECT_EQ(FormatSourceCoordinate(-7.1234565), "-7.123457");
+    EXPECT_EQ(FormatSourceCoordinate(179.9999999), "180.000000");
+}
+
+} // namespace
+} // namespace rq
