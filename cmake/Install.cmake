@@ -99,8 +99,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(TARGET radarquill)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+    # Qt's own texts (file dialogs, buttons) in the program's languages: qtbase_<code>.qm.
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
 endif()
+# Only the GPI format of the device export runs GPSBabel; without it that format is greyed.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gpsbabel")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Radarquill lists camera files (.asc), sorts them into five camera types

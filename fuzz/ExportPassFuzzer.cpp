@@ -123,12 +123,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string expectedRecords;
     ExportCounters reference;
+    std::uint64_t zeroLines = 0;
     for (std::size_t i = 0; i < files.size(); ++i)
         test::ReferenceExport(files[i], state.exportWorkList[i].fileType,
                               state.exportWorkList[i].speedText, *state.settings, expectedRecords,
-                              reference);
+                              reference, &zeroLines);
 
-    // The report of skipped lines: one entry per skipped camera, from every path alike.
+    // The report of skipped lines: one entry per skipped camera and per camera at 0,0 (named,
+    // not counted), from every path alike.
     PassReport expectedReport;
     std::uint64_t skipped = 0;
     for (std::size_t i = 0; i < files.size(); ++i)
@@ -136,7 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                  expectedReport);
     for (std::size_t t = 1; t <= 5; ++t)
         skipped += static_cast<std::uint64_t>(reference.camerasSkipped[t]);
-    Require(expectedReport.Count() == skipped, "the report names every skipped camera");
+    Require(expectedReport.Count() == skipped + zeroLines,
+            "the report names every skipped camera and every one at 0,0");
 
     const std::string target = JoinPath(folder, "SpeedCamText.txt");
     for (const int workers : {0, 1 + static_cast<int>(fileCount % 3)}) {
@@ -172,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     state.exportCounters.camerasSkipped == reference.camerasSkipped,
                 "the counts are the plain rules' counts");
         Require(state.exportReport.ToTsv() == expectedReport.ToTsv() &&
-                    state.exportReport.Count() == skipped,
+                    state.exportReport.Count() == skipped + zeroLines,
                 "the report is the plain rules' report");
 
         const ExportCounters& counters = state.exportCounters;

@@ -143,6 +143,8 @@ int RunExport(CliContext& context)
         return Fail(context, "no classified camera file to export in " + CameraFolder(state));
 
     state.exportMode = options->mode;
+    if (options->mode == kReplaceFile)
+        CreateSpeedCameraTextFolder(state);
     std::string target = options->mode == kReplaceFile ? SpeedCameraTextFile(state) : options->file;
     if (options->mode == kAppendToFile && !IsSpeedCameraTextFile(target))
         return Fail(context, kInvalidAppendTarget);

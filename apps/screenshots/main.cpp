@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Saves PNG pictures of the program's windows on a copy of the shipped program folder, once
 // per shipped language, so a reviewer can see every caption in place.
-//   radarquill-screenshots SHIPPED_FOLDER OUTPUT_FOLDER
+//   radarquill-screenshots SHIPPED_FOLDER OUTPUT_FOLDER [LANGUAGE,...]
+// (the languages default to every shipped one).
 // Each window has one function below; add a window by adding a function to kShots.
 #include "ExportWindowShots.h"
 #include "MapEditShots.h"
@@ -26,12 +27,14 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -226,17 +229,23 @@ bool ShootMapWindow(const ShotContext& context)
     QApplication::processEvents();
     window.Canvas()->FitCameras();
     window.Canvas()->repaint();
-    // The biggest cluster's cameras in the list.
-    const auto& items = window.Canvas()->Items();
-    const auto biggest = std::max_element(
-        items.begin(), items.end(), [](const auto& a, const auto& b) { return a.count < b.count; });
-    if (biggest != items.end())
-        window.Canvas()->ClickAt(QPointF(biggest->px, biggest->py));
+    // The biggest cluster's cameras in the list. Its place is copied at once: every repaint
+    // rebuilds the canvas's items, so nothing may point into them across one.
+    std::optional<QPointF> biggest;
+    {
+        const auto& items = window.Canvas()->Items();
+        const auto it =
+            std::max_element(items.begin(), items.end(),
+                             [](const auto& a, const auto& b) { return a.count < b.count; });
+        if (it != items.end())
+            biggest = QPointF(it->px, it->py);
+    }
+    if (biggest)
+        window.Canvas()->ClickAt(*biggest);
     bool ok = Save(window, context, QStringLiteral("map"));
     // Closer in, where single markers and their arrows show.
-    if (biggest != items.end()) {
-        const QPointF at(biggest->px, biggest->py);
-        window.Canvas()->ZoomBy(4, at);
+    if (biggest) {
+        window.Canvas()->ZoomBy(4, *biggest);
         window.Canvas()->repaint();
     }
     ok = Save(window, context, QStringLiteral("map-close")) && ok;
@@ -280,15 +289,22 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: radarquill-screenshots SHIPPED_FOLDER OUTPUT_FOLDER\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr,
+                     "usage: radarquill-screenshots SHIPPED_FOLDER OUTPUT_FOLDER [LANGUAGE,...]\n");
         return 2;
     }
     ShotContext context{argv[1], QString::fromLocal8Bit(argv[2]), {}};
     std::error_code ec;
     fs::create_directories(argv[2], ec);
     bool ok = true;
+    const QStringList chosen =
+        argc == 4 ? QString::fromLocal8Bit(argv[3]).split(QLatin1Char(','), Qt::SkipEmptyParts)
+                  : QStringList();
     for (const std::string& language : ShippedLanguages(context.shippedFolder)) {
+        if (!chosen.isEmpty() &&
+            !chosen.contains(QString::fromStdString(language), Qt::CaseInsensitive))
+            continue;
         context.language = language;
         for (const auto& shot : kShots)
             ok = shot(context) && ok;

@@ -3,6 +3,7 @@
 
 #include "core/Classification.h"
 #include "core/UserSettings.h"
+#include "platform/FileServices.h"
 
 namespace rq {
 
@@ -40,6 +41,14 @@ std::string SpeedCameraTextFolder(const AppState& state)
 std::string SpeedCameraTextFile(const AppState& state)
 {
     return SpeedCameraTextFolder(state) + "SpeedCamText.txt";
+}
+
+bool CreateSpeedCameraTextFolder(const AppState& state)
+{
+    std::string folder = SpeedCameraTextFolder(state);
+    while (!folder.empty() && folder.back() == '/')
+        folder.pop_back();
+    return CreateFolder(folder);
 }
 
 std::string ExportResultsFile(const AppState& state)

@@ -59,6 +59,14 @@ std::optional<std::string> FindEntryFile(const AppState& state, const CatalogueE
     return FindFileIgnoringCase(CameraFolder(state), EntryFileName(entry));
 }
 
+RenameRefusal NewNameRefusal(const AppState& state, std::size_t row, const std::string& newName)
+{
+    const CatalogueList& list = state.catalogue.List(Catalogue::kMainList);
+    if (row >= list.Size() || newName.empty() || EqualsIgnoringCase(newName, list.At(row).name))
+        return RenameRefusal::None;
+    return RefusalOf(CameraFolder(state), newName);
+}
+
 RenameResult RenameCameraFile(AppState& state, std::size_t row, const std::string& newName)
 {
     const CatalogueList& list = state.catalogue.List(Catalogue::kMainList);

@@ -49,6 +49,11 @@ struct RenameResult
     std::size_t row = 0;
 };
 
+// Why RenameCameraFile would refuse newName for the entry at `row` now, or None (also for the
+// old name and an empty one, which change nothing): the rename window's reason follows the
+// typed name by it.
+RenameRefusal NewNameRefusal(const AppState& state, std::size_t row, const std::string& newName);
+
 // Renames the file of the unclassified entry at `row` to newName + ".asc" in the camera
 // folder and replaces the entry by newName at its sorted place. Blanks in newName are kept.
 // Nothing else of the state changes: the type lists and the export results stay as they are.

@@ -17,9 +17,10 @@ namespace rq {
 struct CameraRecordDecision
 {
     enum class Verdict {
-        Nothing,  // empty, comment, fewer than two fields, or both coordinates holding "0.0"
+        Nothing,  // empty, comment or fewer than two fields
         Exported, // a record of `type`
         Skipped,  // counted as skipped under `type`
+        Zero,     // both coordinates holding "0.0": neither exported nor counted, only reported
     };
     Verdict verdict = Verdict::Nothing;
     int type = 0;
@@ -74,7 +75,7 @@ inline CameraRecordDecision DecideCameraRecord(const std::string_view* fields, s
     d.dirType = std::string_view(record_detail::kZeroField, 1);
     d.direction = d.dirType;
     if (!valid) {
-        d.verdict = AreZeroCoordinates(d.x, d.y) ? CameraRecordDecision::Verdict::Nothing
+        d.verdict = AreZeroCoordinates(d.x, d.y) ? CameraRecordDecision::Verdict::Zero
                                                  : CameraRecordDecision::Verdict::Skipped;
         return d;
     }

@@ -122,8 +122,8 @@ template <class Sink> struct LineContext
         counted = blockEnd;
     }
 
-    // A skipped line, of which `inLine` points into the text: its number, reason and text go
-    // into the report. Rare, so kept out of the line loops.
+    // A skipped line (or one at 0,0), of which `inLine` points into the text: its number, reason
+    // and text go into the report. Rare, so kept out of the line loops.
     [[gnu::noinline, gnu::cold]] void NoteSkipped(const char* inLine)
     {
         if (!report)
@@ -228,6 +228,10 @@ void ApplyDecision(const CameraRecordDecision& d, const char* lineAt, LineContex
     const auto t = static_cast<std::size_t>(d.type);
     if (d.verdict == CameraRecordDecision::Verdict::Skipped) {
         ++context.skipped[t];
+        context.NoteSkipped(lineAt);
+        return;
+    }
+    if (d.verdict == CameraRecordDecision::Verdict::Zero) {
         context.NoteSkipped(lineAt);
         return;
     }
@@ -356,11 +360,10 @@ template <class Sink>
     }
     const auto t = static_cast<std::size_t>(CameraTypeOf(matched, context.fileType));
     if (!l.valid) [[unlikely]] {
-        if (!AreZeroCoordinates(std::string_view(p + l.x, xSize),
-                                std::string_view(p + l.y, ySize))) {
+        // A camera at 0,0 is not counted, but the report names it (as "coordinates 0,0").
+        if (!AreZeroCoordinates(std::string_view(p + l.x, xSize), std::string_view(p + l.y, ySize)))
             ++context.skipped[t];
-            context.NoteSkipped(p + l.x);
-        }
+        context.NoteSkipped(p + l.x);
         return;
     }
     *type = static_cast<char>('0' + t);

@@ -66,7 +66,7 @@ std::string_view ExportSkipReason(std::string_view rawLine, const cSettingsClass
     const std::string_view y = f.fields[1];
     if (!AreCoordinatesValid(x, y)) {
         if (AreZeroCoordinates(x, y))
-            return {};
+            return kZeroCoordinatesReason;
         if (!LongitudeValid(x))
             return "longitude not valid";
         if (y.find('.') != std::string_view::npos && ReadLeadingNumber(y) == 0)

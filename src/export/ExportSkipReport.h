@@ -10,8 +10,13 @@
 
 namespace rq {
 
-// Why the export skips a camera line, or an empty view when the line is exported or passed
-// over without being counted (empty, comment, zero coordinates). The rules are the pass's,
+// The reason of a camera line at coordinates 0,0: the export neither writes nor counts it, but
+// the report names it, so the user learns of it.
+inline constexpr std::string_view kZeroCoordinatesReason = "coordinates 0,0";
+
+// Why the export skips a camera line, kZeroCoordinatesReason for one at 0,0 (passed over
+// without being counted), or an empty view when the line is exported or passed over as no
+// camera at all (empty, comment, a single field). The rules are the pass's,
 // written out plainly: the pass only counts, and a file with skipped lines is read again
 // through this to say which lines and why, off the pass's fast path.
 std::string_view ExportSkipReason(std::string_view line, const cSettingsClass& settings,

@@ -24,6 +24,27 @@ inline constexpr WindowText kExportCameraFileNotRead{"MessageExportCameraFileNot
 inline constexpr WindowText kExportTargetBusy{"MessageExportTargetBusy", "Another export is writing this speed camera file; nothing was written."};
 inline constexpr WindowText kExportFolderMissing{"MessageExportFolderMissing", "The folder does not exist."};
 inline constexpr WindowText kExportFolderReadOnly{"MessageExportFolderReadOnly", "The folder cannot be written to."};
+// A report of lines passed over that could not be saved; the file and the folder's trouble
+// follow.
+inline constexpr WindowText kReportNotSaved{"MessageReportNotSaved", "The report could not be saved."};
+// The file filters of the file dialogs.
+inline constexpr WindowText kFilterTextFile{"FilterTextFile", "Text File (*.txt)"};
+inline constexpr WindowText kFilterTsvFile{"FilterTabSeparatedText", "Tab-Separated Text (*.tsv)"};
+// Where in an OV2 file a record passed over starts: "byte 1234".
+inline constexpr WindowText kReportByte{"LabelReportByte", "byte"};
+// The counts in the caption row of each of the main window's lists: "212 files, 3 selected".
+inline constexpr WindowText kListFiles{"LabelListFiles", "%1 files"};
+inline constexpr WindowText kListOneFile{"LabelListOneFile", "1 file"};
+inline constexpr WindowText kListSelected{"LabelListSelected", "%1 selected"};
+inline constexpr WindowText kListOneSelected{"LabelListOneSelected", "1 selected"};
+// What an import did, in a sentence under the buttons: "3 of 4 files read; 1 could not be
+// read - see Details...".
+inline constexpr WindowText kImportFilesRead{"MessageImportFilesRead", "%1 of %2 files read"};
+inline constexpr WindowText kImportFilesFailed{"MessageImportFilesFailed", "%1 could not be read"};
+inline constexpr WindowText kImportLinesPassedOver{"MessageImportLinesPassedOver", "lines passed over: %1"};
+inline constexpr WindowText kImportSeeDetails{"MessageImportSeeDetails", "see Details"};
+inline constexpr WindowText kImportStopped{"MessageImportStopped", "The import was stopped; the files written so far stay."};
+inline constexpr WindowText kImportNotEmptied{"MessageImportNotEmptied", "Nothing was imported: the camera folder could not be emptied."};
 // A refused rename.
 inline constexpr WindowText kRenameNameTaken{"MessageRenameNameTaken", "A camera file of this name already exists."};
 inline constexpr WindowText kRenameInvalidCharacter{"MessageRenameInvalidCharacter", "A name may not contain any of these characters:"};
@@ -48,7 +69,10 @@ inline constexpr std::array kAll = {
     kExportFolderMissing, kExportFolderReadOnly, kRenameNameTaken, kRenameInvalidCharacter,
     kRenameLeadingDot, kRenameControlCharacter, kToolTipAdd, kToolTipRemove, kToolTipAuto,
     kToolTipPictureDelete, kToolTipPictureNoDelete, kToolTipPictureFinished,
-    kToolTipPictureIncomplete, kCountOf, kProgressName,
+    kToolTipPictureIncomplete, kCountOf, kProgressName, kReportNotSaved, kFilterTextFile,
+    kFilterTsvFile, kReportByte, kListFiles, kListOneFile, kListSelected, kListOneSelected,
+    kImportFilesRead, kImportFilesFailed, kImportLinesPassedOver,
+    kImportSeeDetails, kImportStopped, kImportNotEmptied,
 };
 // clang-format on
 } // namespace text

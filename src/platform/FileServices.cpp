@@ -131,6 +131,14 @@ bool DeleteFile(const std::string& path)
     return !fs::exists(fs::symlink_status(path, ec));
 }
 
+bool CreateFolder(const std::string& path)
+{
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec)))
+        fs::create_directory(path, ec);
+    return fs::is_directory(path, ec);
+}
+
 bool RenameFile(const std::string& oldPath, const std::string& newPath)
 {
     std::error_code ec;

@@ -40,6 +40,10 @@ std::optional<std::string> FindFileIgnoringCase(const std::string& folder, std::
 // when nothing is left at the path afterwards.
 bool DeleteFile(const std::string& path);
 
+// Creates the folder `path` when nothing is there (its parent must exist). True when a folder
+// is there afterwards; false for a file or a dangling link in its place, or a refusal.
+bool CreateFolder(const std::string& path);
+
 bool RenameFile(const std::string& oldPath, const std::string& newPath);
 
 // Puts the ordinary file `from` in place of `to` in one step, replacing a file there; `from`

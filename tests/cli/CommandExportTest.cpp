@@ -55,6 +55,12 @@ protected:
     }
 
     std::string Results() const { return test::ReadBytes(m_folder / "Export Results.txt"); }
+    // A file where txt/ belongs: the folder cannot be made, so the target cannot be written.
+    void BlockTextFolder()
+    {
+        std::filesystem::remove_all(m_folder / "txt");
+        m_folder.Write("txt", "not a folder\r\n");
+    }
 
     test::TempFolder m_folder;
     MemoryUserSettingsStore m_store;
@@ -164,9 +170,17 @@ TEST_F(CommandExportTest, ResultsFileFollowsTheSettingAndTheOptions)
     EXPECT_FALSE(FileExists(m_folder / "Export Results.txt"));
 }
 
-TEST_F(CommandExportTest, FailuresGiveOneLineAndStatusOne)
+// txt/ is the program's own folder: an export makes it when it is missing.
+TEST_F(CommandExportTest, AMissingSpeedCameraTextFolderIsMade)
 {
     std::filesystem::remove_all(m_folder / "txt");
+    EXPECT_EQ(Run({"--normal", "export"}), 0) << m_err.str();
+    EXPECT_TRUE(FileExists(m_folder / "txt/SpeedCamText.txt"));
+}
+
+TEST_F(CommandExportTest, FailuresGiveOneLineAndStatusOne)
+{
+    BlockTextFolder();
     EXPECT_EQ(Run({"--normal", "export"}), 1);
     const std::string error = m_err.str();
     EXPECT_NE(error.find("cannot write the speed camera file"), std::string::npos);
@@ -307,7 +321,7 @@ TEST_F(CommandExportTest, JsonResultsHoldTheFiguresOfTheResultsFile)
     }
 
     // A failed export says so in the JSON too.
-    std::filesystem::remove_all(m_folder / "txt");
+    BlockTextFolder();
     ASSERT_EQ(Run({"--normal", "export", "--json", "-"}), 1);
     const QJsonObject failed =
         QJsonDocument::fromJson(QByteArray::fromStdString(m_out.str())).object();

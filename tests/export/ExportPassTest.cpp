@@ -25,7 +25,8 @@ namespace {
 
 constexpr const char* kHeader = "X,Y,TYPE,SPEED,DirType,Direction";
 
-enum class Reaches { Nothing, Exported, Skipped };
+// Noted: in the report of lines passed over, but in no counter (a camera at 0,0).
+enum class Reaches { Nothing, Exported, Skipped, Noted };
 
 struct LineCase
 {
@@ -70,8 +71,8 @@ const LineCase kLineCases[] = {
     {"CarriageReturnInUnusedDirection", "4.5, 52.0, \"n\", 1, 90\r", 1, 1, Reaches::Exported, 1, "4.5,52.0,1,50,0,0"},
     {"NoDecimalPoint", "5, 52, \"n\"", 1, 2, Reaches::Skipped, 1, ""},
     {"OutOfRange", "181.0, 52.0, \"n\"", 1, 2, Reaches::Skipped, 1, ""},
-    {"ZeroCoordinatesDropped", "0.000000, 0.000000, \"n\"", 1, 2, Reaches::Nothing, 0, ""},
-    {"ZeroTextAnywhereDropped", "10.05, 0.0, \"n\"", 1, 2, Reaches::Nothing, 0, ""},
+    {"ZeroCoordinatesDropped", "0.000000, 0.000000, \"n\"", 1, 2, Reaches::Noted, 0, ""},
+    {"ZeroTextAnywhereDropped", "10.05, 0.0, \"n\"", 1, 2, Reaches::Noted, 0, ""},
     {"ZeroLatitudeSkipped", "5.5, 0.0, \"n\"", 1, 2, Reaches::Skipped, 1, ""},
     {"NameGivesType", "4.5, 52.0, \"Amsterdam Red Light\", 1, 0", 5, 2, Reaches::Exported, 3, "4.5,52.0,3,50,1,0"},
     {"LowestNameTypeWins", "4.5, 52.0, \"Section Control red speed\"", 5, 2, Reaches::Exported, 2, "4.5,52.0,2,50,0,0"},
@@ -124,14 +125,19 @@ TEST_P(CounterTableTest, LineReachesItsCounter)
     EXPECT_EQ(m_state.exportCounters.filesProcessed, expected.filesProcessed);
     EXPECT_EQ(m_state.exportCounters.camerasExported, expected.camerasExported);
     EXPECT_EQ(m_state.exportCounters.camerasSkipped, expected.camerasSkipped);
-    // Every skipped line, and only those, is in the report, with its place and its text.
+    // Every skipped line and every camera at 0,0, and only those, is in the report, with its
+    // place and its text.
     const auto& entries = m_state.exportReport.Entries();
-    ASSERT_EQ(entries.size(), c.reaches == Reaches::Skipped ? 1u : 0u);
+    const bool reported = c.reaches == Reaches::Skipped || c.reaches == Reaches::Noted;
+    ASSERT_EQ(entries.size(), reported ? 1u : 0u);
     if (!entries.empty()) {
         EXPECT_EQ(entries[0].file, m_state.exportWorkList[0].path);
         EXPECT_EQ(entries[0].line, 3u);
         EXPECT_EQ(entries[0].text, c.line);
-        EXPECT_FALSE(entries[0].reason.empty());
+        if (c.reaches == Reaches::Noted)
+            EXPECT_EQ(entries[0].reason, kZeroCoordinatesReason);
+        else
+            EXPECT_FALSE(entries[0].reason.empty() || entries[0].reason == kZeroCoordinatesReason);
     }
 }
 
@@ -414,9 +420,10 @@ TEST_P(ExportPassScanTest, AgreesWithThePlainRulesOnRandomFiles)
 
     std::string records;
     ExportCounters counters;
+    std::uint64_t zeroLines = 0;
     for (const ExportWorkItem& item : m_state.exportWorkList)
         test::ReferenceExport(test::ReadBytes(item.path), item.fileType, item.speedText,
-                              *m_state.settings, records, counters);
+                              *m_state.settings, records, counters, &zeroLines);
     EXPECT_EQ(test::ReadBytes(Target()), std::string(kHeader) + "\r\n" + records);
     EXPECT_EQ(m_state.exportCounters.camerasExported, counters.camerasExported);
     EXPECT_EQ(m_state.exportCounters.camerasSkipped, counters.camerasSkipped);
@@ -428,7 +435,7 @@ TEST_P(ExportPassScanTest, AgreesWithThePlainRulesOnRandomFiles)
     std::uint64_t skipped = 0;
     for (std::size_t t = 1; t <= 5; ++t)
         skipped += static_cast<std::uint64_t>(counters.camerasSkipped[t]);
-    EXPECT_EQ(m_state.exportReport.Count(), skipped);
+    EXPECT_EQ(m_state.exportReport.Count(), skipped + zeroLines);
     EXPECT_EQ(m_state.exportReport.ToTsv(), report.ToTsv());
     EXPECT_EQ(m_state.exportReport.TotalsText(), report.TotalsText());
 }
@@ -446,7 +453,7 @@ TEST(ExportSkipReason, SaysWhyALineIsSkipped)
         {"4.5, 52.0, \"n\"",              ""},
         {"; comment",                     ""},
         {"4.5",                           ""},
-        {"0.0, 0.0, \"n\"",               ""},
+        {"0.0, 0.0, \"n\"",               "coordinates 0,0"},
         {"4.5, 52.0",                     "2 fields"},
         {"4.5, 52.0, \"n\", 1",           "4 fields"},
         {"1,2,3,4,5,6,7,8,9,10,11",       "10 fields or more"},

@@ -100,6 +100,30 @@ TEST(FileServices, RenameMovesTheFileAndRefusesAMissingOne)
     EXPECT_FALSE(RenameFile(folder / "A12.asc", folder / "C.asc"));
 }
 
+// A folder is made only where nothing is: never in place of a file, never through a dangling
+// link (which would make a folder wherever the link points).
+TEST(FileServices, CreateFolderMakesAFolderOnlyWhereNothingIs)
+{
+    namespace fs = std::filesystem;
+    test::TempFolder folder;
+    folder.MakeFolder("there");
+    folder.Write("file", "x");
+    fs::create_symlink(folder / "elsewhere", folder / "dangling");
+    struct Row
+    {
+        const char* name;
+        bool folderAfter;
+    };
+    for (const Row& row : {Row{"missing", true}, Row{"there", true}, Row{"file", false},
+                           Row{"dangling", false}, Row{"no/parent", false}}) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(CreateFolder(folder / row.name), row.folderAfter);
+        EXPECT_EQ(fs::is_directory(folder / row.name), row.folderAfter);
+    }
+    EXPECT_FALSE(fs::exists(folder / "elsewhere"));
+    EXPECT_EQ(test::ReadBytes(folder / "file"), "x");
+}
+
 TEST(FileServices, JoinPathUsesOneSeparator)
 {
     EXPECT_EQ(JoinPath("/a", "b"), "/a/b");

@@ -21,10 +21,10 @@ namespace rq::test {
 // them passes every differential test and the fuzz target alike. Those three are held only by
 // their own tables (tests/formats/CameraAsciiFormatTest.cpp for the split,
 // tests/export/CameraLineRulesTest.cpp for the coordinate rules); a change to them needs rows
-// there.
+// there. zeroLines, when given, counts the cameras at 0,0: in no counter, but in the report.
 inline void ReferenceExport(std::string_view bytes, int fileType, std::string_view speed,
                             const cSettingsClass& settings, std::string& records,
-                            ExportCounters& counters)
+                            ExportCounters& counters, std::uint64_t* zeroLines = nullptr)
 {
     bytes = WithoutByteOrderMark(bytes);
     while (!bytes.empty()) {
@@ -56,6 +56,8 @@ inline void ReferenceExport(std::string_view bytes, int fileType, std::string_vi
         if (!AreCoordinatesValid(f.fields[0], f.fields[1])) {
             if (!AreZeroCoordinates(f.fields[0], f.fields[1]))
                 ++counters.camerasSkipped[ut];
+            else if (zeroLines)
+                ++*zeroLines;
             continue;
         }
         std::string_view dirType = "0";

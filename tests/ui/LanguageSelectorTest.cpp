@@ -151,5 +151,31 @@ TEST_F(LanguageList, ALongTranslationIsDrawnSmallerNotCut)
     EXPECT_EQ(classify->font().pointSizeF(), windowPoints);
 }
 
+// Qt's own texts (file dialogs, message and input boxes) follow the chosen language, by the
+// language file's LanguageCode, and turn English again with English.
+TEST_F(LanguageList, QtsOwnTextsFollowTheLanguage)
+{
+    folder.Write("lang/German.ini", "[Radarquill]\r\nLanguageCode=de\r\n");
+    folder.Write("lang/French.ini", "[Radarquill]\r\nLanguageCode=fr\r\n");
+    folder.Write("lang/Klingon.ini", "[Radarquill]\r\nLanguageCode=../../x\r\n");
+    Open();
+    const auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+    const auto lookIn = [] { return QCoreApplication::translate("QFileDialog", "Look in:"); };
+    struct Row
+    {
+        const char* language;
+        const char* cancel;
+        const char* lookIn;
+    };
+    for (const Row& row :
+         {Row{"German", "Abbrechen", "Suchen in:"}, Row{"French", "Annuler", "Voir dans :"},
+          Row{"English", "Cancel", "Look in:"}, Row{"Klingon", "Cancel", "Look in:"}}) {
+        SCOPED_TRACE(row.language);
+        Choose(QString::fromLatin1(row.language));
+        EXPECT_EQ(cancel(), QString::fromUtf8(row.cancel));
+        EXPECT_EQ(lookIn(), QString::fromUtf8(row.lookIn));
+    }
+}
+
 } // namespace
 } // namespace rq::test

@@ -92,15 +92,15 @@ TEST_F(MainWindow, TitleAndCaptionsInEnglish)
     EXPECT_EQ(Button("CheckAuto3")->text(), QStringLiteral("Auto"));
 }
 
-TEST_F(MainWindow, TitleBarOffersNoMaximiseOnTheFixedSize)
+TEST_F(MainWindow, TitleBarOffersEveryButtonOfAWindowThatGrows)
 {
     Open();
     const Qt::WindowFlags flags = m_window->windowFlags();
     EXPECT_TRUE(flags & Qt::CustomizeWindowHint) << "the window manager would add every button";
-    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
-    EXPECT_EQ(m_window->minimumSize(), m_window->maximumSize());
+    EXPECT_EQ(m_window->minimumSize(), frmMain::kDefaultSize);
 }
 
 TEST_F(MainWindow, EveryControlHasAnAccessibleNameAndGlyphsHaveTooltipsInTheChosenLanguage)
@@ -141,27 +141,35 @@ TEST_F(MainWindow, EveryControlHasAnAccessibleNameAndGlyphsHaveTooltipsInTheChos
     }
 }
 
+// Top to bottom, left to right: the language, each type list with its Auto box and arrows,
+// the unclassified list, the file options, the export options, Exit.
 TEST_F(MainWindow, TabOrderFollowsTheLayout)
 {
     Open();
-    QStringList expected = {"ButtonClassifyFiles", "ButtonReloadFiles", "ButtonRenameFile",
-                            "ButtonImportFiles",   "CheckDemoMode",     "ButtonExportCameras",
-                            "OptionExportMode1",   "OptionExportMode2", "OptionExportMode3",
-                            "CheckSaveResults",    "ButtonShowResults", "ButtonExitApplication"};
+    QStringList expected = {"LanguageList"};
     for (int t = 1; t <= 5; ++t)
-        expected << QStringLiteral("CheckAuto%1").arg(t) << QStringLiteral("ButtonAdd%1").arg(t)
-                 << QStringLiteral("ButtonRemove%1").arg(t);
-    expected << "LanguageList"
-             << "MainList";
-    for (int t = 1; t <= 5; ++t)
-        expected << QStringLiteral("TypeList%1").arg(t);
+        expected << QStringLiteral("TypeList%1").arg(t) << QStringLiteral("CheckAuto%1").arg(t)
+                 << QStringLiteral("ButtonAdd%1").arg(t) << QStringLiteral("ButtonRemove%1").arg(t);
+    expected << "MainList"
+             << "ButtonClassifyFiles"
+             << "ButtonReloadFiles"
+             << "ButtonRenameFile"
+             << "ButtonImportFiles"
+             << "CheckDemoMode"
+             << "ButtonExportCameras"
+             << "OptionExportMode1"
+             << "OptionExportMode2"
+             << "OptionExportMode3"
+             << "CheckSaveResults"
+             << "ButtonShowResults"
+             << "ButtonExitApplication";
 
     QStringList chain;
-    QWidget* first = Button("ButtonClassifyFiles");
+    QWidget* first = m_window->findChild<QWidget*>(QStringLiteral("LanguageList"));
     QWidget* widget = first;
     do {
         if (widget->focusPolicy() & Qt::TabFocus && !widget->objectName().isEmpty() &&
-            widget->parentWidget() == m_window.get())
+            widget->parentWidget() == m_window->Canvas())
             chain << widget->objectName();
         widget = widget->nextInFocusChain();
     } while (widget != first && chain.size() <= expected.size());
@@ -395,6 +403,25 @@ TEST_F(MainWindow, RenameFileSendsTheFocusToMainList)
     Click("ButtonRenameFile");
     EXPECT_EQ(window.renames, 1);
     EXPECT_EQ(FocusName(), QStringLiteral("MainList"));
+}
+
+// F2 renames by the button's rule: exactly one unclassified file selected, from any list.
+TEST_F(MainWindow, F2RenamesTheOneSelectedUnclassifiedFile)
+{
+    AddDemoCameraFiles({"A.asc", "B.asc", "Fixed_C.asc"});
+    auto& window = OpenAs<ScriptedMainWindow>();
+    ClickRow(0, 1);
+    QTest::keyClick(window.MainList(), Qt::Key_F2);
+    EXPECT_EQ(window.renames, 1);
+    EXPECT_EQ(FocusName(), QStringLiteral("MainList"));
+    ClickRow(0, 0);
+    ClickRow(0, 1, Qt::ControlModifier);
+    QTest::keyClick(window.MainList(), Qt::Key_F2);
+    EXPECT_EQ(window.renames, 1) << "two selected";
+    Click("ButtonClassifyFiles");
+    ClickRow(1, 0);
+    QTest::keyClick(window.List(1), Qt::Key_F2);
+    EXPECT_EQ(window.renames, 1) << "a type list's file";
 }
 
 } // namespace

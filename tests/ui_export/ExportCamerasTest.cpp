@@ -44,6 +44,13 @@ protected:
     {
         return PathToQString(TextFolder() + "/" + name);
     }
+    // A file where the speed-camera text folder belongs: it cannot be made, so the target
+    // cannot be created.
+    void BlockTextFolder()
+    {
+        std::filesystem::remove_all(TextFolder());
+        folder.Write("txt", "not a folder\r\n");
+    }
 
     test::ScriptedDialogs dialogs;
 };
@@ -72,6 +79,37 @@ TEST_F(ExportCamerasTest, ReplaceFileInDemonstrationModeWritesTheDemonstrationFi
     EXPECT_TRUE(Export(resultsValid));
     EXPECT_EQ(test::ReadBytes(folder / "demo/txt_demo/SpeedCamText.txt").substr(0, 34),
               test::CrLfLines({kHeader}));
+}
+
+// The speed-camera text folder is the program's own: a program folder without it still
+// exports, in either tree, and the dialogs start in it.
+TEST_F(ExportCamerasTest, AMissingSpeedCameraTextFolderIsMadeBeforeTheExport)
+{
+    folder.Write("demo/asc_demo/Mobile_Camera_030.asc", test::kThreeCameras);
+    for (const bool demo : {false, true}) {
+        SCOPED_TRACE(demo ? "demonstration tree" : "normal tree");
+        store.Write(kSettingDemoMode, demo ? "1" : "0");
+        LoadDataFolders(state, store);
+        state.catalogue.Clear();
+        if (demo)
+            state.catalogue.Insert(5, CatalogueEntry{"Mobile_Camera_030", "Mobile_Camera_030.asc"});
+        else
+            state.catalogue.Insert(1, CatalogueEntry{"Fixed_Camera_050", "Fixed_Camera_050.asc"});
+        const std::string textFolder = folder / (demo ? "demo/txt_demo" : "txt");
+        std::filesystem::remove_all(textFolder);
+        bool resultsValid = false;
+        EXPECT_TRUE(Export(resultsValid));
+        EXPECT_TRUE(resultsValid);
+        EXPECT_TRUE(dialogs.messageTexts.empty());
+        EXPECT_EQ(test::ReadBytes(textFolder + "/SpeedCamText.txt").substr(0, 34),
+                  test::CrLfLines({kHeader}));
+
+        std::filesystem::remove_all(textFolder);
+        state.exportMode = kSaveFileAs;
+        EXPECT_FALSE(Export(resultsValid));
+        EXPECT_TRUE(std::filesystem::is_directory(textFolder)) << "the dialog starts in it";
+        state.exportMode = kReplaceFile;
+    }
 }
 
 TEST_F(ExportCamerasTest, SaveFileAsAsksWithTheDialogSettingsAndWritesTheChosenFile)
@@ -194,7 +232,7 @@ TEST_F(ExportCamerasTest, TheExportCommandShowsTheResultsWhenShowResultsIsOn)
 TEST_F(ExportCamerasTest, TheExportCommandShowsNoResultsAfterAFailedPass)
 {
     store.Write(kSettingShowResults, "1");
-    std::filesystem::remove_all(folder / "txt"); // the target cannot be created
+    BlockTextFolder();
     test::ResultsWindowWatcher watcher;
     bool resultsValid = true;
     EXPECT_TRUE(RunExportCommand(&mainWindow, state, names, store, dialogs, resultsValid));
@@ -204,7 +242,7 @@ TEST_F(ExportCamerasTest, TheExportCommandShowsNoResultsAfterAFailedPass)
 
 TEST_F(ExportCamerasTest, AFailedPassSaysWhichFileAndWhatWentWrongAfterTheWindowClosed)
 {
-    std::filesystem::remove_all(TextFolder());
+    BlockTextFolder();
     bool resultsValid = true;
     EXPECT_TRUE(Export(resultsValid));
     EXPECT_FALSE(resultsValid);
@@ -262,7 +300,7 @@ TEST_F(ExportCamerasTest, AFailedPassSpeaksTheChosenLanguage)
     names.SetSection("Radarquill");
     names.SetLanguage("German");
     names.SetEnabled(true);
-    std::filesystem::remove_all(TextFolder());
+    BlockTextFolder();
     bool resultsValid = true;
     EXPECT_TRUE(Export(resultsValid));
     ASSERT_EQ(dialogs.messageTexts.size(), 1);

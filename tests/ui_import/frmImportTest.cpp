@@ -7,6 +7,7 @@
 #include "platform/InterruptSignals.h"
 #include "support/AccessibleNames.h"
 #include "support/TempFolder.h"
+#include "ui/common/UiText.h"
 
 #include <gtest/gtest.h>
 
@@ -211,7 +212,8 @@ TEST_F(ImportWindow, ControlsSitWhereTheLayoutPutsThemInTabOrder)
     EXPECT_EQ(Child("OptionSource1")->parentWidget(), m_window.get());
 
     // The buttons are enabled only before the run; the Finish button is skipped while disabled.
-    const char* const order[] = {"ButtonCancel", "OptionSource1", "CheckDelete", "ButtonStart",
+    // Top to bottom, left to right.
+    const char* const order[] = {"ButtonCancel", "CheckDelete", "OptionSource1", "ButtonStart",
                                  "ButtonCancel"};
     for (const char* name : order) {
         EXPECT_EQ(QApplication::focusWidget(), Child(name)) << name;
@@ -268,6 +270,7 @@ TEST_F(ImportWindow, StartWithAnEmptyTargetAndNoSourceFolderFinishes)
     EXPECT_EQ(Text("LabelTargetFiles"), QStringLiteral("0 File(s)"));
     EXPECT_FALSE(TargetCountIsRed());
     ExpectDoneButtons();
+    EXPECT_EQ(Text("LabelImportSummary"), QStringLiteral("0 of 0 files read."));
     // The source cannot change after Start.
     Click("OptionSource2");
     EXPECT_TRUE(Child<QRadioButton>("OptionSource1")->isChecked());
@@ -290,6 +293,8 @@ TEST_F(ImportWindow, StartWithoutTargetFolderChangesOnlyTheButtons)
     EXPECT_EQ(Text("LabelTargetFiles"), QStringLiteral("0 File(s)"));
     EXPECT_FALSE(std::filesystem::exists(folder / "asc"));
     ExpectDoneButtons();
+    EXPECT_EQ(Text("LabelImportSummary"),
+              QStringLiteral("Nothing was imported: the camera folder could not be emptied."));
 }
 
 TEST_F(ImportWindow, OvTwoImportShowsNoCameraCountAndDeletesEveryTargetFile)
@@ -310,6 +315,24 @@ TEST_F(ImportWindow, OvTwoImportShowsNoCameraCountAndDeletesEveryTargetFile)
     EXPECT_FALSE(std::filesystem::exists(folder / "asc/notes.txt"));
     EXPECT_NE(ReadBytes(folder / "asc/points.asc").find("1.00000, -2.00000, \"Cam\"\r\n"),
               std::string::npos);
+}
+
+// An OV2 file that cannot be read is said in words, as well as by the picture and the red
+// count.
+TEST_F(ImportWindow, AnIncompleteOvTwoImportSaysHowManyFilesCouldNotBeRead)
+{
+    const std::string point("\x02\x11\x00\x00\x00\xa0\x86\x01\x00\xc0\xf2\xfc\xff"
+                            "Cam\0",
+                            17);
+    folder.Write("import/ov2/a.ov2", point);
+    folder.Write("import/ov2/b.ov2", point);
+    folder.Write("import/ov2/c.ov2", "\x07");
+    Open();
+    Click("ButtonStart");
+    EXPECT_EQ(VisiblePicture(), QStringLiteral("PictureIncomplete"));
+    EXPECT_TRUE(Text("LabelImportSummary")
+                    .startsWith(QStringLiteral("2 of 3 files read; 1 could not be read")))
+        << Text("LabelImportSummary").toStdString();
 }
 
 // Notes what the source count shows at every refresh of a run.
@@ -412,6 +435,17 @@ TEST_F(ImportWindow, TextImportWithABadTypeLineEndsIncompleteWithARedCount)
     ExpectDoneButtons();
     Click("OptionSource1");
     EXPECT_TRUE(Child<QRadioButton>("OptionSource2")->isChecked());
+    // In words, under the buttons, the window grown to show them.
+    EXPECT_EQ(Text("LabelImportSummary"),
+              QString::fromUtf8("1 of 1 files read, 3 Camera(s); lines passed over: 1 "
+                                "\u2014 see Details\u2026"));
+    const QWidget* summary = Child("LabelImportSummary");
+    EXPECT_TRUE(summary->isVisible());
+    EXPECT_TRUE(m_window->rect().contains(summary->geometry()));
+    EXPECT_GT(summary->geometry().top(), Child("ButtonStart")->geometry().bottom());
+    // The folder patterns are relative; their tooltips give the whole paths.
+    EXPECT_EQ(Child("LabelSourceFolder")->toolTip(), PathToQString(folder / "import/txt/*.txt"));
+    EXPECT_EQ(Child("LabelTargetFolder")->toolTip(), PathToQString(folder / "asc/*.asc"));
     // The line of type 7 is in the report that Details opens.
     EXPECT_TRUE(Child("ButtonDetails")->isEnabled());
     int rows = -1;

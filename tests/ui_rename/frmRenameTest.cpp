@@ -337,6 +337,45 @@ TEST_F(RenameWindowTest, TakenOrInvalidNamePutsTheOldNameBackSelectedAndSaysWhy)
     EXPECT_TRUE(dialogs.messageTexts.isEmpty());
 }
 
+// After a refusal the reason follows what is typed: another reason for another bad name, none
+// for a name that would be taken; the rule itself does not change.
+TEST_F(RenameWindowTest, TheReasonFollowsTheNameBeingTyped)
+{
+    auto window = Open("A12");
+    QLineEdit* text = TextFileName(window.get());
+    auto* reason = window->findChild<QLabel*>(QStringLiteral("LabelRefusal"));
+    const int smallHeight = window->height();
+    text->setText(QStringLiteral("x;y"));
+    QTest::keyClick(text, Qt::Key_Return);
+    ASSERT_TRUE(reason->isVisible());
+    struct Row
+    {
+        const char* typed;  // typed after selecting everything
+        const char* reason; // "" when none is shown
+    };
+    for (const Row row : {Row{"C3", "already exists"}, Row{"C3!", "characters:"},
+                          Row{".x", "may not begin with a dot"}, Row{"zeta", "already exists"},
+                          Row{"Fresh name", ""}}) {
+        SCOPED_TRACE(row.typed);
+        text->selectAll();
+        QTest::keyClicks(text, QString::fromUtf8(row.typed));
+        EXPECT_EQ(text->text(), QString::fromUtf8(row.typed));
+        const bool shown = *row.reason != '\0';
+        EXPECT_EQ(reason->isVisible(), shown);
+        if (shown)
+            EXPECT_TRUE(reason->text().contains(QString::fromUtf8(row.reason)))
+                << reason->text().toStdString();
+        else
+            EXPECT_EQ(window->height(), smallHeight);
+    }
+    window.reset();
+    // Before any refusal the window says nothing while the user types.
+    auto fresh = Open("A12");
+    TextFileName(fresh.get())->selectAll();
+    QTest::keyClicks(TextFileName(fresh.get()), QStringLiteral("C3"));
+    EXPECT_FALSE(fresh->findChild<QLabel*>(QStringLiteral("LabelRefusal"))->isVisible());
+}
+
 TEST_F(RenameWindowTest, RenameTheFileSystemRefusesKeepsTheTypedNameAndTheWindowOpen)
 {
     auto window = Open("A12");

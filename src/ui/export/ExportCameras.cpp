@@ -3,9 +3,11 @@
 
 #include "core/DataFolders.h"
 #include "core/UserSettings.h"
+#include "export/ExportSkipReport.h"
 #include "export/ExportWorkList.h"
 #include "formats/SpeedCameraTextFormat.h"
 #include "localisation/WindowTexts.h"
+#include "ui/common/FolderTrouble.h"
 #include "ui/common/UiText.h"
 #include "ui/export/frmExport.h"
 #include "ui/export/frmResults.h"
@@ -17,14 +19,14 @@ namespace rq {
 
 namespace {
 
-FileDialogRequest TargetRequest(const AppState& state, const std::string& title,
-                                const QString& proposedName)
+FileDialogRequest TargetRequest(const AppState& state, const cNamesClass& names,
+                                const std::string& title, const QString& proposedName)
 {
     FileDialogRequest request;
     request.title = ToDisplay(title);
     request.folder = PathToQString(SpeedCameraTextFolder(state));
     request.proposedName = proposedName;
-    request.filter = QStringLiteral("Text File (*.txt)");
+    request.filter = Said(names, text::kFilterTextFile);
     request.defaultSuffix = QStringLiteral("txt");
     return request;
 }
@@ -35,22 +37,6 @@ bool TakeAnswer(const std::optional<QString>& answer, std::string& path)
         return false;
     path = PathFromQString(*answer);
     return true;
-}
-
-QString Said(const cNamesClass& names, const WindowText& entry)
-{
-    return ToDisplay(names.Text(entry.key, entry.builtIn));
-}
-
-// Why the target's folder could not take the file, where that can be told.
-QString FolderTrouble(const cNamesClass& names, const std::string& target)
-{
-    const QFileInfo folder(QFileInfo(PathToQString(target)).absolutePath());
-    if (!folder.isDir())
-        return Said(names, text::kExportFolderMissing);
-    if (!folder.isWritable())
-        return Said(names, text::kExportFolderReadOnly);
-    return {};
 }
 
 } // namespace
@@ -91,7 +77,8 @@ bool AskSaveAsTarget(QWidget* mainWindow, const AppState& state, const cNamesCla
 {
     const QString proposed =
         QStringLiteral("SpeedCamText - ") + ToDisplay(names.FileNameSaveAsNewSuffix());
-    FileDialogRequest request = TargetRequest(state, names.TitleSaveFileAsDialogue(), proposed);
+    FileDialogRequest request =
+        TargetRequest(state, names, names.TitleSaveFileAsDialogue(), proposed);
     request.confirmOverwrite = true;
     return TakeAnswer(dialogs.AskSaveFile(mainWindow, request), path);
 }
@@ -99,8 +86,8 @@ bool AskSaveAsTarget(QWidget* mainWindow, const AppState& state, const cNamesCla
 bool AskAppendTarget(QWidget* mainWindow, const AppState& state, const cNamesClass& names,
                      IDialogs& dialogs, std::string& path)
 {
-    FileDialogRequest request =
-        TargetRequest(state, names.TitleAppendToFileDialogue(), QStringLiteral("SpeedCamText"));
+    FileDialogRequest request = TargetRequest(state, names, names.TitleAppendToFileDialogue(),
+                                              QStringLiteral("SpeedCamText"));
     request.fileMustExist = true;
     return TakeAnswer(dialogs.AskOpenFile(mainWindow, request), path);
 }
@@ -111,6 +98,7 @@ bool ExportCameras(QWidget* mainWindow, AppState& state, const cNamesClass& name
     if (!BuildExportWorkList(state))
         return false;
 
+    CreateSpeedCameraTextFolder(state);
     std::string target;
     switch (state.exportMode) {
     case kReplaceFile:
@@ -153,7 +141,8 @@ void ShowExportResults(QWidget* mainWindow, const AppState& state, const cNamesC
         const std::vector<PassReportEntry> entries = state.exportReport.Entries();
         std::vector<PassedOverLine> passedOver;
         for (const PassReportEntry& entry : entries)
-            passedOver.push_back({entry.file, entry.line, entry.text});
+            if (entry.reason != kZeroCoordinatesReason) // 0,0 is no place of that camera
+                passedOver.push_back({entry.file, entry.line, entry.text});
         ShowCamerasOnMap(mainWindow, MapFilesOfLastExport(state), *state.settings, names, store,
                          passedOver);
     }

@@ -71,7 +71,7 @@ frmResults::frmResults(const AppState& state, const cNamesClass& names, IUserSet
     });
     connect(m_buttonClose, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_buttonDetails, &QPushButton::clicked, this,
-            [this] { ShowPassReport(m_state.exportReport, m_names, this); });
+            [this] { ShowPassReport(m_state.exportReport, m_names, this, m_state.programFolder); });
     m_buttonShowOnMap->setEnabled(!state.exportWorkList.empty());
     connect(m_buttonShowOnMap, &QPushButton::clicked, this, [this] {
         m_showOnMap = true;

@@ -7,6 +7,8 @@
 #include "import/ImportFolders.h"
 #include "localisation/WindowTexts.h"
 #include "localisation/cNamesClass.h"
+#include "platform/FileServices.h"
+#include "ui/common/FolderTrouble.h"
 #include "ui/common/UiText.h"
 #include "ui/common/WindowFont.h"
 #include "ui/report/frmPassReport.h"
@@ -21,6 +23,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -73,7 +76,7 @@ void frmImport::ConnectHandlers()
     connect(m_buttonFinish, &QPushButton::clicked, this, &QWidget::close);
     connect(m_buttonDetails, &QPushButton::clicked, this, [this] {
         if (m_run)
-            ShowPassReport(m_run->Report(), m_names, this);
+            ShowPassReport(m_run->Report(), m_names, this, m_state.programFolder);
     });
 }
 
@@ -136,6 +139,11 @@ void frmImport::UpdateImportStatus(ImportStatusMode mode)
     if (mode != ImportStatusMode::Refresh) {
         const auto kind = ImportSourceKind(m_sourceKind);
         m_labelSourceFolder->setText(QString::fromStdString(ImportSourcePattern(kind)));
+        // The patterns are relative to the program folder; the tooltips say where that is.
+        m_labelSourceFolder->setToolTip(PathToQString(JoinPath(
+            ImportSourceFolder(m_state, kind), "*" + std::string(ImportSourceExtension(kind)))));
+        m_labelTargetFolder->setToolTip(
+            PathToQString(JoinPath(ImportTargetFolder(m_state), "*.asc")));
         m_sourceFileCount =
             CountFolderFiles(ImportSourceFolder(m_state, kind), ImportSourceExtension(kind));
         m_labelTargetFolder->setText(QString::fromStdString(ImportTargetPattern()));
@@ -173,6 +181,7 @@ void frmImport::UpdateImportStatus(ImportStatusMode mode)
 
 void frmImport::ShowCameraCount(std::int32_t camerasRead)
 {
+    m_camerasRead = camerasRead;
     // Shown when the window next handles its events: a label text per 97 cameras would cost
     // more than reading them.
     m_camerasToShow = camerasRead;
@@ -240,13 +249,53 @@ void frmImport::OnStart()
     m_run = std::make_unique<ImportRun>(m_state, *this, m_trash);
     // A target folder that is missing or cannot be emptied leaves everything as it was; only
     // the buttons move on.
-    m_run->Run(ImportSourceKind(m_sourceKind));
+    const ImportVerdict verdict = m_run->Run(ImportSourceKind(m_sourceKind));
 
     m_buttonCancel->setEnabled(false);
     m_buttonFinish->setEnabled(true);
     m_buttonDetails->setEnabled(!m_run->Report().Empty());
     m_buttonFinish->setFocus(Qt::OtherFocusReason);
     m_escapeButton = m_buttonFinish;
+    ShowSummary(verdict);
+}
+
+void frmImport::ShowSummary(ImportVerdict verdict)
+{
+    const auto said = [this](const WindowText& entry) { return Said(m_names, entry); };
+    QString sentence;
+    if (verdict == ImportVerdict::TargetNotEmptied) {
+        sentence = said(text::kImportNotEmptied);
+    } else if (m_cancelRequested) {
+        sentence = said(text::kImportStopped);
+    } else {
+        const std::int32_t failed =
+            m_sourceKind == int(ImportSourceKind::Ov2) ? m_run->FailedOv2Files() : 0;
+        const std::int32_t total = std::max(m_sourceFileCount, failed);
+        sentence = said(text::kImportFilesRead).arg(total - failed).arg(total);
+        if (m_sourceKind == int(ImportSourceKind::Text) && m_camerasRead >= 0)
+            sentence += QStringLiteral(", ") +
+                        ToDisplay(CountText(m_camerasRead, m_names.LabelNumberOfCameras()));
+        QStringList trouble;
+        if (failed > 0)
+            trouble << said(text::kImportFilesFailed).arg(failed);
+        const std::uint64_t passedOver = m_run->Report().Count();
+        if (m_sourceKind == int(ImportSourceKind::Text) && passedOver > 0)
+            trouble << said(text::kImportLinesPassedOver).arg(passedOver);
+        if (!trouble.isEmpty())
+            sentence += QStringLiteral("; ") + trouble.join(QStringLiteral(", "));
+        if (!m_run->Report().Empty())
+            sentence += QStringLiteral(" \u2014 ") + said(text::kImportSeeDetails) +
+                        QStringLiteral("\u2026");
+        else
+            sentence += QLatin1Char('.');
+    }
+    m_labelImportSummary->setText(sentence);
+    m_labelImportSummary->setAccessibleName(sentence);
+    m_labelImportSummary->setToolTip(sentence);
+    const int height = m_labelImportSummary->heightForWidth(m_labelImportSummary->width());
+    m_labelImportSummary->resize(m_labelImportSummary->width(), height);
+    m_labelImportSummary->show();
+    setFixedSize(width(), m_labelImportSummary->geometry().bottom() + 10);
 }
 
 void frmImport::closeEvent(QCloseEvent* event)

@@ -84,6 +84,8 @@ private:
     void ProcessEventsNow();
     void ShowPendingCameraCount();
     void ShowPendingSourceProgress();
+    // The run's outcome in a sentence under the buttons; the window grows to show it.
+    void ShowSummary(ImportVerdict verdict);
     // Whether a Refresh may redraw now: at most about 30 times a second, and never so often that
     // recounting a large target folder costs more than a tenth of the run.
     bool RefreshDue();
@@ -123,6 +125,8 @@ private:
     QLabel* m_pictureFinished = nullptr;
     QLabel* m_pictureIncomplete = nullptr;
     QLabel* m_labelAddedRecords = nullptr;
+    QLabel* m_labelImportSummary = nullptr;
+    std::int32_t m_camerasRead = -1;
     QGroupBox* m_frameActions = nullptr;
     QCheckBox* m_checkDelete = nullptr;
     std::array<QRadioButton*, 3> m_optionSource{}; // 1 and 2

@@ -60,6 +60,12 @@ void frmImport::CreateControls()
         MakeControl<QPushButton>(this, QStringLiteral("ButtonDetails"), 464, 324, 57, 25);
     m_buttonDetails->setEnabled(false);
     m_escapeButton = m_buttonCancel;
+    // What the run did, in words, once it has ended.
+    m_labelImportSummary =
+        MakeControl<QLabel>(this, QStringLiteral("LabelImportSummary"), 16, 358, 497, 17);
+    m_labelImportSummary->setTextFormat(Qt::PlainText);
+    m_labelImportSummary->setWordWrap(true);
+    m_labelImportSummary->hide();
     SetTabOrder();
 }
 
@@ -108,10 +114,10 @@ void frmImport::CreateActions()
 
 void frmImport::SetTabOrder()
 {
-    // Labels, frames and pictures take no focus; of the rest this is the window's order.
-    const std::array<QWidget*, 7> order = {m_buttonStart,   m_buttonCancel,    m_buttonFinish,
-                                           m_buttonDetails, m_optionSource[1], m_optionSource[2],
-                                           m_checkDelete};
+    // Labels, frames and pictures take no focus; the rest top to bottom, left to right.
+    const std::array<QWidget*, 7> order = {m_checkDelete,  m_optionSource[1], m_optionSource[2],
+                                           m_buttonStart,  m_buttonCancel,    m_buttonFinish,
+                                           m_buttonDetails};
     for (std::size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }

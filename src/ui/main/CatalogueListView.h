@@ -33,6 +33,11 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // A list with the focus but no current entry (an empty one) shows the focus around its
+    // whole area, so the keyboard user sees where the focus is.
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     bool Accepts(const QDropEvent* event) const;

@@ -7,6 +7,7 @@
 #include "core/DataFolders.h"
 #include "core/UserSettings.h"
 #include "core/Version.h"
+#include "ui/common/QtTranslation.h"
 #include "ui/common/UiText.h"
 #include "ui/common/WindowFont.h"
 #include "ui/main/CatalogueListView.h"
@@ -34,14 +35,15 @@ namespace rq {
 frmMain::frmMain(AppState& state, IUserSettingsStore& store, IDialogs& dialogs, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       m_state(state), m_store(store), m_dialogs(dialogs)
 {
     InitialiseMainWindowResources();
     setObjectName(QStringLiteral("frmMain"));
     ApplyWindowFont(this);
-    setFixedSize(794, 568);
+    CreateCanvas();
     CreateControls();
+    RestoreSize();
     m_state.catalogue.SetObserver(this);
     ConnectHandlers();
 
@@ -58,6 +60,21 @@ frmMain::frmMain(AppState& state, IUserSettingsStore& store, IDialogs& dialogs, 
                                                             [this] { ApplyCaptions(); });
     m_languageSelector->InitialiseLanguages();
     m_formLoaded = true;
+    TakeFirstFocus();
+}
+
+void frmMain::TakeFirstFocus()
+{
+    // The window opens with the focus on the first command that can be used, as it always
+    // has, though the tab order now starts at the language list.
+    for (QWidget* command : std::initializer_list<QWidget*>{m_buttonClassifyFiles,
+                                                            m_buttonReloadFiles, m_buttonRenameFile,
+                                                            m_buttonImportFiles, m_checkDemoMode}) {
+        if (command->isEnabled()) {
+            command->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 frmMain::~frmMain()
@@ -72,10 +89,13 @@ void frmMain::PlaceOnScreen()
         return;
     const QRect whole = screen->geometry();
     const QRect available = screen->availableGeometry();
-    // Centred a little above the middle; never with the title bar off the screen.
-    const int left = std::max(available.left(), whole.left() + whole.width() / 2 - 400);
-    const int top = std::max(available.top(), whole.top() + whole.height() / 2 - 315);
-    move(left, top);
+    // Centred a little above the middle; never with the title bar off the screen, and, where
+    // the screen has room, never with a control off it.
+    int left = whole.left() + whole.width() / 2 - (width() + 6) / 2;
+    int top = whole.top() + whole.height() / 2 - height() / 2 - 31;
+    left = std::min(left, available.right() + 1 - width() - 8);
+    top = std::min(top, available.bottom() + 1 - height() - 32);
+    move(std::max(available.left(), left), std::max(available.top(), top));
 }
 
 void frmMain::LoadOptions()
@@ -127,6 +147,8 @@ void frmMain::ApplyCaptions()
     m_checkSaveResults->setText(ToDisplay(n.CheckSaveResultsToFile()));
     FitCaptions();
     ApplyAccessibleTexts();
+    UpdateListCounts();
+    UseQtTranslation(QtLanguageCode(m_names));
 }
 
 QListView* frmMain::List(int list) const
@@ -172,6 +194,7 @@ void frmMain::UpdateControlStates(bool clearResults)
 {
     if (clearResults)
         m_resultsValid = false;
+    UpdateListCounts();
     UpdateClassifyButton();
     UpdateReloadButton();
     UpdateRenameButton();
@@ -267,6 +290,7 @@ void frmMain::RestoreAndRaise()
 void frmMain::closeEvent(QCloseEvent* event)
 {
     // Exit and the title bar end the program alike.
+    SaveSize();
     event->accept();
 }
 

@@ -5,6 +5,7 @@
 #include "core/Catalogue.h"
 #include "localisation/cNamesClass.h"
 
+#include <QSize>
 #include <QStringList>
 #include <QWidget>
 
@@ -12,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -20,6 +22,7 @@ class QLabel;
 class QListView;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 
 namespace rq {
 
@@ -29,6 +32,9 @@ class IDialogs;
 class ITrash;
 class IUserSettingsStore;
 class LanguageSelector;
+
+// The main window's size as the user left it ("900x700"); never below the default size.
+inline constexpr const char* kSettingMainWindowSize = "MainWindowSize";
 
 // The main window: the six catalogue lists, the file and export commands and the language
 // list. It shows the catalogue of the application state (one truth: the lists are views of
@@ -79,8 +85,22 @@ public:
     // A later start of the program asked for this window.
     void RestoreAndRaise();
 
+    // The default size, at which every control stands where it always stood.
+    static constexpr QSize kDefaultSize{794, 568};
+    // The size for a screen's available area: at least the default size (or the whole area
+    // when it is smaller, the controls then scrolling), at most the area.
+    static QSize SizeForScreen(const QRect& available, const QSize& wanted);
+    void FitToScreen(const QRect& available);
+    // Where the controls sit: inside a scroll area, so a small screen scrolls them.
+    QWidget* Canvas() const { return m_canvas; }
+    // A further command: its button joins the row under the type lists (left to right, three
+    // at the default size), after Show Results in the tab order.
+    void AddCommandButton(QPushButton* button);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // The commands whose windows live in other libraries. Each runs modal and returns when
     // its window has closed; until they are provided, the buttons only follow their rules.
@@ -95,6 +115,15 @@ protected:
     virtual void RenameSelectedFile();
 
 private:
+    // Size, growth, scrolling and the lists' counts (frmMainLayout.cpp).
+    void CreateCanvas();
+    void LayoutControls();
+    void RestoreSize();
+    void SaveSize();
+    QString ListCountText(int list, bool shortForm) const;
+    void UpdateListCounts();
+    void PlaceListCounts();
+
     // Controls and layout (frmMainControls.cpp).
     void CreateControls();
     void CreateFileCommands();
@@ -113,6 +142,7 @@ private:
 
     // Load and state rules (frmMain.cpp).
     void PlaceOnScreen();
+    void TakeFirstFocus();
     void LoadOptions();
     void UpdateClassifyButton();
     void UpdateReloadButton();
@@ -171,6 +201,11 @@ private:
     QPushButton* m_buttonShowResults = nullptr;
     QPushButton* m_buttonExitApplication = nullptr;
     QLabel* m_labelMainList = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_canvas = nullptr;
+    // "212 files, 3 selected", by list number (0 for MainList).
+    std::array<QLabel*, Catalogue::kListCount> m_listCount{};
+    std::vector<QPushButton*> m_commandRow;
     std::array<CatalogueListView*, Catalogue::kListCount> m_lists{};
     std::array<CatalogueListModel*, Catalogue::kListCount> m_models{};
     // Indexed by the type number 1 to 5.

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QStyle>
 
 #include <vector>
@@ -37,12 +38,13 @@ void frmMain::CreateControls()
     // The frames come first so that the controls drawn over them stay on top: they sit on
     // the window itself, not inside the frames.
     m_frameFileOptions =
-        MakeControl<QGroupBox>(this, QStringLiteral("FrameFileOptions"), 616, 64, 169, 221);
+        MakeControl<QGroupBox>(m_canvas, QStringLiteral("FrameFileOptions"), 616, 64, 169, 221);
     m_frameExportCameras =
-        MakeControl<QGroupBox>(this, QStringLiteral("FrameExportCameras"), 616, 296, 169, 233);
+        MakeControl<QGroupBox>(m_canvas, QStringLiteral("FrameExportCameras"), 616, 296, 169, 233);
     m_labelSelectLanguage =
-        MakeControl<QLabel>(this, QStringLiteral("LabelSelectLanguage"), 616, 16, 169, 17);
-    m_languageList = MakeControl<QComboBox>(this, QStringLiteral("LanguageList"), 616, 32, 169, 21);
+        MakeControl<QLabel>(m_canvas, QStringLiteral("LabelSelectLanguage"), 616, 16, 169, 17);
+    m_languageList =
+        MakeControl<QComboBox>(m_canvas, QStringLiteral("LanguageList"), 616, 32, 169, 21);
     CreateFileCommands();
     CreateExportCommands();
     CreateLists();
@@ -54,15 +56,15 @@ void frmMain::CreateControls()
 void frmMain::CreateFileCommands()
 {
     m_buttonClassifyFiles =
-        MakeControl<QPushButton>(this, QStringLiteral("ButtonClassifyFiles"), 624, 88, 153, 25);
+        MakeControl<QPushButton>(m_canvas, QStringLiteral("ButtonClassifyFiles"), 624, 88, 153, 25);
     m_buttonReloadFiles =
-        MakeControl<QPushButton>(this, QStringLiteral("ButtonReloadFiles"), 624, 128, 153, 25);
+        MakeControl<QPushButton>(m_canvas, QStringLiteral("ButtonReloadFiles"), 624, 128, 153, 25);
     m_buttonRenameFile =
-        MakeControl<QPushButton>(this, QStringLiteral("ButtonRenameFile"), 624, 168, 153, 25);
+        MakeControl<QPushButton>(m_canvas, QStringLiteral("ButtonRenameFile"), 624, 168, 153, 25);
     m_buttonImportFiles =
-        MakeControl<QPushButton>(this, QStringLiteral("ButtonImportFiles"), 624, 208, 153, 25);
+        MakeControl<QPushButton>(m_canvas, QStringLiteral("ButtonImportFiles"), 624, 208, 153, 25);
     m_checkDemoMode =
-        MakeControl<QCheckBox>(this, QStringLiteral("CheckDemoMode"), 624, 244, 153, 26);
+        MakeControl<QCheckBox>(m_canvas, QStringLiteral("CheckDemoMode"), 624, 244, 153, 26);
     m_buttonClassifyFiles->setEnabled(false);
     m_buttonRenameFile->setEnabled(false);
     m_checkDemoMode->setChecked(true);
@@ -70,17 +72,17 @@ void frmMain::CreateFileCommands()
 
 void frmMain::CreateExportCommands()
 {
-    m_buttonExportCameras =
-        MakeControl<QPushButton>(this, QStringLiteral("ButtonExportCameras"), 624, 320, 153, 25);
+    m_buttonExportCameras = MakeControl<QPushButton>(
+        m_canvas, QStringLiteral("ButtonExportCameras"), 624, 320, 153, 25);
     for (int i = 1; i <= 3; ++i)
         m_optionExportMode[std::size_t(i)] = MakeControl<QRadioButton>(
-            this, Indexed("OptionExportMode", i), 624, 356 + 32 * (i - 1), 153, 26);
+            m_canvas, Indexed("OptionExportMode", i), 624, 356 + 32 * (i - 1), 153, 26);
     m_checkSaveResults =
-        MakeControl<QCheckBox>(this, QStringLiteral("CheckSaveResults"), 624, 452, 153, 26);
+        MakeControl<QCheckBox>(m_canvas, QStringLiteral("CheckSaveResults"), 624, 452, 153, 26);
     m_buttonShowResults =
-        MakeControl<QPushButton>(this, QStringLiteral("ButtonShowResults"), 624, 488, 153, 25);
-    m_buttonExitApplication =
-        MakeControl<QPushButton>(this, QStringLiteral("ButtonExitApplication"), 644, 536, 113, 25);
+        MakeControl<QPushButton>(m_canvas, QStringLiteral("ButtonShowResults"), 624, 488, 153, 25);
+    m_buttonExitApplication = MakeControl<QPushButton>(
+        m_canvas, QStringLiteral("ButtonExitApplication"), 644, 536, 113, 25);
     m_buttonExportCameras->setEnabled(false);
     m_optionExportMode[1]->setChecked(true);
     m_checkSaveResults->setChecked(true);
@@ -89,8 +91,9 @@ void frmMain::CreateExportCommands()
 
 void frmMain::CreateLists()
 {
-    m_labelMainList = MakeControl<QLabel>(this, QStringLiteral("LabelMainList"), 384, 16, 225, 17);
-    m_lists[0] = new CatalogueListView(Catalogue::kMainList, this);
+    m_labelMainList =
+        MakeControl<QLabel>(m_canvas, QStringLiteral("LabelMainList"), 384, 16, 225, 17);
+    m_lists[0] = new CatalogueListView(Catalogue::kMainList, m_canvas);
     m_lists[0]->setObjectName(QStringLiteral("MainList"));
     m_lists[0]->setGeometry(384, 32, 225, 498);
 
@@ -102,48 +105,64 @@ void frmMain::CreateLists()
         const std::size_t i = std::size_t(t);
         const int row = kTypeRowHeight * (t - 1);
         m_labelTypeList[i] =
-            MakeControl<QLabel>(this, Indexed("LabelTypeList", t), 10, 16 + row, 321, 17);
+            MakeControl<QLabel>(m_canvas, Indexed("LabelTypeList", t), 10, 16 + row, 321, 17);
         m_labelTypeList[i]->setTextFormat(Qt::PlainText);
-        m_picture[i] = MakeControl<QLabel>(this, Indexed("Picture", t), 10, 32 + row, 82, 82);
+        m_picture[i] = MakeControl<QLabel>(m_canvas, Indexed("Picture", t), 10, 32 + row, 82, 82);
         m_picture[i]->setPixmap(TypePicture(t, 82, devicePixelRatioF()));
-        m_lists[i] = new CatalogueListView(t, this);
+        m_lists[i] = new CatalogueListView(t, m_canvas);
         m_lists[i]->setObjectName(Indexed("TypeList", t));
         m_lists[i]->setGeometry(96, 32 + row, 225, 82);
         m_checkAuto[i] =
-            MakeControl<QCheckBox>(this, Indexed("CheckAuto", t), 328, 36 + row, 53, 17);
+            MakeControl<QCheckBox>(m_canvas, Indexed("CheckAuto", t), 328, 36 + row, 53, 17);
         m_checkAuto[i]->setText(QStringLiteral("Auto"));
         m_checkAuto[i]->setChecked(true);
         m_buttonAdd[i] =
-            MakeControl<QPushButton>(this, Indexed("ButtonAdd", t), 324, 56 + row, 57, 25);
+            MakeControl<QPushButton>(m_canvas, Indexed("ButtonAdd", t), 324, 56 + row, 57, 25);
         m_buttonAdd[i]->setText(toTypeList);
         m_buttonAdd[i]->setFont(glyphFont);
         m_buttonRemove[i] =
-            MakeControl<QPushButton>(this, Indexed("ButtonRemove", t), 324, 87 + row, 57, 25);
+            MakeControl<QPushButton>(m_canvas, Indexed("ButtonRemove", t), 324, 87 + row, 57, 25);
         m_buttonRemove[i]->setText(toMainList);
         m_buttonRemove[i]->setFont(glyphFont);
     }
     for (int list = 0; list < Catalogue::kListCount; ++list) {
         m_models[std::size_t(list)] = new CatalogueListModel(m_state.catalogue, list, this);
         View(list)->setModel(m_models[std::size_t(list)]);
+        // Placed by PlaceListCounts, which knows the caption beside it.
+        m_listCount[std::size_t(list)] =
+            MakeControl<QLabel>(m_canvas, Indexed("LabelListCount", list), 0, 0, 0, 0);
+        m_listCount[std::size_t(list)]->setTextFormat(Qt::PlainText);
+        m_listCount[std::size_t(list)]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
 }
 
 void frmMain::SetTabOrder()
 {
-    std::vector<QWidget*> order = {
-        m_buttonClassifyFiles, m_buttonReloadFiles,   m_buttonRenameFile,
-        m_buttonImportFiles,   m_checkDemoMode,       m_buttonExportCameras,
-        m_optionExportMode[1], m_optionExportMode[2], m_optionExportMode[3],
-        m_checkSaveResults,    m_buttonShowResults,   m_buttonExitApplication,
-    };
+    // Top to bottom, left to right as the user reads the window: the language, each type list
+    // with its Auto box and arrows, the unclassified list, the file options, the export
+    // options, Exit.
+    std::vector<QWidget*> order = {m_languageList};
     for (std::size_t t = 1; t <= 5; ++t) {
+        order.push_back(m_lists[t]);
         order.push_back(m_checkAuto[t]);
         order.push_back(m_buttonAdd[t]);
         order.push_back(m_buttonRemove[t]);
     }
-    order.push_back(m_languageList);
-    for (CatalogueListView* list : m_lists)
-        order.push_back(list);
+    order.insert(order.end(), {
+                                  m_lists[0],
+                                  m_buttonClassifyFiles,
+                                  m_buttonReloadFiles,
+                                  m_buttonRenameFile,
+                                  m_buttonImportFiles,
+                                  m_checkDemoMode,
+                                  m_buttonExportCameras,
+                                  m_optionExportMode[1],
+                                  m_optionExportMode[2],
+                                  m_optionExportMode[3],
+                                  m_checkSaveResults,
+                                  m_buttonShowResults,
+                                  m_buttonExitApplication,
+                              });
     for (std::size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -153,6 +172,13 @@ void frmMain::ConnectHandlers()
     connect(m_buttonClassifyFiles, &QPushButton::clicked, this, &frmMain::OnClassifyFiles);
     connect(m_buttonReloadFiles, &QPushButton::clicked, this, &frmMain::OnReloadFiles);
     connect(m_buttonRenameFile, &QPushButton::clicked, this, &frmMain::OnRenameFile);
+    // F2 renames, as in file managers: under the same rule as the button (one unclassified
+    // file selected).
+    auto* renameKey = new QShortcut(QKeySequence(Qt::Key_F2), this);
+    connect(renameKey, &QShortcut::activated, this, [this] {
+        if (m_buttonRenameFile->isEnabled())
+            OnRenameFile();
+    });
     connect(m_buttonImportFiles, &QPushButton::clicked, this, &frmMain::OnImportFiles);
     connect(m_checkDemoMode, &QCheckBox::clicked, this, &frmMain::OnDemoModeClick);
     connect(m_buttonExportCameras, &QPushButton::clicked, this, &frmMain::OnExportCameras);

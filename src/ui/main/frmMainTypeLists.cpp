@@ -75,6 +75,7 @@ void frmMain::OnListSelectionChanged(int list)
         ClearOtherSelections(list);
     m_suppressListClick = false;
     UpdateRenameButton();
+    UpdateListCounts();
 }
 
 void frmMain::ClearOtherSelections(int list)
@@ -123,8 +124,10 @@ void frmMain::ListChanged(int list)
         kept.clear();
     }
     --m_listChangeDepth;
-    if (m_listChangeDepth == 0)
+    if (m_listChangeDepth == 0) {
         UpdateRenameButton();
+        UpdateListCounts();
+    }
 }
 
 } // namespace rq

@@ -137,6 +137,8 @@ void frmRename::CreateControls()
 
     connect(m_buttonRename, &QPushButton::clicked, this, &frmRename::Commit);
     connect(m_buttonCancel, &QPushButton::clicked, this, &frmRename::reject);
+    // A reason on screen follows the name being typed: it never speaks of a name gone.
+    connect(m_textFileName, &QLineEdit::textEdited, this, &frmRename::OnNameEdited);
 }
 
 QMargins frmRename::FrameNow() const
@@ -257,6 +259,7 @@ bool frmRename::TryRename(const std::string& oldName, const QString& newText)
     case RenameOutcome::Refused:
         PutBackOldName(oldName);
         ShowRefusal(result.refusal);
+        m_checkAsTyped = true;
         return false;
     case RenameOutcome::Failed:
         return false;
@@ -297,6 +300,7 @@ void frmRename::ShowRefusal(RenameRefusal refusal)
     case RenameRefusal::None:
         break;
     }
+    m_shownRefusal = refusal;
     m_labelRefusal->setText(reason);
     m_textFileName->setAccessibleDescription(reason);
     // The window grows downwards by the reason's lines; the text box stays beside the entry.
@@ -307,6 +311,20 @@ void frmRename::ShowRefusal(RenameRefusal refusal)
     const QRect place = geometry();
     setFixedSize(width(), reason.isEmpty() ? kInnerHeight : kInnerHeight + labelHeight + 2);
     setGeometry(place.left(), place.top(), width(), height());
+}
+
+void frmRename::OnNameEdited(const QString& text)
+{
+    if (!m_checkAsTyped)
+        return;
+    const CatalogueList& list = m_state.catalogue.List(Catalogue::kMainList);
+    if (m_row < 0 || static_cast<std::size_t>(m_row) >= list.Size())
+        return;
+    const std::string& oldName = list.At(static_cast<std::size_t>(m_row)).name;
+    const std::string newName = text == ToDisplay(oldName) ? oldName : FromDisplay(text);
+    const RenameRefusal refusal = NewNameRefusal(m_state, static_cast<std::size_t>(m_row), newName);
+    if (refusal != m_shownRefusal)
+        ShowRefusal(refusal);
 }
 
 void frmRename::PutBackOldName(const std::string& oldName)

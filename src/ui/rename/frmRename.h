@@ -46,6 +46,7 @@ private:
     bool TryRename(const std::string& oldName, const QString& newText);
     void PutBackOldName(const std::string& oldName);
     void ShowRefusal(RenameRefusal refusal);
+    void OnNameEdited(const QString& text);
 
     QListView* m_mainList;
     int m_row;
@@ -56,6 +57,9 @@ private:
     QPushButton* m_buttonCancel = nullptr;
     // Why the last name was refused; shown below the buttons, hidden until then.
     QLabel* m_labelRefusal = nullptr;
+    RenameRefusal m_shownRefusal = RenameRefusal::None;
+    // From the first refusal on, the reason follows the name as it is typed.
+    bool m_checkAsTyped = false;
     // The frame as last seen, to notice when the window manager changes it.
     QMargins m_seenFrame;
 };

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/report/frmPassReport.h"
 
+#include "platform/AsciiText.h"
 #include "platform/TextFile.h"
 #include "ui/common/Dialogs.h"
+#include "ui/common/FolderTrouble.h"
 #include "ui/common/UiText.h"
 
 #include <QGroupBox>
@@ -16,9 +18,30 @@
 
 namespace rq {
 
+namespace {
+
+// What the table sorts by: numbers by value, texts as they are shown.
+constexpr int kSortRole = Qt::UserRole + 1;
+
+bool IsOv2File(std::string_view path)
+{
+    return path.size() >= 4 && EqualsIgnoringCase(path.substr(path.size() - 4), ".ov2");
+}
+
+// A text cell; a tooltip holds it whole, for a column too narrow to show it.
+QStandardItem* TextItem(const QString& text)
+{
+    auto* item = new QStandardItem(text);
+    item->setData(text, kSortRole);
+    item->setToolTip(text);
+    return item;
+}
+
+} // namespace
+
 frmPassReport::frmPassReport(const PassReport& report, const cNamesClass& names, IDialogs* dialogs,
                              QWidget* parent)
-    : QDialog(parent), m_report(report), m_dialogs(dialogs)
+    : QDialog(parent), m_report(report), m_names(names), m_dialogs(dialogs)
 {
     if (!m_dialogs) {
         m_ownDialogs = std::make_unique<QtDialogs>();
@@ -29,20 +52,29 @@ frmPassReport::frmPassReport(const PassReport& report, const cNamesClass& names,
     m_saveTitle = ToDisplay(names.TitleSaveReportDialogue());
 
     m_model = new QStandardItemModel(0, 4, this);
+    m_model->setSortRole(kSortRole);
+    const QString byte = Said(names, text::kReportByte) + QLatin1Char(' ');
     m_model->setHorizontalHeaderLabels(
         {ToDisplay(names.LabelReportFile()), ToDisplay(names.LabelReportLine()),
          ToDisplay(names.LabelReportReason()), ToDisplay(names.LabelReportText())});
     for (const PassReportEntry& entry : m_report.Entries()) {
+        // An OV2 file has records, not lines: their place is a byte offset, and says so.
         auto* line = new QStandardItem;
-        // A number, so that the column sorts by value.
-        line->setData(static_cast<qulonglong>(entry.line), Qt::DisplayRole);
-        m_model->appendRow({new QStandardItem(ToDisplay(entry.file)), line,
-                            new QStandardItem(ToDisplay(entry.reason)),
-                            new QStandardItem(ToDisplay(entry.text))});
+        if (IsOv2File(entry.file))
+            line->setText(byte + QString::number(entry.line));
+        else
+            line->setData(static_cast<qulonglong>(entry.line), Qt::DisplayRole);
+        line->setData(static_cast<qulonglong>(entry.line), kSortRole);
+        line->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_model->appendRow({TextItem(ToDisplay(entry.file)), line,
+                            TextItem(ToDisplay(entry.reason)), TextItem(ToDisplay(entry.text))});
     }
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("TableReport"));
     m_table->setModel(m_model);
+    // By file, then by line: sorted by line first, as the sort keeps the order of equal rows.
+    m_table->sortByColumn(1, Qt::AscendingOrder);
+    m_table->sortByColumn(0, Qt::AscendingOrder);
     m_table->setSortingEnabled(true);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -93,17 +125,24 @@ void frmPassReport::Save()
 {
     FileDialogRequest request;
     request.title = m_saveTitle;
+    request.folder = m_saveFolder;
     request.proposedName = QStringLiteral("Report.tsv");
-    request.filter = QStringLiteral("Tab-Separated Text (*.tsv)");
+    request.filter = Said(m_names, text::kFilterTsvFile);
     request.defaultSuffix = QStringLiteral("tsv");
-    if (const auto path = m_dialogs->AskSaveFile(this, request))
-        SaveTo(*path);
+    const auto path = m_dialogs->AskSaveFile(this, request);
+    if (!path || path->isEmpty())
+        return;
+    if (!SaveTo(*path))
+        m_dialogs->ShowExclamation(
+            this, windowTitle(),
+            FileFailureMessage(m_names, text::kReportNotSaved, PathFromQString(*path)));
 }
 
 void ShowPassReport(const PassReport& report, const cNamesClass& names, QWidget* parent,
-                    IDialogs* dialogs)
+                    const std::string& saveFolder, IDialogs* dialogs)
 {
     frmPassReport window(report, names, dialogs, parent);
+    window.SetSaveFolder(PathToQString(saveFolder));
     window.exec();
 }
 

@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include <memory>
+#include <string>
 
 class QLabel;
 class QPushButton;
@@ -18,8 +19,9 @@ namespace rq {
 class IDialogs;
 
 // The lines a pass passed over: a table of file, line (an OV2 file's byte offset), reason and
-// text, sortable by any column, the totals per reason below it, and Save, which writes the
-// report as tab-separated text. Shown modally; holds a copy of the report.
+// text, sorted by file and line and sortable by any column, the totals per reason below it,
+// and Save, which writes the report as tab-separated text and says when it cannot. Shown
+// modally; holds a copy of the report.
 class frmPassReport : public QDialog
 {
     Q_OBJECT
@@ -32,11 +34,15 @@ public:
 
     // Writes the report to path as TableReport's TSV; false when it cannot be written.
     bool SaveTo(const QString& path) const;
+    // Where the save dialog starts (the program folder).
+    void SetSaveFolder(const QString& folder) { m_saveFolder = folder; }
 
 private:
     void Save();
 
     PassReport m_report;
+    const cNamesClass& m_names;
+    QString m_saveFolder;
     std::unique_ptr<IDialogs> m_ownDialogs;
     IDialogs* m_dialogs = nullptr;
     QString m_saveTitle;
@@ -47,8 +53,8 @@ private:
     QPushButton* m_buttonClose = nullptr;
 };
 
-// Opens the window for the report, modally.
+// Opens the window for the report, modally; Save starts in saveFolder.
 void ShowPassReport(const PassReport& report, const cNamesClass& names, QWidget* parent,
-                    IDialogs* dialogs = nullptr);
+                    const std::string& saveFolder, IDialogs* dialogs = nullptr);
 
 } // namespace rq

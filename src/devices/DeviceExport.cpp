@@ -1,0 +1,170 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "devices/DeviceExport.h"
+
+#include "devices/DeviceFile.h"
+#include "platform/FileServices.h"
+
+#include <algorithm>
+
+#include <sys/stat.h>
+
+namespace rq {
+
+namespace {
+
+using Failure = DeviceExportResult::Failure;
+
+std::string BaseName(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::unique_ptr<DeviceWriter> MakeWriter(const DeviceWriterContext& context)
+{
+    switch (context.request.format) {
+    case DeviceFormat::Ov2:
+        return MakeOv2Writer(context);
+    case DeviceFormat::GarminCsv:
+        return MakeGarminCsvWriter(context);
+    case DeviceFormat::Gpi:
+        return MakeGpiWriter(context);
+    case DeviceFormat::Sygic:
+        return MakeSygicWriter(context);
+    case DeviceFormat::Gpx:
+        return MakeGpxWriter(context);
+    case DeviceFormat::Kml:
+        return MakeKmlWriter(context);
+    case DeviceFormat::GeoJson:
+        return MakeGeoJsonWriter(context);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool FailWriting(DeviceExportResult& result, const std::string& path)
+{
+    if (result.failure == Failure::None) {
+        result.failure = Failure::TargetNotWritten;
+        result.path = path;
+    }
+    return false;
+}
+
+bool CreateTargetFile(DeviceFile& file, const std::string& target, DeviceExportResult& result)
+{
+    if (!IsWritableTargetKind(target)) {
+        result.failure = Failure::TargetNotValid;
+        result.path = target;
+        result.detail = FolderExists(target) ? "it is a folder" : "it is not an ordinary file";
+        return false;
+    }
+    if (!file.Create(target))
+        return FailWriting(result, target);
+    return true;
+}
+
+bool PrepareTargetFolder(const std::string& folder, DeviceExportResult& result)
+{
+    if (FolderExists(folder))
+        return true;
+    struct stat info = {};
+    if (::lstat(folder.c_str(), &info) == 0 || ::mkdir(folder.c_str(), 0777) != 0) {
+        result.failure = Failure::TargetNotValid;
+        result.path = folder;
+        result.detail = ::lstat(folder.c_str(), &info) == 0 ? "it is not a folder"
+                                                            : "the folder cannot be made";
+        return false;
+    }
+    return true;
+}
+
+bool CommitAll(std::vector<DeviceFile*> files, DeviceExportResult& result)
+{
+    for (DeviceFile* file : files) {
+        if (!file->Flush())
+            return FailWriting(result, file->Target());
+    }
+    for (DeviceFile* file : files) {
+        if (!file->Commit())
+            return FailWriting(result, file->Target());
+        result.files.push_back(file->Target());
+    }
+    return true;
+}
+
+std::string DeviceExportFailureText(const DeviceExportResult& result)
+{
+    switch (result.failure) {
+    case Failure::None:
+        return {};
+    case Failure::CameraFileNotRead:
+        return "cannot read the camera file " + result.path + "; every target was left as it was";
+    case Failure::TargetNotValid:
+        return "cannot write to " + result.path + ": " + result.detail;
+    case Failure::TargetNotWritten:
+        return "writing " + result.path + " failed; every target was left as it was";
+    case Failure::GpsBabelMissing:
+        return std::string(kGpsBabelMissing);
+    case Failure::GpsBabelFailed:
+        return "GPSBabel could not write the GPI file" +
+               (result.detail.empty() ? std::string() : ": " + result.detail);
+    case Failure::Stopped:
+        return "the export was interrupted; every target was left as it was";
+    }
+    return {};
+}
+
+DeviceExportResult RunDeviceExport(const DeviceExportRequest& request, std::stop_token stop,
+                                   const DeviceExportProgress& progress, PassReport* report)
+{
+    DeviceExportResult result;
+    DeviceWriterContext context{request, {}};
+    for (const ExportWorkItem& item : request.workList)
+        context.fileNames.push_back(BaseName(item.path));
+    std::unique_ptr<DeviceWriter> writer = MakeWriter(context);
+    if (!writer->Open(result)) {
+        writer->Abandon();
+        return result;
+    }
+    const auto sink = [&](std::span<const DecidedCamera> cameras) {
+        for (const DecidedCamera& camera : cameras) {
+            if (request.keep && !request.keep(camera)) {
+                ++result.leftOut;
+                continue;
+            }
+            if (!writer->Add(camera, result))
+                return false;
+            ++result.written;
+        }
+        return true;
+    };
+    const auto walkProgress = [&progress](std::uint64_t done, std::uint64_t total) {
+        if (progress)
+            progress(total == 0
+                         ? 1.0
+                         : std::min(1.0, static_cast<double>(done) / static_cast<double>(total)));
+    };
+    const DecidedCamerasResult walk =
+        WalkDecidedCameras(request.workList, *request.settings, sink, report, stop, walkProgress);
+    result.counters = walk.counters;
+    if (walk.failure == DecidedCamerasResult::Failure::CameraFileNotRead) {
+        result.failure = Failure::CameraFileNotRead;
+        result.path = walk.path;
+    } else if (walk.failure == DecidedCamerasResult::Failure::Stopped) {
+        result.failure = Failure::Stopped;
+    }
+    // The last moment to stop: after Finish the new files are in place.
+    if (result.Succeeded() && stop.stop_requested())
+        result.failure = Failure::Stopped;
+    if (result.Succeeded() && writer->Finish(result, stop))
+        return result;
+    if (result.Succeeded())
+        result.failure = Failure::TargetNotWritten;
+    writer->Abandon();
+    result.files.clear();
+    return result;
+}
+
+} // namespace rq

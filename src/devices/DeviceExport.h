@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/AppState.h"
+#include "core/PassReport.h"
+#include "devices/DeviceFormat.h"
+#include "devices/DeviceText.h"
+#include "export/DecidedCameras.h"
+#include "settings/cSettingsClass.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace rq {
+
+// What a device export writes where. A plain value: the window hands a copy to the thread
+// that runs the export.
+struct DeviceExportRequest
+{
+    DeviceFormat format = DeviceFormat::Gpx;
+    // A folder for the per-type formats (made when missing, its parent must exist), a file
+    // otherwise; for Sygic the file offlinespeedcams.dat or the folder to hold it.
+    std::string target;
+    // Replace: a new file in place of the old one (Sygic: only the rows an earlier export of
+    // this program added are replaced). Append (GPX and Sygic): the cameras are added to what
+    // the file holds.
+    enum class Mode { Replace, Append };
+    Mode mode = Mode::Replace;
+    std::vector<ExportWorkItem> workList;
+    std::shared_ptr<const cSettingsClass> settings = std::make_shared<cSettingsClass>();
+    // The type captions as UTF-8 (TypeCaptionsOf the chosen language).
+    TypeCaptions captions = EnglishTypeCaptions();
+    // The one filter point: a camera the filter refuses is left out of every format (the
+    // duplicates are dropped here). Empty keeps every camera.
+    std::function<bool(const DecidedCamera&)> keep;
+    // The GPSBabel program for GPI.
+    std::string gpsBabel = "gpsbabel";
+};
+
+struct DeviceExportResult
+{
+    enum class Failure {
+        None,
+        CameraFileNotRead, // path: the camera file
+        TargetNotValid,    // path: the target, detail: what it is instead
+        TargetNotWritten,  // path: the file that could not be written
+        GpsBabelMissing,
+        GpsBabelFailed, // detail: what it said
+        Stopped,
+    };
+    Failure failure = Failure::None;
+    std::string path;
+    std::string detail;
+    // As the export pass counts them, before the filter.
+    ExportCounters counters;
+    // Cameras written, and those the filter left out.
+    std::uint64_t written = 0;
+    std::uint64_t leftOut = 0;
+    // The files put in place, in the order written.
+    std::vector<std::string> files;
+
+    bool Succeeded() const { return failure == Failure::None; }
+};
+
+// One line that says why the export failed, in English, for the batch command and the
+// windows' details.
+std::string DeviceExportFailureText(const DeviceExportResult& result);
+
+// Fraction of the camera files read, 0 to 1.
+using DeviceExportProgress = std::function<void(double fraction)>;
+
+// The device export as a job: the cameras the export decides, in its order, into the
+// request's format. A failure (or a stop) leaves every target file as it was. The lines
+// passed over go into report when given.
+DeviceExportResult RunDeviceExport(const DeviceExportRequest& request, std::stop_token stop = {},
+                                   const DeviceExportProgress& progress = {},
+                                   PassReport* report = nullptr);
+
+// What each format's writer does with the cameras (one file per format, DeviceExport.cpp
+// picks one).
+class DeviceWriter
+{
+public:
+    virtual ~DeviceWriter() = default;
+    // Checks and prepares the target; false with result's failure set.
+    virtual bool Open(DeviceExportResult& result) = 0;
+    // A camera that passed the filter; false when writing failed (result set).
+    virtual bool Add(const DecidedCamera& camera, DeviceExportResult& result) = 0;
+    // Completes every file and puts them in place; false with result set, targets unchanged.
+    virtual bool Finish(DeviceExportResult& result, std::stop_token stop) = 0;
+    // Leaves every target as it was.
+    virtual void Abandon() = 0;
+};
+
+// What every writer knows of the export.
+struct DeviceWriterContext
+{
+    const DeviceExportRequest& request;
+    // The base name of each work-list file, by index.
+    std::vector<std::string> fileNames;
+};
+
+std::unique_ptr<DeviceWriter> MakeOv2Writer(const DeviceWriterContext& context);
+std::unique_ptr<DeviceWriter> MakeGarminCsvWriter(const DeviceWriterContext& context);
+std::unique_ptr<DeviceWriter> MakeGpiWriter(const DeviceWriterContext& context);
+std::unique_ptr<DeviceWriter> MakeSygicWriter(const DeviceWriterContext& context);
+std::unique_ptr<DeviceWriter> MakeGpxWriter(const DeviceWriterContext& context);
+std::unique_ptr<DeviceWriter> MakeKmlWriter(const DeviceWriterContext& context);
+std::unique_ptr<DeviceWriter> MakeGeoJsonWriter(const DeviceWriterContext& context);
+
+// Fails result with TargetNotWritten for path; false, for a writer to return.
+bool FailWriting(DeviceExportResult& result, const std::string& path);
+
+class DeviceFile;
+// Starts the file of a one-file format: TargetNotValid for a folder, a device or a pipe,
+// TargetNotWritten when its temporary file cannot be made.
+bool CreateTargetFile(DeviceFile& file, const std::string& target, DeviceExportResult& result);
+// The folder of a per-type format, made when it is missing (not its parents): false with
+// result set when it is something else or cannot be made.
+bool PrepareTargetFolder(const std::string& folder, DeviceExportResult& result);
+// Commits every file, or none when one cannot be completed (false, result set).
+bool CommitAll(std::vector<DeviceFile*> files, DeviceExportResult& result);
+
+} // namespace rq
+
+namespace rq {
+
+// The files of a per-type format: <caption><extension> for each type met, made when its first
+// camera comes, and at the end a <caption>.bmp icon beside each; all committed together.
+class TypeFolderFiles
+{
+public:
+    TypeFolderFiles(const DeviceWriterContext& context, std::string_view extension, int iconSize);
+    ~TypeFolderFiles();
+    TypeFolderFiles(const TypeFolderFiles&) = delete;
+    TypeFolderFiles& operator=(const TypeFolderFiles&) = delete;
+
+    bool Open(DeviceExportResult& result);
+    // The file of a type; nullptr with result set when it cannot be made.
+    DeviceFile* FileOf(int type, DeviceExportResult& result);
+    bool Has(int type) const;
+    bool Finish(DeviceExportResult& result);
+    void Abandon();
+
+private:
+    std::string PathOf(int type, std::string_view extension) const;
+
+    const DeviceWriterContext& m_context;
+    std::string m_extension;
+    int m_iconSize;
+    std::array<std::string, 6> m_baseNames;
+    std::array<std::unique_ptr<DeviceFile>, 6> m_files;
+    std::array<std::unique_ptr<DeviceFile>, 6> m_icons;
+};
+
+} // namespace rq

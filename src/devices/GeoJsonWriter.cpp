@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "devices/DeviceExport.h"
+#include "devices/DeviceFile.h"
+#include "devices/MarkupText.h"
+
+namespace rq {
+
+namespace {
+
+// A FeatureCollection of Points, one feature a line, properties type, speed, dirtype,
+// direction (of travel, degrees from north), name and file. Coordinates with six decimals,
+// as RFC 7946 advises.
+class GeoJsonWriter : public DeviceWriter
+{
+public:
+    explicit GeoJsonWriter(const DeviceWriterContext& context) : m_context(context) {}
+
+    bool Open(DeviceExportResult& result) override
+    {
+        if (!CreateTargetFile(m_file, m_context.request.target, result))
+            return false;
+        m_file.Buffer() += "{\"type\":\"FeatureCollection\",\"features\":[\r\n";
+        return true;
+    }
+
+    bool Add(const DecidedCamera& c, DeviceExportResult& result) override
+    {
+        std::string& out = m_file.Buffer();
+        if (m_any)
+            out += ",\r\n";
+        m_any = true;
+        out += "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[";
+        AppendSixDecimals(out, c.longitude);
+        out.push_back(',');
+        AppendSixDecimals(out, c.latitude);
+        out += "]},\"properties\":{\"type\":";
+        out.push_back(static_cast<char>('0' + c.type));
+        out += ",\"speed\":";
+        out += std::to_string(c.speedValue);
+        out += ",\"dirtype\":";
+        out.push_back(static_cast<char>('0' + c.dirType));
+        out += ",\"direction\":";
+        AppendShortestNumber(out, c.direction);
+        out += ",\"name\":";
+        AppendJsonString(out, c.Name());
+        out += ",\"file\":";
+        AppendJsonString(out, m_context.fileNames[c.file]);
+        out += "}}";
+        return m_file.Written() || FailWriting(result, m_file.Target());
+    }
+
+    bool Finish(DeviceExportResult& result, std::stop_token) override
+    {
+        m_file.Buffer() += m_any ? "\r\n]}\r\n" : "]}\r\n";
+        return CommitAll({&m_file}, result);
+    }
+
+    void Abandon() override { m_file.Abandon(); }
+
+private:
+    const DeviceWriterContext& m_context;
+    DeviceFile m_file;
+    bool m_any = false;
+};
+
+} // namespace
+
+std::unique_ptr<DeviceWriter> MakeGeoJsonWriter(const DeviceWriterContext& context)
+{
+    return std::make_unique<GeoJsonWriter>(context);
+}
+
+} // namespace rq

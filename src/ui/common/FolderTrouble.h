@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "localisation/WindowTexts.h"
+#include "localisation/cNamesClass.h"
+
+#include <QString>
+
+#include <string>
+
+namespace rq {
+
+// A window text in the chosen language, shown as written.
+QString Said(const cNamesClass& names, const WindowText& entry);
+
+// Why the folder of `filePath` could not take a file, where that can be told (missing, not
+// writable); empty otherwise.
+QString FolderTrouble(const cNamesClass& names, const std::string& filePath);
+
+// The message of a file that could not be written: what went wrong, the file, and the
+// folder's trouble when it is known.
+QString FileFailureMessage(const cNamesClass& names, const WindowText& what,
+                           const std::string& filePath);
+
+} // namespace rq
