@@ -21,6 +21,8 @@
 #include "ui/rename/frmRename.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
@@ -29,6 +31,7 @@
 #include <QRadioButton>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -105,6 +108,10 @@ bool ShootMainWindow(const ShotContext& context)
     window.SetResultsValid(true);
     window.UpdateControlStates(false);
     ok = Save(window, context, QStringLiteral("main-classified")) && ok;
+    // Grown: the lists take the room, the right-hand column keeps to the edge, the counts
+    // have room for their words.
+    window.resize(1100, 760);
+    ok = Save(window, context, QStringLiteral("main-grown")) && ok;
     return ok;
 }
 
@@ -226,7 +233,12 @@ bool ShootMapWindow(const ShotContext& context)
     rq::frmMap window(std::move(cameras), main.Names(), store);
     window.resize(1000, 720);
     window.show();
-    QApplication::processEvents();
+    // A window manager maps and sizes the window in its own time; the canvas's items are
+    // only where they will be drawn once it has.
+    QEventLoop settle;
+    QTimer::singleShot(QGuiApplication::platformName() == QLatin1String("xcb") ? 500 : 0, &settle,
+                       &QEventLoop::quit);
+    settle.exec();
     window.Canvas()->FitCameras();
     window.Canvas()->repaint();
     // The biggest cluster's cameras in the list. Its place is copied at once: every repaint

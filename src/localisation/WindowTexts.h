@@ -45,6 +45,10 @@ inline constexpr WindowText kImportLinesPassedOver{"MessageImportLinesPassedOver
 inline constexpr WindowText kImportSeeDetails{"MessageImportSeeDetails", "see Details"};
 inline constexpr WindowText kImportStopped{"MessageImportStopped", "The import was stopped; the files written so far stay."};
 inline constexpr WindowText kImportNotEmptied{"MessageImportNotEmptied", "Nothing was imported: the camera folder could not be emptied."};
+// A camera's direction in the map's list: DirType 0, 1 and 2.
+inline constexpr WindowText kDirectionAll{"LabelDirectionAll", "all"};
+inline constexpr WindowText kDirectionOneWay{"LabelDirectionOneWay", "one way, %1°"};
+inline constexpr WindowText kDirectionBothWays{"LabelDirectionBothWays", "both ways, %1°/%2°"};
 // A refused rename.
 inline constexpr WindowText kRenameNameTaken{"MessageRenameNameTaken", "A camera file of this name already exists."};
 inline constexpr WindowText kRenameInvalidCharacter{"MessageRenameInvalidCharacter", "A name may not contain any of these characters:"};
@@ -72,7 +76,8 @@ inline constexpr std::array kAll = {
     kToolTipPictureIncomplete, kCountOf, kProgressName, kReportNotSaved, kFilterTextFile,
     kFilterTsvFile, kReportByte, kListFiles, kListOneFile, kListSelected, kListOneSelected,
     kImportFilesRead, kImportFilesFailed, kImportLinesPassedOver,
-    kImportSeeDetails, kImportStopped, kImportNotEmptied,
+    kImportSeeDetails, kImportStopped, kImportNotEmptied, kDirectionAll, kDirectionOneWay,
+    kDirectionBothWays,
 };
 // clang-format on
 } // namespace text

@@ -6,7 +6,11 @@
 #include "core/UserSettings.h"
 #include "export/ExportWorkList.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -124,6 +128,54 @@ TEST_F(frmExportTest, ACloseRequestDoesNotCancelThePass)
     EXPECT_EQ(steps, 3);
     EXPECT_TRUE(window.ExportResultsValid());
     EXPECT_FALSE(window.isVisible());
+}
+
+// Under the bar: how many files of how many; the count follows the bar.
+TEST_F(frmExportTest, SaysHowManyFilesOfHowManyUnderTheBar)
+{
+    AddFiles(3);
+    frmExport window(state, names, store, &mainWindow);
+    window.SetExportFileName(SpeedCameraTextFile(state));
+    auto* count = window.findChild<QLabel*>("LabelProgressCount");
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->text(), QStringLiteral("0 of 3 File(s)"));
+    QStringList shown;
+    QObject::connect(&window, &frmExport::ProgressShown, [&](int) {
+        QCoreApplication::processEvents(); // the count is set right after the bar is drawn
+    });
+    QObject::connect(&window, &frmExport::ProgressShown, [&](int) { shown << count->text(); });
+    window.exec();
+    EXPECT_EQ(count->text(), QStringLiteral("3 of 3 File(s)"));
+    EXPECT_TRUE(window.rect().contains(count->geometry()));
+    EXPECT_TRUE(window.rect().contains(window.findChild<QWidget*>("ButtonCancel")->geometry()));
+}
+
+// Cancel, or Escape, stops the pass: it ends as a failed one does, the target as it was, no
+// results, and the window closes.
+TEST_F(frmExportTest, CancelStopsThePassAndLeavesTheTargetAsItWas)
+{
+    AddFiles(3);
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Cancel");
+        folder.Write("txt/SpeedCamText.txt", "the previous export\r\n");
+        frmExport window(state, names, store, &mainWindow);
+        window.SetExportFileName(SpeedCameraTextFile(state));
+        auto* cancel = window.findChild<QPushButton*>("ButtonCancel");
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+        // Asked as the window opens, so the pass cannot be through before it is seen.
+        QTimer::singleShot(0, &window, [&] {
+            if (escape)
+                QTest::keyClick(&window, Qt::Key_Escape);
+            else
+                cancel->click();
+        });
+        window.exec();
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_FALSE(window.ExportResultsValid());
+        EXPECT_EQ(window.PassResult().failure, ExportPassResult::Failure::Interrupted);
+        EXPECT_EQ(test::ReadBytes(SpeedCameraTextFile(state)), "the previous export\r\n");
+    }
 }
 
 TEST_F(frmExportTest, RealClockTakesAtLeastTheMinimumTimes)

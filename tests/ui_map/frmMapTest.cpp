@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -200,7 +201,7 @@ TEST_F(MapWindowTest, ClickListsTheCameras)
     EXPECT_EQ(cell(CameraListModel::Name), QStringLiteral("A"));
     EXPECT_EQ(cell(CameraListModel::Type), QStringLiteral("Fixed Speed Camera"));
     EXPECT_EQ(cell(CameraListModel::Speed), QStringLiteral("50"));
-    EXPECT_EQ(cell(CameraListModel::Direction), QStringLiteral("1, 90"));
+    EXPECT_EQ(cell(CameraListModel::Direction), QString::fromUtf8("one way, 90\u00b0"));
 
     const auto cluster = std::find_if(items.begin(), items.end(),
                                       [](const MapItem& item) { return item.count == 2; });
@@ -255,21 +256,70 @@ TEST_F(MapWindowTest, ZoomFitAndRememberedView)
     EXPECT_TRUE(store.Read(kSettingMapGeometry).has_value());
     EXPECT_EQ(store.Read(kSettingMapView), "-40.000000 40.000000 6");
     window.reset();
-    // Opened again: the view is back, as it shows one of the cameras.
+    // Opened again: a view that shows only some of the cameras gives way to one of all.
     Open();
-    EXPECT_EQ(window->Canvas()->Viewport().zoom, 6);
-    EXPECT_NEAR(ToLonLat(window->Canvas()->Viewport().centre).lon, -40.0, 1e-6);
+    EXPECT_LT(window->Canvas()->Viewport().zoom, 6);
     // Still open when it goes (its owner closed): the view is kept too.
     window->Canvas()->SetView(ToWorld(40.0, 40.0), 7);
     window.reset();
     EXPECT_EQ(store.Read(kSettingMapView), "40.000000 40.000000 7");
+    // A view that shows every camera is back.
+    store.Write(kSettingMapView, "1.000000 0.000000 1");
     Open();
-    // A view that shows none of them gives way to one that shows all.
-    window->Canvas()->SetView(ToWorld(150.0, -30.0), 12);
-    window->close();
-    window.reset();
-    Open();
-    EXPECT_LT(window->Canvas()->Viewport().zoom, 6);
+    EXPECT_EQ(window->Canvas()->Viewport().zoom, 1);
+    EXPECT_NEAR(ToLonLat(window->Canvas()->Viewport().centre).lon, 1.0, 1e-6);
+}
+
+// Escape and Ctrl+W close the map; after the Tile Server dialog the keys act on the map again.
+TEST_F(MapWindowTest, EscapeAndCtrlWCloseAndTheCanvasHasTheKeysAfterTheDialog)
+{
+    store.Write(kSettingMapTileServer, "");
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)}) {
+        SCOPED_TRACE(keys.toString().toStdString());
+        frmMap& map = Open();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&map));
+        QTest::keySequence(&map, keys);
+        EXPECT_FALSE(map.isVisible());
+        window.reset();
+    }
+    frmMap& map = Open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&map));
+    QTimer::singleShot(0, [] {
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    // Clicked, the button takes the focus; the map takes it back.
+    auto* button = map.findChild<QPushButton*>(QStringLiteral("ButtonMapTileServer"));
+    button->setFocus(Qt::MouseFocusReason);
+    button->click();
+    EXPECT_EQ(map.focusWidget(), map.Canvas());
+}
+
+// The Direction column in words; what the file says stands in the tooltip.
+TEST_F(MapWindowTest, TheDirectionColumnSaysItInWords)
+{
+    MapCameraSet set;
+    const std::uint32_t file = set.AddFile({"/x/Fixed_50.asc", "Fixed_50.asc", 1, "50"});
+    set.Add(file, 1, 1, 4.0, 52.0, {"4.0", "52.0", "\"A\"", "1", "180"}, false);
+    set.Add(file, 2, 1, 4.1, 52.0, {"4.1", "52.0", "\"B\"", "2", "90"}, false);
+    set.Add(file, 3, 1, 4.2, 52.0, {"4.2", "52.0", "\"C\"", "0", "0"}, false);
+    set.Add(file, 4, 1, 4.3, 52.0, {"4.3", "52.0", "\"D\"", "7", "x"}, false);
+    cNamesClass names;
+    CameraListModel model(set, names);
+    model.SetCameras({0, 1, 2, 3});
+    const QStringList expected = {QString::fromUtf8("one way, 180\u00b0"),
+                                  QString::fromUtf8("both ways, 90\u00b0/270\u00b0"),
+                                  QStringLiteral("all"), QStringLiteral("7, x")};
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(model.index(row, CameraListModel::Direction).data().toString(), expected[row]);
+        EXPECT_FALSE(model.index(row, CameraListModel::Direction)
+                         .data(Qt::ToolTipRole)
+                         .toString()
+                         .isEmpty());
+    }
+    EXPECT_EQ(model.index(0, CameraListModel::Direction).data(Qt::ToolTipRole).toString(),
+              QStringLiteral("1, 180"));
 }
 
 TEST(MapTexts, EveryCaptionInEveryShippedLanguage)

@@ -18,6 +18,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -84,6 +85,40 @@ frmExport::frmExport(AppState& state, const cNamesClass& names, IUserSettingsSto
     m_progressBar.SetFont(m_picProgress->font());
     m_progressBar.SetBackColor(kSysButtonFace);
     m_progressBar.SetBarColor(kSysHighlight);
+
+    // Under the bar: how far the pass is, and the way to stop it.
+    m_labelProgressCount = new QLabel(this);
+    m_labelProgressCount->setObjectName(QStringLiteral("LabelProgressCount"));
+    m_labelProgressCount->setTextFormat(Qt::PlainText);
+    m_labelProgressCount->setGeometry(m_picProgress->x(), m_picProgress->geometry().bottom() + 9,
+                                      m_picProgress->width() - 112, 17);
+    m_buttonCancel = new QPushButton(ToDisplay(names.ButtonCancel()), this);
+    m_buttonCancel->setObjectName(QStringLiteral("ButtonCancel"));
+    m_buttonCancel->setAutoDefault(false);
+    m_buttonCancel->setGeometry(m_picProgress->geometry().right() + 1 - 100,
+                                m_picProgress->geometry().bottom() + 5, 100, 25);
+    connect(m_buttonCancel, &QPushButton::clicked, this, &frmExport::OnCancel);
+    ShowFileCount();
+}
+
+void frmExport::ShowFileCount()
+{
+    const std::size_t total =
+        m_totalFiles > 0 ? std::size_t(m_totalFiles) : m_state.exportWorkList.size();
+    const std::string of = m_names.Text(text::kCountOf.key, text::kCountOf.builtIn);
+    // As the import window counts: "120 of 30000 File(s)".
+    m_labelProgressCount->setText(ToDisplay(std::to_string(m_shownFiles) + " " + of + " " +
+                                            std::to_string(total) + " " +
+                                            m_names.LabelNumberOfFiles() + "(s)"));
+}
+
+void frmExport::OnCancel()
+{
+    // The pass sees the stop between blocks of lines and between files and ends as a failure
+    // that leaves the target as it was; the window closes when it has.
+    m_buttonCancel->setEnabled(false);
+    m_cancelAsked = true;
+    m_job.Cancel();
 }
 
 frmExport::~frmExport() = default;
@@ -125,6 +160,9 @@ void frmExport::RunOnce()
                     std::stop_token stop, const JobProgressCallback& progress) {
         return RunExportPass(request, std::move(stop), progress);
     });
+    // Cancel pressed before the pass began.
+    if (m_cancelAsked)
+        m_job.Cancel();
 }
 
 void frmExport::UpdateExportProgress(const JobProgress& progress)
@@ -159,6 +197,7 @@ void frmExport::ShowDueSteps()
         ShowValue(value);
         m_shownFiles = allowed;
         m_shownAtMs = now;
+        ShowFileCount();
     }
     if (allowed < m_reportedFiles) {
         const double nextStep = m_shownAtMs + double(allowed - m_shownFiles + 1) * m_stepMs;
@@ -192,6 +231,12 @@ void frmExport::OnPassFinished()
             WriteExportResultsFile(m_state, m_names);
     }
     m_passOver = true;
+    m_buttonCancel->setEnabled(false);
+    if (m_cancelAsked) {
+        // Stopped: no bar to catch up with.
+        CloseAfterPause();
+        return;
+    }
     ShowDueSteps();
 }
 
@@ -214,10 +259,12 @@ void frmExport::closeEvent(QCloseEvent* event)
 
 void frmExport::keyPressEvent(QKeyEvent* event)
 {
-    // Escape would reject the dialog; a pass cannot be cancelled.
-    if (event->key() == Qt::Key_Escape)
-        event->ignore();
-    else
+    // Escape stops the pass, as Cancel does; it never closes the window by itself.
+    if (event->key() == Qt::Key_Escape) {
+        if (m_buttonCancel->isEnabled())
+            m_buttonCancel->click();
+        event->accept();
+    } else
         QDialog::keyPressEvent(event);
 }
 

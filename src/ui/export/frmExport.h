@@ -17,6 +17,7 @@
 #include <string>
 
 class QLabel;
+class QPushButton;
 
 namespace rq {
 
@@ -27,8 +28,10 @@ class PictureBox;
 // for file i of N is drawn no sooner than i × 200 / N ms after the start (so every step stays
 // visible for a moment and a pass shows for at least 200 ms) and at most some 30 times a
 // second. When the pass is over it keeps what the pass found in the state, writes the results
-// file when "SaveResults" is on, shows the full bar for half a second and closes itself. A
-// pass cannot be cancelled; the window is modal, so no other command starts meanwhile.
+// file when "SaveResults" is on, shows the full bar for half a second and closes itself.
+// Under the bar it says how far the pass is ("12000 of 33334 File(s)"); Cancel (or Escape)
+// stops the pass, which then ends as a failed one does, the target left as it was. The
+// window is modal, so no other command starts meanwhile.
 class frmExport : public QDialog
 {
     Q_OBJECT
@@ -70,6 +73,8 @@ private:
     void WakeAt(double dueMs, double nowMs);
     void ShowValue(std::int32_t value);
     void CloseAfterPause();
+    void ShowFileCount();
+    void OnCancel();
 
     AppState& m_state;
     const cNamesClass& m_names;
@@ -91,8 +96,11 @@ private:
     bool m_exportResultsValid = false;
     ExportPassResult m_passResult;
     bool m_started = false;
+    bool m_cancelAsked = false;
     bool m_finished = false;
     QLabel* m_labelProgress = nullptr;
+    QLabel* m_labelProgressCount = nullptr;
+    QPushButton* m_buttonCancel = nullptr;
     PictureBox* m_picProgress = nullptr;
     cProgressBar m_progressBar;
 };

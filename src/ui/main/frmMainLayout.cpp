@@ -200,7 +200,7 @@ void frmMain::UpdateListCounts()
 
 void frmMain::PlaceListCounts()
 {
-    // A type list's count stands at the right end of its caption row, over its Auto box, in
+    // A type list's count stands at the right end of its caption row, over the list, in
     // what the caption leaves: the whole text where it fits, else the numbers. The
     // unclassified list's caption fills its row, so its count stands right under the list.
     for (int list = 0; list < Catalogue::kListCount; ++list) {
@@ -219,7 +219,8 @@ void frmMain::PlaceListCounts()
         } else {
             QLabel* caption = m_labelTypeList[std::size_t(list)];
             row = caption->geometry();
-            right = m_checkAuto[std::size_t(list)]->geometry().right();
+            // Over the list it counts: past it, it would read as part of the next caption.
+            right = View(list)->geometry().right();
             const int captionWidth =
                 QFontMetrics(caption->font()).horizontalAdvance(caption->text());
             room = right - (row.left() + captionWidth + 8);

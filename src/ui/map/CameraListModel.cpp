@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/map/CameraListModel.h"
 
+#include "map/CameraDirection.h"
+#include "ui/common/FolderTrouble.h"
 #include "ui/common/UiText.h"
 #include "ui/map/MapTexts.h"
 
@@ -21,6 +23,9 @@ CameraListModel::CameraListModel(const MapCameraSet& cameras, const cNamesClass&
                 << ToDisplay(names.LabelType4Description())
                 << ToDisplay(names.LabelType5Description());
     m_skipped = MapCaptionText(names, kSkipped);
+    m_directionAll = Said(names, text::kDirectionAll);
+    m_directionOneWay = Said(names, text::kDirectionOneWay);
+    m_directionBothWays = Said(names, text::kDirectionBothWays);
 }
 
 void CameraListModel::SetCameras(std::vector<std::uint32_t> cameras)
@@ -66,6 +71,10 @@ QVariant CameraListModel::data(const QModelIndex& index, int role) const
         return index.column() == Line || index.column() == Speed
                    ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                    : QVariant();
+    if (role == Qt::ToolTipRole && index.column() == Direction) {
+        const MapCameraText text = m_cameras.TextOf(camera);
+        return ToDisplay(text.dirType) + QStringLiteral(", ") + ToDisplay(text.direction);
+    }
     if (role != Qt::DisplayRole)
         return {};
     const MapCameraText text = m_cameras.TextOf(camera);
@@ -89,8 +98,20 @@ QVariant CameraListModel::data(const QModelIndex& index, int role) const
     }
     case Speed:
         return ToDisplay(m_cameras.FileOf(camera).speedText);
-    case Direction:
+    case Direction: {
+        const CameraDirection d = DescribeDirection(text.dirType, text.direction);
+        switch (d.kind) {
+        case CameraDirection::Kind::All:
+            return m_directionAll;
+        case CameraDirection::Kind::OneWay:
+            return m_directionOneWay.arg(d.degrees);
+        case CameraDirection::Kind::BothWays:
+            return m_directionBothWays.arg(d.degrees).arg(d.opposite);
+        case CameraDirection::Kind::Other:
+            break;
+        }
         return ToDisplay(text.dirType) + QStringLiteral(", ") + ToDisplay(text.direction);
+    }
     default:
         return {};
     }

@@ -14,7 +14,8 @@
 namespace rq {
 
 // The cameras of a clicked marker or cluster: file, line, name, type, speed and direction
-// (DirType and Direction as the export writes them).
+// (in words: "one way, 180°"; DirType and Direction as the export writes them when they say
+// nothing the words know, and in the tooltip).
 class CameraListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -41,6 +42,7 @@ private:
     QStringList m_headers;
     QStringList m_typeNames; // 0 unclassified, 1 to 5
     QString m_skipped;
+    QString m_directionAll, m_directionOneWay, m_directionBothWays;
 };
 
 } // namespace rq

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStringList>
 #include <QTableView>
@@ -159,6 +160,12 @@ void frmMap::CreateControls(const cNamesClass& names)
     connect(m_canvas, &MapCanvas::CursorLeft, m_labelCursor, &QLabel::clear);
     connect(m_canvas, &MapCanvas::ItemClicked, this, &frmMap::OnItemClicked);
     setTabOrder(m_canvas, m_list);
+    // Escape and Ctrl+W close the map, as they close a viewer's window.
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
 }
 
 void frmMap::showEvent(QShowEvent* event)
@@ -173,7 +180,8 @@ void frmMap::showEvent(QShowEvent* event)
     }
 }
 
-// The last view when it shows at least one of these cameras, otherwise all of them.
+// The last view when it shows every one of these cameras, otherwise a view of all of them: a
+// new set of cameras is never left half outside an old view.
 void frmMap::RestoreView()
 {
     const auto saved = m_store.Read(kSettingMapView);
@@ -186,13 +194,20 @@ void frmMap::RestoreView()
             const int zoom = parts[2].toInt(&okZoom);
             if (okLon && okLat && okZoom) {
                 m_canvas->SetView(ToWorld(lon, lat), zoom);
-                std::vector<MapItem> items;
-                m_index.Visible(m_canvas->Viewport(), items);
                 const MapViewport view = m_canvas->Viewport();
-                for (const MapItem& item : items)
-                    if (item.px >= 0 && item.py >= 0 && item.px < view.width &&
-                        item.py < view.height)
-                        return;
+                bool all = m_cameras.Size() > 0;
+                for (const MapCamera& camera : m_cameras.Cameras()) {
+                    if (camera.flags & MapCamera::kRemoved)
+                        continue;
+                    const double px = view.PixelX(double(camera.x) / MapCamera::kUnits);
+                    const double py = view.PixelY(double(camera.y) / MapCamera::kUnits);
+                    if (px < 0 || py < 0 || px >= view.width || py >= view.height) {
+                        all = false;
+                        break;
+                    }
+                }
+                if (all)
+                    return;
             }
         }
     }
@@ -240,6 +255,8 @@ void frmMap::OnTileServer()
         QInputDialog::getText(this, MapCaptionText(m_names, map_text::kTileServer),
                               MapCaptionText(m_names, map_text::kTileServerPrompt),
                               QLineEdit::Normal, TileServer(m_store), &ok);
+    // The keys act on the map again, whatever the dialog's answer.
+    m_canvas->setFocus(Qt::OtherFocusReason);
     if (!ok)
         return;
     m_store.Write(kSettingMapTileServer, server.trimmed().toStdString());
