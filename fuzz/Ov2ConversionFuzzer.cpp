@@ -34,7 +34,8 @@ std::optional<std::int32_t> Int32At(std::string_view bytes, std::size_t at)
 }
 
 // The points of a well-formed file, or nullopt when the conversion must fail: an unknown
-// record type, a length too small for its record, or a record running past the end.
+// record type, a length too small for its record, or a record running past the end. A point
+// record longer than kMostPointRecordLength is passed over.
 std::optional<std::vector<Point>> ReferencePoints(std::string_view bytes)
 {
     std::vector<Point> points;
@@ -55,7 +56,8 @@ std::optional<std::vector<Point>> ReferencePoints(std::string_view bytes)
         const std::int64_t minimum = type == 0 ? 5 : 14;
         if (*length < minimum || static_cast<std::uint64_t>(*length) > bytes.size() - at)
             return std::nullopt;
-        if (type >= 2)
+        // A point record longer than the name cap allows is skipped.
+        if (type >= 2 && *length <= kMostPointRecordLength)
             points.push_back({*Int32At(bytes, at + 5), *Int32At(bytes, at + 9)});
         at += static_cast<std::size_t>(*length);
     }

@@ -234,6 +234,9 @@ int RunImport(CliContext& context)
     if (run.SourceUnreadable())
         context.err << "radarquill-cli: the source folder " << sourceFolder
                     << " cannot be read; nothing was removed or imported\n";
+    if (!run.UnreadableSource().empty())
+        context.err << "radarquill-cli: cannot read " << run.UnreadableSource()
+                    << "; nothing was removed or imported\n";
     if (interrupted)
         context.err << "radarquill-cli: the import was interrupted; the files written so far "
                        "are complete\n";

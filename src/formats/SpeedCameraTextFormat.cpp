@@ -4,6 +4,7 @@
 #include "platform/AsciiText.h"
 #include "platform/FileServices.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -37,12 +38,12 @@ bool IsSpeedCameraTextFile(const std::string& path)
     return SpeedCameraTextLayoutOf(path).has_value();
 }
 
-std::optional<std::uint64_t> LargestRecordIndex(const std::string& path)
+std::optional<std::string> LargestRecordIndex(const std::string& path)
 {
     TextReader reader;
     if (!reader.Open(path))
         return std::nullopt;
-    std::optional<std::uint64_t> largest;
+    std::optional<std::string> largest;
     std::string_view line;
     bool header = true;
     while (reader.ReadLine(line)) {
@@ -50,18 +51,46 @@ std::optional<std::uint64_t> LargestRecordIndex(const std::string& path)
             header = false;
             continue;
         }
-        const std::string_view index = TrimBlanks(line.substr(0, line.find(',')));
-        // Up to 18 digits: no index of a real file overflows, and none here does either.
-        if (index.empty() || index.size() > 18 ||
-            index.find_first_not_of("0123456789") != std::string_view::npos)
+        std::string_view index = TrimBlanks(line.substr(0, line.find(',')));
+        if (index.empty() || index.find_first_not_of("0123456789") != std::string_view::npos)
             continue;
-        std::uint64_t value = 0;
-        for (const char c : index)
-            value = value * 10 + static_cast<std::uint64_t>(c - '0');
-        if (!largest || value > *largest)
-            largest = value;
+        index.remove_prefix(std::min(index.find_first_not_of('0'), index.size() - 1));
+        // Without leading zeros the longer text is the larger number, and of two as long
+        // the one that sorts later.
+        if (!largest || index.size() > largest->size() ||
+            (index.size() == largest->size() && index > std::string_view(*largest)))
+            largest = std::string(index);
     }
     return largest;
+}
+
+namespace {
+
+void IncrementDigits(std::string& digits)
+{
+    for (std::size_t i = digits.size(); i-- > 0;) {
+        if (digits[i] != '9') {
+            ++digits[i];
+            return;
+        }
+        digits[i] = '0';
+    }
+    // Every digit was a nine and is a zero now: one more digit, a one in front.
+    if (digits.empty()) {
+        digits = "1";
+        return;
+    }
+    digits.front() = '1';
+    digits.push_back('0');
+}
+
+} // namespace
+
+std::string DecimalIncrement(std::string_view digits)
+{
+    std::string next(digits.empty() ? std::string_view("0") : digits);
+    IncrementDigits(next);
+    return next;
 }
 
 namespace {
@@ -137,8 +166,9 @@ void SpeedCameraTextWriter::WriteIndexed(std::string_view lines)
     while (!lines.empty()) {
         const std::size_t lf = lines.find('\n');
         const std::size_t size = lf == std::string_view::npos ? lines.size() : lf + 1;
-        m_writer.Write(std::to_string(m_nextIndex++));
+        m_writer.Write(m_nextIndex);
         m_writer.Write(",");
+        IncrementDigits(m_nextIndex);
         m_writer.Write(lines.substr(0, size));
         lines.remove_prefix(size);
     }
@@ -173,7 +203,7 @@ bool SpeedCameraTextWriter::Create(const std::string& target, ExportLayout layou
         return false;
     }
     m_indexed = layout == ExportLayout::Idx;
-    m_nextIndex = 0;
+    m_nextIndex = "0";
     m_writer.WriteLine(m_indexed ? kIdxSpeedCameraTextHeader : kSpeedCameraTextHeader);
     return true;
 }
@@ -185,7 +215,7 @@ bool SpeedCameraTextWriter::OpenForAppend(const std::string& target)
     m_indexed = SpeedCameraTextLayoutOf(target) == ExportLayout::Idx;
     if (m_indexed) {
         const auto largest = LargestRecordIndex(target);
-        m_nextIndex = largest ? *largest + 1 : 0;
+        m_nextIndex = largest ? DecimalIncrement(*largest) : std::string("0");
     }
     if (!m_writer.OpenForAppend(target)) {
         m_busy = m_writer.Busy();

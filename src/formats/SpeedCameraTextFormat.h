@@ -25,8 +25,11 @@ bool IsSpeedCameraTextFile(const std::string& path);
 // The layout a valid file's header names; nullopt for a file that is not valid.
 std::optional<ExportLayout> SpeedCameraTextLayoutOf(const std::string& path);
 // The largest whole-number index of an IDX file's records (first fields of the lines after
-// the header; others passed over), or nullopt when none has one.
-std::optional<std::uint64_t> LargestRecordIndex(const std::string& path);
+// the header; others passed over), as decimal digits without leading zeros: an index may
+// have any number of digits. Nullopt when none has one.
+std::optional<std::string> LargestRecordIndex(const std::string& path);
+// The decimal text one greater ("999" gives "1000"); digits only, never wrapping.
+std::string DecimalIncrement(std::string_view digits);
 
 // Appends one record, six fields joined by "," with no blanks: X, Y, TYPE, SPEED, DirType,
 // Direction. The texts are taken as they come; TYPE is one digit 1 to 5.
@@ -104,7 +107,8 @@ private:
     SafeFile m_lock;
     bool m_busy = false;
     bool m_indexed = false;
-    std::uint64_t m_nextIndex = 0;
+    // Decimal text, counted on in place: an index past 64 bits goes on as it should.
+    std::string m_nextIndex = "0";
     std::string m_staged;
 };
 

@@ -5,6 +5,10 @@
 #include "platform/FileServices.h"
 #include "platform/ITrash.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <limits>
@@ -102,6 +106,22 @@ bool SourceFolderReadable(const std::string& folder)
         return false;
     const auto listing = ListFolderFiles(folder);
     return listing && listing->complete;
+}
+
+std::optional<std::string> FirstUnreadableFile(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat info
+        {
+        };
+        const bool readable = fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+        if (fd >= 0)
+            ::close(fd);
+        if (!readable)
+            return path;
+    }
+    return std::nullopt;
 }
 
 } // namespace rq

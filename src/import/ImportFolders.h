@@ -56,4 +56,8 @@ TargetEmptying EmptyTargetFolder(const std::string& folder, ITrash* trash);
 // readable: it holds nothing to convert.
 bool SourceFolderReadable(const std::string& folder);
 
+// The first of the paths that cannot be opened for reading as an ordinary file (never waiting
+// on a FIFO), or nullopt when every one can: checked before the target folder is emptied.
+std::optional<std::string> FirstUnreadableFile(const std::vector<std::string>& paths);
+
 } // namespace rq

@@ -54,6 +54,20 @@ ImportVerdict ImportRun::Run(ImportSourceKind kind)
         m_observer.UpdateImportStatus(ImportStatusMode::Incomplete);
         return ImportVerdict::Incomplete;
     }
+    // So is emptying it for one source file that cannot be opened.
+    std::vector<std::string> sources;
+    if (m_sourceFiles) {
+        sources = *m_sourceFiles;
+    } else {
+        const std::string folder = ImportSourceFolder(m_state, kind);
+        for (const std::string& name : SourceFileNames(folder, ImportSourceExtension(kind)))
+            sources.push_back(JoinPath(folder, name));
+    }
+    if (auto unreadable = FirstUnreadableFile(sources)) {
+        m_unreadableSource = std::move(*unreadable);
+        m_observer.UpdateImportStatus(ImportStatusMode::Incomplete);
+        return ImportVerdict::Incomplete;
+    }
     m_emptying = EmptyTargetFolder(ImportTargetFolder(m_state), m_trash);
     // What the trash did not take is named where the user looks for what the run passed over.
     for (const TargetEmptying::File& file : m_emptying.deleted)

@@ -55,6 +55,9 @@ public:
     // The source folder stood there but could not be listed: the run ended Incomplete before
     // anything was removed.
     bool SourceUnreadable() const { return m_sourceUnreadable; }
+    // A source file that could not be opened: the run ended Incomplete before anything was
+    // removed. Empty when none.
+    const std::string& UnreadableSource() const { return m_unreadableSource; }
     // True once the target folder has been emptied: the catalogue must be rebuilt afterwards,
     // even when the run was cancelled or incomplete.
     bool FilesModified() const { return m_filesModified; }
@@ -82,6 +85,7 @@ private:
     std::unique_ptr<TextConversion> m_text;
     bool m_filesModified = false;
     bool m_sourceUnreadable = false;
+    std::string m_unreadableSource;
     std::int32_t m_failedOv2Files = 0;
     TargetEmptying m_emptying;
     ImportSourceKind m_kind = ImportSourceKind::Text;

@@ -209,6 +209,13 @@ bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath
             std::int32_t latitude = 0;
             const bool read = reader.ReadInt32LE(length) && reader.ReadInt32LE(longitude) &&
                               reader.ReadInt32LE(latitude);
+            if (read && length > kMostPointRecordLength) {
+                fault("record length " + std::to_string(length) + " too large");
+                ok = reader.Skip(static_cast<std::uint64_t>(length - kPointHeaderLength));
+                if (!ok)
+                    recordFault(length, kPointHeaderLength + 1);
+                continue;
+            }
             ok = read && length > kPointHeaderLength &&
                  reader.ReadView(static_cast<std::uint64_t>(length - kPointHeaderLength), text,
                                  scratch);

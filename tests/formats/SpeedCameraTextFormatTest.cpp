@@ -173,6 +173,7 @@ TEST_F(SpeedCameraTextWriterTest, IdxLayoutNumbersRecordsFromZeroAndAppendsAfter
 
     // An IDX target is appended in IDX, after its largest index, whatever its order; a plain
     // one plainly.
+    const std::string kIdx = "IDX,X,Y,TYPE,SPEED,DirType,Direction\r\n";
     const struct
     {
         const char* name;
@@ -186,6 +187,16 @@ TEST_F(SpeedCameraTextWriterTest, IdxLayoutNumbersRecordsFromZeroAndAppendsAfter
          "0,4.5,52.0,1,50,0,0\r\n"},
         {"IDX header alone", "IDX,X,Y,TYPE,SPEED,DirType,Direction\r\n", "0,4.5,52.0,1,50,0,0\r\n"},
         {"plain", "X,Y,TYPE,SPEED,DirType,Direction\r\n7,1,2,1,0,0\r\n", "4.5,52.0,1,50,0,0\r\n"},
+        // Indices are decimal texts of any length: the reader once passed over those past 18
+        // digits and the writer wrapped at 2^63 - 1 and 10^18.
+        {"an index of 18 nines", kIdx + "999999999999999999,1,2,1,0,0,0\r\n",
+         "1000000000000000000,4.5,52.0,1,50,0,0\r\n"},
+        {"past 64 bits",
+         kIdx + "9223372036854775807,1,2,1,0,0,0\r\n123456789012345678901234567899,1,2,1,0,0,0\r\n"
+                "99999999999999999999,1,2,1,0,0,0\r\n",
+         "123456789012345678901234567900,4.5,52.0,1,50,0,0\r\n"},
+        {"leading zeros", kIdx + "0000000000000000000000042,1,2,1,0,0,0\r\n9,1,2,1,0,0,0\r\n",
+         "43,4.5,52.0,1,50,0,0\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,6 +206,22 @@ TEST_F(SpeedCameraTextWriterTest, IdxLayoutNumbersRecordsFromZeroAndAppendsAfter
         appending.WriteRecordLine("4.5,52.0,1,50,0,0");
         ASSERT_TRUE(appending.Commit());
         EXPECT_EQ(test::ReadBytes(Target()), c.before + c.appended);
+    }
+}
+
+TEST(DecimalIncrement, CarriesThroughEveryDigitAndNeverWraps)
+{
+    const std::pair<std::string, std::string> rows[] = {
+        {"0", "1"},
+        {"9", "10"},
+        {"199", "200"},
+        {"999999999999999999", "1000000000000000000"},
+        {"18446744073709551615", "18446744073709551616"},
+        {"", "1"},
+    };
+    for (const auto& [digits, next] : rows) {
+        SCOPED_TRACE(digits);
+        EXPECT_EQ(DecimalIncrement(digits), next);
     }
 }
 

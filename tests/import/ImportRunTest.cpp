@@ -404,6 +404,45 @@ TEST_F(ImportRunTest, AnUnreadableSourceFolderFailsBeforeAnythingIsRemoved)
     }
 }
 
+// One source file of the folder that cannot be opened (listed, but not readable by this user)
+// stops the run before asc/ is emptied; before the check the emptying went first and the
+// file's conversion failed after it. The run goes on in a child as "nobody" when root, whom
+// permission bits do not stop; every folder is open to it so that only the source is not.
+TEST_F(ImportRunTest, AnUnreadableSourceFileFailsBeforeAnythingIsRemoved)
+{
+    for (const ImportSourceKind kind : {ImportSourceKind::Ov2, ImportSourceKind::Text}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        program.Write("asc/Kept.asc", "kept");
+        const std::string folder = ImportSourceFolder(state, kind);
+        const std::string good = kind == ImportSourceKind::Ov2
+                                     ? test::Ov2Bytes().Point(2, 1, 2, "a\0"s).Bytes()
+                                     : CrLfLines({"1.0,51.0,1,50"});
+        const std::string extension(ImportSourceExtension(kind));
+        program.Write(folder.substr(program.Path().size() + 1) + "/a" + extension, good);
+        const std::string locked =
+            program.Write(folder.substr(program.Path().size() + 1) + "/b" + extension, good);
+        fs::permissions(locked, fs::perms::none);
+        for (const auto& entry : fs::recursive_directory_iterator(program.Path())) {
+            if (entry.is_directory())
+                fs::permissions(entry.path(), fs::perms::all);
+        }
+        fs::permissions(program.Path(), fs::perms::all);
+        fs::permissions(program / "asc/Kept.asc", fs::perms::all);
+        test::TempFolder unused;
+        const auto status = test::RunWithoutWriteAccess(unused.Path(), [&] {
+            ImportRun run(state, observer);
+            const bool stopped = run.Run(kind) == ImportVerdict::Incomplete &&
+                                 run.UnreadableSource() == locked && !run.FilesModified();
+            return stopped ? 0 : 1;
+        });
+        if (!status)
+            GTEST_SKIP() << "no child could run as another user";
+        EXPECT_EQ(*status, 0);
+        EXPECT_EQ(ReadBytes(program / "asc/Kept.asc"), "kept");
+        fs::remove_all(folder);
+    }
+}
+
 TEST_F(ImportRunTest, CancelledTextRunWritesNothing)
 {
     program.MakeFolder("asc");

@@ -222,34 +222,42 @@ TEST_F(Ov2FileTest, FileAsOtherToolsWriteIt)
                          "10.00000, -33.50000, \"Radar 80\", 0, 0"}));
 }
 
-// A name longer than the read buffer is read whole and the records after it stay as they
-// are; the Name field keeps its first kMaxPointNameLength bytes, and each cut is counted.
-TEST_F(Ov2FileTest, NamesLongerThanTheReadBufferAreReadWholeAndCut)
+// A point record longer than the name cap and its fixed part is damaged: it is reported at
+// its byte offset and skipped, the records after it stay as they are, and its length is never
+// allocated (a 1.5 GB record once ended the import in bad_alloc after asc/ was emptied).
+TEST_F(Ov2FileTest, APointRecordPastTheNameCapIsReportedAndSkipped)
 {
+    const std::string longest(kMaxPointNameLength, 'n');
     const std::string name(700 * 1024, 'n');
-    const std::string kept(kMaxPointNameLength, 'n');
     const std::string source = folder.Write("in.ov2", Ov2Bytes()
                                                           .Point(2, 1, 1, name + '\0')
                                                           .Point(2, 2, 2, "short\0"s)
-                                                          .Point(3, 3, 3, name + '\0')
+                                                          .Point(3, 3, 3, longest + '\0')
+                                                          .Point(3, 4, 4, longest + "n" + '\0')
                                                           .Bytes());
     std::int64_t cuts = -1;
     PassReport report;
     ASSERT_TRUE(ConvertOv2File(source, folder / "out.asc", 2, &cuts, nullptr, &report));
-    EXPECT_EQ(cuts, 2);
-    // Each cut is in the report, at its record's byte offset.
-    const std::string reason = "name cut to " + std::to_string(kMaxPointNameLength) + " bytes";
-    ASSERT_EQ(report.Totals().size(), 1u);
-    EXPECT_EQ(report.Totals()[0].first, reason);
-    EXPECT_EQ(report.Totals()[0].second, 2u);
+    EXPECT_EQ(cuts, 0);
     const auto entries = report.Entries();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].line, 0u);
-    EXPECT_EQ(entries[1].line, 13u + name.size() + 1u + 13u + 6u);
+    EXPECT_EQ(entries[0].reason,
+              "record length " + std::to_string(13 + name.size() + 1) + " too large");
+    EXPECT_EQ(entries[1].line, 13u + name.size() + 1u + 13u + 6u + 13u + longest.size() + 1u);
+    EXPECT_EQ(entries[1].reason,
+              "record length " + std::to_string(kMostPointRecordLength + 1) + " too large");
     EXPECT_EQ(ReadBytes(folder / "out.asc"),
-              CrLfLines({kHeader2, "", "0.00001, 0.00001, \"" + kept + "\", 0, 0",
-                         "0.00002, 0.00002, \"short\", 0, 0",
-                         "0.00003, 0.00003, \"" + kept + "\", 0, 0"}));
+              CrLfLines({kHeader2, "", "0.00002, 0.00002, \"short\", 0, 0",
+                         "0.00003, 0.00003, \"" + longest + "\", 0, 0"}));
+
+    // A length past the end of the file is a record cut short, however large it claims to be.
+    const std::string huge = folder.Write(
+        "huge.ov2", Ov2Bytes().Raw("\x02\x00\x00\x00\x60"s).Raw(std::string(8, '\0')).Bytes());
+    PassReport hugeReport;
+    EXPECT_FALSE(ConvertOv2File(huge, folder / "huge.asc", 2, nullptr, nullptr, &hugeReport));
+    ASSERT_EQ(hugeReport.Entries().size(), 2u);
+    EXPECT_EQ(hugeReport.Entries()[1].reason, "record cut short");
 }
 
 // The cap counts the cleaned bytes: a name that cleans to exactly the cap is whole, a comma
@@ -344,7 +352,9 @@ std::optional<std::vector<std::string>> WalkOv2(std::string_view bytes)
                 length <= 13 || at + static_cast<std::size_t>(length) > bytes.size())
                 return std::nullopt;
             const std::string text(bytes.substr(at + 13, static_cast<std::size_t>(length) - 13));
-            records.push_back(coordinate(x) + ", " + coordinate(y) + ", " + clean(text) + ", 0, 0");
+            if (length <= 13 + 4096 + 1)
+                records.push_back(coordinate(x) + ", " + coordinate(y) + ", " + clean(text) +
+                                  ", 0, 0");
             at += static_cast<std::size_t>(length);
         } else {
             return std::nullopt;
@@ -432,11 +442,12 @@ TEST(ConvertOv2Files, ConvertsEveryOv2FileAndDeletesFailedTargets)
     data.Write("asc/bad.asc", "an older file of that name");
 
     // A cut name in a file that fails is not counted, one in a file that converts is.
-    data.Write("import/ov2/long.ov2",
-               Ov2Bytes().Point(2, 1, 2, std::string(kMaxPointNameLength + 9, 'n') + '\0').Bytes());
+    data.Write(
+        "import/ov2/long.ov2",
+        Ov2Bytes().Point(2, 1, 2, std::string(kMaxPointNameLength - 2, 'n') + ",b" + '\0').Bytes());
     data.Write("import/ov2/longbad.ov2",
                Ov2Bytes()
-                   .Point(2, 1, 2, std::string(kMaxPointNameLength + 9, 'n') + '\0')
+                   .Point(2, 1, 2, std::string(kMaxPointNameLength - 2, 'n') + ",b" + '\0')
                    .Byte(9)
                    .Bytes());
 

@@ -12,13 +12,19 @@
 
 namespace rq::test {
 
-LocalTileServer::LocalTileServer()
+QByteArray LocalTileServer::Png(int width, int height, QRgb colour)
 {
-    QImage tile(256, 256, QImage::Format_RGB32);
-    tile.fill(kTileColour);
-    QBuffer buffer(&m_png);
+    QImage tile(width, height, QImage::Format_RGB32);
+    tile.fill(colour);
+    QByteArray png;
+    QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     tile.save(&buffer, "PNG");
+    return png;
+}
+
+LocalTileServer::LocalTileServer() : m_png(Png(256, 256))
+{
     connect(&m_server, &QTcpServer::newConnection, this, &LocalTileServer::OnConnection);
     m_server.listen(QHostAddress::LocalHost, 0);
 }
@@ -87,6 +93,19 @@ void LocalTileServer::Answer(QTcpSocket* socket, const QString& path)
 {
     if (m_notFound.contains(path)) {
         socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+        return;
+    }
+    if (const auto body = m_bodies.find(path); body != m_bodies.end()) {
+        if (body->second) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
+                          QByteArray::number(body->first.size()) + "\r\n\r\n");
+            socket->write(body->first);
+        } else {
+            socket->write(
+                "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n\r\n");
+            socket->write(body->first);
+            socket->disconnectFromHost();
+        }
         return;
     }
     socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n"

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QTcpServer>
 
+#include <utility>
+
 class QTcpSocket;
 
 namespace rq::test {
@@ -32,6 +34,14 @@ public:
     QString UrlTemplate() const;
     void AnswerNotFound(const QString& path) { m_notFound.insert(path); }
     void NeverAnswer(const QString& path) { m_silent.insert(path); }
+    // The path answers these bytes as its PNG; withLength false leaves Content-Length out (the
+    // body then ends with the connection).
+    void AnswerBody(const QString& path, QByteArray body, bool withLength = true)
+    {
+        m_bodies.insert(path, {std::move(body), withLength});
+    }
+    // A PNG of one colour of the given size.
+    static QByteArray Png(int width, int height, QRgb colour = kTileColour);
     // Stops listening and drops every connection: the server is gone.
     void Shut();
 
@@ -52,6 +62,7 @@ private:
     QList<QTcpSocket*> m_sockets;
     QSet<QString> m_notFound;
     QSet<QString> m_silent;
+    QHash<QString, std::pair<QByteArray, bool>> m_bodies;
     QStringList m_paths;
     QByteArray m_userAgent;
     int m_open = 0;

@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -176,6 +179,79 @@ TEST_F(MapWindowTest, NoTileServerAsksForNothing)
     EXPECT_EQ(frmMap::Attribution(store, QString()), QString());
     EXPECT_EQ(frmMap::Attribution(store, QString::fromLatin1(kDefaultTileServer)),
               QStringLiteral("\u00a9 OpenStreetMap contributors"));
+}
+
+// Tile replies are bounded: a body past 1 MB is cut off (with or without its length said
+// first), a picture past 512 pixels a side is refused before it is decoded, and only http and
+// https templates fetch (a file:// one once read a FIFO and hung the window). Each refused
+// tile is not asked for again; a good one beside them still comes.
+TEST_F(MapWindowTest, TileRepliesAreBounded)
+{
+    // A good tile with bytes after its end, which a decoder passes over: only the cap refuses it.
+    const QByteArray big =
+        test::LocalTileServer::Png(256, 256) + QByteArray(int(TileFetcher::kMostReplyBytes), '\0');
+    server.AnswerBody(QStringLiteral("/1/0/0.png"), big);
+    server.AnswerBody(QStringLiteral("/1/0/1.png"), big, false);
+    server.AnswerBody(QStringLiteral("/1/1/0.png"), test::LocalTileServer::Png(513, 256));
+    TileFetcher tiles(server.UrlTemplate(), QString());
+    const TileNumber refused[] = {{0, 0, 1}, {0, 1, 1}, {1, 0, 1}};
+    for (const TileNumber& tile : refused)
+        tiles.Tile(tile);
+    tiles.Tile({1, 1, 1});
+    tiles.StartRequests();
+    QTRY_VERIFY(tiles.Cached({1, 1, 1}) != nullptr);
+    QTRY_COMPARE(tiles.RequestsUnderWay(), 0);
+    for (const TileNumber& tile : refused) {
+        SCOPED_TRACE(testing::Message() << tile.x << "/" << tile.y);
+        EXPECT_EQ(tiles.Cached(tile), nullptr);
+        tiles.Tile(tile);
+    }
+    tiles.StartRequests();
+    EXPECT_EQ(tiles.RequestsMade(), 4);
+    EXPECT_FALSE(tiles.Paused());
+
+    for (const char* address : {"file:///tmp/{z}/{x}/{y}.png", "ftp://127.0.0.1/{z}/{x}/{y}",
+                                "/tmp/{z}/{x}/{y}.png", "data:image/png;base64,{z}"}) {
+        SCOPED_TRACE(address);
+        TileFetcher other(QString::fromLatin1(address), QString());
+        EXPECT_FALSE(other.Enabled());
+        other.Tile({0, 0, 1});
+        other.StartRequests();
+        EXPECT_EQ(other.RequestsMade(), 0);
+    }
+    EXPECT_TRUE(TileFetcher::IsFetchableTemplate(QStringLiteral("HTTPS://tile.example/{z}")));
+}
+
+// The disk cache never writes through a link: a linked cache folder (or the folder above it)
+// gets no disk cache, and links planted inside it are removed, what they point to untouched.
+TEST_F(MapWindowTest, TheTileCacheNeverWritesThroughALink)
+{
+    test::TempFolder elsewhere;
+    elsewhere.Write("keep.txt", "mine");
+    const QString base = QString::fromStdString(m_cache.Path());
+    ASSERT_TRUE(QFile::link(QString::fromStdString(elsewhere.Path()), base + "/linked"));
+    EXPECT_FALSE(TileFetcher::PrepareCacheFolder(base + "/linked"));
+    EXPECT_FALSE(TileFetcher::PrepareCacheFolder(base + "/linked/tiles"));
+
+    m_cache.MakeFolder("real/tiles/data8");
+    ASSERT_TRUE(
+        QFile::link(QString::fromStdString(elsewhere.Path()), base + "/real/tiles/data8/planted"));
+    {
+        TileFetcher tiles(server.UrlTemplate(), base + "/real/tiles");
+        EXPECT_TRUE(tiles.HasDiskCache());
+        tiles.Tile({0, 0, 1});
+        tiles.StartRequests();
+        QTRY_VERIFY(tiles.Cached({0, 0, 1}) != nullptr);
+    }
+    EXPECT_FALSE(QFileInfo(base + "/real/tiles/data8/planted").isSymLink());
+    TileFetcher linked(server.UrlTemplate(), base + "/linked/tiles");
+    EXPECT_FALSE(linked.HasDiskCache());
+    linked.Tile({0, 0, 1});
+    linked.StartRequests();
+    QTRY_VERIFY(linked.Cached({0, 0, 1}) != nullptr);
+    EXPECT_EQ(QDir(QString::fromStdString(elsewhere.Path()))
+                  .entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList{"keep.txt"});
 }
 
 // A click on a marker lists its camera; on a cluster, all of the cluster's.

@@ -3,7 +3,12 @@
 
 #include "core/Version.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
@@ -19,13 +24,57 @@ namespace rq {
 namespace {
 // Decoded tiles kept for drawing: a large window at one zoom and the levels around it.
 constexpr int kImagesInMemory = 384;
+// Set on a reply cut off for its size: refused, not a server that did not answer.
+constexpr char kTooLarge[] = "rqTooLarge";
+
+// The tile's picture, or a null image when the bytes are too many, not a picture, or one
+// larger than a tile may be (checked from its header, before anything is decoded).
+QImage DecodeTile(QByteArray bytes)
+{
+    if (bytes.size() > TileFetcher::kMostReplyBytes)
+        return {};
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > TileFetcher::kMostTileSide ||
+        size.height() > TileFetcher::kMostTileSide)
+        return {};
+    return reader.read();
+}
 } // namespace
 
+bool TileFetcher::IsFetchableTemplate(const QString& urlTemplate)
+{
+    const QString scheme = QUrl(urlTemplate).scheme().toLower();
+    return scheme == QStringLiteral("http") || scheme == QStringLiteral("https");
+}
+
+bool TileFetcher::PrepareCacheFolder(const QString& folder)
+{
+    const QFileInfo info(folder);
+    if (info.isSymLink() || QFileInfo(info.absolutePath()).isSymLink())
+        return false;
+    if (!QDir().mkpath(folder) || QFileInfo(folder).isSymLink())
+        return false;
+    // The iterator does not enter linked folders, and a link is removed as itself.
+    QDirIterator entries(folder,
+                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        entries.next();
+        if (entries.fileInfo().isSymLink() && !QFile::remove(entries.filePath()))
+            return false;
+    }
+    return true;
+}
+
 TileFetcher::TileFetcher(QString urlTemplate, const QString& cacheFolder, QObject* parent)
-    : QObject(parent), m_template(std::move(urlTemplate)),
+    : QObject(parent),
+      m_template(IsFetchableTemplate(urlTemplate) ? std::move(urlTemplate) : QString()),
       m_manager(new QNetworkAccessManager(this)), m_images(kImagesInMemory)
 {
-    if (!cacheFolder.isEmpty()) {
+    if (!cacheFolder.isEmpty() && PrepareCacheFolder(cacheFolder)) {
         m_disk = new QNetworkDiskCache(this);
         m_disk->setCacheDirectory(cacheFolder);
         m_disk->setMaximumCacheSize(kDiskCacheBytes);
@@ -69,7 +118,7 @@ QString TileFetcher::UrlOf(const TileNumber& tile) const
 
 void TileFetcher::SetTemplate(QString urlTemplate)
 {
-    m_template = std::move(urlTemplate);
+    m_template = IsFetchableTemplate(urlTemplate) ? std::move(urlTemplate) : QString();
     ++m_generation;
     m_images.clear();
     m_failed.clear();
@@ -109,7 +158,7 @@ void TileFetcher::StartRequests()
         const quint64 key = Key(tile);
         m_wantedKeys.remove(key);
         const QUrl url(UrlOf(tile));
-        if (!url.isValid()) {
+        if (!url.isValid() || !IsFetchableTemplate(url.toString())) {
             m_failed.insert(key);
             continue;
         }
@@ -125,7 +174,14 @@ void TileFetcher::StartRequests()
         ++m_inFlight;
         ++m_requestsMade;
         m_mostUnderWay = std::max(m_mostUnderWay, RequestsUnderWay());
-        m_manager->get(request);
+        QNetworkReply* reply = m_manager->get(request);
+        // Cut off as soon as the reply says or shows it is larger than a tile can be.
+        connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 got, qint64 total) {
+            if (got > kMostReplyBytes || total > kMostReplyBytes) {
+                reply->setProperty(kTooLarge, true);
+                reply->abort();
+            }
+        });
     }
 }
 
@@ -145,9 +201,10 @@ void TileFetcher::OnFinished(QNetworkReply* reply)
     m_underWay.remove(key);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     QImage image;
-    if (reply->error() == QNetworkReply::NoError && (status == 200 || status == 0))
-        image.loadFromData(reply->readAll());
-    if (image.isNull() && status == 0) {
+    const bool tooLarge = reply->property(kTooLarge).toBool();
+    if (!tooLarge && reply->error() == QNetworkReply::NoError && (status == 200 || status == 0))
+        image = DecodeTile(reply->read(kMostReplyBytes + 1));
+    if (image.isNull() && status == 0 && !tooLarge) {
         // No answer at all: the tile may come later, but after a few of these in a row the
         // server is not asked again for a while.
         if (++m_faultsInARow >= kFaultsBeforePause && !m_paused) {

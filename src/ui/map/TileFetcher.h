@@ -34,6 +34,10 @@ public:
     static constexpr int kDefaultTimeoutMs = 20000;
     static constexpr int kFaultsBeforePause = 3;
     static constexpr int kPauseMs = 30000;
+    // A tile is a small picture: a reply past this is cut off and the tile counted as refused,
+    // and so is a picture larger than kMostTileSide a side, before it is decoded.
+    static constexpr qint64 kMostReplyBytes = 1024 * 1024;
+    static constexpr int kMostTileSide = 512;
 
     // An empty address fetches nothing. The disk cache lives in cacheFolder (none when empty).
     TileFetcher(QString urlTemplate, const QString& cacheFolder, QObject* parent = nullptr);
@@ -59,6 +63,15 @@ public:
     int RequestsMade() const { return m_requestsMade; }
     bool Paused() const { return m_paused; }
     void SetTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
+
+    // Only http and https addresses fetch anything: a file:// or other template would read
+    // whatever stands there (a FIFO hangs the window).
+    static bool IsFetchableTemplate(const QString& urlTemplate);
+    // Readies the disk cache's folder so that it is never written through a link: false when
+    // the folder or the one that holds it is a link (no disk cache then); links found inside
+    // it are removed (never what they point to).
+    static bool PrepareCacheFolder(const QString& folder);
+    bool HasDiskCache() const { return m_disk != nullptr; }
 
     // The XDG cache folder's place for tiles.
     static QString DefaultCacheFolder();
