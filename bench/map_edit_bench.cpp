@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -57,8 +58,16 @@ std::vector<rq::MapFile> WriteCollection(const std::string& folder, std::size_t 
         out << "; Generic Ascii file created by Radarquill. (Extended with DirType and "
                "Direction).\r\n\r\n";
         for (std::size_t i = 0; i < 100000 && done < count; ++i, ++done) {
-            const double x = done == 0 ? 4.89 : lon(random);
-            const double y = done == 0 ? 52.37 : lat(random);
+            double x = lon(random), y = lat(random);
+            // None within some 300 m of the first, which is dragged: a marker of its own.
+            while (std::abs(x - 4.89) < 0.005 && std::abs(y - 52.37) < 0.003) {
+                x = lon(random);
+                y = lat(random);
+            }
+            if (done == 0) {
+                x = 4.89;
+                y = 52.37;
+            }
             out << rq::FormatCoordinate(x) << ", " << rq::FormatCoordinate(y) << ", \"Camera "
                 << done << "\", 1, " << (done % 360) << "\r\n";
         }
@@ -96,14 +105,14 @@ int main(int argc, char** argv)
     rq::LoadMapCameras(files, *settings, cameras);
     rq::MemoryUserSettingsStore store;
     store.Write(rq::kSettingMapTileServer, "");
-    store.Write(rq::kSettingMapView, "4.890000 52.370000 14");
+    store.Write(rq::kSettingMapView, "4.890000 52.370000 17");
     rq::cNamesClass names;
     rq::frmMap window(std::move(cameras), names, store);
     rq::MapEditMode* edit = window.EnableEditing({work, settings, nullptr});
     window.resize(1280, 860);
     window.show();
     QApplication::processEvents();
-    window.Canvas()->SetView(rq::ToWorld(4.89, 52.37), 14);
+    window.Canvas()->SetView(rq::ToWorld(4.89, 52.37), 17);
     edit->SetActive(true);
     rq::MapCanvas* canvas = window.Canvas();
     canvas->repaint();
@@ -124,6 +133,13 @@ int main(int argc, char** argv)
     Mouse(canvas, QEvent::MouseButtonRelease, start + QPointF(180.0, 60.0));
     canvas->repaint();
     const double drop = Ms(Clock::now() - dropStart);
+    // The drag must have been one of a camera, not a pan of the map.
+    const rq::MapCamera& moved = window.Cameras().Cameras()[0];
+    const double movedBy = canvas->Viewport().PixelX(moved.WorldX()) - start.x();
+    if (edit->Selection().size() != 1 || std::abs(movedBy - 180.0) > 1.0) {
+        std::fprintf(stderr, "map edit benchmark: the camera was not dragged\n");
+        return 1;
+    }
     // A pan of the same map in edit mode, for comparison: the canvas's own drag.
     std::vector<double> pans;
     const QPointF empty = start + QPointF(-300, -200);
@@ -137,15 +153,15 @@ int main(int argc, char** argv)
     Mouse(canvas, QEvent::MouseButtonRelease, empty + QPointF(180.0, 60.0));
     const Figures drag = Of(frames);
     const Figures pan = Of(pans);
-    std::printf("map edit benchmark: %zu cameras in %zu files, window 1280x860, zoom 14\n",
+    std::printf("map edit benchmark: %zu cameras in %zu files, window 1280x860, zoom 17\n",
                 window.Cameras().Size(), files.size());
     std::printf("  drag of a camera, per frame: best %.1f ms, median %.1f ms, worst %.1f ms "
                 "(goal: each within 16 ms)\n",
                 drag.best, drag.median, drag.worst);
     std::printf("  pan in edit mode, per frame: best %.1f ms, median %.1f ms, worst %.1f ms\n",
                 pan.best, pan.median, pan.worst);
-    std::printf("  the drop (the step: the file's line changed, the index of every camera "
-                "built again, a frame): %.1f ms\n",
+    std::printf("  the drop (the step: the file read into lines, its line changed, the index "
+                "of every camera built again, a frame): %.1f ms\n",
                 drop);
 
     // Saving one change in a file of 100,000 lines, against cp of the same file.
