@@ -186,11 +186,12 @@ int RunCli(const std::vector<std::string>& words, const DefaultProgramFolder& de
                    language ? *language : GetUserSetting(overlay, kSettingLanguage, kEnglish));
     ReloadData(context.state, overlay);
 
-    const int status = arguments.command == kClassify ? RunClassify(context)
-                       : arguments.command == kExport ? RunExport(context)
-                       : arguments.command == kEdit   ? RunEdit(context)
-                       : arguments.command == kAdd    ? RunAdd(context)
-                                                      : RunImport(context);
+    const int status = arguments.command == kClassify     ? RunClassify(context)
+                       : arguments.command == kExport     ? RunExport(context)
+                       : arguments.command == kEdit       ? RunEdit(context)
+                       : arguments.command == kAdd        ? RunAdd(context)
+                       : arguments.command == kDuplicates ? RunDuplicates(context)
+                                                          : RunImport(context);
     if (status == kExitFailed && !context.jsonWritten && !context.failure.empty()) {
         const QJsonObject failed{{"command", QString::fromStdString(arguments.commandName)},
                                  {"verdict", "failed"},

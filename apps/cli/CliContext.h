@@ -59,6 +59,11 @@ int RunExport(CliContext& context);
 int RunImport(CliContext& context);
 int RunEdit(CliContext& context);
 int RunAdd(CliContext& context);
+int RunDuplicates(CliContext& context);
+
+// A name as one line of output: tab, CR and LF written \t \r \n, the other control bytes
+// (and DEL) \xNN, a backslash \\; every other byte as it is.
+void WriteEscapedName(std::ostream& out, std::string_view name);
 
 // Lists the camera folder and classifies it with every Auto on, as Classify Files does.
 void ListAndClassify(CliContext& context);

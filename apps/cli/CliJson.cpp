@@ -24,22 +24,28 @@ QJsonObject JsonType(int type)
         {"name", QString::fromLatin1(kCameraTypeNames[static_cast<std::size_t>(type)])}};
 }
 
-void AddExportCounters(QJsonObject& object, const ExportCounters& counters)
+void AddExportCounters(QJsonObject& object, const ExportCounters& counters, bool leftOut)
 {
     QJsonArray types;
-    qint64 files = 0, exported = 0, skipped = 0;
+    qint64 files = 0, exported = 0, skipped = 0, left = 0;
     for (std::size_t t = 1; t <= 5; ++t) {
         QJsonObject entry = JsonType(static_cast<int>(t));
         entry["files"] = counters.filesProcessed[t];
         entry["exported"] = counters.camerasExported[t];
         entry["skipped"] = counters.camerasSkipped[t];
+        if (leftOut)
+            entry["leftOut"] = counters.camerasLeftOut[t];
         types.append(entry);
+        left += counters.camerasLeftOut[t];
         files += counters.filesProcessed[t];
         exported += counters.camerasExported[t];
         skipped += counters.camerasSkipped[t];
     }
     object["types"] = types;
-    object["totals"] = QJsonObject{{"files", files}, {"exported", exported}, {"skipped", skipped}};
+    QJsonObject totals{{"files", files}, {"exported", exported}, {"skipped", skipped}};
+    if (leftOut)
+        totals["leftOut"] = left;
+    object["totals"] = totals;
 }
 
 bool WriteJsonResults(CliContext& context, const QJsonObject& object)

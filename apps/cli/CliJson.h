@@ -23,8 +23,9 @@ QString JsonText(std::string_view bytes);
 // {"type": 1, "name": "Fixed"}: the start of every per-type entry.
 QJsonObject JsonType(int type);
 
-// The per-type export counters and their totals: "types" and "totals".
-void AddExportCounters(QJsonObject& object, const ExportCounters& counters);
+// The per-type export counters and their totals: "types" and "totals"; with leftOut, each
+// also with "leftOut" (the cameras left out as duplicates).
+void AddExportCounters(QJsonObject& object, const ExportCounters& counters, bool leftOut = false);
 
 // Writes the object to the file of --json, or to standard output for "-"; nothing when
 // --json was not given. False after writing the failure line.

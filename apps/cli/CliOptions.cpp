@@ -44,6 +44,12 @@ const std::vector<CliOptionSpec> kOptions = {
     {"move", nullptr, "LINE", "move the camera of line LINE to LON,LAT, given after FILE", kEdit},
     {"format", nullptr, "FORMAT", "the format of the files: auto (the default: by content, then\n"
                                   "extension), osm, gpx, kml, geojson, csv, ov2 or txt", kAdd},
+    {"drop-duplicates", nullptr, nullptr, "leave out every camera that is a duplicate of another\n"
+                                          "(see the duplicates command)", kExport},
+    {"radius", nullptr, "METRES", "cameras at most this far apart can be duplicates (default 30)",
+     kExport | kDuplicates},
+    {"angle", nullptr, "DEGREES", "directions of travel that differ by at most this agree\n"
+                                  "(default 30)", kExport | kDuplicates},
 };
 // clang-format on
 
@@ -85,6 +91,14 @@ const CommandSpec kCommands[] = {
      "asc/, one per type and speed, named after the type, the source and the speed so that\n"
      "they classify themselves. Nothing already in asc/ is changed. A file that cannot be read\n"
      "adds nothing (exit status 1); the others are still added. Not in demonstration mode.\n"},
+    {"duplicates", kDuplicates, "duplicates [--radius METRES] [--angle DEGREES]",
+     "list the cameras that stand for the same camera",
+     "Classifies as 'classify' does and lists the groups of cameras that are the same camera:\n"
+     "at most the radius apart on the WGS84 ellipsoid, of the same type after the export's\n"
+     "decision, and with directions that agree (DirType 0 agrees with any; directions of\n"
+     "travel within the angle, counted across north; DirType 2 counts both ways). The camera\n"
+     "kept comes first in each group: one with a direction before one without, then one with\n"
+     "a speed, then the first in the export's order.\n"},
 };
 
 QString FromBytes(const std::string& bytes)

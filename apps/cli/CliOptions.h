@@ -16,7 +16,8 @@ enum CliCommand : unsigned {
     kImport = 1u << 2,
     kEdit = 1u << 3,
     kAdd = 1u << 4,
-    kEveryCommand = kClassify | kExport | kImport | kEdit | kAdd,
+    kDuplicates = 1u << 5,
+    kEveryCommand = kClassify | kExport | kImport | kEdit | kAdd | kDuplicates,
 };
 
 // One option of the batch command. Adding an option is one row of the table in

@@ -11,11 +11,8 @@
 
 namespace rq::cli {
 
-namespace {
-
-// A name as one line of output: a control byte could end the line or fake another, so tab,
-// CR and LF are written \t \r \n, the other control bytes (and DEL) \xNN, and a backslash
-// \\, which keeps the escapes unambiguous. Every other byte is written as it is.
+// A control byte could end the line or fake another; a backslash keeps the escapes
+// unambiguous.
 void WriteEscapedName(std::ostream& out, std::string_view name)
 {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -35,8 +32,6 @@ void WriteEscapedName(std::ostream& out, std::string_view name)
             out << c;
     }
 }
-
-} // namespace
 
 void ListAndClassify(CliContext& context)
 {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliContext.h"
+#include "CliDuplicates.h"
 #include "CliJson.h"
 #include "CliReport.h"
 #include "InterruptGuard.h"
@@ -32,6 +33,8 @@ struct ExportOptions
     std::string file;
     std::optional<bool> resultsFile;
     std::optional<ExportLayout> layout;
+    // With --drop-duplicates: the rule's radius and angle.
+    std::optional<DuplicateOptions> duplicates;
 };
 
 // Nullopt after a usage error, which it has reported.
@@ -76,6 +79,14 @@ std::optional<ExportOptions> ParseOptions(CliContext& context)
     }
     if (const auto report = arguments.Value("report"); report && report->empty()) {
         UsageError(context.err, "--report needs a file name");
+        return std::nullopt;
+    }
+    if (arguments.IsSet("drop-duplicates")) {
+        options.duplicates = ParseDuplicateOptions(context);
+        if (!options.duplicates)
+            return std::nullopt;
+    } else if (arguments.IsSet("radius") || arguments.IsSet("angle")) {
+        UsageError(context.err, "export takes --radius and --angle only with --drop-duplicates");
         return std::nullopt;
     }
     return options;
@@ -159,6 +170,21 @@ int RunExport(CliContext& context)
         target = folder->Path() + "/SpeedCamText.txt";
     }
 
+    // The duplicates are decided first, over the export's own decision of every camera; the
+    // pass then leaves out exactly those lines.
+    std::vector<ExportLeftOutLine> leaveOut;
+    if (options->duplicates) {
+        bool interrupted = false;
+        const DuplicatesResult duplicates =
+            FindCollectionDuplicates(context, *options->duplicates, interrupted);
+        if (interrupted)
+            return Fail(context, "the export was interrupted; nothing was written");
+        if (!duplicates.Succeeded())
+            return Fail(context,
+                        "cannot read the camera file " + duplicates.path + "; nothing was written");
+        leaveOut = LeftOutLines(duplicates);
+    }
+
     TerminalProgress progress(context.err, context.progress);
     const auto showProgress = [&progress](const JobProgress& p) {
         // Before file i: i - 1 files done.
@@ -169,6 +195,9 @@ int RunExport(CliContext& context)
     ExportPassOptions passOptions;
     passOptions.layout = options->layout;
     passOptions.interrupted = [&interrupt] { return interrupt.Requested(); };
+    if (options->duplicates)
+        passOptions.leaveOut =
+            std::make_shared<const std::vector<ExportLeftOutLine>>(std::move(leaveOut));
     ExportPassResult result =
         RunExportPass(MakeExportRequest(state, target, std::move(passOptions)), {}, showProgress);
     state.exportCounters = result.counters;
@@ -184,7 +213,7 @@ int RunExport(CliContext& context)
     QJsonObject json{{"command", "export"},
                      {"mode", ModeName(options->mode)},
                      {"target", toStdout ? QStringLiteral("-") : JsonText(target)}};
-    AddExportCounters(json, state.exportCounters);
+    AddExportCounters(json, state.exportCounters, options->duplicates.has_value());
     AddPassReport(json, state.exportReport);
     if (!result.Succeeded()) {
         const std::string reason = FailureText(result, target, toStdout);
@@ -204,6 +233,12 @@ int RunExport(CliContext& context)
                                          : QJsonValue(QJsonValue::Null);
     json["verdict"] = "done";
     context.report << ExportResultsText(state.exportCounters, state.exportMode, context.names);
+    if (options->duplicates) {
+        std::int64_t leftOut = 0;
+        for (std::size_t t = 1; t <= 5; ++t)
+            leftOut += state.exportCounters.camerasLeftOut[t];
+        context.report << "Left out as duplicates: " << leftOut << " camera(s)\n";
+    }
     const bool reportWritten = WritePassReport(context, state.exportReport);
     return WriteJsonResults(context, json) && reportWritten ? kExitOk : kExitFailed;
 }

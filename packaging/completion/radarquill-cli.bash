@@ -57,10 +57,11 @@ _radarquill_cli()
     local global="--help -h --version --program-folder --demo --normal --language --json
         --quiet -q"
     local export_options="--replace --save-as --append --results-file --no-results-file --layout
-        --report"
+        --report --drop-duplicates --radius --angle"
     local import_options="--report --no-trash"
     local edit_options="--add --delete --move"
     local add_options="--format --report"
+    local duplicates_options="--radius --angle"
 
     case $prev in
         --program-folder)
@@ -88,8 +89,8 @@ _radarquill_cli()
             COMPREPLY=($(compgen -W "auto osm gpx kml geojson csv ov2 txt" -- "$cur"))
             return
             ;;
-        --add | --delete | --move)
-            # A place and a name, or a line number: nothing to offer.
+        --add | --delete | --move | --radius | --angle)
+            # A place and a name, a line number, metres or degrees: nothing to offer.
             return
             ;;
     esac
@@ -104,7 +105,7 @@ _radarquill_cli()
         word=${COMP_WORDS[i]}
         case $word in
             --program-folder | --language | --json | --save-as | --append | --report | --layout | \
-                --add | --delete | --move | --format)
+                --add | --delete | --move | --format | --radius | --angle)
                 ((i++))
                 [[ ${COMP_WORDS[i]} == = ]] && ((i++))
                 ;;
@@ -125,11 +126,12 @@ _radarquill_cli()
         [[ $command == import ]] && options+=" $import_options"
         [[ $command == edit ]] && options+=" $edit_options"
         [[ $command == add ]] && options+=" $add_options"
+        [[ $command == duplicates ]] && options+=" $duplicates_options"
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
         return
     fi
     case $command in
-        "") COMPREPLY=($(compgen -W "classify export import edit add" -- "$cur")) ;;
+        "") COMPREPLY=($(compgen -W "classify export import edit add duplicates" -- "$cur")) ;;
         add)
             COMPREPLY=($(compgen -f -- "$cur"))
             [[ $cur == "" || $cur == - ]] && COMPREPLY+=(-)

@@ -33,6 +33,9 @@ struct ExportCounters
     std::array<std::int32_t, 6> filesProcessed{};
     std::array<std::int32_t, 6> camerasExported{};
     std::array<std::int32_t, 6> camerasSkipped{};
+    // Cameras the export would have written but left out as duplicates of others (only an
+    // export asked to leave them out counts any).
+    std::array<std::int32_t, 6> camerasLeftOut{};
 };
 
 // The state every window and the batch command share. Owned by whoever starts the program

@@ -69,6 +69,22 @@ void PassReport::Add(std::string_view file, std::uint64_t line, std::string_view
         {FileNumber(file), number, line, StoreText(text), static_cast<std::uint32_t>(text.size())});
 }
 
+void PassReport::AddUnder(std::string_view total, std::string_view file, std::uint64_t line,
+                          std::string_view reason, std::string_view text)
+{
+    ++m_count;
+    const std::uint32_t number = ReasonNumber(total, 1);
+    if (m_rows.size() >= kMostEntries || !m_keepEntries)
+        return;
+    text = text.substr(0, kMostTextBytes);
+    reason = reason.substr(0, kMostTextBytes);
+    Row row{FileNumber(file), number, line, StoreText(text),
+            static_cast<std::uint32_t>(text.size())};
+    row.ownReasonStart = StoreText(reason);
+    row.ownReasonSize = static_cast<std::uint32_t>(reason.size());
+    m_rows.push_back(row);
+}
+
 std::uint32_t PassReport::StoreText(std::string_view text)
 {
     if (m_textBlocks.empty() || m_textBlocks.back().size() + text.size() > kTextBlock)
@@ -79,10 +95,21 @@ std::uint32_t PassReport::StoreText(std::string_view text)
     return start;
 }
 
+std::string_view PassReport::StoredText(std::uint32_t start, std::uint32_t size) const
+{
+    return std::string_view(m_textBlocks[start >> 16]).substr(start & 0xFFFFu, size);
+}
+
 std::string_view PassReport::TextOf(const Row& row) const
 {
-    return std::string_view(m_textBlocks[row.textStart >> 16])
-        .substr(row.textStart & 0xFFFFu, row.textSize);
+    return StoredText(row.textStart, row.textSize);
+}
+
+std::string_view PassReport::ReasonOf(const Row& row) const
+{
+    if (row.ownReasonSize != 0)
+        return StoredText(row.ownReasonStart, row.ownReasonSize);
+    return m_totals[row.reason].first;
 }
 
 void PassReport::Append(const PassReport& other)
@@ -93,8 +120,13 @@ void PassReport::Append(const PassReport& other)
     for (const Row& row : other.m_rows) {
         if (m_rows.size() >= kMostEntries)
             break;
-        m_rows.push_back({FileNumber(other.m_files[row.file]), reasons[row.reason], row.line,
-                          StoreText(other.TextOf(row)), row.textSize});
+        Row copy{FileNumber(other.m_files[row.file]), reasons[row.reason], row.line,
+                 StoreText(other.TextOf(row)), row.textSize};
+        if (row.ownReasonSize != 0) {
+            copy.ownReasonStart = StoreText(other.ReasonOf(row));
+            copy.ownReasonSize = row.ownReasonSize;
+        }
+        m_rows.push_back(copy);
     }
     m_count += other.m_count;
 }
@@ -120,7 +152,7 @@ std::vector<PassReportEntry> PassReport::Entries() const
     entries.reserve(m_rows.size());
     for (const Row& row : m_rows)
         entries.push_back(
-            {m_files[row.file], row.line, m_totals[row.reason].first, std::string(TextOf(row))});
+            {m_files[row.file], row.line, std::string(ReasonOf(row)), std::string(TextOf(row))});
     return entries;
 }
 

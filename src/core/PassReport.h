@@ -33,6 +33,11 @@ public:
 
     void Add(std::string_view file, std::uint64_t line, std::string_view reason,
              std::string_view text);
+    // An entry whose reason names more than its kind ("duplicate of a.asc:12 (8 m)"): listed
+    // with that reason, counted in the totals under `total` ("duplicate"), so that the totals
+    // stay a few lines.
+    void AddUnder(std::string_view total, std::string_view file, std::uint64_t line,
+                  std::string_view reason, std::string_view text);
     // Another report's entries and totals after this one's (as if added here in turn).
     void Append(const PassReport& other);
     void Clear();
@@ -69,6 +74,9 @@ private:
         std::uint64_t line = 0;
         std::uint32_t textStart = 0;
         std::uint32_t textSize = 0;
+        // The entry's own reason in the text store (AddUnder); none when its size is 0.
+        std::uint32_t ownReasonStart = 0;
+        std::uint32_t ownReasonSize = 0;
     };
     std::uint32_t FileNumber(std::string_view file);
     std::uint32_t ReasonNumber(std::string_view reason, std::uint64_t count);
@@ -78,6 +86,8 @@ private:
     static constexpr std::size_t kTextBlock = 65536;
     std::uint32_t StoreText(std::string_view text);
     std::string_view TextOf(const Row& row) const;
+    std::string_view StoredText(std::uint32_t start, std::uint32_t size) const;
+    std::string_view ReasonOf(const Row& row) const;
 
     std::deque<Row> m_rows;
     std::vector<std::string> m_files;

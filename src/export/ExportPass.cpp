@@ -20,6 +20,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -145,6 +146,16 @@ template <class Sink> struct LineContext
         report->Add(path, linesBefore + 1, reason, line);
     }
 
+    // A line the export would write, left out as asked: counted under its type and noted
+    // with its own reason.
+    [[gnu::noinline, gnu::cold]] void NoteLeftOut(const ExportLeftOutLine& entry, int type,
+                                                  std::string_view line)
+    {
+        ++leftOut[static_cast<std::size_t>(type)];
+        if (report)
+            report->AddUnder(kLeftOutReasonKind, path, entry.line, entry.reason, line);
+    }
+
     // The counts of the lines since the last call, into the export counters (which stop at
     // their largest value).
     void Flush()
@@ -152,8 +163,10 @@ template <class Sink> struct LineContext
         for (std::size_t t = 1; t <= 5; ++t) {
             Add(counters.camerasExported[t], exported[t]);
             Add(counters.camerasSkipped[t], skipped[t]);
+            Add(counters.camerasLeftOut[t], leftOut[t]);
             exported[t] = 0;
             skipped[t] = 0;
+            leftOut[t] = 0;
         }
     }
 
@@ -182,6 +195,9 @@ template <class Sink> struct LineContext
     // Counts not yet in `counters`, by type: one add per line, no test for the largest value.
     std::array<std::uint64_t, 6> exported{};
     std::array<std::uint64_t, 6> skipped{};
+    std::array<std::uint64_t, 6> leftOut{};
+    // The lines of this file still to be left out, in line order.
+    std::span<const ExportLeftOutLine> leaveOut;
     // The file's type and its speed text, followed by padding for CopyPadded.
     int fileType = 0;
     std::string speed;
@@ -475,11 +491,103 @@ void ExportBlockLines(std::string_view block, LineContext<Sink>& context,
 }
 
 template <class Sink>
+void ExportRun(const char* begin, const char* end, LineContext<Sink>& context, bool wide)
+{
+    const std::string_view run(begin, static_cast<std::size_t>(end - begin));
+    context.StartBlock(run);
+    ExportBlockLines(run, context, wide);
+    context.EndBlock();
+}
+
+// A block of a file with lines to leave out: the runs of lines between them go the usual way,
+// so that every other record is written byte for byte as without; each line to leave out is
+// decided first and left out only when the export would write it.
+template <class Sink>
+[[gnu::noinline]] void ExportBlockLeavingOut(std::string_view block, LineContext<Sink>& context,
+                                             bool wide)
+{
+    const char* p = block.data();
+    const char* const end = p + block.size();
+    std::uint64_t line = context.linesBefore + 1; // the number of the line at p
+    std::span<const ExportLeftOutLine>& leave = context.leaveOut;
+    while (!leave.empty() && p < end) {
+        const std::uint64_t wanted = leave.front().line;
+        if (wanted < line) {
+            leave = leave.subspan(1);
+            continue;
+        }
+        const char* at = p;
+        for (std::uint64_t n = line; n < wanted && at < end; ++n) {
+            const auto* lf =
+                static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+            at = lf ? lf + 1 : end;
+        }
+        if (at >= end)
+            break; // in a later block
+        const auto* lf =
+            static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+        const char* const next = lf ? lf + 1 : end;
+        ScannedCameraLine scanned;
+        ScanCameraLine(at, next, scanned);
+        const CameraRecordDecision d = DecideScannedCameraLine(
+            scanned, context.fields, context.fileType, context.sourceStructure,
+            [&context](std::string_view name) { return TypeOfName(name, context); });
+        if (d.verdict == CameraRecordDecision::Verdict::Exported) {
+            if (at > p)
+                ExportRun(p, at, context, wide);
+            const char* textEnd = lf ? lf : end;
+            if (textEnd > at && textEnd[-1] == '\r')
+                --textEnd;
+            context.NoteLeftOut(leave.front(), d.type,
+                                std::string_view(at, static_cast<std::size_t>(textEnd - at)));
+            context.linesBefore += lf ? 1 : 0;
+            p = next;
+        } else {
+            ExportRun(p, next, context, wide);
+            p = next;
+        }
+        line = wanted + 1;
+        leave = leave.subspan(1);
+    }
+    if (p < end)
+        ExportRun(p, end, context, wide);
+}
+
+template <class Sink>
 void ExportBlock(std::string_view block, LineContext<Sink>& context, bool wide)
 {
+    if (!context.leaveOut.empty()) [[unlikely]] {
+        ExportBlockLeavingOut(block, context, wide);
+        return;
+    }
     context.StartBlock(block);
     ExportBlockLines(block, context, wide);
     context.EndBlock();
+}
+
+// The lines to leave out of each file of the work list (none for each without).
+using LeaveOutByFile = std::vector<std::span<const ExportLeftOutLine>>;
+
+LeaveOutByFile LeaveOutOf(const ExportPassOptions& options, std::size_t files)
+{
+    LeaveOutByFile byFile(files);
+    if (!options.leaveOut)
+        return byFile;
+    const std::vector<ExportLeftOutLine>& lines = *options.leaveOut;
+    for (std::size_t i = 0; i < lines.size();) {
+        std::size_t j = i;
+        while (j < lines.size() && lines[j].file == lines[i].file)
+            ++j;
+        if (lines[i].file < files)
+            byFile[lines[i].file] = std::span(lines).subspan(i, j - i);
+        i = j;
+    }
+    return byFile;
+}
+
+std::span<const ExportLeftOutLine> LeaveOutOfFile(const LeaveOutByFile& byFile, std::size_t file)
+{
+    return file < byFile.size() ? byFile[file] : std::span<const ExportLeftOutLine>{};
 }
 
 ExportPassResult Fail(Failure failure, const std::string& path)
@@ -498,7 +606,8 @@ bool KnownType(const ExportWorkItem& item)
 // The files one after another on this thread, read ahead by the reader's own thread.
 ExportPassResult ExportInTurn(const ExportRequest& request, ExportPassResult& found,
                               const JobProgressCallback& progress, const TypeNameMatcher& matcher,
-                              SpeedCameraTextWriter& writer, const std::function<bool()>& stop)
+                              SpeedCameraTextWriter& writer, const std::function<bool()>& stop,
+                              const LeaveOutByFile& leaveOut)
 {
     const std::string& target = request.target;
     LineContext context(matcher, *request.settings, found.counters, writer);
@@ -518,6 +627,7 @@ ExportPassResult ExportInTurn(const ExportRequest& request, ExportPassResult& fo
         Count(found.counters.filesProcessed[static_cast<std::size_t>(item.fileType)]);
         context.StartFile(item.fileType, item.speedText);
         context.StartReport(&found.report, item.path);
+        context.leaveOut = LeaveOutOfFile(leaveOut, i);
         while (reader.ReadBlock(block)) {
             if (stop())
                 return Fail(Failure::Interrupted, target);
@@ -535,12 +645,11 @@ ExportPassResult ExportInTurn(const ExportRequest& request, ExportPassResult& fo
 // The files parsed on worker threads, their records written here in work-list order: the
 // same bytes, counts and failures as ExportInTurn, and the same progress calls on this thread.
 // Nothing when no worker thread could be started.
-std::optional<ExportPassResult> ExportOnWorkers(const ExportRequest& request,
-                                                ExportPassResult& found,
-                                                const JobProgressCallback& progress,
-                                                const TypeNameMatcher& matcher,
-                                                SpeedCameraTextWriter& writer, std::size_t workers,
-                                                const std::function<bool()>& stop)
+std::optional<ExportPassResult>
+ExportOnWorkers(const ExportRequest& request, ExportPassResult& found,
+                const JobProgressCallback& progress, const TypeNameMatcher& matcher,
+                SpeedCameraTextWriter& writer, std::size_t workers,
+                const std::function<bool()>& stop, const LeaveOutByFile& leaveOut)
 {
     using Workers = OrderedExportWorkers;
     const std::string& target = request.target;
@@ -561,6 +670,7 @@ std::optional<ExportPassResult> ExportOnWorkers(const ExportRequest& request,
         // Once the pass's report is full, a later file's lines are only counted.
         outcome.report.KeepEntries(!reportFull.load(std::memory_order_relaxed));
         context.StartReport(&outcome.report, item.path);
+        context.leaveOut = LeaveOutOfFile(leaveOut, file);
         std::string_view block;
         while (!sink.Stopped() && reader.ReadBlock(block)) {
             ExportBlock(block, context, wide);
@@ -611,6 +721,9 @@ std::optional<ExportPassResult> ExportOnWorkers(const ExportRequest& request,
             LineContext<Workers::Sink>::Add(
                 counters.camerasSkipped[t],
                 static_cast<std::uint64_t>(outcome.counts.camerasSkipped[t]));
+            LineContext<Workers::Sink>::Add(
+                counters.camerasLeftOut[t],
+                static_cast<std::uint64_t>(outcome.counts.camerasLeftOut[t]));
         }
         if (outcome.readFailed)
             return Fail(Failure::CameraFileNotRead, item.path);
@@ -683,11 +796,13 @@ ExportPassResult RunExportPass(const ExportRequest& request, std::stop_token sto
     }
 
     const TypeNameMatcher matcher(request.settings->TypeSearchPatterns());
+    const LeaveOutByFile leaveOut = LeaveOutOf(options, request.workList.size());
     std::optional<ExportPassResult> result;
     if (const std::size_t workers = WorkerCount(options, request.workList.size()); workers > 0)
-        result = ExportOnWorkers(request, found, progress, matcher, writer, workers, stop);
+        result =
+            ExportOnWorkers(request, found, progress, matcher, writer, workers, stop, leaveOut);
     if (!result)
-        result = ExportInTurn(request, found, progress, matcher, writer, stop);
+        result = ExportInTurn(request, found, progress, matcher, writer, stop, leaveOut);
     // The last moment to stop: after the commit the new file is in place.
     if (result->Succeeded() && stop())
         result = Fail(Failure::Interrupted, target);

@@ -41,6 +41,18 @@ struct ExportPassResult
     bool Succeeded() const { return failure == Failure::None; }
 };
 
+// A camera line the export leaves out although it would write it (a duplicate of another
+// camera): its file by its place in the work list, its line number (1 for the first), and the
+// reason noted in the report of lines passed over, where it is totalled under
+// kLeftOutReasonKind. A line that the export would not write after all is exported as usual.
+struct ExportLeftOutLine
+{
+    std::size_t file = 0;
+    std::uint64_t line = 0;
+    std::string reason;
+};
+inline constexpr const char* kLeftOutReasonKind = "duplicate";
+
 // How many worker threads parse the camera files (the caller's thread writes the target), and
 // when to stop early.
 struct ExportPassOptions
@@ -56,6 +68,10 @@ struct ExportPassOptions
     // Asked between blocks of lines and between files, as the stop token is; true ends the
     // pass as a failure. For a stop that cannot request a token: a signal's flag.
     std::function<bool()> interrupted;
+    // Lines to leave out, ordered by file and line, counted in camerasLeftOut; without any
+    // the pass is the plain export. Shared, so that a request copied to a worker thread
+    // carries them along.
+    std::shared_ptr<const std::vector<ExportLeftOutLine>> leaveOut;
 };
 
 // Everything a pass reads, copied from the window state or built by the batch command.

@@ -49,6 +49,8 @@ inline constexpr WindowText kImportNotEmptied{"MessageImportNotEmptied", "Nothin
 inline constexpr WindowText kDirectionAll{"LabelDirectionAll", "all"};
 inline constexpr WindowText kDirectionOneWay{"LabelDirectionOneWay", "one way, %1°"};
 inline constexpr WindowText kDirectionBothWays{"LabelDirectionBothWays", "both ways, %1°/%2°"};
+// The map's notice while tiles cannot be had; the reason follows.
+inline constexpr WindowText kMapTilesFailed{"MessageMapTilesFailed", "Map tiles could not be loaded:"};
 // A refused rename.
 inline constexpr WindowText kRenameNameTaken{"MessageRenameNameTaken", "A camera file of this name already exists."};
 inline constexpr WindowText kRenameInvalidCharacter{"MessageRenameInvalidCharacter", "A name may not contain any of these characters:"};
@@ -77,7 +79,7 @@ inline constexpr std::array kAll = {
     kFilterTsvFile, kReportByte, kListFiles, kListOneFile, kListSelected, kListOneSelected,
     kImportFilesRead, kImportFilesFailed, kImportLinesPassedOver,
     kImportSeeDetails, kImportStopped, kImportNotEmptied, kDirectionAll, kDirectionOneWay,
-    kDirectionBothWays,
+    kDirectionBothWays, kMapTilesFailed,
 };
 // clang-format on
 } // namespace text

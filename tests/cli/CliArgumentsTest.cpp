@@ -53,6 +53,14 @@ const CommandLineCase kCases[] = {
      "radarquill-cli: --json - and --save-as - cannot both write to standard output"},
     {"UnknownLanguage", {"--language", "Klingon", "classify"}, 2,
      "radarquill-cli: unknown language 'Klingon' (languages found: English, German)"},
+    {"DuplicatesRadiusNotANumber", {"duplicates", "--radius", "near"}, 2,
+     "radarquill-cli: --radius takes metres from 0.01 to 10000, not 'near'"},
+    {"DuplicatesAngleTooWide", {"duplicates", "--angle=270"}, 2,
+     "radarquill-cli: --angle takes degrees from 0 to 180, not '270'"},
+    {"ExportRadiusWithoutDropping", {"export", "--angle", "10"}, 2,
+     "radarquill-cli: export takes --radius and --angle only with --drop-duplicates"},
+    {"DropDuplicatesOnImport", {"import", "txt", "--drop-duplicates"}, 2,
+     "radarquill-cli: import does not take the option '--drop-duplicates'"},
     {"ImportWithoutKind", {"import"}, 2,
      "radarquill-cli: import takes ov2 or txt, then the files to convert (none: those of the "
      "import folder)"},
@@ -176,6 +184,12 @@ TEST(CliArguments, HelpDescribesTheCommandItFollows)
     EXPECT_EQ(overall.find("--delete"), std::string::npos);
     EXPECT_EQ(help({"add", "--help"}).rfind("usage: radarquill-cli [OPTION...] add [--format", 0),
               0u);
+    const std::string duplicatesHelp = help({"duplicates", "--help"});
+    EXPECT_EQ(duplicatesHelp.rfind("usage: radarquill-cli [OPTION...] duplicates [--radius", 0),
+              0u);
+    EXPECT_NE(duplicatesHelp.find("--angle DEGREES"), std::string::npos);
+    EXPECT_EQ(duplicatesHelp.find("--drop-duplicates"), std::string::npos);
+    EXPECT_NE(exportHelp.find("--drop-duplicates"), std::string::npos);
     EXPECT_EQ(help({"--version"}).rfind("radarquill-cli ", 0), 0u);
 }
 

@@ -14,7 +14,7 @@ complete_words() {
     printf '%s\n' "${COMPREPLY[@]}"
 }
 failed=0
-for command in "" classify export import edit add; do
+for command in "" classify export import edit add duplicates; do
     offered=$(complete_words radarquill-cli $command --)
     for option in $("$program" $command --help | grep -oE -- '(^|[ ,])--[a-z-]+' | tr -d ' ,' | sort -u); do
         if ! grep -qx -- "$option" <<<"$offered"; then

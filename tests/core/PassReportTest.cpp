@@ -47,5 +47,24 @@ TEST(PassReport, TsvIsUtf8WithEscapedSeparators)
     EXPECT_EQ(report.ToTsv(), "file\tline\treason\ttext\r\n");
 }
 
+// Reasons that name another line are listed whole but totalled under their kind, also after
+// an append (as the export's workers hand their reports on).
+TEST(PassReport, OwnReasonsAreTotalledUnderTheirKind)
+{
+    PassReport worker;
+    worker.Add("a.asc", 2, "type 31", "x");
+    for (std::uint64_t line = 3; line <= 5; ++line)
+        worker.AddUnder("duplicate", "a.asc", line,
+                        "duplicate of b.asc:" + std::to_string(line) + " (8 m)", "1.5,50.5,\"n\"");
+    PassReport report;
+    report.Append(worker);
+    ASSERT_EQ(report.EntryCount(), 4u);
+    EXPECT_EQ(report.Entries()[0].reason, "type 31");
+    EXPECT_EQ(report.Entries()[2].reason, "duplicate of b.asc:4 (8 m)");
+    EXPECT_EQ(report.Entries()[2].text, "1.5,50.5,\"n\"");
+    EXPECT_EQ(report.TotalsText(), "type 31: 1\nduplicate: 3\n");
+    EXPECT_NE(report.ToTsv().find("\t5\tduplicate of b.asc:5 (8 m)\t"), std::string::npos);
+}
+
 } // namespace
 } // namespace rq

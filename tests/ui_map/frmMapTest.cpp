@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -118,6 +119,25 @@ TEST_F(MapWindowTest, AsksForTheRightTilesTwoAtATime)
     map.Canvas()->repaint();
     QTest::qWait(100);
     EXPECT_EQ(server.Requests(), 4);
+}
+
+// Tiles that cannot be had are said in the window, with why; the notice goes when one comes.
+TEST_F(MapWindowTest, ANoticeSaysWhenTilesCannotBeHadUntilOneComes)
+{
+    for (const char* path : {"/1/0/0.png", "/1/0/1.png", "/1/1/0.png", "/1/1/1.png"})
+        server.AnswerNotFound(QString::fromLatin1(path));
+    frmMap& map = Open();
+    auto* notice = map.findChild<QLabel*>(QStringLiteral("LabelMapNotice"));
+    ASSERT_NE(notice, nullptr);
+    QTRY_VERIFY(notice->isVisible());
+    EXPECT_TRUE(
+        notice->text().startsWith(QStringLiteral("Map tiles could not be loaded: HTTP 404")))
+        << notice->text().toStdString();
+    // Another server whose tiles come: the notice goes.
+    test::LocalTileServer good;
+    map.Tiles()->SetTemplate(good.UrlTemplate());
+    map.Canvas()->update();
+    QTRY_VERIFY(!notice->isVisible());
 }
 
 // A second window (a fetcher of its own) takes the tiles that came from the disk cache.

@@ -204,6 +204,15 @@ void TileFetcher::OnFinished(QNetworkReply* reply)
     const bool tooLarge = reply->property(kTooLarge).toBool();
     if (!tooLarge && reply->error() == QNetworkReply::NoError && (status == 200 || status == 0))
         image = DecodeTile(reply->read(kMostReplyBytes + 1));
+    if (image.isNull()) {
+        QString why = reply->errorString();
+        if (status != 0 && status != 200)
+            why = QStringLiteral("HTTP ") + QString::number(status) + QLatin1Char(' ') +
+                  reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        else if (tooLarge || reply->error() == QNetworkReply::NoError)
+            why = QStringLiteral("not a picture");
+        emit TileFailed(why.trimmed());
+    }
     if (image.isNull() && status == 0 && !tooLarge) {
         // No answer at all: the tile may come later, but after a few of these in a row the
         // server is not asked again for a while.

@@ -79,6 +79,9 @@ public:
 
 signals:
     void TileArrived();
+    // A tile could not be had: refused, not a picture, or no answer at all (why, in the
+    // network's or the server's words).
+    void TileFailed(const QString& why);
 
 private:
     static quint64 Key(const TileNumber& tile);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/map/frmMap.h"
 
+#include "localisation/WindowTexts.h"
+#include "ui/common/FolderTrouble.h"
 #include "ui/common/UiText.h"
 #include "ui/map/CameraListModel.h"
 #include "ui/map/MapCanvas.h"
@@ -109,6 +111,10 @@ void frmMap::CreateControls(const cNamesClass& names)
     m_labelCursor->setObjectName(QStringLiteral("LabelMapCursor"));
     m_labelCursor->setMinimumWidth(
         m_labelCursor->fontMetrics().horizontalAdvance(CoordinateText(-179.99999, -89.99999)));
+    m_labelNotice = new QLabel(this);
+    m_labelNotice->setObjectName(QStringLiteral("LabelMapNotice"));
+    m_labelNotice->setTextFormat(Qt::PlainText);
+    m_labelNotice->hide();
     m_labelCount = new QLabel(this);
     m_labelCount->setObjectName(QStringLiteral("LabelMapCount"));
     m_labelCount->setText(QString::number(m_cameras.Size()) + QStringLiteral(" ") +
@@ -142,7 +148,8 @@ void frmMap::CreateControls(const cNamesClass& names)
     bar->addWidget(m_buttonZoomOut);
     bar->addWidget(m_buttonShowAll);
     bar->addWidget(m_buttonTileServer);
-    bar->addStretch(1);
+    bar->addSpacing(12);
+    bar->addWidget(m_labelNotice, 1);
     bar->addWidget(m_labelCount);
     bar->addSpacing(16);
     bar->addWidget(m_labelCursor);
@@ -159,6 +166,13 @@ void frmMap::CreateControls(const cNamesClass& names)
             [this](double lon, double lat) { m_labelCursor->setText(CoordinateText(lon, lat)); });
     connect(m_canvas, &MapCanvas::CursorLeft, m_labelCursor, &QLabel::clear);
     connect(m_canvas, &MapCanvas::ItemClicked, this, &frmMap::OnItemClicked);
+    connect(m_tiles.get(), &TileFetcher::TileFailed, this, [this](const QString& why) {
+        const QString notice = Said(m_names, text::kMapTilesFailed) + QLatin1Char(' ') + why;
+        m_labelNotice->setText(notice);
+        m_labelNotice->setToolTip(notice);
+        m_labelNotice->show();
+    });
+    connect(m_tiles.get(), &TileFetcher::TileArrived, m_labelNotice, &QLabel::hide);
     setTabOrder(m_canvas, m_list);
     // Escape and Ctrl+W close the map, as they close a viewer's window.
     for (const QKeySequence& keys :

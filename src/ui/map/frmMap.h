@@ -85,6 +85,8 @@ private:
     QSplitter* m_splitter = nullptr;
     QLabel* m_labelCursor = nullptr;
     QLabel* m_labelCount = nullptr;
+    // "Map tiles could not be loaded: …", until a tile comes.
+    QLabel* m_labelNotice = nullptr;
     QPushButton* m_buttonZoomIn = nullptr;
     QPushButton* m_buttonZoomOut = nullptr;
     QPushButton* m_buttonShowAll = nullptr;

@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "duplicates/DuplicateRule.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <stop_token>
+#include <vector>
+
+namespace rq {
+
+// One camera as the search sees it: its place (in 1e-7 degrees, about a centimetre), its type
+// after the export's decision, whether it names a speed, and its direction. 16 bytes, so that
+// a world list stays small.
+struct DuplicateCamera
+{
+    std::int32_t lonE7 = 0;
+    std::int32_t latE7 = 0;
+    std::uint8_t type = 0;
+    std::uint8_t hasSpeed = 0;
+    std::uint8_t dirType = 0;
+    float degrees = 0.0f;
+
+    // lon within +-180 and lat within +-90 (other values are clamped).
+    static DuplicateCamera At(double lon, double lat, int type, bool hasSpeed,
+                              CameraDirection direction = {});
+    double Lon() const { return lonE7 * 1e-7; }
+    double Lat() const { return latE7 * 1e-7; }
+    CameraDirection Direction() const { return {dirType, degrees}; }
+};
+
+// A camera left out: its index, the index of the kept camera it is a duplicate of, and their
+// distance in metres.
+struct DuplicateOf
+{
+    std::uint32_t camera = 0;
+    std::uint32_t kept = 0;
+    float metres = 0.0f;
+};
+
+struct DuplicateFindings
+{
+    // Set when the stop token asked to stop: the findings are then incomplete.
+    bool stopped = false;
+    std::size_t cameras = 0;
+    // Every camera left out, in the cameras' order.
+    std::vector<DuplicateOf> duplicates;
+};
+
+using DuplicateProgress = std::function<void(std::size_t done, std::size_t total)>;
+
+// Which cameras are duplicates of which, by the rule of DuplicateRule.h: cameras are taken in
+// the order of what they tell (KeepRank), within a rank in their own order, and each is kept
+// unless it is a duplicate of a camera already kept; a duplicate is counted against the
+// nearest such camera (the earlier one of two as near). The neighbours are found on a grid of
+// cells over the unit sphere in three dimensions, so the antimeridian and the poles are no
+// edges at all; each camera looks into the 27 cells around its own.
+// progress(done, total) is called now and then on the caller's thread.
+DuplicateFindings FindDuplicates(const std::vector<DuplicateCamera>& cameras,
+                                 const DuplicateOptions& options, std::stop_token stop = {},
+                                 const DuplicateProgress& progress = {});
+
+// A kept camera and the cameras it stands for, in the cameras' order.
+struct DuplicateGroup
+{
+    std::uint32_t kept = 0;
+    std::vector<DuplicateOf> members;
+};
+
+// The findings as groups, in the order of their kept cameras.
+std::vector<DuplicateGroup> GroupDuplicates(const DuplicateFindings& findings);
+
+} // namespace rq

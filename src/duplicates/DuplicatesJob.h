@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/AppState.h"
+#include "core/Job.h"
+#include "duplicates/DuplicateSearch.h"
+#include "export/ExportPass.h"
+#include "settings/cSettingsClass.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace rq {
+
+// What the duplicates job looks through: the files of an export work list, read by the
+// export's decision under these settings, and the rule's radius and angle.
+struct DuplicatesRequest
+{
+    std::vector<ExportWorkItem> workList;
+    std::shared_ptr<const cSettingsClass> settings;
+    DuplicateOptions options;
+};
+
+// Where a camera stands: its file by its place in the work list, and its line (1 for the first).
+struct CameraLineRef
+{
+    std::uint32_t file = 0;
+    std::uint64_t line = 0;
+};
+
+struct DuplicatesResult
+{
+    enum class Failure {
+        None,
+        CameraFileNotRead, // `path` could not be read
+        Stopped,           // the stop token asked for it
+    };
+    Failure failure = Failure::None;
+    std::string path;
+    std::vector<ExportWorkItem> workList;
+    DuplicateOptions options;
+    // Every camera the export would write, in its order, and where each stands.
+    std::vector<DuplicateCamera> cameras;
+    std::vector<CameraLineRef> lines;
+    DuplicateFindings findings;
+    std::vector<DuplicateGroup> groups;
+
+    bool Succeeded() const { return failure == Failure::None; }
+    // The file name of a camera's file (without its folder).
+    std::string FileNameOf(std::uint32_t camera) const;
+    const std::string& SpeedTextOf(std::uint32_t camera) const;
+};
+
+// Reads every camera of the request's files as the export decides them and finds the
+// duplicates among them. Runs on any thread; progress is called on that thread, in percent
+// (done of 100) with the cameras read so far as found.
+DuplicatesResult RunDuplicatesJob(const DuplicatesRequest& request, std::stop_token stop = {},
+                                  const JobProgressCallback& progress = {});
+
+// "duplicate of Fixed_Camera_050.asc:12 (8 m)": the reason the export gives a camera it
+// leaves out.
+std::string DuplicateReason(const DuplicatesResult& result, const DuplicateOf& duplicate);
+
+// The lines the export leaves out for the result, ordered by file and line.
+std::vector<ExportLeftOutLine> LeftOutLines(const DuplicatesResult& result);
+
+} // namespace rq

@@ -1,0 +1,297 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "duplicates/DuplicateSearch.h"
+
+#include <GeographicLib/Geodesic.hpp>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace rq {
+namespace {
+
+struct Place
+{
+    double lon, lat;
+};
+
+// The place `metres` from (lon, lat) towards `bearing`, on the ellipsoid.
+Place PlaceFrom(Place from, double bearing, double metres)
+{
+    Place to{};
+    GeographicLib::Geodesic::WGS84().Direct(from.lat, from.lon, bearing, metres, to.lat, to.lon);
+    return to;
+}
+
+DuplicateCamera Camera(Place p, int type = 1, bool speed = true, CameraDirection d = {})
+{
+    return DuplicateCamera::At(p.lon, p.lat, type, speed, d);
+}
+
+// The rule applied plainly: every camera against every camera kept before it.
+DuplicateFindings AllPairs(const std::vector<DuplicateCamera>& cameras, const DuplicateOptions& o)
+{
+    std::vector<std::uint32_t> order;
+    for (int rank = 0; rank < 4; ++rank)
+        for (std::uint32_t i = 0; i < cameras.size(); ++i)
+            if (KeepRank(cameras[i].dirType != 0, cameras[i].hasSpeed != 0) == rank)
+                order.push_back(i);
+    std::vector<bool> kept(cameras.size());
+    DuplicateFindings findings;
+    findings.cameras = cameras.size();
+    for (const std::uint32_t i : order) {
+        const DuplicateCamera& c = cameras[i];
+        double best = std::numeric_limits<double>::infinity();
+        std::uint32_t bestId = 0;
+        for (std::uint32_t j = 0; j < cameras.size(); ++j) {
+            const DuplicateCamera& k = cameras[j];
+            if (!kept[j] || k.type != c.type ||
+                !DirectionsAgree(c.Direction(), k.Direction(), o.angle))
+                continue;
+            const double m = EllipsoidDistance(c.Lon(), c.Lat(), k.Lon(), k.Lat());
+            if (m <= o.radius && (m < best || (m == best && j < bestId))) {
+                best = m;
+                bestId = j;
+            }
+        }
+        if (std::isfinite(best))
+            findings.duplicates.push_back({i, bestId, static_cast<float>(best)});
+        else
+            kept[i] = true;
+    }
+    std::sort(findings.duplicates.begin(), findings.duplicates.end(),
+              [](const DuplicateOf& a, const DuplicateOf& b) { return a.camera < b.camera; });
+    return findings;
+}
+
+void ExpectSameFindings(const DuplicateFindings& a, const DuplicateFindings& b)
+{
+    ASSERT_EQ(a.duplicates.size(), b.duplicates.size());
+    for (std::size_t i = 0; i < a.duplicates.size(); ++i) {
+        SCOPED_TRACE("duplicate " + std::to_string(i));
+        EXPECT_EQ(a.duplicates[i].camera, b.duplicates[i].camera);
+        EXPECT_EQ(a.duplicates[i].kept, b.duplicates[i].kept);
+        EXPECT_FLOAT_EQ(a.duplicates[i].metres, b.duplicates[i].metres);
+    }
+}
+
+struct PairRow
+{
+    const char* what;
+    Place first;
+    double bearing, metres;
+    CameraDirection a, b;
+    int typeB;
+    bool duplicate;
+};
+
+TEST(DuplicateSearchTest, PairsByDistanceDirectionTypeAndPlace)
+{
+    const Place berlin{13.4, 52.5};
+    const CameraDirection all{};
+    const CameraDirection north{1, 0.0f};
+    // clang-format off
+    const PairRow rows[] = {
+        {"5 m",                      berlin, 45.0, 5.0, all, all, 1, true},
+        {"20 m",                     berlin, 45.0, 20.0, all, all, 1, true},
+        {"29 m",                     berlin, 45.0, 29.0, all, all, 1, true},
+        {"31 m",                     berlin, 45.0, 31.0, all, all, 1, false},
+        {"50 m",                     berlin, 45.0, 50.0, all, all, 1, false},
+        {"10 degrees apart",         berlin, 90.0, 8.0, {1, 80.0f}, {1, 90.0f}, 1, true},
+        {"90 degrees apart",         berlin, 90.0, 8.0, {1, 0.0f}, {1, 90.0f}, 1, false},
+        {"180 degrees apart",        berlin, 90.0, 8.0, {1, 0.0f}, {1, 180.0f}, 1, false},
+        {"across north",             berlin, 90.0, 8.0, {1, 350.0f}, {1, 5.0f}, 1, true},
+        {"both ways",                berlin, 90.0, 8.0, {2, 90.0f}, {1, 265.0f}, 1, true},
+        {"one without direction",    berlin, 90.0, 8.0, north, all, 1, true},
+        {"fixed and red light",      berlin, 90.0, 8.0, all, all, 3, false},
+        {"across the equator",       {10.0, 0.00005}, 180.0, 12.0, all, all, 1, true},
+        {"across the antimeridian",  {179.99995, -17.0}, 90.0, 12.0, all, all, 1, true},
+        {"across the antimeridian, far", {179.99995, -17.0}, 90.0, 35.0, all, all, 1, false},
+        {"either side of a 0.001 degree line", {10.0009995, 48.0}, 90.0, 1.0, all, all, 1, true},
+        {"70 degrees north, east-west", {25.0, 70.0}, 90.0, 29.0, all, all, 1, true},
+        {"70 degrees north, 31 m",   {25.0, 70.0}, 90.0, 31.0, all, all, 1, false},
+        {"near the north pole",      {0.0, 89.99995}, 0.0, 20.0, all, all, 1, true},
+        {"over the south pole",      {45.0, -89.99990}, 180.0, 25.0, all, all, 1, true},
+    };
+    // clang-format on
+    for (const PairRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Place second = PlaceFrom(row.first, row.bearing, row.metres);
+        const std::vector<DuplicateCamera> cameras{Camera(row.first, 1, true, row.a),
+                                                   Camera(second, row.typeB, true, row.b)};
+        const DuplicateFindings f = FindDuplicates(cameras, DuplicateOptions{});
+        ASSERT_EQ(f.duplicates.size(), row.duplicate ? 1u : 0u);
+        if (row.duplicate) {
+            EXPECT_NEAR(f.duplicates[0].metres, row.metres, 0.05);
+        }
+    }
+}
+
+TEST(DuplicateSearchTest, ALineEveryTwentyMetresKeepsEverySecondCamera)
+{
+    std::vector<DuplicateCamera> cameras;
+    for (int i = 0; i < 9; ++i)
+        cameras.push_back(Camera(PlaceFrom({4.9, 52.37}, 60.0, 20.0 * i)));
+    const DuplicateFindings f = FindDuplicates(cameras, DuplicateOptions{});
+    ASSERT_EQ(f.duplicates.size(), 4u);
+    for (std::size_t d = 0; d < 4; ++d) {
+        EXPECT_EQ(f.duplicates[d].camera, 2 * d + 1);
+        // Of its two kept neighbours at 20 m, the earlier.
+        EXPECT_EQ(f.duplicates[d].kept, 2 * d);
+    }
+    const std::vector<DuplicateGroup> groups = GroupDuplicates(f);
+    ASSERT_EQ(groups.size(), 4u);
+    EXPECT_EQ(groups[0].kept, 0u);
+    EXPECT_EQ(groups[3].kept, 6u);
+}
+
+TEST(DuplicateSearchTest, TheBetterKnownCameraStays)
+{
+    const Place a{2.35, 48.85};
+    const Place b = PlaceFrom(a, 10.0, 8.0);
+    struct Row
+    {
+        const char* what;
+        DuplicateCamera first, second;
+        std::uint32_t kept;
+    };
+    const CameraDirection east{1, 90.0f};
+    // clang-format off
+    const Row rows[] = {
+        {"direction and speed over neither", Camera(a, 1, false), Camera(b, 1, true, east), 1},
+        {"direction over speed",             Camera(a, 1, true), Camera(b, 1, false, east), 1},
+        {"speed over none",                  Camera(a, 1, false), Camera(b, 1, true), 1},
+        {"equal: the first in order",        Camera(a, 1, true, east), Camera(b, 1, true, east), 0},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const DuplicateFindings f = FindDuplicates({row.first, row.second}, DuplicateOptions{});
+        ASSERT_EQ(f.duplicates.size(), 1u);
+        EXPECT_EQ(f.duplicates[0].kept, row.kept);
+        EXPECT_EQ(f.duplicates[0].camera, 1 - row.kept);
+    }
+}
+
+TEST(DuplicateSearchTest, DuplicateCountsAgainstTheNearestKeptCamera)
+{
+    const Place a{-0.12, 51.5};
+    const Place b = PlaceFrom(a, 90.0, 50.0);
+    const Place between = PlaceFrom(a, 90.0, 28.0); // 22 m from b
+    const DuplicateFindings f =
+        FindDuplicates({Camera(a), Camera(b), Camera(between)}, DuplicateOptions{});
+    ASSERT_EQ(f.duplicates.size(), 1u);
+    EXPECT_EQ(f.duplicates[0].camera, 2u);
+    EXPECT_EQ(f.duplicates[0].kept, 1u);
+}
+
+// A pair 29 m apart and one 31 m apart slid in steps of a few metres in every direction, so
+// that they cross every kind of cell edge (in x, y and z) of the grid, at places all over the
+// world: each near pair is found, no far pair.
+TEST(DuplicateSearchTest, PairsAreFoundAcrossEveryCellEdge)
+{
+    const Place starts[] = {{0.0, 0.0},     {179.9999, 0.0},    {-179.9999, 45.0},
+                            {90.0, 0.0},    {13.0, 52.0},       {25.0, 70.0},
+                            {0.0, 89.9995}, {-120.0, -89.9995}, {45.0, 35.26}};
+    for (const Place& start : starts) {
+        for (double heading = 0.0; heading < 360.0; heading += 45.0) {
+            std::vector<DuplicateCamera> cameras;
+            for (int step = 0; step < 40; ++step) {
+                const Place p = PlaceFrom(start, heading, 3.0 * step);
+                const Place near = PlaceFrom(p, heading + 70.0, 29.0);
+                cameras.push_back(Camera(p, 1 + step % 5));
+                cameras.push_back(Camera(near, 1 + step % 5));
+            }
+            SCOPED_TRACE(std::to_string(start.lon) + " " + std::to_string(start.lat) + " " +
+                         std::to_string(heading));
+            const DuplicateFindings f = FindDuplicates(cameras, DuplicateOptions{});
+            ExpectSameFindings(f, AllPairs(cameras, DuplicateOptions{}));
+        }
+    }
+    for (const Place& start : starts) {
+        for (double heading = 0.0; heading < 360.0; heading += 45.0) {
+            SCOPED_TRACE(std::to_string(start.lon) + " " + std::to_string(start.lat) + " " +
+                         std::to_string(heading));
+            for (int step = 0; step < 40; ++step) {
+                const Place p = PlaceFrom(start, heading, 3.0 * step);
+                const DuplicateFindings near = FindDuplicates(
+                    {Camera(p), Camera(PlaceFrom(p, heading + 70.0, 29.0))}, DuplicateOptions{});
+                const DuplicateFindings far = FindDuplicates(
+                    {Camera(p), Camera(PlaceFrom(p, heading + 70.0, 31.0))}, DuplicateOptions{});
+                ASSERT_EQ(near.duplicates.size(), 1u) << step;
+                ASSERT_EQ(far.duplicates.size(), 0u) << step;
+            }
+        }
+    }
+}
+
+// Clusters of cameras of mixed types, speeds and directions, over the poles and the
+// antimeridian among other places, for several radii and angles: the grid finds what the
+// rule applied to every pair finds.
+TEST(DuplicateSearchTest, TheGridFindsWhatEveryPairFinds)
+{
+    std::mt19937 random(24);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const Place centres[] = {{179.9999, 10.0}, {0.0, 90.0},   {0.0, -90.0}, {0.0, 0.0},
+                             {8.5, 47.4},      {-70.0, 70.0}, {30.0, -33.0}};
+    std::vector<DuplicateCamera> cameras;
+    for (const Place& centre : centres) {
+        for (int i = 0; i < 100; ++i) {
+            const Place p = PlaceFrom(centre, 360.0 * unit(random), 200.0 * unit(random));
+            const int dirType = static_cast<int>(unit(random) * 3.0);
+            const CameraDirection d =
+                dirType == 0
+                    ? CameraDirection{}
+                    : CameraDirection{static_cast<std::uint8_t>(dirType),
+                                      static_cast<float>(std::floor(360.0 * unit(random)))};
+            cameras.push_back(
+                Camera(p, 1 + static_cast<int>(unit(random) * 2.0), unit(random) < 0.5, d));
+            // Now and then the same camera again, a little off.
+            if (i % 7 == 0) {
+                DuplicateCamera again = cameras.back();
+                const Place q = PlaceFrom(p, 360.0 * unit(random), 0.4);
+                again.lonE7 = DuplicateCamera::At(q.lon, q.lat, 1, false).lonE7;
+                again.latE7 = DuplicateCamera::At(q.lon, q.lat, 1, false).latE7;
+                cameras.push_back(again);
+            }
+        }
+    }
+    for (const DuplicateOptions options :
+         {DuplicateOptions{}, DuplicateOptions{5.0, 10.0}, DuplicateOptions{60.0, 90.0},
+          DuplicateOptions{0.5, 0.0}}) {
+        SCOPED_TRACE(std::to_string(options.radius) + " m, " + std::to_string(options.angle));
+        const DuplicateFindings f = FindDuplicates(cameras, options);
+        EXPECT_FALSE(f.duplicates.empty());
+        ExpectSameFindings(f, AllPairs(cameras, options));
+    }
+}
+
+TEST(DuplicateSearchTest, AStopAskedEndsTheSearchMarked)
+{
+    std::vector<DuplicateCamera> cameras(1000, Camera({1.0, 50.0}));
+    std::stop_source stop;
+    stop.request_stop();
+    const DuplicateFindings f = FindDuplicates(cameras, DuplicateOptions{}, stop.get_token());
+    EXPECT_TRUE(f.stopped);
+    EXPECT_TRUE(f.duplicates.empty());
+}
+
+TEST(DuplicateSearchTest, ProgressRunsToTheEnd)
+{
+    std::vector<DuplicateCamera> cameras(10, Camera({1.0, 50.0}));
+    std::size_t last = 0, total = 0;
+    const DuplicateFindings f =
+        FindDuplicates(cameras, DuplicateOptions{}, {}, [&](std::size_t done, std::size_t all) {
+            last = done;
+            total = all;
+        });
+    EXPECT_EQ(f.duplicates.size(), 9u);
+    EXPECT_EQ(last, 10u);
+    EXPECT_EQ(total, 10u);
+}
+
+} // namespace
+} // namespace rq

@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "duplicates/DuplicatesJob.h"
+
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace rq {
+namespace {
+
+class DuplicatesJobTest : public testing::Test
+{
+protected:
+    DuplicatesJobTest()
+    {
+        m_folder.Write("a.asc", "; header\r\n4.5, 52.0, \"A\"\r\n4.6, 52.1, \"B\", 1, 90\r\n");
+        m_folder.Write("b.asc", "4.60002, 52.10001, \"B again\", 1, 95\n9.0, 48.0, \"C\"\n"
+                                "4.50001, 52.0, \"A again\"\n");
+        m_request.workList = {{m_folder / "a.asc", 1, "50"}, {m_folder / "b.asc", 1, "0"}};
+        m_request.settings = std::make_shared<const cSettingsClass>(
+            cSettingsClass::FromText("[Settings]\r\nSourceStructure=2\r\n"));
+    }
+
+    test::TempFolder m_folder;
+    DuplicatesRequest m_request;
+};
+
+TEST_F(DuplicatesJobTest, FindsTheDuplicatesByFileAndLine)
+{
+    std::vector<JobProgress> progress;
+    const DuplicatesResult result =
+        RunDuplicatesJob(m_request, {}, [&](const JobProgress& p) { progress.push_back(p); });
+    ASSERT_TRUE(result.Succeeded());
+    EXPECT_EQ(result.cameras.size(), 5u);
+    ASSERT_EQ(result.groups.size(), 2u);
+    const std::vector<ExportLeftOutLine> lines = LeftOutLines(result);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].file, 1u);
+    EXPECT_EQ(lines[0].line, 1u);
+    EXPECT_EQ(lines[0].reason, "duplicate of a.asc:3 (2 m)");
+    EXPECT_EQ(lines[1].line, 3u);
+    EXPECT_EQ(lines[1].reason, "duplicate of a.asc:2 (1 m)");
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front().done, 0);
+    EXPECT_EQ(progress.back().done, 100);
+    EXPECT_EQ(progress.back().found, 5);
+}
+
+TEST_F(DuplicatesJobTest, StopsWhenAskedAndNamesAFileItCannotRead)
+{
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_EQ(RunDuplicatesJob(m_request, stop.get_token()).failure,
+              DuplicatesResult::Failure::Stopped);
+    m_request.workList.push_back({m_folder / "missing.asc", 2, "0"});
+    const DuplicatesResult result = RunDuplicatesJob(m_request);
+    EXPECT_EQ(result.failure, DuplicatesResult::Failure::CameraFileNotRead);
+    EXPECT_EQ(result.path, m_folder / "missing.asc");
+}
+
+} // namespace
+} // namespace rq
