@@ -46,6 +46,9 @@ struct AppState
     std::string dataFolder;
     std::string pathSuffix;
     int exportMode = kReplaceFile;
+    // The main window's "Leave out duplicates" box: off at every start, and while off the
+    // export is the plain one.
+    bool exportLeaveOutDuplicates = false;
     // Replaced as a whole by every ReloadData, immutable in between.
     std::shared_ptr<const cSettingsClass> settings = std::make_shared<cSettingsClass>();
     Catalogue catalogue;

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <span>
+#include <utility>
 
 namespace rq {
 
@@ -92,6 +94,19 @@ std::string DuplicateReason(const DuplicatesResult& result, const DuplicateOf& d
     return "duplicate of " + result.FileNameOf(duplicate.kept) + ":" +
            std::to_string(result.lines[duplicate.kept].line) + " (" +
            std::to_string(std::lround(duplicate.metres)) + " m)";
+}
+
+std::function<bool(const DecidedCamera&)> KeepUnlessDuplicate(const DuplicatesResult& result)
+{
+    // In the cameras' order, which is that of file and line: searched by halves.
+    auto leftOut = std::make_shared<std::vector<std::pair<std::size_t, std::uint64_t>>>();
+    leftOut->reserve(result.findings.duplicates.size());
+    for (const DuplicateOf& d : result.findings.duplicates)
+        leftOut->emplace_back(result.lines[d.camera].file, result.lines[d.camera].line);
+    return [leftOut](const DecidedCamera& camera) {
+        return !std::binary_search(leftOut->begin(), leftOut->end(),
+                                   std::pair<std::size_t, std::uint64_t>{camera.file, camera.line});
+    };
 }
 
 std::vector<ExportLeftOutLine> LeftOutLines(const DuplicatesResult& result)

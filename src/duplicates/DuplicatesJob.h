@@ -4,6 +4,7 @@
 #include "core/AppState.h"
 #include "core/Job.h"
 #include "duplicates/DuplicateSearch.h"
+#include "export/DecidedCameras.h"
 #include "export/ExportPass.h"
 #include "settings/cSettingsClass.h"
 
@@ -67,5 +68,9 @@ std::string DuplicateReason(const DuplicatesResult& result, const DuplicateOf& d
 
 // The lines the export leaves out for the result, ordered by file and line.
 std::vector<ExportLeftOutLine> LeftOutLines(const DuplicatesResult& result);
+
+// For the device export's filter: false for each camera of the same work list that the result
+// leaves out (by its file and line), true for every other. The filter holds its own copy.
+std::function<bool(const DecidedCamera&)> KeepUnlessDuplicate(const DuplicatesResult& result);
 
 } // namespace rq

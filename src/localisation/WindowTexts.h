@@ -69,6 +69,10 @@ inline constexpr WindowText kToolTipPictureIncomplete{"ToolTipPictureIncomplete"
 inline constexpr WindowText kCountOf{"LabelCountOf", "of"};
 // The accessible name of the export window's progress bar.
 inline constexpr WindowText kProgressName{"LabelProgressBar", "Progress"};
+// The main window's box that makes the export leave out the same camera from a second source,
+// and the results window's count of them.
+inline constexpr WindowText kLeaveOutDuplicates{"CheckLeaveOutDuplicates", "Leave out duplicates"};
+inline constexpr WindowText kLeftOutDuplicates{"LabelLeftOutDuplicates", "Left out as duplicates: %1"};
 
 inline constexpr std::array kAll = {
     kExportTargetNotCreated, kExportTargetNotWritten, kExportCameraFileNotRead, kExportTargetBusy,
@@ -79,7 +83,7 @@ inline constexpr std::array kAll = {
     kFilterTsvFile, kReportByte, kListFiles, kListOneFile, kListSelected, kListOneSelected,
     kImportFilesRead, kImportFilesFailed, kImportLinesPassedOver,
     kImportSeeDetails, kImportStopped, kImportNotEmptied, kDirectionAll, kDirectionOneWay,
-    kDirectionBothWays, kMapTilesFailed,
+    kDirectionBothWays, kMapTilesFailed, kLeaveOutDuplicates, kLeftOutDuplicates,
 };
 // clang-format on
 } // namespace text

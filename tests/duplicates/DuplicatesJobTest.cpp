@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rq {
@@ -48,6 +50,27 @@ TEST_F(DuplicatesJobTest, FindsTheDuplicatesByFileAndLine)
     EXPECT_EQ(progress.front().done, 0);
     EXPECT_EQ(progress.back().done, 100);
     EXPECT_EQ(progress.back().found, 5);
+}
+
+// The device export's filter passes over exactly the cameras the text export leaves out.
+TEST_F(DuplicatesJobTest, TheDeviceFilterKeepsAllButTheDuplicates)
+{
+    const DuplicatesResult result = RunDuplicatesJob(m_request);
+    ASSERT_TRUE(result.Succeeded());
+    const auto keep = KeepUnlessDuplicate(result);
+    std::vector<std::pair<std::size_t, std::uint64_t>> kept;
+    const DecidedCamerasResult walked = WalkDecidedCameras(
+        m_request.workList, *m_request.settings,
+        [&](std::span<const DecidedCamera> cameras) {
+            for (const DecidedCamera& c : cameras)
+                if (keep(c))
+                    kept.emplace_back(c.file, c.line);
+            return true;
+        },
+        nullptr);
+    ASSERT_TRUE(walked.Succeeded());
+    const std::vector<std::pair<std::size_t, std::uint64_t>> expected{{0, 2}, {0, 3}, {1, 2}};
+    EXPECT_EQ(kept, expected);
 }
 
 TEST_F(DuplicatesJobTest, StopsWhenAskedAndNamesAFileItCannotRead)

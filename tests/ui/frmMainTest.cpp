@@ -162,6 +162,7 @@ TEST_F(MainWindow, TabOrderFollowsTheLayout)
              << "OptionExportMode3"
              << "CheckSaveResults"
              << "ButtonShowResults"
+             << "CheckLeaveOutDuplicates"
              << "ButtonExitApplication";
 
     QStringList chain;

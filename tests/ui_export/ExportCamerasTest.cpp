@@ -7,9 +7,11 @@
 #include "core/UserSettings.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/common/UiText.h"
+#include "ui/export/frmResults.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -344,6 +346,44 @@ TEST(PrepareFileDialog, TheRequestsOptionsReachTheDialog)
         EXPECT_EQ(dialog.nameFilters(), QStringList{QStringLiteral("Text File (*.txt)")});
         EXPECT_EQ(dialog.defaultSuffix(), QStringLiteral("txt"));
     }
+}
+
+} // namespace
+} // namespace rq
+
+namespace rq {
+namespace {
+
+// The main window's "Leave out duplicates" box: off (the default) the export is the plain
+// one; on, the camera that comes again 5 m off is left out, noted in the report and counted
+// in the results window.
+TEST_F(ExportCamerasTest, LeavingOutDuplicatesOnlyWhenTheBoxIsTicked)
+{
+    AddCameraFile(1, "Fixed_Other_000", "-0.12755, 51.50742, \"Camera A again\"\r\n");
+    bool resultsValid = false;
+    ASSERT_TRUE(Export(resultsValid));
+    const std::string plain = test::ReadBytes(folder / "txt/SpeedCamText.txt");
+    EXPECT_EQ(plain, test::CrLfLines({kHeader}) + kRecords +
+                         test::CrLfLines({"-0.12755,51.50742,1,0,0,0"}));
+    EXPECT_EQ(state.exportCounters.camerasLeftOut[1], 0);
+
+    state.exportLeaveOutDuplicates = true;
+    ASSERT_TRUE(Export(resultsValid));
+    EXPECT_TRUE(resultsValid);
+    EXPECT_EQ(test::ReadBytes(folder / "txt/SpeedCamText.txt"),
+              test::CrLfLines({kHeader}) + kRecords);
+    EXPECT_EQ(state.exportCounters.camerasLeftOut[1], 1);
+    EXPECT_EQ(state.exportCounters.camerasExported[1], 2);
+    bool noted = false;
+    for (const PassReportEntry& entry : state.exportReport.Entries())
+        noted = noted || entry.reason == "duplicate of Fixed_Camera_050.asc:1 (4 m)";
+    EXPECT_TRUE(noted);
+
+    frmResults window(state, names, store, &mainWindow);
+    auto* label = window.findChild<QLabel*>(QStringLiteral("LabelLeftOutDuplicates"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_FALSE(label->isHidden());
+    EXPECT_EQ(label->text(), QStringLiteral("Left out as duplicates: 1"));
 }
 
 } // namespace

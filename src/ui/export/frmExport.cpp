@@ -2,6 +2,7 @@
 #include "ui/export/frmExport.h"
 
 #include "core/UserSettings.h"
+#include "duplicates/DuplicatesJob.h"
 #include "export/ExportPass.h"
 #include "export/ExportResults.h"
 #include "localisation/WindowTexts.h"
@@ -156,9 +157,26 @@ void frmExport::RunOnce()
     ExportPassOptions options;
     options.interrupted = [] { return InterruptSignals::Caught() != 0; };
     m_clock.start();
-    m_job.Start([request = MakeExportRequest(m_state, m_exportFileName, std::move(options))](
-                    std::stop_token stop, const JobProgressCallback& progress) {
-        return RunExportPass(request, std::move(stop), progress);
+    const bool leaveOutDuplicates = m_state.exportLeaveOutDuplicates;
+    m_job.Start([request = MakeExportRequest(m_state, m_exportFileName, std::move(options)),
+                 leaveOutDuplicates](std::stop_token stop, const JobProgressCallback& progress) {
+        ExportRequest run = request;
+        if (leaveOutDuplicates) {
+            // The duplicates are decided first; the pass then leaves out exactly those lines.
+            const DuplicatesResult duplicates = RunDuplicatesJob(
+                DuplicatesRequest{request.workList, request.settings, DuplicateOptions{}}, stop);
+            if (!duplicates.Succeeded()) {
+                ExportPassResult failed;
+                failed.failure = duplicates.failure == DuplicatesResult::Failure::Stopped
+                                     ? ExportPassResult::Failure::Interrupted
+                                     : ExportPassResult::Failure::CameraFileNotRead;
+                failed.path = duplicates.path.empty() ? request.target : duplicates.path;
+                return failed;
+            }
+            run.options.leaveOut =
+                std::make_shared<const std::vector<ExportLeftOutLine>>(LeftOutLines(duplicates));
+        }
+        return RunExportPass(run, std::move(stop), progress);
     });
     // Cancel pressed before the pass began.
     if (m_cancelAsked)

@@ -2,6 +2,7 @@
 #include "ui/export/frmResults.h"
 
 #include "core/UserSettings.h"
+#include "localisation/WindowTexts.h"
 #include "ui/common/ThemeColours.h"
 #include "ui/common/UiText.h"
 #include "ui/common/WindowFont.h"
@@ -105,6 +106,9 @@ void frmResults::CreateControls()
             m_counts[c][k] = count;
         }
     }
+    m_labelLeftOut = new QLabel(this);
+    m_labelLeftOut->setObjectName(QStringLiteral("LabelLeftOutDuplicates"));
+    m_labelLeftOut->hide();
     m_checkShowResults = new QCheckBox(this);
     m_checkShowResults->setObjectName(QStringLiteral("CheckShowResults"));
     m_buttonClose = new QPushButton(this);
@@ -160,6 +164,15 @@ void frmResults::FillCounts(const ExportCounters& counters)
     }
     for (int c = 0; c < 3; ++c)
         m_counts[c][0]->setText(QString::number(totals[c]));
+    std::int64_t leftOut = 0;
+    for (int k = 1; k <= 5; ++k)
+        leftOut += counters.camerasLeftOut[k];
+    if (leftOut > 0) {
+        m_labelLeftOut->setText(
+            ToDisplay(m_names.Text(text::kLeftOutDuplicates.key, text::kLeftOutDuplicates.builtIn))
+                .arg(leftOut));
+        m_labelLeftOut->show();
+    }
 }
 
 void frmResults::LayoutControls()
@@ -225,6 +238,10 @@ void frmResults::LayoutControls()
     m_frames[0]->setGeometry(margin + inset, y, innerWidth, frameHeight);
     placeRow(0, inset);
     y += frameHeight + 12;
+    if (!m_labelLeftOut->isHidden()) {
+        m_labelLeftOut->setGeometry(margin + inset, y - 6, innerWidth, line + 2);
+        y += line + 8;
+    }
 
     const int windowWidth = margin + mainWidth + margin;
     const int checkHeight = std::max(checkSize.height(), buttonSize.height());

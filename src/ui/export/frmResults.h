@@ -51,6 +51,8 @@ private:
     // [column][k]: files processed, exported, skipped; k 0 the totals.
     std::array<std::array<QLabel*, 6>, 3> m_counts{};
     QCheckBox* m_checkShowResults = nullptr;
+    // Shown only after an export that left duplicates out.
+    QLabel* m_labelLeftOut = nullptr;
     QPushButton* m_buttonClose = nullptr;
     QPushButton* m_buttonShowOnMap = nullptr;
     bool m_showOnMap = false;

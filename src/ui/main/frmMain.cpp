@@ -7,6 +7,7 @@
 #include "core/DataFolders.h"
 #include "core/UserSettings.h"
 #include "core/Version.h"
+#include "localisation/WindowTexts.h"
 #include "ui/common/QtTranslation.h"
 #include "ui/common/UiText.h"
 #include "ui/common/WindowFont.h"
@@ -145,6 +146,8 @@ void frmMain::ApplyCaptions()
                                    QStringLiteral("..."));
     m_checkDemoMode->setText(ToDisplay(n.CheckDemonstrationMode()));
     m_checkSaveResults->setText(ToDisplay(n.CheckSaveResultsToFile()));
+    m_checkLeaveOutDuplicates->setText(
+        ToDisplay(n.Text(text::kLeaveOutDuplicates.key, text::kLeaveOutDuplicates.builtIn)));
     FitCaptions();
     ApplyAccessibleTexts();
     UpdateListCounts();

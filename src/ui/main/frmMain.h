@@ -199,6 +199,7 @@ private:
     std::array<QRadioButton*, 4> m_optionExportMode{}; // 1 to 3
     QCheckBox* m_checkSaveResults = nullptr;
     QPushButton* m_buttonShowResults = nullptr;
+    QCheckBox* m_checkLeaveOutDuplicates = nullptr;
     QPushButton* m_buttonExitApplication = nullptr;
     QLabel* m_labelMainList = nullptr;
     QScrollArea* m_scroll = nullptr;

@@ -81,6 +81,10 @@ void frmMain::CreateExportCommands()
         MakeControl<QCheckBox>(m_canvas, QStringLiteral("CheckSaveResults"), 624, 452, 153, 26);
     m_buttonShowResults =
         MakeControl<QPushButton>(m_canvas, QStringLiteral("ButtonShowResults"), 624, 488, 153, 25);
+    // In the room left at the foot of the export frame, so that every other control keeps its
+    // place.
+    m_checkLeaveOutDuplicates = MakeControl<QCheckBox>(
+        m_canvas, QStringLiteral("CheckLeaveOutDuplicates"), 624, 511, 153, 17);
     m_buttonExitApplication = MakeControl<QPushButton>(
         m_canvas, QStringLiteral("ButtonExitApplication"), 644, 536, 113, 25);
     m_buttonExportCameras->setEnabled(false);
@@ -161,6 +165,7 @@ void frmMain::SetTabOrder()
                                   m_optionExportMode[3],
                                   m_checkSaveResults,
                                   m_buttonShowResults,
+                                  m_checkLeaveOutDuplicates,
                                   m_buttonExitApplication,
                               });
     for (std::size_t i = 1; i < order.size(); ++i)
@@ -192,6 +197,8 @@ void frmMain::ConnectHandlers()
     }
     connect(m_checkSaveResults, &QCheckBox::clicked, this, &frmMain::OnSaveResultsClick);
     connect(m_buttonShowResults, &QPushButton::clicked, this, &frmMain::OnShowResults);
+    connect(m_checkLeaveOutDuplicates, &QCheckBox::toggled, this,
+            [this](bool on) { m_state.exportLeaveOutDuplicates = on; });
     connect(m_buttonExitApplication, &QPushButton::clicked, this, &QWidget::close);
     for (int t = 1; t <= 5; ++t) {
         const std::size_t i = std::size_t(t);
@@ -213,12 +220,12 @@ void frmMain::ConnectHandlers()
 void frmMain::FitCaptions()
 {
     std::vector<QWidget*> captioned = {
-        m_labelSelectLanguage, m_frameFileOptions,    m_buttonClassifyFiles,
-        m_buttonReloadFiles,   m_buttonRenameFile,    m_buttonImportFiles,
-        m_checkDemoMode,       m_frameExportCameras,  m_buttonExportCameras,
-        m_optionExportMode[1], m_optionExportMode[2], m_optionExportMode[3],
-        m_checkSaveResults,    m_buttonShowResults,   m_buttonExitApplication,
-        m_labelMainList,
+        m_labelSelectLanguage,   m_frameFileOptions,    m_buttonClassifyFiles,
+        m_buttonReloadFiles,     m_buttonRenameFile,    m_buttonImportFiles,
+        m_checkDemoMode,         m_frameExportCameras,  m_buttonExportCameras,
+        m_optionExportMode[1],   m_optionExportMode[2], m_optionExportMode[3],
+        m_checkSaveResults,      m_buttonShowResults,   m_checkLeaveOutDuplicates,
+        m_buttonExitApplication, m_labelMainList,
     };
     for (std::size_t t = 1; t <= 5; ++t)
         captioned.push_back(m_labelTypeList[t]);
