@@ -24,6 +24,8 @@ inline constexpr WindowText kExportCameraFileNotRead{"MessageExportCameraFileNot
 inline constexpr WindowText kExportTargetBusy{"MessageExportTargetBusy", "Another export is writing this speed camera file; nothing was written."};
 inline constexpr WindowText kExportFolderMissing{"MessageExportFolderMissing", "The folder does not exist."};
 inline constexpr WindowText kExportFolderReadOnly{"MessageExportFolderReadOnly", "The folder cannot be written to."};
+// The export went well, but "Export Results.txt" could not be written; the file follows.
+inline constexpr WindowText kResultsFileNotWritten{"MessageResultsFileNotWritten", "The export is complete, but its results file could not be written."};
 // A report of lines passed over that could not be saved; the file and the folder's trouble
 // follow.
 inline constexpr WindowText kReportNotSaved{"MessageReportNotSaved", "The report could not be saved."};
@@ -83,7 +85,8 @@ inline constexpr std::array kAll = {
     kFilterTsvFile, kReportByte, kListFiles, kListOneFile, kListSelected, kListOneSelected,
     kImportFilesRead, kImportFilesFailed, kImportLinesPassedOver,
     kImportSeeDetails, kImportStopped, kImportNotEmptied, kDirectionAll, kDirectionOneWay,
-    kDirectionBothWays, kMapTilesFailed, kLeaveOutDuplicates, kLeftOutDuplicates,
+    kDirectionBothWays, kMapTilesFailed, kResultsFileNotWritten, kLeaveOutDuplicates,
+    kLeftOutDuplicates,
 };
 // clang-format on
 } // namespace text

@@ -256,6 +256,24 @@ TEST_F(ExportCamerasTest, AFailedPassSaysWhichFileAndWhatWentWrongAfterTheWindow
                   InText("SpeedCamText.txt") + QStringLiteral("\nThe folder does not exist."));
 }
 
+// A results file that cannot be written (SaveResults on) is said after a good export, which
+// stays good.
+TEST_F(ExportCamerasTest, AResultsFileThatCannotBeWrittenIsSaid)
+{
+    store.Write(kSettingSaveResults, "1");
+    folder.MakeFolder("Export Results.txt"); // a folder in its place
+    bool resultsValid = false;
+    EXPECT_TRUE(Export(resultsValid));
+    EXPECT_TRUE(resultsValid);
+    ASSERT_EQ(dialogs.messageTexts.size(), 1);
+    EXPECT_EQ(dialogs.messageTexts.front(),
+              QStringLiteral("The export is complete, but its results file could not be "
+                             "written.\n\n") +
+                  PathToQString(ExportResultsFile(state)));
+    EXPECT_EQ(test::ReadBytes(folder / "txt/SpeedCamText.txt").substr(0, 34),
+              test::CrLfLines({kHeader}));
+}
+
 TEST_F(ExportCamerasTest, EveryFailureOfThePassHasItsMessage)
 {
     using F = ExportPassResult::Failure;

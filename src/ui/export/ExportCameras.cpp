@@ -128,6 +128,10 @@ bool ExportCameras(QWidget* mainWindow, AppState& state, const cNamesClass& name
     if (!ExportFailureMessage(window.PassResult(), names).isEmpty())
         dialogs.ShowExclamation(mainWindow, window.windowTitle(),
                                 ExportFailureMessage(window.PassResult(), names));
+    else if (window.ResultsFileFailed())
+        dialogs.ShowExclamation(
+            mainWindow, window.windowTitle(),
+            FileFailureMessage(names, text::kResultsFileNotWritten, ExportResultsFile(state)));
     return true;
 }
 

@@ -246,7 +246,7 @@ void frmExport::OnPassFinished()
     if (m_passResult.Succeeded()) {
         m_exportResultsValid = true;
         if (GetUserFlag(m_store, kSettingSaveResults))
-            WriteExportResultsFile(m_state, m_names);
+            m_resultsFileFailed = !WriteExportResultsFile(m_state, m_names);
     }
     m_passOver = true;
     m_buttonCancel->setEnabled(false);

@@ -44,6 +44,8 @@ public:
     void SetExportFileName(std::string path) { m_exportFileName = std::move(path); }
     // False until a pass has succeeded.
     bool ExportResultsValid() const { return m_exportResultsValid; }
+    // The pass succeeded but its results file (SaveResults) could not be written.
+    bool ResultsFileFailed() const { return m_resultsFileFailed; }
     // What went wrong in the pass, and with which file.
     const ExportPassResult& PassResult() const { return m_passResult; }
 
@@ -94,6 +96,7 @@ private:
     bool m_passOver = false;
     std::string m_exportFileName;
     bool m_exportResultsValid = false;
+    bool m_resultsFileFailed = false;
     ExportPassResult m_passResult;
     bool m_started = false;
     bool m_cancelAsked = false;
