@@ -193,16 +193,17 @@ TEST_F(MainWindowLayout, AnEmptyListWithTheFocusShowsAFocusMark)
 TEST_F(MainWindowLayout, FurtherCommandsJoinTheRowUnderTheTypeLists)
 {
     frmMain& window = Open();
-    auto* first = new QPushButton(QStringLiteral("Add Cameras..."));
-    first->setObjectName(QStringLiteral("ButtonAddCameras"));
+    // Add Cameras... is the window's own first one.
+    QAbstractButton* first = Button("ButtonAddCameras");
     auto* second = new QPushButton(QStringLiteral("Duplicates..."));
     second->setObjectName(QStringLiteral("ButtonDuplicates"));
-    window.AddCommandButton(first);
     window.AddCommandButton(second);
     EXPECT_EQ(first->geometry(), QRect(10, 536, 119, 25));
     EXPECT_EQ(second->geometry(), QRect(136, 536, 119, 25));
     EXPECT_TRUE(first->isVisible());
-    EXPECT_EQ(Button("ButtonShowResults")->nextInFocusChain(), first);
+    EXPECT_EQ(m_window->findChild<QWidget*>(QStringLiteral("CheckLeaveOutDuplicates"))
+                  ->nextInFocusChain(),
+              first);
     EXPECT_EQ(first->nextInFocusChain(), second);
     EXPECT_EQ(second->nextInFocusChain(), Button("ButtonExitApplication"));
     window.resize(994, 768);

@@ -163,6 +163,7 @@ TEST_F(MainWindow, TabOrderFollowsTheLayout)
              << "CheckSaveResults"
              << "ButtonShowResults"
              << "CheckLeaveOutDuplicates"
+             << "ButtonAddCameras"
              << "ButtonExitApplication";
 
     QStringList chain;

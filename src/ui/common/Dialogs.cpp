@@ -44,6 +44,17 @@ std::optional<QString> QtDialogs::AskOpenFile(QWidget* parent, const FileDialogR
     return RunFileDialog(parent, request, false);
 }
 
+std::optional<QStringList> QtDialogs::AskOpenFiles(QWidget* parent,
+                                                   const FileDialogRequest& request)
+{
+    QFileDialog dialog(parent);
+    PrepareFileDialog(dialog, request, false);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles();
+}
+
 void QtDialogs::ShowExclamation(QWidget* parent, const QString& title, const QString& text)
 {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);

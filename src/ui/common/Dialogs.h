@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -37,6 +38,15 @@ public:
     // Open dialog, taking only an existing file when the request says so.
     virtual std::optional<QString> AskOpenFile(QWidget* parent,
                                                const FileDialogRequest& request) = 0;
+    // Open dialog for several existing files; nullopt when cancelled. By default the one-file
+    // dialog, for a seam that answers only that.
+    virtual std::optional<QStringList> AskOpenFiles(QWidget* parent,
+                                                    const FileDialogRequest& request)
+    {
+        if (const auto one = AskOpenFile(parent, request))
+            return QStringList{*one};
+        return std::nullopt;
+    }
     // A message box with an exclamation icon and one OK button.
     virtual void ShowExclamation(QWidget* parent, const QString& title, const QString& text) = 0;
 };
@@ -50,6 +60,8 @@ class QtDialogs : public IDialogs
 public:
     std::optional<QString> AskSaveFile(QWidget* parent, const FileDialogRequest& request) override;
     std::optional<QString> AskOpenFile(QWidget* parent, const FileDialogRequest& request) override;
+    std::optional<QStringList> AskOpenFiles(QWidget* parent,
+                                            const FileDialogRequest& request) override;
     void ShowExclamation(QWidget* parent, const QString& title, const QString& text) override;
 };
 

@@ -44,6 +44,7 @@ frmMain::frmMain(AppState& state, IUserSettingsStore& store, IDialogs& dialogs, 
     ApplyWindowFont(this);
     CreateCanvas();
     CreateControls();
+    CreateAddCommands();
     RestoreSize();
     m_state.catalogue.SetObserver(this);
     ConnectHandlers();
@@ -119,6 +120,7 @@ std::array<std::string, 6> frmMain::TypeDescriptions() const
 
 void frmMain::ApplyCaptions()
 {
+    ApplyAddCaptions();
     const cNamesClass& n = m_names;
     const std::array<std::string, 6> descriptions = TypeDescriptions();
     for (std::size_t t = 1; t <= 5; ++t) {
@@ -202,6 +204,7 @@ void frmMain::UpdateControlStates(bool clearResults)
     UpdateReloadButton();
     UpdateRenameButton();
     UpdateImportButton();
+    UpdateAddButton();
     UpdateExportButton();
     UpdateShowResultsButton();
 }

@@ -4,6 +4,7 @@
 #include "core/AppState.h"
 #include "core/Catalogue.h"
 #include "localisation/cNamesClass.h"
+#include "sources/AddRun.h"
 
 #include <QSize>
 #include <QStringList>
@@ -113,6 +114,8 @@ protected:
     virtual bool RunImportWindow();
     // RenameSelectedFile, on the one selected entry of MainList.
     virtual void RenameSelectedFile();
+    // frmAdd, shown modal; the files it wrote join MainList.
+    virtual void RunAddWindow(AddRequest request);
 
 private:
     // Size, growth, scrolling and the lists' counts (frmMainLayout.cpp).
@@ -164,6 +167,12 @@ private:
     void OnSaveResultsClick();
     void OnAutoClick(int type);
 
+    // Adding cameras from other sources (frmMainAdd.cpp).
+    void CreateAddCommands();
+    void ApplyAddCaptions();
+    void UpdateAddButton();
+    void OnAddCameras();
+
     // Lists (frmMainTypeLists.cpp).
     void OnListSelectionChanged(int list);
     void OnAddClick(int type);
@@ -201,6 +210,7 @@ private:
     QPushButton* m_buttonShowResults = nullptr;
     QCheckBox* m_checkLeaveOutDuplicates = nullptr;
     QPushButton* m_buttonExitApplication = nullptr;
+    QPushButton* m_buttonAddCameras = nullptr;
     QLabel* m_labelMainList = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_canvas = nullptr;

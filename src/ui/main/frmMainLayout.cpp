@@ -125,8 +125,9 @@ void frmMain::AddCommandButton(QPushButton* button)
 {
     button->setParent(m_canvas);
     m_commandRow.push_back(button);
-    // The bottom row is read left to right: the commands, then Exit.
-    QWidget::setTabOrder(m_commandRow.size() == 1 ? static_cast<QWidget*>(m_buttonShowResults)
+    // The bottom row is read left to right: the commands, then Exit; the first command comes
+    // after whatever stands before Exit (the export frame's last control).
+    QWidget::setTabOrder(m_commandRow.size() == 1 ? m_buttonExitApplication->previousInFocusChain()
                                                   : m_commandRow[m_commandRow.size() - 2],
                          button);
     QWidget::setTabOrder(button, m_buttonExitApplication);

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// "Add Cameras...": cameras of other sources into new camera files, listed at once.
+#include "ui/main/frmMain.h"
+
+#include "core/DataFolders.h"
+#include "core/UserSettings.h"
+#include "ui/add/AddTexts.h"
+#include "ui/add/frmAdd.h"
+#include "ui/common/Dialogs.h"
+
+#include <QPushButton>
+
+namespace rq {
+
+namespace {
+
+constexpr const char* kSourcePatterns =
+    "*.osm.pbf *.pbf *.osm *.gpx *.kml *.geojson *.json *.csv *.ov2 *.txt";
+
+} // namespace
+
+void frmMain::CreateAddCommands()
+{
+    m_buttonAddCameras = new QPushButton;
+    m_buttonAddCameras->setObjectName(QStringLiteral("ButtonAddCameras"));
+    AddCommandButton(m_buttonAddCameras);
+    connect(m_buttonAddCameras, &QPushButton::clicked, this, &frmMain::OnAddCameras);
+}
+
+void frmMain::ApplyAddCaptions()
+{
+    m_buttonAddCameras->setText(AddCaptionText(m_names, add_text::kButtonAddCameras));
+}
+
+void frmMain::UpdateAddButton()
+{
+    // Like Import: never on the demonstration tree.
+    m_buttonAddCameras->setEnabled(!GetUserFlag(m_store, kSettingDemoMode));
+}
+
+void frmMain::OnAddCameras()
+{
+    FileDialogRequest ask;
+    ask.title = AddCaptionText(m_names, add_text::kTitleChooseSources);
+    ask.filter = AddCaptionText(m_names, add_text::kFilterSources) + QStringLiteral(" (") +
+                 QLatin1String(kSourcePatterns) + QStringLiteral(");;") +
+                 AddCaptionText(m_names, add_text::kFilterAll) + QStringLiteral(" (*)");
+    ask.fileMustExist = true;
+    const std::optional<QStringList> chosen = m_dialogs.AskOpenFiles(this, ask);
+    if (!chosen || chosen->isEmpty())
+        return;
+    AddRequest request;
+    request.targetFolder = ImportTargetFolder(m_state);
+    request.settings = m_state.settings;
+    for (const QString& file : *chosen) {
+        // Paths as bytes: names are never converted.
+        const std::string path = file.toLocal8Bit().toStdString();
+        request.sources.push_back(AddSource{path, path, SourceFormat::Auto});
+    }
+    RunAddWindow(std::move(request));
+}
+
+void frmMain::RunAddWindow(AddRequest request)
+{
+    frmAdd window(std::move(request), m_names, &m_dialogs, this);
+    window.exec();
+    // The new files join the unclassified list; nothing else in the lists moves.
+    for (const std::string& name : window.FilesAdded()) {
+        const std::string entry = name.substr(0, name.size() - 4);
+        m_state.catalogue.Insert(Catalogue::kMainList, CatalogueEntry{entry, name});
+    }
+    if (!window.FilesAdded().empty())
+        UpdateControlStates(false);
+}
+
+} // namespace rq
