@@ -43,7 +43,6 @@ public:
     {
     }
     bool CancelRequested() override { return m_interrupt.Requested(); }
-    void ProcessPendingInput() override {}
     void UpdateImportStatus(ImportStatusMode mode) override
     {
         // A text import refreshes after each file it writes, once all sources are read.

@@ -8,19 +8,20 @@ namespace rq {
 // The modes of the import window's status refresh.
 enum class ImportStatusMode : int { Refresh = 1, Ready = 2, Finished = 3, Incomplete = 4 };
 
-// What an import run needs from whoever shows it: the import window, or the batch command.
-// The conversions call it only at these points, so a cancel is seen there and nowhere else:
+// What an import run needs from whoever shows it: the import window (whose observer runs on
+// the import's worker thread and hands everything on to the window thread), or the batch
+// command. The conversions call it only at these points, so a cancel is seen there and nowhere
+// else:
 // - OV2 conversion: CancelRequested before each source file and after each 64 KB of a file's
 //   output, UpdateImportStatus(Refresh) after each converted file;
-// - text conversion: ProcessPendingInput and CancelRequested before each source file and before
-//   each line; ShowCameraCount (then ProcessPendingInput) every 97 cameras and at the end of each
-//   source file; ProcessPendingInput and CancelRequested before each record while collecting
-//   speeds; ProcessPendingInput and CancelRequested before each output file,
+// - text conversion: CancelRequested before each source file and before each line;
+//   ShowCameraCount every 97 cameras and at the end of each source file; CancelRequested before
+//   each type and each record while collecting speeds, before each output file,
 //   UpdateImportStatus(Refresh) after it;
 // - the run: TargetEmptied once the target folder has been emptied, UpdateImportStatus(Ready)
 //   after that and between reading and collecting speeds, Finished or Incomplete at the end.
-// Per-line and per-record calls come by the million on large sources: keep them cheap (a
-// window may process its events only every few milliseconds).
+// Per-line and per-record calls come by the million on large sources: keep them cheap (an
+// atomic flag, a stop token).
 class IImportObserver
 {
 public:
@@ -28,10 +29,7 @@ public:
 
     // True once the user asked the run to stop.
     virtual bool CancelRequested() = 0;
-    // Lets the window handle pending input (where a close request sets the cancel flag).
-    virtual void ProcessPendingInput() = 0;
-    // Recounts and redraws the folder counts and the status picture; the window also handles
-    // pending input here.
+    // Recounts and redraws the folder counts and the status picture.
     virtual void UpdateImportStatus(ImportStatusMode mode) = 0;
     // The running number of cameras read by the text conversion.
     virtual void ShowCameraCount(std::int32_t camerasRead) = 0;
@@ -47,7 +45,6 @@ class NullImportObserver : public IImportObserver
 {
 public:
     bool CancelRequested() override { return false; }
-    void ProcessPendingInput() override {}
     void UpdateImportStatus(ImportStatusMode) override {}
     void ShowCameraCount(std::int32_t) override {}
     void TargetEmptied() override {}

@@ -37,8 +37,24 @@ std::string CountText(std::int64_t count, std::string_view captionWord)
     return text;
 }
 
+namespace {
+
+// The run's own copy of what it reads of the state, so that it can run on a thread of its own
+// while the window goes on with the state.
+AppState FoldersAndSettings(const AppState& state)
+{
+    AppState copy;
+    copy.programFolder = state.programFolder;
+    copy.dataFolder = state.dataFolder;
+    copy.pathSuffix = state.pathSuffix;
+    copy.settings = state.settings;
+    return copy;
+}
+
+} // namespace
+
 ImportRun::ImportRun(const AppState& state, IImportObserver& observer, ITrash* trash)
-    : m_state(state), m_observer(observer), m_trash(trash),
+    : m_state(FoldersAndSettings(state)), m_observer(observer), m_trash(trash),
       m_text(std::make_unique<TextConversion>(state, observer))
 {
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/AppState.h"
 #include "import/IImportObserver.h"
 #include "import/ImportFolders.h"
 #include "import/TextConversion.h"
@@ -14,7 +15,6 @@
 
 namespace rq {
 
-struct AppState;
 class ITrash;
 
 enum class ImportSourceKind : int { Ov2 = 1, Text = 2 };
@@ -79,7 +79,7 @@ public:
     }
 
 private:
-    const AppState& m_state;
+    const AppState m_state;
     IImportObserver& m_observer;
     ITrash* m_trash;
     std::unique_ptr<TextConversion> m_text;

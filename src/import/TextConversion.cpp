@@ -303,7 +303,6 @@ void TextConversion::ReadTextSources()
 void TextConversion::ReadTextSources(const std::vector<std::string>& paths)
 {
     for (const std::string& path : paths) {
-        m_observer.ProcessPendingInput();
         if (m_observer.CancelRequested())
             break;
         ReadTextSource(path);
@@ -332,7 +331,6 @@ void TextConversion::ReadTextSource(const std::string& path)
         const char* p = block.data();
         const char* const blockEnd = p + block.size();
         while (p < blockEnd) {
-            m_observer.ProcessPendingInput();
             if (m_observer.CancelRequested()) {
                 cancelled = true;
                 break;
@@ -399,7 +397,6 @@ void TextConversion::ShowCountEvery97()
         return;
     m_observer.ShowCameraCount(m_camerasRead);
     m_lastShown = m_camerasRead;
-    m_observer.ProcessPendingInput();
 }
 
 std::uint32_t TextConversion::SpeedGroup(TypeTable& table, std::string_view speed)
@@ -514,7 +511,6 @@ void TextConversion::CollectSpeeds()
             continue;
         std::vector<char> listed(table.speedTexts.size(), 0);
         for (std::size_t i = 0; i < table.Count(); ++i) {
-            m_observer.ProcessPendingInput();
             if (m_observer.CancelRequested())
                 break;
             const std::uint32_t group = table.groups[i];
@@ -574,7 +570,6 @@ void TextConversion::WriteTypeFiles()
         }
 
         for (std::size_t f = 0; f < fileNames.size(); ++f) {
-            m_observer.ProcessPendingInput();
             if (m_observer.CancelRequested())
                 break;
             const std::string path = JoinPath(m_targetFolder, fileNames[f]);

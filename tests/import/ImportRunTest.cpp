@@ -186,15 +186,15 @@ TEST(ImportTexts, PatternsAndCounts)
     EXPECT_EQ(CountText(1, "Camera"), "1 Camera(s)");
 }
 
-// Records the calls of a run in order; can cancel at the n-th call of ProcessPendingInput.
+// Records the calls of a run in order; can cancel at the n-th call of CancelRequested.
 class LogObserver : public IImportObserver
 {
 public:
-    bool CancelRequested() override { return cancel; }
-    void ProcessPendingInput() override
+    bool CancelRequested() override
     {
-        if (++inputs == cancelAtInput)
+        if (++checks == cancelAtCheck)
             cancel = true;
+        return cancel;
     }
     void UpdateImportStatus(ImportStatusMode mode) override
     {
@@ -206,8 +206,8 @@ public:
 
     std::vector<std::string> log;
     bool cancel = false;
-    int inputs = 0;
-    int cancelAtInput = -1;
+    int checks = 0;
+    int cancelAtCheck = -1;
 };
 
 class ImportRunTest : public ::testing::Test
@@ -447,7 +447,7 @@ TEST_F(ImportRunTest, CancelledTextRunWritesNothing)
 {
     program.MakeFolder("asc");
     program.Write("import/txt/a.txt", CrLfLines({"1.0,51.0,1,50", "2.0,52.0,1,80"}));
-    observer.cancelAtInput = 2;
+    observer.cancelAtCheck = 2;
     ImportRun run(state, observer);
     EXPECT_EQ(run.Run(ImportSourceKind::Text), ImportVerdict::Incomplete);
     EXPECT_TRUE(run.FilesModified());

@@ -29,12 +29,12 @@ std::shared_ptr<const cSettingsClass> Layout(int sourceStructure)
 class RecordingObserver : public NullImportObserver
 {
 public:
-    bool CancelRequested() override { return cancel; }
-    void ProcessPendingInput() override
+    bool CancelRequested() override
     {
-        ++inputs;
-        if (cancelAfterInputs >= 0 && inputs >= cancelAfterInputs)
+        ++checks;
+        if (cancelAfterChecks >= 0 && checks >= cancelAfterChecks)
             cancel = true;
+        return cancel;
     }
     void UpdateImportStatus(ImportStatusMode mode) override
     {
@@ -44,8 +44,8 @@ public:
     void ShowCameraCount(std::int32_t count) override { shown.push_back(count); }
 
     bool cancel = false;
-    int inputs = 0;
-    int cancelAfterInputs = -1;
+    int checks = 0;
+    int cancelAfterChecks = -1;
     int refreshes = 0;
     std::vector<std::int32_t> shown;
 };
@@ -395,7 +395,7 @@ TEST_F(TextConversionTest, CancelWhileReadingStopsTheFileAndLeavesTheTargetEmpty
         lines += "1.0,51.0,1,50\r\n";
     data.Write("import/txt/a.txt", lines);
     data.Write("import/txt/b.txt", lines);
-    observer.cancelAfterInputs = 11; // one before the file, ten lines read
+    observer.cancelAfterChecks = 11; // one before the file, ten lines read
     auto conversion = Conversion();
     conversion->ReadTextSources();
     EXPECT_EQ(conversion->CamerasRead(), 9);

@@ -69,6 +69,7 @@ TEST_F(ImportFromMainWindow, AnImportThatChangedFilesRebuildsTheLists)
         offset = window.pos() - main.pos();
         ClickIn(window, "OptionSource2");
         ClickIn(window, "ButtonStart");
+        EXPECT_TRUE(QTest::qWaitFor([&window] { return !window.RunInProgress(); }, 20000));
         entriesAfterRun = Entries(0);
         ClickIn(window, "ButtonFinish");
     });

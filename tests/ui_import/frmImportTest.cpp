@@ -21,9 +21,12 @@
 
 #include <QApplication>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,21 +46,49 @@ std::string ValidCameraLines(int n)
     return text;
 }
 
-// An import window that lets a test act from inside the run, at the moments the text
-// conversion shows its camera count.
+// Long enough for any run of these tests; only a broken window waits this long.
+constexpr int kPatienceMs = 20000;
+
+// An import window that lets a test act while the run goes on, at the moments the window
+// shows the camera count. With holdAtFirstCount the run waits at its first count until the
+// window has shown it, so that what the test does then happens at that point of the run.
 class HookedImportWindow : public frmImport
 {
 public:
     using frmImport::frmImport;
     std::function<void(std::int32_t)> onCameraCount;
+    bool holdAtFirstCount = false;
 
     void ShowCameraCount(std::int32_t camerasRead) override
     {
         frmImport::ShowCameraCount(camerasRead);
         if (onCameraCount)
             onCameraCount(camerasRead);
+        if (!m_shown.exchange(true))
+            m_firstShown.set_value();
     }
+
+protected:
+    void CameraCountReported(std::int32_t) override
+    {
+        if (holdAtFirstCount && !m_held.exchange(true))
+            m_firstShown.get_future().wait_for(std::chrono::milliseconds(kPatienceMs));
+    }
+
+private:
+    std::atomic<bool> m_shown = false;
+    std::atomic<bool> m_held = false;
+    std::promise<void> m_firstShown;
 };
+
+// Clicks Start and waits for the run to end, as a user watching the window would.
+void StartAndWait(frmImport& window)
+{
+    auto* start = window.findChild<QAbstractButton*>(QStringLiteral("ButtonStart"));
+    ASSERT_NE(start, nullptr);
+    QTest::mouseClick(start, Qt::LeftButton, Qt::NoModifier, start->rect().center());
+    EXPECT_TRUE(QTest::qWaitFor([&window] { return !window.RunInProgress(); }, kPatienceMs));
+}
 
 // An import window on a temporary program folder in normal mode, English captions.
 class ImportWindow : public ::testing::Test
@@ -262,7 +293,7 @@ TEST_F(ImportWindow, SwitchingTheSourceRecountsAndTheCheckBoxStaysSet)
 TEST_F(ImportWindow, StartWithAnEmptyTargetAndNoSourceFolderFinishes)
 {
     Open();
-    Click("ButtonStart");
+    StartAndWait(*m_window);
     EXPECT_TRUE(m_window->FilesModified());
     EXPECT_EQ(listClears, 1);
     EXPECT_EQ(VisiblePicture(), QStringLiteral("PictureFinished"));
@@ -285,7 +316,7 @@ TEST_F(ImportWindow, StartWithoutTargetFolderChangesOnlyTheButtons)
     std::filesystem::remove(folder / "asc");
     folder.Write("import/ov2/a.ov2", "");
     Open();
-    Click("ButtonStart");
+    StartAndWait(*m_window);
     EXPECT_FALSE(m_window->FilesModified());
     EXPECT_EQ(listClears, 0);
     EXPECT_EQ(VisiblePicture(), QStringLiteral("PictureNoDelete"));
@@ -308,7 +339,7 @@ TEST_F(ImportWindow, OvTwoImportShowsNoCameraCountAndDeletesEveryTargetFile)
     folder.Write("import/ov2/points.ov2", point);
     Open();
     EXPECT_EQ(VisiblePicture(), QStringLiteral("PictureDelete"));
-    Click("ButtonStart");
+    StartAndWait(*m_window);
     EXPECT_EQ(VisiblePicture(), QStringLiteral("PictureFinished"));
     EXPECT_EQ(Text("LabelTargetFiles"), QStringLiteral("1 File(s)"));
     EXPECT_EQ(Text("LabelAddedRecords"), QString());
@@ -328,7 +359,7 @@ TEST_F(ImportWindow, AnIncompleteOvTwoImportSaysHowManyFilesCouldNotBeRead)
     folder.Write("import/ov2/b.ov2", point);
     folder.Write("import/ov2/c.ov2", "\x07");
     Open();
-    Click("ButtonStart");
+    StartAndWait(*m_window);
     EXPECT_EQ(VisiblePicture(), QStringLiteral("PictureIncomplete"));
     EXPECT_TRUE(Text("LabelImportSummary")
                     .startsWith(QStringLiteral("2 of 3 files read; 1 could not be read")))
@@ -341,9 +372,9 @@ class WatchedImportWindow : public HookedImportWindow
 public:
     using HookedImportWindow::HookedImportWindow;
     QStringList shown;
-    void ProcessPendingInput() override
+    void ShowProgress(const JobProgress& progress) override
     {
-        HookedImportWindow::ProcessPendingInput();
+        HookedImportWindow::ShowProgress(progress);
         Note();
     }
     void UpdateImportStatus(ImportStatusMode mode) override
@@ -382,7 +413,7 @@ TEST_F(ImportWindow, TheSourceCountShowsHowFarTheRunIsForBothSources)
         WatchedImportWindow window(state, names);
         window.show();
         window.findChild<QRadioButton*>(QString::fromLatin1(row.option))->click();
-        window.findChild<QPushButton*>(QStringLiteral("ButtonStart"))->click();
+        StartAndWait(window);
         // Whatever was shown while it ran counted the same files, and the whole count is back.
         for (const QString& text : window.shown)
             EXPECT_TRUE(text == QStringLiteral("40 File(s)") ||
@@ -421,7 +452,7 @@ TEST_F(ImportWindow, TextImportWithABadTypeLineEndsIncompleteWithARedCount)
                             "1.5,2.5,7,50,0,0", "3.0,4.0,5,30", "5.0,6.0,1,80,1,90"}));
     Open();
     Click("OptionSource2");
-    Click("ButtonStart");
+    StartAndWait(*m_window);
     EXPECT_TRUE(m_window->FilesModified());
     EXPECT_EQ(VisiblePicture(), QStringLiteral("PictureIncomplete"));
     EXPECT_TRUE(TargetCountIsRed());
@@ -471,8 +502,9 @@ TEST_F(ImportWindow, ALargeTextImportShowsItsRunningCameraCount)
     HookedImportWindow& window = Open();
     std::vector<std::int32_t> shown;
     window.onCameraCount = [&](std::int32_t count) { shown.push_back(count); };
+    window.holdAtFirstCount = true;
     Click("OptionSource2");
-    Click("ButtonStart");
+    StartAndWait(*m_window);
     EXPECT_EQ(Text("LabelAddedRecords"), QStringLiteral("1200 Camera(s)"));
     EXPECT_EQ(VisiblePicture(), QStringLiteral("PictureFinished"));
     ASSERT_GE(shown.size(), 2U);
@@ -513,6 +545,7 @@ TEST_P(ImportWindowDuringRun, CancelStopsAtTheNextCheckAndTheWindowStays)
     folder.Write("import/txt/a.txt", ValidCameraLines(300));
     folder.Write("import/txt/b.txt", ValidCameraLines(300));
     HookedImportWindow& window = Open();
+    window.holdAtFirstCount = true;
     Click("OptionSource2");
     bool acted = false;
     bool runningWhenActed = false;
@@ -526,7 +559,7 @@ TEST_P(ImportWindowDuringRun, CancelStopsAtTheNextCheckAndTheWindowStays)
         Click("OptionSource1");
         Click("CheckDelete");
     };
-    Click("ButtonStart");
+    StartAndWait(*m_window);
 
     ASSERT_TRUE(acted);
     EXPECT_TRUE(runningWhenActed);
@@ -645,7 +678,7 @@ TEST_F(ImportWindowWithTrash, TheRemovedFilesAreInTheTrashAndThePictureAndCounts
     Open();
     EXPECT_EQ(Text("LabelTargetFiles"), QStringLiteral("2 File(s)"));
     EXPECT_EQ(VisiblePicture(), QStringLiteral("PictureDelete"));
-    Click("ButtonStart");
+    StartAndWait(*m_window);
     EXPECT_EQ(VisiblePicture(), QStringLiteral("PictureFinished"));
     EXPECT_EQ(Text("LabelTargetFiles"), QStringLiteral("1 File(s)"));
     EXPECT_TRUE(m_window->FilesModified());

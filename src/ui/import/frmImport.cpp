@@ -15,7 +15,6 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -25,17 +24,85 @@
 #include <QRadioButton>
 #include <QStringList>
 
+#include <QMetaObject>
+
 #include <algorithm>
+#include <atomic>
+#include <stop_token>
 
 namespace rq {
 
 namespace {
-// The conversions offer to handle input once per line and once per record; handling it this
-// often keeps the window responsive and a cancel prompt without slowing a large import.
-constexpr auto kEventInterval = std::chrono::milliseconds(15);
 // Nobody reads a count that changes more often.
-constexpr auto kRefreshInterval = std::chrono::milliseconds(33);
+constexpr int kRefreshIntervalMs = 33;
 } // namespace
+
+// The run's observer, called on the run's thread: the stop token answers CancelRequested, the
+// counts go to the window as the job's progress (at most one delivery waiting), the rest as
+// queued calls in the order they were made.
+class ImportWindowObserver final : public IImportObserver
+{
+public:
+    explicit ImportWindowObserver(frmImport& window) : m_window(window) {}
+
+    // On the run's thread, before the run begins.
+    void Begin(std::stop_token stop, const JobProgressCallback& progress)
+    {
+        m_stop = std::move(stop);
+        m_progress = &progress;
+    }
+
+    bool CancelRequested() override
+    {
+        return m_stop.stop_requested() || InterruptSignals::Caught() != 0;
+    }
+    void UpdateImportStatus(ImportStatusMode mode) override
+    {
+        // A Refresh comes after every output file: one waiting at a time is enough.
+        if (mode == ImportStatusMode::Refresh && m_refreshQueued.exchange(true))
+            return;
+        QMetaObject::invokeMethod(
+            &m_window,
+            [this, mode] {
+                if (mode == ImportStatusMode::Refresh)
+                    m_refreshQueued = false;
+                m_window.UpdateImportStatus(mode);
+            },
+            Qt::QueuedConnection);
+    }
+    void ShowCameraCount(std::int32_t camerasRead) override
+    {
+        m_cameras = camerasRead;
+        Report();
+        m_window.CameraCountReported(camerasRead);
+    }
+    void TargetEmptied() override
+    {
+        m_files = 0;
+        QMetaObject::invokeMethod(
+            &m_window, [this] { m_window.TargetEmptied(); }, Qt::QueuedConnection);
+    }
+    void SourceFileDone() override
+    {
+        ++m_files;
+        Report();
+    }
+
+private:
+    // found < 0: no camera count yet (an OV2 import shows none).
+    void Report()
+    {
+        if (m_progress && *m_progress)
+            (*m_progress)(JobProgress{m_files, 0, m_cameras});
+    }
+
+    frmImport& m_window;
+    std::stop_token m_stop;
+    const JobProgressCallback* m_progress = nullptr;
+    std::atomic<bool> m_refreshQueued = false;
+    std::int64_t m_files = 0;
+    std::int64_t m_cameras = -1;
+};
 
 frmImport::frmImport(const AppState& state, const cNamesClass& names, QWidget* owner,
                      std::function<void()> clearListBoxes, ITrash* trash)
@@ -55,6 +122,11 @@ frmImport::frmImport(const AppState& state, const cNamesClass& names, QWidget* o
     ApplyCaptions();
     ColourHeadings();
     m_sourceKind = 1;
+    m_refreshTimer.setSingleShot(true);
+    connect(&m_refreshTimer, &QTimer::timeout, this,
+            [this] { UpdateImportStatus(ImportStatusMode::Refresh); });
+    connect(&m_job, &JobRunner::ProgressChanged, this, &frmImport::ShowProgress);
+    connect(&m_job, &JobRunner::Finished, this, &frmImport::OnRunFinished);
     UpdateImportStatus(ImportStatusMode::Ready);
     // Start empties the camera folder: it is never where Enter lands by itself. The focus starts
     // on Cancel, so Enter leaves the window; Start takes a click or the space bar.
@@ -117,22 +189,18 @@ void frmImport::ShowPicture(QLabel* picture)
         each->setVisible(each == picture);
 }
 
-bool frmImport::RefreshDue()
-{
-    const auto now = std::chrono::steady_clock::now();
-    return now - m_lastRefresh >=
-           std::max<std::chrono::steady_clock::duration>(kRefreshInterval, 9 * m_lastCountCost);
-}
-
 void frmImport::UpdateImportStatus(ImportStatusMode mode)
 {
     // A refresh after every output file would recount the target folder as often: with
-    // thousands of files that is most of the run. The last refresh of a run is never skipped.
-    if (mode == ImportStatusMode::Refresh && !RefreshDue()) {
-        if (RunInProgress())
-            ProcessPendingInput();
+    // thousands of files that is most of the window's time. The last refresh of a run is a
+    // Finished or Incomplete, never put off.
+    if (mode == ImportStatusMode::Refresh && m_sinceRefresh.isValid() &&
+        m_sinceRefresh.elapsed() < kRefreshIntervalMs) {
+        if (!m_refreshTimer.isActive())
+            m_refreshTimer.start(int(kRefreshIntervalMs - m_sinceRefresh.elapsed()) + 1);
         return;
     }
+    m_refreshTimer.stop();
     if (mode != ImportStatusMode::Refresh)
         m_sourceProgressPending = false; // the whole count again, not how far the run is
     ShowPendingCameraCount();
@@ -148,10 +216,8 @@ void frmImport::UpdateImportStatus(ImportStatusMode mode)
             CountFolderFiles(ImportSourceFolder(m_state, kind), ImportSourceExtension(kind));
         m_labelTargetFolder->setText(QString::fromStdString(ImportTargetPattern()));
     }
-    const auto countStart = std::chrono::steady_clock::now();
     const std::int32_t targetCount = CountFolderFiles(ImportTargetFolder(m_state), ".asc");
-    m_lastRefresh = std::chrono::steady_clock::now();
-    m_lastCountCost = m_lastRefresh - countStart;
+    m_sinceRefresh.start();
     switch (mode) {
     case ImportStatusMode::Refresh:
         break;
@@ -175,17 +241,29 @@ void frmImport::UpdateImportStatus(ImportStatusMode mode)
                                                ? QColor(255, 0, 0)
                                                : this->palette().color(QPalette::WindowText));
     m_labelTargetFiles->setPalette(palette);
-    if (RunInProgress())
-        ProcessEventsNow();
 }
 
 void frmImport::ShowCameraCount(std::int32_t camerasRead)
 {
     m_camerasRead = camerasRead;
-    // Shown when the window next handles its events: a label text per 97 cameras would cost
-    // more than reading them.
     m_camerasToShow = camerasRead;
+    ShowPendingCameraCount();
 }
+
+void frmImport::ShowProgress(const JobProgress& progress)
+{
+    if (progress.found >= 0 && progress.found != m_camerasShown) {
+        m_camerasShown = progress.found;
+        ShowCameraCount(static_cast<std::int32_t>(progress.found));
+    }
+    if (progress.done != m_sourceFilesDone) {
+        m_sourceFilesDone = static_cast<std::int32_t>(progress.done);
+        m_sourceProgressPending = true;
+        ShowPendingSourceProgress();
+    }
+}
+
+void frmImport::CameraCountReported(std::int32_t) {}
 
 void frmImport::ShowPendingCameraCount()
 {
@@ -222,22 +300,6 @@ void frmImport::TargetEmptied()
         m_clearListBoxes();
 }
 
-void frmImport::ProcessPendingInput()
-{
-    // Reading the clock costs more than the line it is asked for; every 32nd call is plenty.
-    if ((++m_pendingInputCalls & 31U) == 0 &&
-        std::chrono::steady_clock::now() - m_lastEvents >= kEventInterval)
-        ProcessEventsNow();
-}
-
-void frmImport::ProcessEventsNow()
-{
-    ShowPendingCameraCount();
-    ShowPendingSourceProgress();
-    QCoreApplication::processEvents();
-    m_lastEvents = std::chrono::steady_clock::now();
-}
-
 void frmImport::OnStart()
 {
     if (m_run)
@@ -245,18 +307,33 @@ void frmImport::OnStart()
     m_buttonStart->setEnabled(false);
     // Escape does nothing while the run goes on.
     m_escapeButton = nullptr;
-    m_lastEvents = std::chrono::steady_clock::now();
-    m_run = std::make_unique<ImportRun>(m_state, *this, m_trash);
+    m_observer = std::make_unique<ImportWindowObserver>(*this);
+    m_run = std::make_unique<ImportRun>(m_state, *m_observer, m_trash);
     // A target folder that is missing or cannot be emptied leaves everything as it was; only
     // the buttons move on.
-    const ImportVerdict verdict = m_run->Run(ImportSourceKind(m_sourceKind));
+    const auto kind = ImportSourceKind(m_sourceKind);
+    m_job.Start([this, kind](std::stop_token stop, const JobProgressCallback& progress) {
+        m_observer->Begin(std::move(stop), progress);
+        return m_run->Run(kind);
+    });
+}
 
+void frmImport::OnRunFinished()
+{
     m_buttonCancel->setEnabled(false);
     m_buttonFinish->setEnabled(true);
     m_buttonDetails->setEnabled(!m_run->Report().Empty());
     m_buttonFinish->setFocus(Qt::OtherFocusReason);
     m_escapeButton = m_buttonFinish;
-    ShowSummary(verdict);
+    ShowSummary(m_job.TakeResult());
+    emit RunFinished();
+}
+
+void frmImport::RequestCancel()
+{
+    // The run sees it at its next check and ends Incomplete; the window stays.
+    m_cancelRequested = true;
+    m_job.Cancel();
 }
 
 void frmImport::ShowSummary(ImportVerdict verdict)
@@ -301,8 +378,7 @@ void frmImport::ShowSummary(ImportVerdict verdict)
 void frmImport::closeEvent(QCloseEvent* event)
 {
     if (RunInProgress()) {
-        // The run sees the flag at its next check and ends Incomplete; the window stays.
-        m_cancelRequested = true;
+        RequestCancel();
         event->ignore();
         return;
     }
@@ -312,7 +388,7 @@ void frmImport::closeEvent(QCloseEvent* event)
 void frmImport::reject()
 {
     if (RunInProgress()) {
-        m_cancelRequested = true;
+        RequestCancel();
         return;
     }
     QDialog::reject();

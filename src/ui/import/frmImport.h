@@ -4,11 +4,13 @@
 #include "import/IImportObserver.h"
 #include "import/ImportRun.h"
 #include "platform/InterruptSignals.h"
+#include "ui/common/JobRunner.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,12 +28,15 @@ struct AppState;
 class cNamesClass;
 class ITrash;
 
+class ImportWindowObserver;
+
 // The import window: the user chooses OV2 or speed-camera text sources, sees the source and
 // target folders with their counts and a status picture, and runs one import with Start.
-// The run happens inside the Start click; the window handles pending input at the import's
-// observer points, where a close request sets CancelRequested. Created for one use and shown
-// modal; the opener reads FilesModified afterwards.
-class frmImport : public QDialog, public IImportObserver
+// The run is a job on a worker thread; what it tells its observer comes to this window on the
+// window thread, and a close request cancels it, which the run sees at its next check (the
+// next file or line). Created for one use and shown modal; the opener reads FilesModified
+// afterwards.
+class frmImport : public QDialog
 {
     Q_OBJECT
 public:
@@ -49,19 +54,31 @@ public:
     // Neither Start nor Finish is enabled: the run is going on.
     bool RunInProgress() const;
 
-    // The import's observer.
-    // A stop signal cancels the run too; the program then ends with its status.
-    bool CancelRequested() override { return m_cancelRequested || InterruptSignals::Caught() != 0; }
-    void ProcessPendingInput() override;
-    void UpdateImportStatus(ImportStatusMode mode) override;
-    void ShowCameraCount(std::int32_t camerasRead) override;
-    void TargetEmptied() override;
-    void SourceFileDone() override;
+    // Whether the run was asked to stop. A stop signal cancels the run too; the program then
+    // ends with its status.
+    bool CancelRequested() const { return m_cancelRequested || InterruptSignals::Caught() != 0; }
+
+    // What the run tells its observer, on the window thread.
+    // Recounts and redraws the folder counts and the status picture; a Refresh at most some
+    // 30 times a second (a later one waits for its turn).
+    virtual void UpdateImportStatus(ImportStatusMode mode);
+    virtual void ShowCameraCount(std::int32_t camerasRead);
+    void TargetEmptied();
+    void SourceFileDone();
+    // The run's progress: source files done, cameras read.
+    virtual void ShowProgress(const JobProgress& progress);
 
     // Every way of closing the window goes through the close rule.
     void reject() override;
 
+signals:
+    // The run has ended and the buttons show it.
+    void RunFinished();
+
 protected:
+    // Called on the run's thread each time it reports a camera count, after handing it on: a
+    // test can hold the run there.
+    virtual void CameraCountReported(std::int32_t camerasRead);
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -81,14 +98,14 @@ private:
     void OnOptionSource(int index, bool on);
     void OnCheckDelete(bool on);
     void OnStart();
-    void ProcessEventsNow();
+    void OnRunFinished();
     void ShowPendingCameraCount();
     void ShowPendingSourceProgress();
+    void RequestCancel();
     // The run's outcome in a sentence under the buttons; the window grows to show it.
     void ShowSummary(ImportVerdict verdict);
-    // Whether a Refresh may redraw now: at most about 30 times a second, and never so often that
-    // recounting a large target folder costs more than a tenth of the run.
-    bool RefreshDue();
+
+    friend class ImportWindowObserver;
 
     const AppState& m_state;
     const cNamesClass& m_names;
@@ -99,19 +116,19 @@ private:
     int m_sourceKind = 1;
     bool m_cancelRequested = false;
     std::int32_t m_sourceFileCount = 0;
-    std::unique_ptr<ImportRun> m_run;
     // Escape clicks this button when it is enabled; none during the run.
     QAbstractButton* m_escapeButton = nullptr;
-    std::chrono::steady_clock::time_point m_lastEvents;
-    std::uint32_t m_pendingInputCalls = 0;
     // A camera count not yet on LabelAddedRecords, or -1.
     std::int32_t m_camerasToShow = -1;
     // Source files through during the run, shown with the source count as "12 of 30000
     // File(s)" once something new is to be shown.
     std::int32_t m_sourceFilesDone = 0;
+    // The camera count the run last reported, or -1.
+    std::int64_t m_camerasShown = -1;
     bool m_sourceProgressPending = false;
-    std::chrono::steady_clock::time_point m_lastRefresh;
-    std::chrono::steady_clock::duration m_lastCountCost{};
+    // Since the last Refresh; one asked for too soon waits on the timer.
+    QElapsedTimer m_sinceRefresh;
+    QTimer m_refreshTimer;
 
     QGroupBox* m_frameSelections = nullptr;
     QLabel* m_labelSourceName = nullptr;
@@ -134,6 +151,12 @@ private:
     QPushButton* m_buttonCancel = nullptr;
     QPushButton* m_buttonFinish = nullptr;
     QPushButton* m_buttonDetails = nullptr;
+
+    // The run, its observer and the job it runs in; the job goes first, so that the run has
+    // ended before its observer and tables go.
+    std::unique_ptr<ImportWindowObserver> m_observer;
+    std::unique_ptr<ImportRun> m_run;
+    Job<ImportVerdict> m_job;
 };
 
 } // namespace rq
