@@ -73,12 +73,32 @@ read -r t_cat m_cat < <(best_time cat "${files[@]}")
 read -r t_floor m_floor < <(best_time "${floor_cmd[@]}")
 out_lines=$(wc -l <"$work/large/txt/SpeedCamText.txt")
 
+# An append copies its target into a new file before the records and syncs it (as an
+# editor's save does): the cost of that copy on a target of 50 MB or a little more, next to
+# the same append to a file that is only the header and next to cp of the big file (which
+# does not sync). Each run appends 10,000 lines more.
+big="$work/small/txt/Big.txt"
+tiny="$work/small/txt/Tiny.txt"
+printf 'X,Y,TYPE,SPEED,DirType,Direction\r\n' >"$tiny"
+cp "$tiny" "$big"
+while (($(wc -c <"$big") < 50000000)); do
+    tail -n +2 "$work/large/txt/SpeedCamText.txt" >>"$big"
+done
+big_bytes=$(wc -c <"$big")
+append_cmd() { "$cli" --normal --program-folder "$work/small" export --no-results-file --append "$1"; }
+read -r t_big m_big < <(best_time append_cmd "$big")
+read -r t_tiny m_tiny < <(best_time append_cmd "$tiny")
+read -r t_cp m_cp < <(best_time cp "$big" "$work/copy.txt")
+rm -f "$work/copy.txt"
+
 mem_large=$(peak_kb "${export_cmd[@]}")
 mem_small=$(peak_kb "$cli" --normal --program-folder "$work/small" export --no-results-file)
 
 awk -v bytes="$bytes" -v lines="$lines" -v te="$t_export" -v tw="$t_wc" -v tc="$t_cat" \
     -v me="$m_export" -v mw="$m_wc" -v mc="$m_cat" -v tf="$t_floor" -v mf="$m_floor" \
-    -v ob="$out_bytes" -v ol="$out_lines" -v ml="$mem_large" -v ms="$mem_small" -v runs="$runs" '
+    -v ob="$out_bytes" -v ol="$out_lines" -v ml="$mem_large" -v ms="$mem_small" -v runs="$runs" \
+    -v bb="$big_bytes" -v tb="$t_big" -v mbig="$m_big" -v tt="$t_tiny" -v mt="$m_tiny" \
+    -v tcp="$t_cp" -v mcp="$m_cp" '
 BEGIN {
     mb = bytes / 1e6
     printf "export benchmark: %d camera lines, %.1f MB in 200 files (%d runs)\n", lines, mb, runs
@@ -89,5 +109,7 @@ BEGIN {
     printf "  export / wc -l: best %.1fx, median %.1fx   export / cat: best %.1fx   (goal: export <= 6x wc -l)\n", te / tw, me / mw, te / tc
     printf "  file work alone / wc -l: best %.1fx, median %.1fx (one thread: read, write as many bytes, rename over the target)\n", tf / tw, mf / mw
     printf "  written: %d lines, %.1f MB\n", ol, ob / 1e6
+    printf "  append of 10,000 lines to a %.1f MB file: best %.1f ms, median %.1f ms; to a header alone: best %.1f ms, median %.1f ms\n", bb / 1e6, tb * 1000, mbig * 1000, tt * 1000, mt * 1000
+    printf "  the copy of the target: %.1f ms (best), %.1f ms (median); cp of it: best %.1f ms, median %.1f ms\n", (tb - tt) * 1000, (mbig - mt) * 1000, tcp * 1000, mcp * 1000
     printf "  peak memory: %d KB for 1,000,000 lines, %d KB for 10,000 lines (difference %d KB, goal <= 2048 KB)\n", ml, ms, ml - ms
 }'

@@ -11,10 +11,14 @@
 #include "platform/FileServices.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <iostream>
 #include <istream>
 #include <optional>
 #include <ostream>
 #include <sstream>
+#include <system_error>
 
 namespace rq::cli {
 
@@ -89,6 +93,24 @@ class NullBuffer : public std::streambuf
 protected:
     int_type overflow(int_type c) override { return traits_type::not_eof(c); }
 };
+
+// The results (the classification, the table) must have reached standard output: a full disk
+// or a failing device there fails the run, as it fails cat.
+int CheckStandardOutput(const CliStreams& streams, int status)
+{
+    errno = 0;
+    streams.out.flush();
+    // A command that failed has said why already.
+    if (streams.out || status != kExitOk)
+        return status;
+    int error = errno;
+    // A write that failed earlier left its reason behind; the stream buffer tries again.
+    if (error == 0 && &streams.out == &std::cout && std::fflush(stdout) != 0)
+        error = errno;
+    Failure(streams.err, "write error: " + (error != 0 ? std::generic_category().message(error)
+                                                       : std::string("the output was not taken")));
+    return kExitFailed;
+}
 
 } // namespace
 
@@ -186,6 +208,10 @@ int RunCli(const std::vector<std::string>& words, const DefaultProgramFolder& de
                    language ? *language : GetUserSetting(overlay, kSettingLanguage, kEnglish));
     ReloadData(context.state, overlay);
 
+    // The export checks its own, once its target is known.
+    if (arguments.command != kExport &&
+        CheckOutputPaths(context, std::nullopt, std::nullopt) != kExitOk)
+        return kExitUsage;
     const int status = arguments.command == kClassify     ? RunClassify(context)
                        : arguments.command == kExport     ? RunExport(context)
                        : arguments.command == kEdit       ? RunEdit(context)
@@ -198,7 +224,7 @@ int RunCli(const std::vector<std::string>& words, const DefaultProgramFolder& de
                                  {"error", JsonText(context.failure)}};
         WriteJsonResults(context, failed);
     }
-    return status;
+    return CheckStandardOutput(streams, status);
 }
 
 int RunCli(const std::vector<std::string>& arguments, const DefaultProgramFolder& defaultFolder,

@@ -53,6 +53,12 @@ int Failure(std::ostream& err, std::string_view reason);
 // Failure, the reason kept for the JSON results.
 int Fail(CliContext& context, std::string_view reason);
 
+// Whether --report, --json and the results file (when one is written) are clear of the export
+// target, Settings.ini and the files of asc/ and lang/, and of one another (compared by device
+// and inode, links resolved): kExitOk, or kExitUsage after one line naming the clash.
+int CheckOutputPaths(CliContext& context, const std::optional<std::string>& exportTarget,
+                     const std::optional<std::string>& resultsFile);
+
 // A command returns the exit status; context.arguments.operands are the words after its name.
 int RunClassify(CliContext& context);
 int RunExport(CliContext& context);

@@ -100,12 +100,15 @@ std::string FailureText(const ExportPassResult& result, const std::string& targe
     const std::string& shownTarget = target;
     switch (result.failure) {
     case ExportPassResult::Failure::TargetNotOpened:
-        return "cannot write the speed camera file " + shownTarget;
+        return "cannot write the speed camera file " + shownTarget +
+               (result.reason.empty() ? std::string() : ": " + result.reason);
     case ExportPassResult::Failure::CameraFileNotRead:
         return "cannot read the camera file " + result.path +
                (toStdout ? "; nothing was written" : "; the speed camera file was left as it was");
     case ExportPassResult::Failure::TargetNotWritten:
-        return "writing the speed camera file " + shownTarget + " failed; it was left as it was";
+        return "writing the speed camera file " + shownTarget + " failed" +
+               (result.reason.empty() ? std::string() : " (" + result.reason + ")") +
+               "; it was left as it was";
     case ExportPassResult::Failure::TargetBusy:
         return "another export is writing the speed camera file " + shownTarget +
                " at this moment; this export wrote nothing to it";
@@ -157,6 +160,13 @@ int RunExport(CliContext& context)
     if (options->mode == kReplaceFile)
         CreateSpeedCameraTextFolder(state);
     std::string target = options->mode == kReplaceFile ? SpeedCameraTextFile(state) : options->file;
+    const bool writeResults = options->resultsFile
+                                  ? *options->resultsFile
+                                  : GetUserFlag(context.store, kSettingSaveResults);
+    if (CheckOutputPaths(context, toStdout ? std::nullopt : std::optional<std::string>(target),
+                         writeResults ? std::optional<std::string>(ExportResultsFile(state))
+                                      : std::nullopt) != kExitOk)
+        return kExitUsage;
     if (options->mode == kAppendToFile && !IsSpeedCameraTextFile(target))
         return Fail(context, kInvalidAppendTarget);
     // The pass writes a complete file, or none, into a folder of our own; it is then copied
@@ -195,6 +205,8 @@ int RunExport(CliContext& context)
     ExportPassOptions passOptions;
     passOptions.layout = options->layout;
     passOptions.interrupted = [&interrupt] { return interrupt.Requested(); };
+    // From the rename on, the export has succeeded whatever signal comes.
+    passOptions.lastChance = [&interrupt] { return interrupt.HoldFromCommit(); };
     if (options->duplicates)
         passOptions.leaveOut =
             std::make_shared<const std::vector<ExportLeftOutLine>>(std::move(leaveOut));
@@ -223,9 +235,6 @@ int RunExport(CliContext& context)
         return Fail(context, reason);
     }
 
-    const bool writeResults = options->resultsFile
-                                  ? *options->resultsFile
-                                  : GetUserFlag(context.store, kSettingSaveResults);
     const bool resultsWritten = writeResults && WriteExportResultsFile(state, context.names);
     if (writeResults && !resultsWritten)
         context.err << "radarquill-cli: warning: cannot write " << ExportResultsFile(state) << "\n";

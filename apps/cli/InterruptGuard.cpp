@@ -11,6 +11,21 @@ InterruptGuard::InterruptGuard()
 {
     if (const char* pause = std::getenv("RADARQUILL_TEST_PAUSE_AFTER"))
         m_pauseAfter = std::strtol(pause, nullptr, 10);
+    m_pauseAtCommit = std::getenv("RADARQUILL_TEST_PAUSE_AT_COMMIT") != nullptr;
+}
+
+bool InterruptGuard::HoldFromCommit()
+{
+    if (!InterruptSignals::HoldFromCommit())
+        return false;
+    if (m_pauseAtCommit) {
+        constexpr char kCommitting[] = "radarquill-cli: committing\n";
+        [[maybe_unused]] const ssize_t ignored = ::write(2, kCommitting, sizeof kCommitting - 1);
+        const timespec step{0, 1000000};
+        for (int i = 0; i < 60000 && InterruptSignals::Late() == 0; ++i)
+            ::nanosleep(&step, nullptr);
+    }
+    return true;
 }
 
 bool InterruptGuard::Requested()

@@ -11,7 +11,9 @@ namespace rq::cli {
 //
 // For tests only: with RADARQUILL_TEST_PAUSE_AFTER=N in the environment, the N-th test of
 // Requested writes "paused" to standard error and waits (up to a minute) for a signal, so
-// that a test can signal a pass at a known point.
+// that a test can signal a pass at a known point. With RADARQUILL_TEST_PAUSE_AT_COMMIT in the
+// environment, HoldFromCommit writes "committing" once it holds the signals and waits (up to
+// a minute) for a signal, which then arrives after the commit.
 class InterruptGuard
 {
 public:
@@ -19,12 +21,15 @@ public:
 
     // Polled by the passes.
     bool Requested();
+    // The export's last chance before its rename (InterruptSignals::HoldFromCommit).
+    bool HoldFromCommit();
 
 private:
     void PauseForTest();
 
     InterruptSignals m_signals;
     long m_pauseAfter = 0;
+    bool m_pauseAtCommit = false;
     long m_tests = 0;
 };
 

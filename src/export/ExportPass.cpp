@@ -11,6 +11,7 @@
 #include "platform/AsciiText.h"
 #include "platform/PaddedScan.h"
 #include "platform/ReadAheadTextReader.h"
+#include "platform/SafeFile.h"
 #include "platform/TextFile.h"
 
 #include <algorithm>
@@ -792,6 +793,7 @@ ExportPassResult RunExportPass(const ExportRequest& request, std::stop_token sto
     if (!opened) {
         found.failure = writer.Busy() ? Failure::TargetBusy : Failure::TargetNotOpened;
         found.path = target;
+        found.reason = writer.FailureReason();
         return found;
     }
 
@@ -806,13 +808,22 @@ ExportPassResult RunExportPass(const ExportRequest& request, std::stop_token sto
     // The last moment to stop: after the commit the new file is in place.
     if (result->Succeeded() && stop())
         result = Fail(Failure::Interrupted, target);
-    if (result->Succeeded() && !writer.Commit())
-        result = Fail(Failure::TargetNotWritten, target);
+    bool stoppedAtLastChance = false;
+    const SafeFile::LastChance lastChance = [&] {
+        stoppedAtLastChance = options.lastChance && !options.lastChance();
+        return !stoppedAtLastChance;
+    };
+    if (result->Succeeded() && !writer.Commit(lastChance))
+        result =
+            Fail(stoppedAtLastChance ? Failure::Interrupted : Failure::TargetNotWritten, target);
+    if (result->failure == Failure::TargetNotWritten)
+        result->reason = writer.FailureReason();
     if (!result->Succeeded())
         writer.Abandon();
     found.failure = result->failure;
     found.path = std::move(result->path);
     found.leftover = writer.Leftover();
+    found.reason = std::move(result->reason);
     return found;
 }
 

@@ -37,6 +37,9 @@ struct ExportPassResult
     ExportCounters counters;
     // The lines skipped, with their reasons.
     PassReport report;
+    // Why the target could not be opened or written ("No space left on device", "it is a
+    // FIFO"), when the system said; empty otherwise.
+    std::string reason = {};
 
     bool Succeeded() const { return failure == Failure::None; }
 };
@@ -68,6 +71,11 @@ struct ExportPassOptions
     // Asked between blocks of lines and between files, as the stop token is; true ends the
     // pass as a failure. For a stop that cannot request a token: a signal's flag.
     std::function<bool()> interrupted;
+    // Asked once, when the complete file is written and synced, just before it takes the
+    // target's place: false ends the pass as interrupted, the target as it was. The batch
+    // command holds back its stop signals from here on, so that one arriving after the
+    // commit cannot make the run look as if it failed.
+    std::function<bool()> lastChance;
     // Lines to leave out, ordered by file and line, counted in camerasLeftOut; without any
     // the pass is the plain export. Shared, so that a request copied to a worker thread
     // carries them along.
@@ -94,7 +102,8 @@ ExportRequest MakeExportRequest(const AppState& state, std::string target,
 // stop asked through the token (seen between blocks of lines and between files) ends the pass
 // as Interrupted.
 // A failure ends the pass at once and leaves the target as it was: a new or replaced file is
-// only put in place once complete, an appended one is cut back to its old length.
+// only put in place once complete, and so is an appended one (a copy of the target with the
+// records after its last byte, renamed over it).
 ExportPassResult RunExportPass(const ExportRequest& request, std::stop_token stop = {},
                                const JobProgressCallback& progress = {});
 

@@ -240,11 +240,11 @@ bool SpeedCameraTextWriter::OpenForAppend(const std::string& target)
     return true;
 }
 
-bool SpeedCameraTextWriter::Commit()
+bool SpeedCameraTextWriter::Commit(const SafeFile::LastChance& lastChance)
 {
     if (!m_writer.IsOpen())
         return false;
-    const bool ok = m_writer.Close();
+    const bool ok = m_writer.Close(lastChance);
     m_lock.Abandon();
     return ok;
 }

@@ -49,8 +49,9 @@ char* PutSpeedCameraRecord(char* out, std::string_view x, std::string_view y, in
 // file they had (the rules are TextWriter's and SafeFile's):
 // - Create writes into a new temporary file beside the target, which Commit renames over the
 //   target; until then an existing target is untouched, and Abandon removes the temporary.
-// - OpenForAppend appends at the end of the file as it is, first ends an unfinished last line
-//   with a line end, and Abandon removes exactly what this writer appended.
+// - OpenForAppend appends after the last byte of a copy of the file (first ending an
+//   unfinished last line with a line end), which Commit renames over it; until then the file
+//   is untouched, and Abandon removes the copy.
 // Another export writing the same target at the same time makes Create or OpenForAppend fail
 // with Busy() set. Destroying a writer that was neither committed nor abandoned abandons it.
 class SpeedCameraTextWriter
@@ -93,8 +94,10 @@ public:
     }
     bool Failed() const { return m_writer.Failed(); }
 
-    // Completes the file: flushes, closes and, for a created file, puts it in place.
-    bool Commit();
+    // Completes the file: flushes, syncs, closes and puts it in place (see TextWriter::Close).
+    bool Commit(const SafeFile::LastChance& lastChance = {});
+    // Why the file could not be opened or completed, or empty (see SafeFile::FailureReason).
+    const std::string& FailureReason() const { return m_writer.FailureReason(); }
     // Leaves the target as it was before Create or OpenForAppend.
     void Abandon();
 

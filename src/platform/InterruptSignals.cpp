@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/InterruptSignals.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -15,7 +16,15 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // A handler can reach nothing but these: the signal noted and the pipe that wakes an event
 // loop.
-volatile std::sig_atomic_t g_caught = 0;
+// 0, the first signal caught, or kHeld from the commit on (a signal then only goes to g_late).
+// One lock-free word, so that a handler on any thread and the committing thread agree on
+// which came first.
+constexpr int kHeld = -1;
+std::atomic<int> g_state{0};
+std::atomic<int> g_late{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+// The handler was left installed by a run that had committed when its last object went.
+bool g_keptInstalled = false;
 int g_wakePipe[2] = {-1, -1};
 int g_users = 0;
 struct sigaction g_previous[3];
@@ -23,8 +32,11 @@ struct sigaction g_previous[3];
 extern "C" void OnInterruptSignal(int signal)
 {
     const int savedErrno = errno;
-    if (g_caught == 0)
-        g_caught = signal;
+    int none = 0;
+    if (!g_state.compare_exchange_strong(none, signal) && none == kHeld) {
+        none = 0;
+        g_late.compare_exchange_strong(none, signal);
+    }
     if (g_wakePipe[1] >= 0) {
         const char byte = 1;
         [[maybe_unused]] const ssize_t ignored = ::write(g_wakePipe[1], &byte, 1);
@@ -38,7 +50,8 @@ InterruptSignals::InterruptSignals()
 {
     if (g_users++ > 0)
         return;
-    g_caught = 0;
+    g_state.store(0);
+    g_late.store(0);
     if (::pipe2(g_wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
         g_wakePipe[0] = g_wakePipe[1] = -1;
     struct sigaction action
@@ -49,19 +62,28 @@ InterruptSignals::InterruptSignals()
     // Reads and writes go on after the handler; the passes see the signal at their next test.
     action.sa_flags = SA_RESTART;
     for (int i = 0; i < 3; ++i) {
-        ::sigaction(kSignals[i], &action, &g_previous[i]);
+        // After a kept handler, the handlers from before it are still the ones to give back.
+        struct sigaction* previous = g_keptInstalled ? nullptr : &g_previous[i];
+        if (g_keptInstalled && g_previous[i].sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(kSignals[i], &action, previous);
         // A signal ignored when the program started (nohup, a background job) stays ignored.
         if (g_previous[i].sa_handler == SIG_IGN)
             ::sigaction(kSignals[i], &g_previous[i], nullptr);
     }
+    g_keptInstalled = false;
 }
 
 InterruptSignals::~InterruptSignals()
 {
     if (--g_users > 0)
         return;
-    for (int i = 0; i < 3; ++i)
-        ::sigaction(kSignals[i], &g_previous[i], nullptr);
+    // A run that has committed stays a success up to its end: its handler stays.
+    if (g_state.load() == kHeld)
+        g_keptInstalled = true;
+    else
+        for (int i = 0; i < 3; ++i)
+            ::sigaction(kSignals[i], &g_previous[i], nullptr);
     for (int& fd : g_wakePipe) {
         if (fd >= 0)
             ::close(fd);
@@ -71,7 +93,19 @@ InterruptSignals::~InterruptSignals()
 
 int InterruptSignals::Caught()
 {
-    return g_caught;
+    const int state = g_state.load();
+    return state > 0 ? state : 0;
+}
+
+bool InterruptSignals::HoldFromCommit()
+{
+    int none = 0;
+    return g_state.compare_exchange_strong(none, kHeld) || none == kHeld;
+}
+
+int InterruptSignals::Late()
+{
+    return g_late.load();
 }
 
 int InterruptSignals::WakeDescriptor()
@@ -81,7 +115,7 @@ int InterruptSignals::WakeDescriptor()
 
 void InterruptSignals::EndIfCaught()
 {
-    const int signal = g_caught;
+    const int signal = Caught();
     if (signal == 0)
         return;
     std::fflush(nullptr);

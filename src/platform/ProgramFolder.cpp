@@ -3,6 +3,7 @@
 
 #include "platform/AsciiText.h"
 #include "platform/FileServices.h"
+#include "platform/SafeFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -47,54 +48,20 @@ std::map<std::string, std::string> NamesIn(const std::string& folder)
     return names;
 }
 
-bool WriteAll(int fd, const char* bytes, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = write(fd, bytes, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-// Puts `temporary` at `target` unless something is there already; never replaces. The
-// temporary file is gone afterwards either way.
-bool LinkWithoutReplacing(const std::string& temporary, const std::string& target)
-{
-    if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    int error = errno;
-    if (error == EINVAL || error == ENOSYS) {
-        // A file system without that rename: a hard link refuses an existing name as well.
-        error = link(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
-    }
-    unlink(temporary.c_str());
-    // A copy that another start put there first stays: it has the same bytes.
-    if (error == EEXIST)
-        return true;
-    errno = error;
-    return error == 0;
-}
-
-// Copies one file through a hidden temporary file beside the target, so a start broken off
-// part way leaves no half file that later starts would keep.
+// Copies one file as every file is written (SafeFile::CreateNew: a hidden temporary file
+// beside the target, synced, then put in place without replacing), so a start broken off part
+// way leaves no half file that later starts would keep.
 std::string CopyNewFile(const std::string& source, const std::string& folder,
                         const std::string& name)
 {
     const std::string target = JoinPath(folder, name);
-    const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0)
         return "cannot read " + source + ": " + Reason(errno);
-    std::string temporary = JoinPath(folder, ".radarquill-seed-XXXXXX");
-    const int out = mkostemp(temporary.data(), O_CLOEXEC);
-    if (out < 0) {
-        const int error = errno;
+    SafeFile out;
+    if (!out.CreateNew(target)) {
         close(in);
-        return "cannot write into " + folder + ": " + Reason(error);
+        return "cannot write into " + folder + ": " + out.FailureReason();
     }
     std::vector<char> buffer(64 * 1024);
     int error = 0;
@@ -106,26 +73,23 @@ std::string CopyNewFile(const std::string& source, const std::string& folder,
             error = errno;
             break;
         }
-        if (got == 0)
+        if (got == 0 || !out.Write(buffer.data(), static_cast<std::size_t>(got)))
             break;
-        if (!WriteAll(out, buffer.data(), static_cast<std::size_t>(got))) {
-            error = errno != 0 ? errno : EIO;
-            break;
-        }
     }
     close(in);
     // Shipped files may be read-only; the user's copies are the user's to change.
-    if (error == 0 && fchmod(out, 0644) != 0)
-        error = errno;
-    if (close(out) != 0 && error == 0)
+    if (error == 0 && fchmod(out.Descriptor(), 0644) != 0)
         error = errno;
     if (error != 0) {
-        unlink(temporary.c_str());
+        out.Abandon();
         return "cannot copy " + source + " to " + target + ": " + Reason(error);
     }
-    if (!LinkWithoutReplacing(temporary, target)) {
-        error = errno;
-        return "cannot copy " + source + " to " + target + ": " + Reason(error);
+    if (!out.Commit()) {
+        // A copy that another start put there first stays: it has the same bytes.
+        struct stat there = {};
+        if (lstat(target.c_str(), &there) == 0 && S_ISREG(there.st_mode))
+            return {};
+        return "cannot copy " + source + " to " + target + ": " + out.FailureReason();
     }
     return {};
 }

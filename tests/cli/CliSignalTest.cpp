@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The batch command as a child process, stopped by signals at known points of its passes
 // (RADARQUILL_TEST_PAUSE_AFTER), and two of them on one target.
+#include "support/PrivateDevice.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +34,10 @@ constexpr const char* kOldTarget = "X,Y,TYPE,SPEED,DirType,Direction\r\n1.0,50.0
 class Child
 {
 public:
+    // Standard output goes to out; with pauseAtCommit the export waits for a signal once it
+    // holds the stop signals at its commit.
     Child(const std::vector<std::string>& arguments, const std::string& configFolder,
-          long pauseAfter)
+          long pauseAfter, const std::string& out = "/dev/null", bool pauseAtCommit = false)
     {
         int pipeFds[2];
         if (::pipe(pipeFds) != 0)
@@ -42,8 +45,8 @@ public:
         m_pid = ::fork();
         if (m_pid == 0) {
             ::dup2(pipeFds[1], 2);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 1);
+            const int output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            ::dup2(output, 1);
             ::close(pipeFds[0]);
             ::setenv("XDG_CONFIG_HOME", configFolder.c_str(), 1);
             ::setenv("HOME", configFolder.c_str(), 1);
@@ -51,6 +54,10 @@ public:
                 ::setenv("RADARQUILL_TEST_PAUSE_AFTER", std::to_string(pauseAfter).c_str(), 1);
             else
                 ::unsetenv("RADARQUILL_TEST_PAUSE_AFTER");
+            if (pauseAtCommit)
+                ::setenv("RADARQUILL_TEST_PAUSE_AT_COMMIT", "1", 1);
+            else
+                ::unsetenv("RADARQUILL_TEST_PAUSE_AT_COMMIT");
             std::vector<char*> argv;
             std::string program = RADARQUILL_CLI;
             argv.push_back(program.data());
@@ -341,6 +348,57 @@ TEST_F(CliSignalTest, TwoExportsToOneFileAtOnceGiveOneCompleteResult)
         const std::string bytes = ReadBytes(target);
         EXPECT_TRUE(bytes == results[0] || bytes == results[1]) << bytes.size() << " bytes";
         EXPECT_EQ(Names(m_program / "out"), std::vector<std::string>{"chosen.txt"});
+    }
+}
+
+// A stop signal that comes once the export holds its signals for the commit (here: while it
+// waits there) ends the run as the success it is: exit 0, the new file in place, "done" in the
+// JSON, the results out. One that came before is covered above: the target as it was.
+TEST_F(CliSignalTest, ASignalAfterTheCommitEndsTheRunAsTheSuccessItWas)
+{
+    const std::string target = m_program / "out/chosen.txt";
+    const std::string json = m_program / "out/results.json";
+    const std::vector<std::string> command = {"export", "--save-as", target, "--no-results-file"};
+    {
+        Child full(Arguments(command), m_config.Path(), 0);
+        ASSERT_EQ(full.Wait(), 0) << full.Err();
+    }
+    const std::string complete = ReadBytes(target);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        m_program.Write("out/chosen.txt", kOldTarget);
+        std::vector<std::string> withJson = command;
+        withJson.insert(withJson.end(), {"--json", json});
+        Child run(Arguments(withJson), m_config.Path(), 0, m_program / "out/table.txt", true);
+        ASSERT_TRUE(run.WaitFor("committing")) << run.Err();
+        run.Signal(signal);
+        const int status = run.Wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << run.Err();
+        EXPECT_EQ(ReadBytes(target), complete);
+        EXPECT_NE(ReadBytes(json).find("\"verdict\": \"done\""), std::string::npos);
+        EXPECT_NE(ReadBytes(m_program / "out/table.txt").find("135000"), std::string::npos);
+        fs::remove(m_program / "out/table.txt");
+    }
+}
+
+// Results that cannot reach standard output (a full disk; here a private /dev/full) fail the
+// run with the reason, as they fail cat.
+TEST_F(CliSignalTest, ResultsToAFullStandardOutputFailTheRun)
+{
+    const std::string full = m_program / "full";
+    if (!test::MakePrivateFull(full))
+        GTEST_SKIP() << "private device nodes need root";
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"classify"},
+          std::vector<std::string>{"export", "--save-as", m_program / "out/new.txt",
+                                   "--no-results-file"}}) {
+        SCOPED_TRACE(command.front());
+        Child run(Arguments(command), m_config.Path(), 0, full);
+        const int status = run.Wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << run.Err();
+        EXPECT_NE(run.Err().find("radarquill-cli: write error: No space left on device\n"),
+                  std::string::npos)
+            << run.Err();
     }
 }
 

@@ -329,5 +329,75 @@ TEST_F(CommandExportTest, JsonResultsHoldTheFiguresOfTheResultsFile)
     EXPECT_NE(failed["error"].toString().toStdString().find("cannot write"), std::string::npos);
 }
 
+// --report, --json and the results file may not overwrite a file the program owns or another
+// output: the export target, a camera file (or a new file in asc/), Settings.ini, a language
+// file, one another. Compared by the file's identity, so a link to one of them counts too.
+// Such a run writes nothing and says what clashes in one line.
+TEST_F(CommandExportTest, AnOutputThatNamesAFileOfTheProgramIsRefused)
+{
+    m_folder.Write("lang/German.ini", "[Radarquill]\r\n");
+    std::filesystem::create_symlink(m_folder / "asc/Fixed_Camera_050.asc", m_folder / "link");
+    const std::string cams = m_folder / "cams.txt";
+    const std::string asc = m_folder / "asc/Fixed_Camera_050.asc";
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string clash; // what the line says the output is
+    };
+    const std::vector<Case> cases = {
+        {"report at the saved file",
+         {"export", "--save-as", cams, "--report", cams},
+         "--report " + cams + " is the export target " + cams},
+        {"json at the appended file",
+         {"export", "--append", cams, "--json", cams},
+         "--json " + cams + " is the export target " + cams},
+        {"report at a camera file",
+         {"export", "--save-as", "-", "--report", asc},
+         "--report " + asc + " is a file of the camera folder " + m_folder / "asc"},
+        {"report new in asc/",
+         {"export", "--report", m_folder / "asc/report.tsv"},
+         "--report " + m_folder / "asc/report.tsv" + " is a file of the camera folder " +
+             m_folder / "asc"},
+        {"report through a link to a camera file",
+         {"export", "--report", m_folder / "link"},
+         "--report " + m_folder / "link" + " is a file of the camera folder " + m_folder / "asc"},
+        {"json at Settings.ini",
+         {"export", "--json", m_folder / "Settings.ini"},
+         "--json " + m_folder / "Settings.ini" + " is the settings file " +
+             m_folder / "Settings.ini"},
+        {"json at a language file",
+         {"classify", "--json", m_folder / "lang/German.ini"},
+         "--json " + m_folder / "lang/German.ini" + " is a file of the language folder " +
+             m_folder / "lang"},
+        {"report and json at one file",
+         {"export", "--report", m_folder / "out.txt", "--json", m_folder / "out.txt"},
+         "--json " + m_folder / "out.txt" + " is also --report " + m_folder / "out.txt"},
+        {"results file saved over",
+         {"export", "--save-as", m_folder / "Export Results.txt", "--results-file"},
+         "the results file " + m_folder / "Export Results.txt" + " is the export target " +
+             m_folder / "Export Results.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_folder.Write("cams.txt", kNormalExport);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.begin(), "--normal");
+        EXPECT_EQ(Run(arguments), 2);
+        EXPECT_EQ(m_err.str(), "radarquill-cli: " + c.clash + "; choose another file\n");
+        EXPECT_EQ(m_out.str(), "");
+        EXPECT_EQ(test::ReadBytes(cams), kNormalExport);
+        EXPECT_EQ(test::ReadBytes(asc).substr(0, 10), "; Generic ");
+        EXPECT_EQ(test::ReadBytes(m_folder / "Settings.ini"), kSettings);
+        EXPECT_FALSE(std::filesystem::exists(m_folder / "out.txt"));
+        EXPECT_FALSE(std::filesystem::exists(m_folder / "asc/report.tsv"));
+    }
+    // Clear of all of them: the run goes ahead.
+    EXPECT_EQ(Run({"--normal", "export", "--save-as", cams, "--report", m_folder / "r.tsv",
+                   "--json", m_folder / "r.json"}),
+              0)
+        << m_err.str();
+}
+
 } // namespace
 } // namespace rq
