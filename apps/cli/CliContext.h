@@ -5,10 +5,13 @@
 #include "CliOptions.h"
 
 #include "core/AppState.h"
+#include "devices/DeviceFormat.h"
+#include "export/ExportPass.h"
 #include "localisation/cNamesClass.h"
 #include "platform/IUserSettingsStore.h"
 
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -70,6 +73,18 @@ int RunDuplicates(CliContext& context);
 // A name as one line of output: tab, CR and LF written \t \r \n, the other control bytes
 // (and DEL) \xNN, a backslash \\; every other byte as it is.
 void WriteEscapedName(std::ostream& out, std::string_view name);
+
+// An export in a device format: the parsed options, after the work list was built.
+struct DeviceExportCommand
+{
+    DeviceFormat format = DeviceFormat::Gpx;
+    std::string target; // "-": standard output
+    bool append = false;
+    std::optional<bool> resultsFile;
+    // With --drop-duplicates: the cameras left out (by work-list file and line).
+    std::shared_ptr<const std::vector<ExportLeftOutLine>> leaveOut;
+};
+int RunDeviceExportCommand(CliContext& context, const DeviceExportCommand& command);
 
 // Lists the camera folder and classifies it with every Auto on, as Classify Files does.
 void ListAndClassify(CliContext& context);

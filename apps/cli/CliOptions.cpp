@@ -42,8 +42,12 @@ const std::vector<CliOptionSpec> kOptions = {
                                                        "missing)", kEdit},
     {"delete", nullptr, "LINE", "delete the camera of line LINE (from 1)", kEdit},
     {"move", nullptr, "LINE", "move the camera of line LINE to LON,LAT, given after FILE", kEdit},
-    {"format", nullptr, "FORMAT", "the format of the files: auto (the default: by content, then\n"
-                                  "extension), osm, gpx, kml, geojson, csv, ov2 or txt", kAdd},
+    {"format", nullptr, "FORMAT", "add: the format of the files: auto (the default: by content,\n"
+                                  "then extension), osm, gpx, kml, geojson, csv, ov2 or txt;\n"
+                                  "export: igo (the speed-camera text file, the default), ov2,\n"
+                                  "garmin-csv, gpi, sygic, gpx, kml or geojson (the target is a\n"
+                                  "folder for ov2 and garmin-csv, a file otherwise, '-' for gpx,\n"
+                                  "kml, geojson; appending takes gpx and sygic)", kExport | kAdd},
     {"drop-duplicates", nullptr, nullptr, "leave out every camera that is a duplicate of another\n"
                                           "(see the duplicates command)", kExport},
     {"radius", nullptr, "METRES", "cameras at most this far apart can be duplicates (default 30)",
@@ -67,11 +71,13 @@ const CommandSpec kCommands[] = {
      "Lists the camera files, classifies them with every type's patterns and prints one line\n"
      "per file: the type (1 to 5, 0 for unclassified), a tab and the name.\n"},
     {"export", kExport,
-     "export [--replace | --save-as FILE | --append FILE] [--results-file | --no-results-file]",
-     "export the classified cameras into a speed-camera text file",
+     "export [--format FORMAT] [--replace | --save-as PATH | --append FILE] [--results-file | "
+     "--no-results-file]",
+     "export the classified cameras into a speed-camera text file or for a device",
      "Classifies as 'classify' does and exports every classified camera into one speed-camera\n"
-     "text file, then prints the results table (on standard error when the file goes to\n"
-     "standard output).\n"},
+     "text file, or with --format into the files of a navigation device (OV2, Garmin POI\n"
+     "Loader CSV, Garmin GPI through GPSBabel, Sygic) or GPX, KML or GeoJSON, then prints the\n"
+     "results table (on standard error when the file goes to standard output).\n"},
     {"import", kImport, "import ov2|txt [--no-trash] [FILE...]",
      "convert OV2 or speed-camera text files into camera files",
      "Empties asc/, then converts every OV2 file of import/ov2/ or every speed-camera text file\n"

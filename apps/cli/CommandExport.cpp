@@ -33,6 +33,8 @@ struct ExportOptions
     std::string file;
     std::optional<bool> resultsFile;
     std::optional<ExportLayout> layout;
+    // Nothing for igo, the speed-camera text file.
+    std::optional<DeviceFormat> device;
     // With --drop-duplicates: the rule's radius and angle.
     std::optional<DuplicateOptions> duplicates;
 };
@@ -74,6 +76,33 @@ std::optional<ExportOptions> ParseOptions(CliContext& context)
             options.layout = ExportLayout::Idx;
         } else {
             UsageError(context.err, "--layout takes plain or idx, not '" + *layout + "'");
+            return std::nullopt;
+        }
+    }
+    if (const auto format = arguments.Value("format");
+        format && !EqualsIgnoringCase(*format, "igo")) {
+        options.device = DeviceFormatNamed(*format);
+        if (!options.device) {
+            UsageError(context.err, "--format takes igo, ov2, garmin-csv, gpi, sygic, gpx, kml or "
+                                    "geojson, not '" +
+                                        *format + "'");
+            return std::nullopt;
+        }
+        const DeviceFormatInfo& info = InfoOf(*options.device);
+        const std::string name(info.name);
+        std::string fault;
+        if (options.layout)
+            fault = "--layout is for --format igo only";
+        else if (options.mode == kReplaceFile)
+            fault =
+                "--format " + name + " needs --save-as " + (info.folderTarget ? "FOLDER" : "FILE");
+        else if (options.mode == kAppendToFile && !info.appends)
+            fault = "--format " + name + " cannot --append; use --save-as";
+        else if (options.file == "-" &&
+                 (!info.text || info.folderTarget || options.mode == kAppendToFile))
+            fault = "--format " + name + " cannot write to standard output";
+        if (!fault.empty()) {
+            UsageError(context.err, fault);
             return std::nullopt;
         }
     }
@@ -157,6 +186,28 @@ int RunExport(CliContext& context)
         return Fail(context, "no classified camera file to export in " + CameraFolder(state));
 
     state.exportMode = options->mode;
+    if (options->device) {
+        DeviceExportCommand command{*options->device,
+                                    options->file,
+                                    options->mode == kAppendToFile,
+                                    options->resultsFile,
+                                    {}};
+        if (options->duplicates) {
+            // The same duplicates as the text export leaves out, through the device export's
+            // filter.
+            bool interrupted = false;
+            const DuplicatesResult duplicates =
+                FindCollectionDuplicates(context, *options->duplicates, interrupted);
+            if (interrupted)
+                return Fail(context, "the export was interrupted; nothing was written");
+            if (!duplicates.Succeeded())
+                return Fail(context, "cannot read the camera file " + duplicates.path +
+                                         "; nothing was written");
+            command.leaveOut =
+                std::make_shared<const std::vector<ExportLeftOutLine>>(LeftOutLines(duplicates));
+        }
+        return RunDeviceExportCommand(context, command);
+    }
     if (options->mode == kReplaceFile)
         CreateSpeedCameraTextFolder(state);
     std::string target = options->mode == kReplaceFile ? SpeedCameraTextFile(state) : options->file;

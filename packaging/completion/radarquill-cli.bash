@@ -57,7 +57,7 @@ _radarquill_cli()
     local global="--help -h --version --program-folder --demo --normal --language --json
         --quiet -q"
     local export_options="--replace --save-as --append --results-file --no-results-file --layout
-        --report --drop-duplicates --radius --angle"
+        --report --format --drop-duplicates --radius --angle"
     local import_options="--report --no-trash"
     local edit_options="--add --delete --move"
     local add_options="--format --report"
@@ -86,7 +86,11 @@ _radarquill_cli()
             return
             ;;
         --format)
-            COMPREPLY=($(compgen -W "auto osm gpx kml geojson csv ov2 txt" -- "$cur"))
+            # The formats export writes, or those add reads.
+            local formats="auto osm gpx kml geojson csv ov2 txt"
+            [[ " ${COMP_WORDS[*]} " == *" export "* ]] &&
+                formats="igo ov2 garmin-csv gpi sygic gpx kml geojson"
+            COMPREPLY=($(compgen -W "$formats" -- "$cur"))
             return
             ;;
         --add | --delete | --move | --radius | --angle)

@@ -106,6 +106,20 @@ const CommandLineCase kCases[] = {
      "radarquill-cli: unknown format 'shp' (auto, osm, gpx, kml, geojson, csv, ov2, txt)"},
     {"AddInDemonstrationMode", {"--demo", "add", "a.gpx"}, 2,
      "radarquill-cli: add is not available in demonstration mode (use --normal)"},
+    {"ExportUnknownFormat", {"export", "--format", "shp", "--save-as", "<P>/x"}, 2,
+     "radarquill-cli: --format takes igo, ov2, garmin-csv, gpi, sygic, gpx, kml or geojson, not 'shp'"},
+    {"ExportDeviceFormatNeedsATarget", {"export", "--format", "ov2"}, 2,
+     "radarquill-cli: --format ov2 needs --save-as FOLDER"},
+    {"ExportDeviceFormatThatCannotAppend", {"export", "--format", "kml", "--append", "<P>/a.kml"}, 2,
+     "radarquill-cli: --format kml cannot --append; use --save-as"},
+    {"ExportBinaryFormatToStandardOutput", {"export", "--format", "sygic", "--save-as", "-"}, 2,
+     "radarquill-cli: --format sygic cannot write to standard output"},
+    {"ExportFolderFormatToStandardOutput", {"export", "--format", "garmin-csv", "--save-as", "-"}, 2,
+     "radarquill-cli: --format garmin-csv cannot write to standard output"},
+    {"ExportLayoutIsForIgo", {"export", "--format", "gpx", "--layout", "idx", "--save-as", "<P>/a.gpx"}, 2,
+     "radarquill-cli: --layout is for --format igo only"},
+    {"ExportIgoFormatIsTodaysExport", {"export", "--format", "IGO", "--save-as", "<P>/t.txt"}, 1,
+     "radarquill-cli: no classified camera file to export in <P>/asc/"},
     {"FormatIsForAddOnly", {"import", "txt", "--format", "csv"}, 2,
      "radarquill-cli: import does not take the option '--format'"},
     {"MissingProgramFolder", {"--program-folder=<P>/missing", "classify"}, 1,
@@ -171,8 +185,11 @@ TEST(CliArguments, HelpDescribesTheCommandItFollows)
     EXPECT_EQ(overall.find("--save-as"), std::string::npos);
 
     const std::string exportHelp = help({"export", "--help"});
-    EXPECT_EQ(exportHelp.rfind("usage: radarquill-cli [OPTION...] export [--replace", 0), 0u);
+    EXPECT_EQ(exportHelp.rfind(
+                  "usage: radarquill-cli [OPTION...] export [--format FORMAT] [--replace", 0),
+              0u);
     EXPECT_NE(exportHelp.find("--save-as FILE"), std::string::npos);
+    EXPECT_NE(exportHelp.find("garmin-csv, gpi, sygic, gpx, kml or geojson"), std::string::npos);
     EXPECT_EQ(help({"--help", "export"}), exportHelp);
     EXPECT_EQ(
         help({"import", "--help"}).rfind("usage: radarquill-cli [OPTION...] import ov2|txt", 0),

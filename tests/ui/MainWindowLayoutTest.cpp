@@ -193,18 +193,21 @@ TEST_F(MainWindowLayout, AnEmptyListWithTheFocusShowsAFocusMark)
 TEST_F(MainWindowLayout, FurtherCommandsJoinTheRowUnderTheTypeLists)
 {
     frmMain& window = Open();
-    // Add Cameras... is the window's own first one.
+    // Add Cameras... and Export For Device... are the window's own first ones.
     QAbstractButton* first = Button("ButtonAddCameras");
+    QAbstractButton* device = Button("ButtonExportForDevice");
     auto* second = new QPushButton(QStringLiteral("Duplicates..."));
     second->setObjectName(QStringLiteral("ButtonDuplicates"));
     window.AddCommandButton(second);
     EXPECT_EQ(first->geometry(), QRect(10, 536, 119, 25));
-    EXPECT_EQ(second->geometry(), QRect(136, 536, 119, 25));
+    EXPECT_EQ(device->geometry(), QRect(136, 536, 119, 25));
+    EXPECT_EQ(second->geometry(), QRect(262, 536, 119, 25));
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(m_window->findChild<QWidget*>(QStringLiteral("CheckLeaveOutDuplicates"))
                   ->nextInFocusChain(),
               first);
-    EXPECT_EQ(first->nextInFocusChain(), second);
+    EXPECT_EQ(first->nextInFocusChain(), device);
+    EXPECT_EQ(device->nextInFocusChain(), second);
     EXPECT_EQ(second->nextInFocusChain(), Button("ButtonExitApplication"));
     window.resize(994, 768);
     EXPECT_EQ(second->geometry().top(), 736);

@@ -164,6 +164,7 @@ TEST_F(MainWindow, TabOrderFollowsTheLayout)
              << "ButtonShowResults"
              << "CheckLeaveOutDuplicates"
              << "ButtonAddCameras"
+             << "ButtonExportForDevice"
              << "ButtonExitApplication";
 
     QStringList chain;

@@ -11,6 +11,7 @@
 #include "ui/common/QtTranslation.h"
 #include "ui/common/UiText.h"
 #include "ui/common/WindowFont.h"
+#include "ui/export/DeviceExportTexts.h"
 #include "ui/main/CatalogueListView.h"
 #include "ui/main/LanguageSelector.h"
 
@@ -139,6 +140,8 @@ void frmMain::ApplyCaptions()
     m_buttonRenameFile->setText(ToDisplay(n.ButtonRenameFile()));
     m_buttonImportFiles->setText(ToDisplay(n.ButtonImportFiles()));
     m_buttonExportCameras->setText(ToDisplay(n.ButtonExportCameras()));
+    if (m_buttonExportForDevice)
+        m_buttonExportForDevice->setText(DeviceCaptionText(n, device_text::kCommand));
     m_buttonShowResults->setText(ToDisplay(n.ButtonShowResults()));
     m_buttonExitApplication->setText(ToDisplay(n.ButtonExitApplication()));
     m_optionExportMode[1]->setText(ToDisplay(n.OptionExportModeReplaceFile()));
@@ -238,6 +241,8 @@ void frmMain::UpdateImportButton()
 void frmMain::UpdateExportButton()
 {
     m_buttonExportCameras->setEnabled(AnyTypeListHoldsEntries());
+    if (m_buttonExportForDevice)
+        m_buttonExportForDevice->setEnabled(AnyTypeListHoldsEntries());
     if (m_buttonExportCameras->isEnabled())
         MoveFocusTo(m_buttonExportCameras);
 }

@@ -162,6 +162,7 @@ private:
     void OnRenameFile();
     void OnImportFiles();
     void OnExportCameras();
+    void OnExportForDevice();
     void OnShowResults();
     void OnDemoModeClick();
     void OnSaveResultsClick();
@@ -205,6 +206,7 @@ private:
     QCheckBox* m_checkDemoMode = nullptr;
     QGroupBox* m_frameExportCameras = nullptr;
     QPushButton* m_buttonExportCameras = nullptr;
+    QPushButton* m_buttonExportForDevice = nullptr;
     std::array<QRadioButton*, 4> m_optionExportMode{}; // 1 to 3
     QCheckBox* m_checkSaveResults = nullptr;
     QPushButton* m_buttonShowResults = nullptr;

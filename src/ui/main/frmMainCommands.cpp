@@ -5,6 +5,7 @@
 #include "core/DataFolders.h"
 #include "core/UserSettings.h"
 #include "ui/export/ExportCameras.h"
+#include "ui/export/frmDeviceExport.h"
 #include "ui/import/frmImport.h"
 #include "ui/rename/RenameSelectedFile.h"
 
@@ -18,6 +19,12 @@ void frmMain::OnExportCameras()
     if (ran && m_resultsValid && GetUserFlag(m_store, kSettingShowResults))
         ShowResultsWindow();
     // Enables Show Results, and moves the focus there, when the export left valid results.
+    UpdateControlStates(false);
+}
+
+void frmMain::OnExportForDevice()
+{
+    RunDeviceExportCommand(this, m_state, m_names, m_store, m_dialogs);
     UpdateControlStates(false);
 }
 

@@ -187,6 +187,11 @@ void frmMain::ConnectHandlers()
     connect(m_buttonImportFiles, &QPushButton::clicked, this, &frmMain::OnImportFiles);
     connect(m_checkDemoMode, &QCheckBox::clicked, this, &frmMain::OnDemoModeClick);
     connect(m_buttonExportCameras, &QPushButton::clicked, this, &frmMain::OnExportCameras);
+    m_buttonExportForDevice = new QPushButton(m_canvas);
+    m_buttonExportForDevice->setObjectName(QStringLiteral("ButtonExportForDevice"));
+    m_buttonExportForDevice->setEnabled(false);
+    AddCommandButton(m_buttonExportForDevice);
+    connect(m_buttonExportForDevice, &QPushButton::clicked, this, &frmMain::OnExportForDevice);
     for (int i = 1; i <= 3; ++i) {
         // Arrow keys move the choice as well as clicks do.
         connect(m_optionExportMode[std::size_t(i)], &QRadioButton::toggled, this,

@@ -1,0 +1,277 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/export/frmDeviceExport.h"
+
+#include "core/UserSettings.h"
+#include "duplicates/DuplicatesJob.h"
+#include "export/ExportWorkList.h"
+#include "platform/ChildProcess.h"
+#include "ui/common/UiText.h"
+#include "ui/export/DeviceExportTexts.h"
+#include "ui/export/ExportCameras.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardItemModel>
+
+#include <cmath>
+
+namespace rq {
+
+frmDeviceExport::frmDeviceExport(AppState& state, const cNamesClass& names,
+                                 IUserSettingsStore& store, IDialogs& dialogs, QWidget* mainWindow,
+                                 std::string gpsBabel)
+    : QDialog(mainWindow), m_state(state), m_names(names), m_store(store), m_dialogs(dialogs),
+      m_mainWindow(mainWindow), m_gpsBabel(std::move(gpsBabel))
+{
+    setObjectName(QStringLiteral("frmDeviceExport"));
+    m_hasGpsBabel = !FindProgram(m_gpsBabel).empty();
+    m_job = new Job<DeviceExportResult>(this);
+    CreateControls();
+    SetCaptions();
+    // The last format and target chosen.
+    const std::string last = m_store.Read(kSettingDeviceFormat).value_or("");
+    if (const auto format = DeviceFormatNamed(last);
+        format && (*format != DeviceFormat::Gpi || m_hasGpsBabel))
+        m_formatList->setCurrentIndex(static_cast<int>(*format));
+    m_target->setText(PathToQString(m_store.Read(kSettingDeviceTarget).value_or("")));
+    FormatChanged();
+    connect(m_formatList, &QComboBox::currentIndexChanged, this, &frmDeviceExport::FormatChanged);
+    connect(m_buttonBrowse, &QPushButton::clicked, this, &frmDeviceExport::Browse);
+    connect(m_buttonExport, &QPushButton::clicked, this, &frmDeviceExport::StartExport);
+    connect(m_buttonClose, &QPushButton::clicked, this, &frmDeviceExport::reject);
+    connect(m_job, &JobRunner::ProgressChanged, this, [this](const JobProgress& progress) {
+        m_progress->setValue(static_cast<int>(progress.done));
+    });
+    connect(m_job, &JobRunner::Finished, this, &frmDeviceExport::ExportFinished);
+}
+
+void frmDeviceExport::CreateControls()
+{
+    auto* grid = new QGridLayout(this);
+    m_labelFormat = new QLabel(this);
+    m_formatList = new QComboBox(this);
+    m_formatList->setObjectName(QStringLiteral("DeviceFormatList"));
+    for (const DeviceFormatInfo& info : kDeviceFormats)
+        m_formatList->addItem(
+            QString::fromUtf8(info.title.data(), static_cast<qsizetype>(info.title.size())));
+    if (!m_hasGpsBabel) {
+        // Greyed, with the reason beside it.
+        auto* model = qobject_cast<QStandardItemModel*>(m_formatList->model());
+        QStandardItem* gpi = model->item(static_cast<int>(DeviceFormat::Gpi));
+        gpi->setEnabled(false);
+        gpi->setToolTip(DeviceMessageText(m_names, device_text::kNeedsGpsBabel));
+    }
+    m_labelFormat->setBuddy(m_formatList);
+    m_labelTarget = new QLabel(this);
+    m_target = new QLineEdit(this);
+    m_target->setObjectName(QStringLiteral("DeviceTarget"));
+    m_target->setMinimumWidth(320);
+    m_labelTarget->setBuddy(m_target);
+    m_buttonBrowse = new QPushButton(this);
+    m_buttonBrowse->setObjectName(QStringLiteral("ButtonDeviceBrowse"));
+    m_optionReplace = new QRadioButton(this);
+    m_optionReplace->setObjectName(QStringLiteral("OptionDeviceReplace"));
+    m_optionReplace->setChecked(true);
+    m_optionAppend = new QRadioButton(this);
+    m_optionAppend->setObjectName(QStringLiteral("OptionDeviceAppend"));
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("DeviceProgress"));
+    m_progress->setRange(0, 1000);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(false);
+    m_buttonExport = new QPushButton(this);
+    m_buttonExport->setObjectName(QStringLiteral("ButtonDeviceExport"));
+    m_buttonExport->setDefault(true);
+    m_buttonClose = new QPushButton(this);
+    m_buttonClose->setObjectName(QStringLiteral("ButtonDeviceClose"));
+
+    grid->addWidget(m_labelFormat, 0, 0);
+    grid->addWidget(m_formatList, 0, 1, 1, 2);
+    grid->addWidget(m_labelTarget, 1, 0);
+    grid->addWidget(m_target, 1, 1);
+    grid->addWidget(m_buttonBrowse, 1, 2);
+    auto* modes = new QHBoxLayout;
+    modes->addWidget(m_optionReplace);
+    modes->addWidget(m_optionAppend);
+    modes->addStretch();
+    grid->addLayout(modes, 2, 1, 1, 2);
+    grid->addWidget(m_progress, 3, 0, 1, 3);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_buttonExport);
+    buttons->addWidget(m_buttonClose);
+    grid->addLayout(buttons, 4, 0, 1, 3);
+}
+
+void frmDeviceExport::SetCaptions()
+{
+    setWindowTitle(DeviceCaptionText(m_names, device_text::kTitle));
+    m_labelFormat->setText(DeviceCaptionText(m_names, device_text::kFormat));
+    m_labelTarget->setText(DeviceCaptionText(m_names, device_text::kTarget));
+    m_buttonBrowse->setText(DeviceCaptionText(m_names, device_text::kBrowse));
+    m_optionReplace->setText(DeviceCaptionText(m_names, device_text::kReplace));
+    m_optionAppend->setText(DeviceCaptionText(m_names, device_text::kAppend));
+    m_buttonExport->setText(DeviceCaptionText(m_names, device_text::kExport));
+    m_buttonClose->setText(DeviceCaptionText(m_names, device_text::kClose));
+}
+
+DeviceFormat frmDeviceExport::SelectedFormat() const
+{
+    return static_cast<DeviceFormat>(std::max(0, m_formatList->currentIndex()));
+}
+
+void frmDeviceExport::FormatChanged()
+{
+    const DeviceFormatInfo& info = InfoOf(SelectedFormat());
+    m_optionAppend->setEnabled(info.appends);
+    if (!info.appends)
+        m_optionReplace->setChecked(true);
+    const bool usable = SelectedFormat() != DeviceFormat::Gpi || m_hasGpsBabel;
+    m_buttonExport->setEnabled(usable && !m_job->IsRunning());
+    m_buttonExport->setToolTip(usable ? QString()
+                                      : DeviceMessageText(m_names, device_text::kNeedsGpsBabel));
+}
+
+void frmDeviceExport::Browse()
+{
+    const DeviceFormatInfo& info = InfoOf(SelectedFormat());
+    if (info.folderTarget) {
+        const QString folder =
+            QFileDialog::getExistingDirectory(this, windowTitle(), m_target->text());
+        if (!folder.isEmpty())
+            m_target->setText(folder);
+        return;
+    }
+    FileDialogRequest request;
+    request.title = windowTitle();
+    request.folder = m_target->text();
+    const QString extension = QString::fromLatin1(
+        info.extension.data() + 1, static_cast<qsizetype>(info.extension.size() - 1));
+    request.proposedName = info.format == DeviceFormat::Sygic
+                               ? QStringLiteral("offlinespeedcams.dat")
+                               : QStringLiteral("cameras.") + extension;
+    request.filter =
+        QString::fromUtf8(info.title.data(), static_cast<qsizetype>(info.title.size())) +
+        QStringLiteral(" (*.") + extension + QStringLiteral(")");
+    request.defaultSuffix = extension;
+    request.confirmOverwrite = !m_optionAppend->isChecked();
+    const std::optional<QString> path = m_optionAppend->isChecked()
+                                            ? m_dialogs.AskOpenFile(this, request)
+                                            : m_dialogs.AskSaveFile(this, request);
+    if (path)
+        m_target->setText(*path);
+}
+
+void frmDeviceExport::StartExport()
+{
+    if (m_job->IsRunning())
+        return;
+    const std::string target = PathFromQString(m_target->text().trimmed());
+    if (target.empty()) {
+        m_dialogs.ShowExclamation(this, windowTitle(),
+                                  DeviceMessageText(m_names, device_text::kNoTarget));
+        return;
+    }
+    const DeviceFormatInfo& info = InfoOf(SelectedFormat());
+    m_store.Write(kSettingDeviceFormat, std::string(info.name));
+    m_store.Write(kSettingDeviceTarget, target);
+    DeviceExportRequest request;
+    request.format = info.format;
+    request.target = target;
+    request.mode = m_optionAppend->isChecked() ? DeviceExportRequest::Mode::Append
+                                               : DeviceExportRequest::Mode::Replace;
+    request.workList = m_state.exportWorkList;
+    request.settings = m_state.settings;
+    request.captions = TypeCaptionsOf(m_names);
+    request.gpsBabel = m_gpsBabel;
+    m_report.Clear();
+    m_progress->setValue(0);
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{m_formatList, m_target, m_buttonBrowse, m_optionReplace,
+                                         m_optionAppend, m_buttonExport})
+        control->setEnabled(false);
+    // The report is the window's own until the job has ended.
+    PassReport* report = &m_report;
+    const bool leaveOutDuplicates = m_state.exportLeaveOutDuplicates;
+    m_job->Start([request, report, leaveOutDuplicates](std::stop_token stop,
+                                                       const JobProgressCallback& progress) {
+        DeviceExportRequest run = request;
+        if (leaveOutDuplicates) {
+            // The main window's Leave out duplicates: decided first, then filtered out.
+            const DuplicatesResult duplicates = RunDuplicatesJob(
+                DuplicatesRequest{request.workList, request.settings, DuplicateOptions{}}, stop);
+            if (!duplicates.Succeeded()) {
+                DeviceExportResult failed;
+                failed.failure = duplicates.failure == DuplicatesResult::Failure::Stopped
+                                     ? DeviceExportResult::Failure::Stopped
+                                     : DeviceExportResult::Failure::CameraFileNotRead;
+                failed.path = duplicates.path;
+                return failed;
+            }
+            run.keep = KeepUnlessDuplicate(duplicates);
+        }
+        return RunDeviceExport(
+            run, std::move(stop),
+            [&progress](double fraction) {
+                if (progress)
+                    progress({static_cast<std::int64_t>(std::lround(fraction * 1000.0)), 1000, 0});
+            },
+            report);
+    });
+}
+
+void frmDeviceExport::ExportFinished()
+{
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{m_formatList, m_target, m_buttonBrowse, m_optionReplace})
+        control->setEnabled(true);
+    FormatChanged();
+    if (!m_job->HasResult())
+        return;
+    m_result = m_job->TakeResult();
+    emit ExportEnded();
+    if (!m_result.Succeeded()) {
+        m_progress->setValue(0);
+        if (m_result.failure != DeviceExportResult::Failure::Stopped)
+            m_dialogs.ShowExclamation(this, windowTitle(),
+                                      DeviceMessageText(m_names, device_text::kFailed) +
+                                          QStringLiteral("\n\n") +
+                                          ToDisplay(DeviceExportFailureText(m_result)));
+        return;
+    }
+    m_progress->setValue(m_progress->maximum());
+    // The results window and its Details... show what this export counted.
+    m_state.exportCounters = m_result.counters;
+    m_state.exportReport = m_report;
+    if (GetUserFlag(m_store, kSettingShowResults))
+        ShowExportResults(m_mainWindow, m_state, m_names, m_store);
+}
+
+void frmDeviceExport::reject()
+{
+    // Closing while an export runs stops it; the targets stay as they were.
+    if (m_job->IsRunning()) {
+        m_job->Cancel();
+        return;
+    }
+    QDialog::reject();
+}
+
+bool RunDeviceExportCommand(QWidget* mainWindow, AppState& state, const cNamesClass& names,
+                            IUserSettingsStore& store, IDialogs& dialogs)
+{
+    if (!BuildExportWorkList(state))
+        return false;
+    frmDeviceExport window(state, names, store, dialogs, mainWindow);
+    window.exec();
+    return true;
+}
+
+} // namespace rq
