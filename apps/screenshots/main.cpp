@@ -8,12 +8,15 @@
 #include "MapEditShots.h"
 #include "WindowManagerShots.h"
 #include "core/AppState.h"
+#include "core/DataFolders.h"
 #include "core/UserSettings.h"
+#include "export/ExportWorkList.h"
 #include "platform/AsciiText.h"
 #include "platform/FileServices.h"
 #include "platform/MemoryUserSettingsStore.h"
 #include "platform/TextFile.h"
 #include "ui/common/Dialogs.h"
+#include "ui/export/frmDeviceExport.h"
 #include "ui/import/frmImport.h"
 #include "ui/main/frmMain.h"
 #include "ui/map/MapCanvas.h"
@@ -270,6 +273,27 @@ bool ShootMapEditMode(const ShotContext& context)
     return rq::SaveMapEditShot(folder.Path(), context.language, context.outputFolder);
 }
 
+// The Export For Device window as it opens on the demonstration tree, GPX chosen.
+bool ShootDeviceExportWindow(const ShotContext& context)
+{
+    ProgramFolderCopy folder(context.shippedFolder);
+    rq::MemoryUserSettingsStore store;
+    store.Write(rq::kSettingDeviceFormat, "gpx");
+    store.Write(rq::kSettingDeviceTarget, folder.Path() + "/cameras.gpx");
+    rq::QtDialogs dialogs;
+    rq::AppState state;
+    state.programFolder = folder.Path();
+    rq::ReloadData(state, store);
+    rq::cNamesClass names;
+    names.SetPath(rq::LanguageFolder(folder.Path()));
+    names.SetSection("Radarquill");
+    names.SetLanguage(context.language);
+    names.SetEnabled(
+        rq::FindFileIgnoringCase(folder.Path() + "/lang", context.language + ".ini").has_value());
+    rq::frmDeviceExport window(state, names, store, dialogs, nullptr);
+    return Save(window, context, QStringLiteral("device-export"));
+}
+
 // The same windows under a window manager, on an X11 display (QT_QPA_PLATFORM=xcb).
 bool ShootUnderWindowManager(const ShotContext& context)
 {
@@ -278,8 +302,8 @@ bool ShootUnderWindowManager(const ShotContext& context)
 }
 
 const std::vector<std::function<bool(const ShotContext&)>> kShots = {
-    ShootMainWindow, ShootImportWindow,       ShootRenameWindow, ShootExportWindows,
-    ShootMapWindow,  ShootUnderWindowManager, ShootMapEditMode,
+    ShootMainWindow,         ShootImportWindow, ShootRenameWindow,       ShootExportWindows,
+    ShootDeviceExportWindow, ShootMapWindow,    ShootUnderWindowManager, ShootMapEditMode,
 };
 
 std::vector<std::string> ShippedLanguages(const std::string& shippedFolder)
