@@ -87,17 +87,15 @@ void PassReport::AddUnder(std::string_view total, std::string_view file, std::ui
 
 std::uint32_t PassReport::StoreText(std::string_view text)
 {
-    if (m_textBlocks.empty() || m_textBlocks.back().size() + text.size() > kTextBlock)
-        m_textBlocks.emplace_back();
-    std::string& block = m_textBlocks.back();
-    const auto start = static_cast<std::uint32_t>((m_textBlocks.size() - 1) << 16 | block.size());
-    block.append(text);
+    // At most kMostEntries texts and reasons of kMostTextBytes each: far below 4 GB.
+    const auto start = static_cast<std::uint32_t>(m_texts.size());
+    m_texts.append(text);
     return start;
 }
 
 std::string_view PassReport::StoredText(std::uint32_t start, std::uint32_t size) const
 {
-    return std::string_view(m_textBlocks[start >> 16]).substr(start & 0xFFFFu, size);
+    return std::string_view(m_texts).substr(start, size);
 }
 
 std::string_view PassReport::TextOf(const Row& row) const
@@ -135,15 +133,14 @@ void PassReport::Clear()
 {
     m_rows.clear();
     m_files.clear();
-    m_textBlocks.clear();
+    m_texts.clear();
     m_totals.clear();
     m_count = 0;
 }
 
 void PassReport::ShrinkToFit()
 {
-    if (!m_textBlocks.empty())
-        m_textBlocks.back().shrink_to_fit();
+    m_texts.shrink_to_fit();
 }
 
 std::vector<PassReportEntry> PassReport::Entries() const

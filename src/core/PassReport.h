@@ -81,9 +81,8 @@ private:
     std::uint32_t FileNumber(std::string_view file);
     std::uint32_t ReasonNumber(std::string_view reason, std::uint64_t count);
 
-    // Stores that grow without copying (and so without holding twice their size): rows in a
-    // deque, texts in blocks of kTextBlock bytes, a row's text at block << 16 | offset.
-    static constexpr std::size_t kTextBlock = 65536;
+    // Rows in a deque, which grows without copying; every text in one string, a row's text at
+    // a 32-bit offset into it (the kept texts add up to a few megabytes at most).
     std::uint32_t StoreText(std::string_view text);
     std::string_view TextOf(const Row& row) const;
     std::string_view StoredText(std::uint32_t start, std::uint32_t size) const;
@@ -91,7 +90,7 @@ private:
 
     std::deque<Row> m_rows;
     std::vector<std::string> m_files;
-    std::vector<std::string> m_textBlocks;
+    std::string m_texts;
     std::vector<std::pair<std::string, std::uint64_t>> m_totals;
     std::uint64_t m_count = 0;
     bool m_keepEntries = true;

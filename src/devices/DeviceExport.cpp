@@ -80,7 +80,7 @@ bool PrepareTargetFolder(const std::string& folder, DeviceExportResult& result)
     return true;
 }
 
-bool CommitAll(std::vector<DeviceFile*> files, DeviceExportResult& result)
+bool CommitAll(const std::vector<DeviceFile*>& files, DeviceExportResult& result)
 {
     for (DeviceFile* file : files) {
         if (!file->Flush())

@@ -124,7 +124,7 @@ bool CreateTargetFile(DeviceFile& file, const std::string& target, DeviceExportR
 // result set when it is something else or cannot be made.
 bool PrepareTargetFolder(const std::string& folder, DeviceExportResult& result);
 // Commits every file, or none when one cannot be completed (false, result set).
-bool CommitAll(std::vector<DeviceFile*> files, DeviceExportResult& result);
+bool CommitAll(const std::vector<DeviceFile*>& files, DeviceExportResult& result);
 
 } // namespace rq
 

@@ -112,8 +112,12 @@ std::string SeedFolder(const std::string& shipped, const std::string& target)
         if (entry.is_directory(ec)) {
             if (missing && mkdir(copy.c_str(), 0777) != 0 && errno != EEXIST)
                 return "cannot create " + copy + ": " + Reason(errno);
-            // A user's file where the shipped tree has a folder stays as it is.
-            if (!FolderExists(copy))
+            // A user's file where the shipped tree has a folder stays as it is, and a link
+            // there is never followed: seeding would copy into wherever it points.
+            struct stat info
+            {
+            };
+            if (lstat(copy.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
                 continue;
             std::string error = SeedFolder(source, copy);
             if (!error.empty())
@@ -162,6 +166,13 @@ ProgramFolderResult FindProgramFolder(const std::optional<std::string>& chosen,
             if (environment.home.empty()) {
                 result.error = "the program folder cannot be placed: neither XDG_DATA_HOME "
                                "nor HOME is set";
+                return result;
+            }
+            // Ignored as a relative XDG_DATA_HOME is: it would put the folder under the
+            // current one.
+            if (environment.home.front() != '/') {
+                result.error = "the program folder cannot be placed: HOME (" + environment.home +
+                               ") is not an absolute path";
                 return result;
             }
             dataHome = JoinPath(environment.home, ".local/share");

@@ -138,6 +138,8 @@ struct ReadAheadTextReader::Ahead
                 return false; // the reader stops at a file it cannot open
             }
             fd = opened;
+            stamp = StampOf(fd);
+            bytesRead = 0;
         }
         if (threaded && pool.empty()) {
             producerWaiting = true;
@@ -155,13 +157,16 @@ struct ReadAheadTextReader::Ahead
         while (got < 0 && errno == EINTR);
         lock.lock();
         if (got > 0) {
+            bytesRead += static_cast<std::uint64_t>(got);
             Queue(Item{Kind::Data, file, std::move(buffer), kRoom, static_cast<std::size_t>(got)});
             return true;
         }
         pool.push_back(std::move(buffer));
+        // A file cut or rewritten while it was read may have given a cut last line.
+        const bool unchanged = got == 0 && UnchangedWhileRead(fd, stamp, bytesRead);
         ::close(fd);
         fd = -1;
-        if (got < 0) {
+        if (got < 0 || !unchanged) {
             Queue(Item{Kind::ReadFailed, file, {}, 0, 0});
             return false;
         }
@@ -183,6 +188,8 @@ struct ReadAheadTextReader::Ahead
     std::vector<std::vector<char>> pool;
     std::size_t file = 0; // the file being read
     int fd = -1;
+    std::optional<FileStamp> stamp; // of the file fd reads, when it was opened
+    std::uint64_t bytesRead = 0;
     bool stop = false;
     bool threaded = false; // a thread reads ahead (else Take reads)
     bool done = false;     // the thread has read all it will

@@ -47,6 +47,23 @@ void StartWriteOut([[maybe_unused]] int fd, [[maybe_unused]] std::uint64_t offse
 }
 } // namespace
 
+std::optional<FileStamp> StampOf(int fd)
+{
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0)
+        return std::nullopt;
+    return FileStamp{static_cast<std::uint64_t>(info.st_size), info.st_mtim.tv_sec,
+                     info.st_mtim.tv_nsec};
+}
+
+bool UnchangedWhileRead(int fd, const std::optional<FileStamp>& opened, std::uint64_t bytesRead)
+{
+    const std::optional<FileStamp> now = StampOf(fd);
+    return opened && now && *now == *opened && now->size == bytesRead;
+}
+
 TextReader::~TextReader()
 {
     Close();
@@ -59,6 +76,8 @@ bool TextReader::Open(const std::string& path)
     m_eof = false;
     m_atStart = true;
     m_begin = m_end = 0;
+    m_bytesRead = 0;
+    m_changed = false;
     // Without blocking: opening a FIFO would otherwise wait until something writes to it.
     // Only regular files are read, where the flag changes nothing.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -70,6 +89,7 @@ bool TextReader::Open(const std::string& path)
         m_failed = true;
         return false;
     }
+    m_stamp = StampOf(fileno(m_file));
     if (m_buffer.size() < kChunk + kReadPadding)
         m_buffer.resize(kChunk + kReadPadding);
     return true;
@@ -135,12 +155,17 @@ bool TextReader::Fill()
     }
     const std::size_t got = std::fread(m_buffer.data() + m_end, 1, room, m_file);
     if (got == 0) {
-        if (std::ferror(m_file))
+        if (std::ferror(m_file)) {
             m_failed = true;
+        } else if (!UnchangedWhileRead(fileno(m_file), m_stamp, m_bytesRead)) {
+            m_failed = true;
+            m_changed = true;
+        }
         m_eof = true;
         return false;
     }
     m_end += got;
+    m_bytesRead += got;
     // A regular file's first read gives its first chunk whole, or the whole file.
     if (m_atStart) {
         m_atStart = false;

@@ -13,6 +13,21 @@
 
 namespace rq {
 
+// What tells that a file changed: its size and modification time.
+struct FileStamp
+{
+    std::uint64_t size = 0;
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+// The stamp of an open file; nullopt when fstat fails.
+std::optional<FileStamp> StampOf(int fd);
+// True when the file read to its end (bytesRead bytes) is the file as it was opened: the same
+// stamp, and as many bytes as it holds. A file cut, grown or rewritten meanwhile is not, and a
+// reader fails it rather than hand out a line it may have cut.
+bool UnchangedWhileRead(int fd, const std::optional<FileStamp>& opened, std::uint64_t bytesRead);
+
 // Reads a single-byte text file line by line. Lines end in LF or CR LF; the line end is not
 // part of the line. A UTF-8 byte-order mark at the very start of the file is not part of the
 // first line. A last line without line end is still a line; a file that ends in a line
@@ -47,13 +62,19 @@ public:
     // readable bytes follow the view; it stays valid until the next call.
     bool ReadBlock(std::string_view& block);
 
+    // A failure; also when the file changed while it was read (its size or modification time
+    // at the end differ from the start), found at its end before its last line is given.
     bool Failed() const { return m_failed; }
+    bool ChangedWhileRead() const { return m_changed; }
     void Close();
 
 private:
     bool Fill();
 
     std::FILE* m_file = nullptr;
+    std::optional<FileStamp> m_stamp;
+    std::uint64_t m_bytesRead = 0;
+    bool m_changed = false;
     std::vector<char> m_buffer;
     std::size_t m_begin = 0;
     std::size_t m_end = 0;

@@ -33,17 +33,16 @@ protected:
             m_mark = Mark{};
             m_mark.line = CurrentLine();
         } else if (m_inPlacemark) {
-            if (local == "name" && m_depth == m_placemarkDepth + 1) {
+            // The texts a placemark keeps: its own name, a Data value, its point's coordinates.
+            if ((local == "name" && m_depth == m_placemarkDepth + 1) ||
+                (local == "value" && !m_dataName.empty()) ||
+                (local == "coordinates" && m_mark.hasPoint)) {
                 StartText();
             } else if (local == "Data") {
                 const char* dataName = Attribute(attributes, "name");
                 m_dataName = dataName ? dataName : "";
-            } else if (local == "value" && !m_dataName.empty()) {
-                StartText();
             } else if (local == "Point") {
                 m_mark.hasPoint = true;
-            } else if (local == "coordinates" && m_mark.hasPoint) {
-                StartText();
             }
         } else if (local == "name" && !m_folders.empty() && m_depth == m_folders.back().depth + 1) {
             StartText();

@@ -29,7 +29,7 @@ SourceReadResult ReadOv2File(const SourceReadRequest& request)
     std::uint8_t type = 0;
     std::uint64_t recordStart = 0;
     std::uint64_t records = 0;
-    const auto at = [&](std::string why) {
+    const auto at = [&](const std::string& why) {
         return SourceReadResult::Failure("byte " + std::to_string(recordStart) + ": " + why);
     };
     while ((recordStart = reader.Position(), reader.ReadByte(type))) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace rq {
 namespace {
@@ -30,6 +31,30 @@ TEST(PassReport, KeepsTheFirstEntriesAndCountsEveryLine)
     EXPECT_EQ(report.Entries().size(), PassReport::kMostEntries);
     EXPECT_EQ(report.Count(), lines + 2);
     EXPECT_EQ(report.TotalsText(), "7 fields: 5013\ntype 31: 5013\nlatitude 0: 1\n");
+}
+
+// Texts of every size, an empty one among them, come back as they went in, also after an
+// exactly full 64 KB of texts: the store of blocks once pointed an empty text that followed
+// a full block at a block that did not exist, and read out of bounds.
+TEST(PassReport, EveryTextComesBackAfterAFullStore)
+{
+    PassReport report;
+    std::vector<std::string> texts;
+    for (int i = 0; i < 128; ++i)
+        texts.push_back(std::string(PassReport::kMostTextBytes, static_cast<char>('a' + i % 26)));
+    texts.emplace_back();
+    texts.emplace_back("after");
+    texts.emplace_back();
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        report.Add("a.ov2", i, "record cut short", texts[i]);
+    PassReport copy;
+    copy.Append(report);
+    for (const PassReport* kept : {&report, &copy}) {
+        const auto entries = kept->Entries();
+        ASSERT_EQ(entries.size(), texts.size());
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(entries[i].text, texts[i]) << i;
+    }
 }
 
 TEST(PassReport, TsvIsUtf8WithEscapedSeparators)

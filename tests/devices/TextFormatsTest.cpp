@@ -58,7 +58,7 @@ TEST_F(TextFormatsTest, GeoJsonHoldsEveryFieldOfEveryCamera)
     }
     // Every line of the file ends in CR LF; coordinates keep six decimals.
     EXPECT_NE(bytes.find("\"coordinates\":[4.500000,52.250000]"), std::string::npos);
-    EXPECT_EQ(bytes.find("\n"), bytes.find("\r\n") + 1);
+    EXPECT_EQ(bytes.find('\n'), bytes.find("\r\n") + 1);
 }
 
 TEST_F(TextFormatsTest, GpxHoldsEveryFieldOfEveryCamera)

@@ -18,6 +18,8 @@
 #include <random>
 #include <tuple>
 #include <utility>
+
+#include <unistd.h>
 #include <vector>
 
 namespace rq {
@@ -281,6 +283,44 @@ TEST_P(ExportPassTest, FailedPassLeavesTheReplacedFile)
     // The counters keep what was reached.
     EXPECT_EQ(m_state.exportCounters.filesProcessed[1], 1);
     EXPECT_EQ(m_state.exportCounters.camerasExported[1], 1);
+}
+
+// A camera file cut while the pass reads it fails the pass at that file, naming it, and leaves
+// the target as it was: before, its cut last line was exported as a record. In turn, where the
+// read-ahead holds a few chunks only, so the cut lands where nothing has been read yet (the
+// readers' own test holds the workers' TextReader to the same rule).
+class ExportPassInTurnTest : public test::ExportFixture
+{
+protected:
+    ExportPassInTurnTest() { m_options.workers = 0; }
+};
+
+TEST_F(ExportPassInTurnTest, ACameraFileCutWhileReadFailsThePassNamingIt)
+{
+    m_folder.Write("txt/SpeedCamText.txt", "the user's previous export\r\n");
+    std::string lines;
+    while (lines.size() < 4u * 1024u * 1024u)
+        lines += "4.5, 52.0, \"n\"\r\n";
+    AddCameraFile(1, "Fixed_050", "4.5, 52.0, \"n\"\r\n");
+    AddCameraFile(2, "RedSpeed_050", lines);
+    ASSERT_TRUE(BuildExportWorkList(m_state));
+    const std::string cut = m_folder / "asc/RedSpeed_050.asc";
+    // Progress comes before a file is opened and the interruption test after each of its
+    // blocks: the first test once the big file's progress came finds it open.
+    bool bigFile = false;
+    bool cutDone = false;
+    m_options.interrupted = [&] {
+        if (bigFile && !std::exchange(cutDone, true)) {
+            EXPECT_EQ(::truncate(cut.c_str(), static_cast<off_t>(lines.size() / 2 + 7)), 0);
+        }
+        return false;
+    };
+    const ExportPassResult result =
+        RunDetailed(Target(), [&](const JobProgress& progress) { bigFile = progress.done == 2; });
+    EXPECT_TRUE(cutDone);
+    EXPECT_EQ(result.failure, ExportPassResult::Failure::CameraFileNotRead);
+    EXPECT_EQ(result.path, cut);
+    EXPECT_EQ(test::ReadBytes(Target()), "the user's previous export\r\n");
 }
 
 TEST_P(ExportPassTest, FailedAppendCutsTheFileBack)

@@ -240,3 +240,31 @@ TEST_F(ProgramFolderTest, UnreadableShippedFileFailsNamingIt)
 
 } // namespace
 } // namespace rq
+
+namespace rq {
+namespace {
+
+// A relative HOME is ignored as a relative XDG_DATA_HOME is: it once put the program folder
+// under the current folder. Seeding never follows a link where the shipped tree has a folder:
+// it once copied the language files into wherever a link at lang/ pointed.
+TEST(ProgramFolder, ARelativeHomeIsRefusedAndSeedingNeverFollowsALink)
+{
+    Install install;
+    const ProgramFolderResult relative =
+        FindProgramFolder(std::nullopt, install.Bin(), {"also/relative", "home"});
+    EXPECT_EQ(relative.error,
+              "the program folder cannot be placed: HOME (home) is not an absolute path");
+    EXPECT_FALSE(fs::exists(fs::current_path() / "home/.local/share/Radarquill"));
+
+    install.root.MakeFolder("elsewhere");
+    install.root.MakeFolder("home/.local/share/Radarquill");
+    fs::create_directory_symlink(install.root / "elsewhere",
+                                 install.root / "home/.local/share/Radarquill/lang");
+    const ProgramFolderResult seeded = install.Find();
+    EXPECT_TRUE(seeded.Succeeded()) << seeded.error;
+    EXPECT_TRUE(fs::is_empty(install.root / "elsewhere"));
+    EXPECT_TRUE(fs::exists(install.UserFolder() + "/Settings.ini"));
+}
+
+} // namespace
+} // namespace rq

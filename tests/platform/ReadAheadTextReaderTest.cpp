@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace rq {
@@ -156,6 +159,87 @@ TEST(ReadAheadTextReader, TakesOrRefusesLongLinesAsTextReaderDoes)
         EXPECT_EQ(plain.Failed(), length > TextReader::kMaxLineLength);
         EXPECT_EQ(reader.Failed(), plain.Failed());
         EXPECT_EQ(bytes, plainBytes);
+    }
+}
+
+} // namespace
+} // namespace rq
+
+namespace rq {
+namespace {
+
+// A camera file cut, grown or rewritten while it is read fails at its end, in both readers,
+// and its last line is never handed out: before, a file cut mid-line gave its cut last line
+// as a record with wrong fields. The file is larger than the read-ahead's buffers, so the
+// change lands where neither reader has read yet.
+TEST(ChangedWhileRead, BothReadersFailAFileThatChangedAndKeepItsLastLine)
+{
+    const std::string line = "4.5, 52.0, \"camera\"\r\n";
+    std::string bytes;
+    while (bytes.size() < 4u * 1024u * 1024u)
+        bytes += line;
+    bytes += "7.5, 53.0, \"last\"";
+    struct Row
+    {
+        const char* label;
+        void (*change)(const std::string& path, std::size_t size);
+        bool fails;
+    };
+    const Row rows[] = {
+        {"unchanged", [](const std::string&, std::size_t) {}, false},
+        {"cut mid-line",
+         [](const std::string& path, std::size_t size) {
+             ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(size / 2 + 7)), 0);
+         },
+         true},
+        {"grown",
+         [](const std::string& path, std::size_t) {
+             std::FILE* file = std::fopen(path.c_str(), "ab");
+             ASSERT_NE(file, nullptr);
+             std::fputs(", 1, 90\r\n8.5, 5", file);
+             std::fclose(file);
+         },
+         true},
+        {"rewritten in place, same size",
+         [](const std::string& path, std::size_t) {
+             std::FILE* file = std::fopen(path.c_str(), "r+b");
+             ASSERT_NE(file, nullptr);
+             std::fputs("9", file);
+             std::fclose(file);
+             struct stat info
+             {
+             };
+             ASSERT_EQ(::stat(path.c_str(), &info), 0);
+             const timespec times[2] = {info.st_atim, {info.st_mtim.tv_sec + 5, 0}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+         },
+         true},
+    };
+    for (const Row& row : rows) {
+        for (const bool ahead : {false, true}) {
+            SCOPED_TRACE(testing::Message() << row.label << (ahead ? ", read ahead" : ""));
+            test::TempFolder folder;
+            const std::string path = folder.Write("Fixed_050.asc", bytes);
+            TextReader plain;
+            ReadAheadTextReader readAhead({path});
+            ASSERT_TRUE(ahead ? readAhead.OpenNext() : plain.Open(path));
+            const auto next = [&](std::string_view& block) {
+                return ahead ? readAhead.ReadBlock(block) : plain.ReadBlock(block);
+            };
+            std::string_view block;
+            ASSERT_TRUE(next(block));
+            row.change(path, bytes.size());
+            // Whole lines may come before the end is reached; a line without its end only
+            // from a file that stayed as it was.
+            bool unterminated = false;
+            while (next(block))
+                unterminated = !block.empty() && block.back() != '\n';
+            EXPECT_EQ(ahead ? readAhead.Failed() : plain.Failed(), row.fails);
+            EXPECT_EQ(unterminated, !row.fails);
+            if (!ahead) {
+                EXPECT_EQ(plain.ChangedWhileRead(), row.fails);
+            }
+        }
     }
 }
 

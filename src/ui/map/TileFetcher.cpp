@@ -206,11 +206,12 @@ void TileFetcher::OnFinished(QNetworkReply* reply)
         image = DecodeTile(reply->read(kMostReplyBytes + 1));
     if (image.isNull()) {
         QString why = reply->errorString();
-        if (status != 0 && status != 200)
+        if (status != 0 && status != 200) {
             why = QStringLiteral("HTTP ") + QString::number(status) + QLatin1Char(' ') +
                   reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        else if (tooLarge || reply->error() == QNetworkReply::NoError)
+        } else if (tooLarge || reply->error() == QNetworkReply::NoError) {
             why = QStringLiteral("not a picture");
+        }
         emit TileFailed(why.trimmed());
     }
     if (image.isNull() && status == 0 && !tooLarge) {
