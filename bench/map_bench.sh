@@ -4,6 +4,8 @@
 # rules, building the index, and drawing frames of the whole world, of a city, and of a city
 # being dragged (offscreen). Builds the benchmark program in the build folder if needed
 # (RADARQUILL_BENCH_GUI_BUILD, default build-release-gui, a Release build with the windows).
+# Then edit mode: a camera dragged in the window with 1,000,000 cameras loaded, frame by frame,
+# the drop, and saving one change in a file of 100,000 lines next to cp of that file.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${RADARQUILL_BENCH_GUI_BUILD:-$root/build-release-gui}"
@@ -11,7 +13,8 @@ if [[ ! -f "$build/build.ninja" ]]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRADARQUILL_TESTS=OFF \
         >/dev/null 2>&1
 fi
-cmake --build "$build" --target radarquill-map-bench -j8 >/dev/null
+cmake --build "$build" --target radarquill-map-bench radarquill-map-edit-bench -j8 >/dev/null
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$build/tools/radarquill-map-bench" "$work"
+QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$build/tools/radarquill-map-edit-bench" "$work"

@@ -5,6 +5,7 @@
 // (the languages default to every shipped one).
 // Each window has one function below; add a window by adding a function to kShots.
 #include "ExportWindowShots.h"
+#include "MapEditShots.h"
 #include "WindowManagerShots.h"
 #include "core/AppState.h"
 #include "core/DataFolders.h"
@@ -266,6 +267,12 @@ bool ShootMapWindow(const ShotContext& context)
     return ok;
 }
 
+bool ShootMapEditMode(const ShotContext& context)
+{
+    ProgramFolderCopy folder(context.shippedFolder);
+    return rq::SaveMapEditShot(folder.Path(), context.language, context.outputFolder);
+}
+
 // The Export For Device window as it opens on the demonstration tree, GPX chosen.
 bool ShootDeviceExportWindow(const ShotContext& context)
 {
@@ -296,7 +303,7 @@ bool ShootUnderWindowManager(const ShotContext& context)
 
 const std::vector<std::function<bool(const ShotContext&)>> kShots = {
     ShootMainWindow,         ShootImportWindow, ShootRenameWindow,       ShootExportWindows,
-    ShootDeviceExportWindow, ShootMapWindow,    ShootUnderWindowManager,
+    ShootDeviceExportWindow, ShootMapWindow,    ShootUnderWindowManager, ShootMapEditMode,
 };
 
 std::vector<std::string> ShippedLanguages(const std::string& shippedFolder)

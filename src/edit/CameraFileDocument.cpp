@@ -82,9 +82,18 @@ ReadFailure ReadWholeFile(const std::string& path, std::string& bytes, DiskStamp
 
 std::uint64_t ContentHash(std::string_view bytes)
 {
+    // FNV-1a's constants, eight bytes a step (a save hashes the file it wrote), the tail a byte
+    // at a time.
     std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (const char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        hash = (hash ^ word) * 0x100000001b3ULL;
+        hash ^= hash >> 29;
+    }
+    for (; i < bytes.size(); ++i) {
+        hash ^= static_cast<unsigned char>(bytes[i]);
         hash *= 0x100000001b3ULL;
     }
     return hash;
@@ -398,17 +407,20 @@ SaveOutcome CameraFileDocument::Save(const std::string& path, ITrash* trash)
         outcome.kind = SaveOutcome::Kind::WriteFailed;
         return outcome;
     }
-    // The saved bytes are the new "as read": every line keeps its identity, its views now
-    // into them.
-    std::vector<LineId> ids;
-    ids.reserve(m_lines.size());
-    for (const Line& line : m_lines)
-        ids.push_back(line.id);
-    const LineId next = m_nextId;
-    TakeBytes(std::move(bytes));
-    for (std::size_t i = 0; i < m_lines.size() && i < ids.size(); ++i)
-        m_lines[i].id = ids[i];
-    m_nextId = next;
+    // The saved bytes are the new "as read": every line keeps its identity, its views now into
+    // them, laid out as Bytes() laid them out.
+    *m_bytes = std::move(bytes);
+    m_texts.clear();
+    const std::string_view all = *m_bytes;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        Line& line = m_lines[i];
+        const std::size_t endSize =
+            line.end.empty() && i + 1 < m_lines.size() ? kCrLf.size() : line.end.size();
+        line.text = all.substr(at, line.text.size());
+        line.end = all.substr(at + line.text.size(), endSize);
+        at += line.text.size() + endSize;
+    }
     m_stamp = StatStamp(path);
     m_stamp.hash = ContentHash(*m_bytes);
     return outcome;

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MainWindowFixture.h"
+#include "ui/map/MapEditMode.h"
 #include "ui/map/frmMap.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -79,6 +83,47 @@ TEST_F(ShowOnMapTest, DoubleClickShowsTheSelectedFilesCameras)
     ASSERT_EQ(loose->Cameras().Size(), 1u);
     EXPECT_EQ(loose->Cameras().Cameras()[0].type, 0);
     loose->close();
+}
+
+// The map opened from the lists edits the collection outside demonstration mode only; a
+// collection file its Save makes joins the type list its name gives, for the export.
+TEST_F(ShowOnMapTest, EditsOutsideDemonstrationModeAndANewFileJoinsItsTypeList)
+{
+    struct Row
+    {
+        const char* label;
+        bool demo;
+    };
+    for (const Row row : {Row{"Normal", false}, Row{"Demonstration", true}}) {
+        SCOPED_TRACE(row.label);
+        UseDemoMode(row.demo);
+        folder.Write(row.demo ? "demo/asc_demo/fixed_a_50.asc" : "asc/fixed_a_50.asc",
+                     "4.9, 52.37, \"A\"\r\n");
+        frmMain& window = Open();
+        Click("ButtonClassifyFiles");
+        ASSERT_EQ(Entries(1), QStringList{"fixed_a_50"});
+        DoubleClick(window.List(1), 0);
+        auto* map = window.findChild<frmMap*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(map->Edit() != nullptr, !row.demo);
+        EXPECT_EQ(map->findChild<QPushButton*>(QStringLiteral("ButtonMapEdit")) != nullptr,
+                  !row.demo);
+        if (!row.demo) {
+            map->Edit()->SetActive(true);
+            map->Edit()->BeginAdd(4.95, 52.4);
+            map->findChild<QComboBox*>(QStringLiteral("ComboMapType"))->setCurrentIndex(4);
+            map->findChild<QLineEdit*>(QStringLiteral("TextMapSpeed"))->setText("30");
+            QTest::mouseClick(map->findChild<QPushButton*>(QStringLiteral("ButtonMapApply")),
+                              Qt::LeftButton);
+            QTest::mouseClick(map->findChild<QPushButton*>(QStringLiteral("ButtonMapSave")),
+                              Qt::LeftButton);
+            EXPECT_EQ(Entries(5), QStringList{"Mobile_Camera_030"});
+            EXPECT_NE(ReadBytes(folder / "asc/Mobile_Camera_030.asc").find("4.950000, 52.400000"),
+                      std::string::npos);
+        }
+        map->close();
+        m_window.reset();
+    }
 }
 
 } // namespace

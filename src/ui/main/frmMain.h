@@ -7,6 +7,7 @@
 #include "sources/AddRun.h"
 
 #include <QSize>
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -135,6 +136,7 @@ private:
     void ConnectHandlers();
     // "Show on Map" in a list's context menu and on a double-click (frmMainMap.cpp).
     void ConnectShowOnMap(int list);
+    void OnCameraFilesSaved(const QStringList& saved, const QStringList& created);
     void FitCaptions();
     // Accessible names and tooltips in the chosen language (frmMainAccessible.cpp).
     void ApplyAccessibleTexts();

@@ -2,8 +2,13 @@
 // "Show on Map": the selected camera files of a list on the map window.
 #include "ui/main/frmMain.h"
 
+#include "core/DataFolders.h"
+#include "core/UserSettings.h"
 #include "map/MapCameras.h"
+#include "platform/AsciiText.h"
+#include "ui/common/UiText.h"
 #include "ui/main/CatalogueListView.h"
+#include "ui/map/MapEditMode.h"
 #include "ui/map/MapTexts.h"
 #include "ui/map/frmMap.h"
 
@@ -16,6 +21,30 @@
 
 namespace rq {
 
+// A collection file the map's Save made: it joins the type list its name classifies it into
+// (as the map gave its cameras that type), unless a list already holds it.
+void frmMain::OnCameraFilesSaved(const QStringList&, const QStringList& created)
+{
+    for (const QString& path : created) {
+        const std::string fileName =
+            PathFromQString(path).substr(PathFromQString(path).rfind('/') + 1);
+        bool listed = false;
+        for (int list = 0; list <= 5 && !listed; ++list) {
+            for (const CatalogueEntry& entry : m_state.catalogue.List(list).Entries())
+                listed = listed || EqualsIgnoringCase(entry.fileName, fileName);
+        }
+        if (listed)
+            continue;
+        int type = 0;
+        for (int t = 1; t <= 5; ++t) {
+            if (fileName.rfind(std::string(kCameraTypeNames[std::size_t(t)]) + "_Camera_", 0) == 0)
+                type = t;
+        }
+        m_state.catalogue.Insert(type, {fileName.substr(0, fileName.size() - 4), fileName});
+    }
+    UpdateControlStates(false);
+}
+
 void frmMain::ConnectShowOnMap(int list)
 {
     CatalogueListView* view = View(list);
@@ -27,8 +56,15 @@ void frmMain::ConnectShowOnMap(int list)
         for (const QModelIndex& row : rows)
             if (std::size_t(row.row()) < entries.Size())
                 files.push_back(MapFileOfEntry(m_state, entries.At(std::size_t(row.row())), list));
-        if (!files.empty())
-            ShowCamerasOnMap(this, files, *m_state.settings, m_names, m_store);
+        if (files.empty())
+            return;
+        frmMap* map = ShowCamerasOnMap(this, files, *m_state.settings, m_names, m_store);
+        // Like Import, editing leaves the demonstration tree as shipped.
+        if (!GetUserFlag(m_store, kSettingDemoMode)) {
+            MapEditMode* edit =
+                map->EnableEditing({CameraFolder(m_state), m_state.settings, m_trash});
+            connect(edit, &MapEditMode::FilesSaved, this, &frmMain::OnCameraFilesSaved);
+        }
     };
     // A double-click on an entry has no other meaning in these lists.
     connect(view, &QAbstractItemView::doubleClicked, this, show);

@@ -35,6 +35,23 @@ void CameraListModel::SetCameras(std::vector<std::uint32_t> cameras)
     endResetModel();
 }
 
+std::optional<std::uint32_t> CameraListModel::CameraAt(int row) const
+{
+    if (row < 0 || std::size_t(row) >= m_rows.size())
+        return std::nullopt;
+    return m_rows[std::size_t(row)];
+}
+
+void CameraListModel::Refresh()
+{
+    beginResetModel();
+    std::erase_if(m_rows, [this](std::uint32_t camera) {
+        return camera >= m_cameras.Size() ||
+               (m_cameras.Cameras()[camera].flags & MapCamera::kRemoved) != 0;
+    });
+    endResetModel();
+}
+
 int CameraListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace rq {
@@ -25,6 +26,10 @@ public:
                     QObject* parent = nullptr);
 
     void SetCameras(std::vector<std::uint32_t> cameras);
+    // The camera of a row, if there is one.
+    std::optional<std::uint32_t> CameraAt(int row) const;
+    // After an edit: the rows show the cameras as they are now, deleted ones left out.
+    void Refresh();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

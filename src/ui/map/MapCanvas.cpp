@@ -116,6 +116,8 @@ void MapCanvas::paintEvent(QPaintEvent*)
     if (m_tiles)
         m_tiles->BeginFrame();
     m_renderer.Render(painter, Viewport());
+    if (m_overlay)
+        m_overlay(painter);
     if (m_tiles)
         m_tiles->StartRequests();
 }

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 
 namespace rq {
 
@@ -35,6 +36,8 @@ public:
     // The items of the last frame (what a click can hit).
     const std::vector<MapItem>& Items() const { return m_renderer.Items(); }
     void SetAttribution(const QString& text);
+    // Drawn over each frame (edit mode's selection, a camera being dragged or added).
+    void SetOverlay(std::function<void(QPainter&)> overlay) { m_overlay = std::move(overlay); }
     // Clicks at pixel position as a user's click would.
     void ClickAt(QPointF position);
 
@@ -63,6 +66,7 @@ private:
     const CameraIndex& m_index;
     TileFetcher* m_tiles;
     MapRenderer m_renderer;
+    std::function<void(QPainter&)> m_overlay;
     WorldPoint m_centre{0.5, 0.5};
     int m_zoom = 1;
     int m_wheelRest = 0;

@@ -6,6 +6,7 @@
 #include "ui/common/UiText.h"
 #include "ui/map/CameraListModel.h"
 #include "ui/map/MapCanvas.h"
+#include "ui/map/MapEditMode.h"
 #include "ui/map/MapTexts.h"
 #include "ui/map/TileFetcher.h"
 
@@ -241,6 +242,10 @@ void frmMap::SaveState()
 
 void frmMap::closeEvent(QCloseEvent* event)
 {
+    if (m_edit && !m_edit->MayClose()) {
+        event->ignore();
+        return;
+    }
     SaveState();
     QWidget::closeEvent(event);
 }

@@ -19,6 +19,8 @@ namespace rq {
 
 class CameraListModel;
 class MapCanvas;
+class MapEditMode;
+struct MapEditContext;
 class TileFetcher;
 
 inline constexpr const char* kSettingMapGeometry = "MapGeometry";
@@ -45,6 +47,15 @@ public:
     TileFetcher* Tiles() const { return m_tiles.get(); }
     CameraListModel* List() const { return m_listModel; }
 
+    // Edit mode (src/ui/map/MapEdit*): the owner says where the edits go; never in
+    // demonstration mode.
+    MapEditMode* EnableEditing(const MapEditContext& context);
+    MapEditMode* Edit() const { return m_edit; }
+    // The cameras were changed in place: the index, the list and the count follow them.
+    void CamerasChanged();
+    // Other cameras in place of these (a reload from the files).
+    void ReplaceCameras(MapCameraSet cameras);
+
     // The tile server's address as the store gives it ("" for none) and its attribution.
     static QString TileServer(const IUserSettingsStore& store);
     static QString Attribution(const IUserSettingsStore& store, const QString& server);
@@ -54,6 +65,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    friend class MapEditMode;
+
     void PlaceFirstTime(QWidget* owner);
     void CreateControls(const cNamesClass& names);
     void RestoreView();
@@ -78,6 +91,7 @@ private:
     QPushButton* m_buttonZoomOut = nullptr;
     QPushButton* m_buttonShowAll = nullptr;
     QPushButton* m_buttonTileServer = nullptr;
+    MapEditMode* m_edit = nullptr;
     bool m_shown = false;
     bool m_saved = false;
 };
