@@ -27,7 +27,7 @@ std::shared_ptr<const cSettingsClass> ShippedSettings()
         cSettingsClass::FromText(test::ReadBytes(RQ_SETTINGS_INI)));
 }
 
-AddRequest RequestFor(const test::TempFolder& folder, std::vector<std::string> fixtures)
+AddRequest RequestFor(const test::TempFolder& folder, const std::vector<std::string>& fixtures)
 {
     folder.MakeFolder("asc");
     AddRequest request;

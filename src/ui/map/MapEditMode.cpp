@@ -224,7 +224,7 @@ void MapEditMode::Push(std::optional<MapEditStep> step, const QString& text)
     Refresh();
 }
 
-void MapEditMode::Select(std::vector<std::uint32_t> cameras)
+void MapEditMode::Select(const std::vector<std::uint32_t>& cameras)
 {
     m_selection.clear();
     for (const std::uint32_t camera : cameras) {

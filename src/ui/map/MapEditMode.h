@@ -56,7 +56,7 @@ public:
     MapEditPanel* Panel() const { return m_panel; }
     QWidget* Bar() const { return m_bar; }
     const std::set<std::uint32_t>& Selection() const { return m_selection; }
-    void Select(std::vector<std::uint32_t> cameras);
+    void Select(const std::vector<std::uint32_t>& cameras);
     bool Modified() const;
 
     // Save, as the button does; true when nothing is left unsaved.
