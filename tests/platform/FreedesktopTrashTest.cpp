@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -82,6 +81,31 @@ private:
     fs::path m_cwd;
 };
 
+// The Path= of an info file of exactly the form "[Trash Info]", "Path=…", "DeletionDate=" with
+// YYYY-MM-DDThh:mm:ss, each line ending in LF. (No std::regex: GCC 12 warns inside it under
+// the sanitizer build's -O2.)
+bool ReadTrashInfo(const std::string& text, std::string& path)
+{
+    const std::string head = "[Trash Info]\nPath=";
+    const std::string dateKey = "\nDeletionDate=";
+    if (text.rfind(head, 0) != 0)
+        return false;
+    const std::size_t end = text.find('\n', head.size());
+    if (end == std::string::npos || text.compare(end, dateKey.size(), dateKey) != 0)
+        return false;
+    const std::string date = text.substr(end + dateKey.size());
+    const std::string shape = "0000-00-00T00:00:00\n";
+    if (date.size() != shape.size())
+        return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool digit = date[i] >= '0' && date[i] <= '9';
+        if (shape[i] == '0' ? !digit : date[i] != shape[i])
+            return false;
+    }
+    path = text.substr(head.size(), end - head.size());
+    return true;
+}
+
 TEST_F(FreedesktopTrashTest, NamesAreBytesAndTheInfoPathIsPercentEncoded)
 {
     struct Row
@@ -101,8 +125,6 @@ TEST_F(FreedesktopTrashTest, NamesAreBytesAndTheInfoPathIsPercentEncoded)
          "Stra%C3%9Fe.asc"},
     };
     const std::string trashFolder = folder / "home/.local/share/Trash";
-    const std::regex info("\\[Trash Info\\]\nPath=(.*)\nDeletionDate="
-                          "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\n");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
         const std::string path = folder.Write("files/" + row.name, row.label);
@@ -111,9 +133,9 @@ TEST_F(FreedesktopTrashTest, NamesAreBytesAndTheInfoPathIsPercentEncoded)
         EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
         EXPECT_EQ(ReadBytes(trashFolder + "/files/" + row.name), row.label);
         const std::string text = ReadBytes(trashFolder + "/info/" + row.name + ".trashinfo");
-        std::smatch match;
-        ASSERT_TRUE(std::regex_match(text, match, info)) << text;
-        EXPECT_EQ(match[1].str(), TrashInfoPath(folder / "files") + "/" + row.encoded);
+        std::string infoPath;
+        ASSERT_TRUE(ReadTrashInfo(text, infoPath)) << text;
+        EXPECT_EQ(infoPath, TrashInfoPath(folder / "files") + "/" + row.encoded);
     }
     EXPECT_TRUE(CurrentFolderEmpty());
 }
