@@ -97,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rq::fuzz::WriteFileOrDie(source, bytes);
     DeleteFile(target);
 
-    const bool converted = ConvertOv2File(source, target, sourceStructure);
+    const bool converted =
+        ConvertOv2File(source, target, static_cast<SourceStructure>(sourceStructure));
     const auto expected = ReferencePoints(bytes);
     Require(converted == expected.has_value(),
             converted ? "a malformed file does not convert" : "a well-formed file converts");
@@ -105,7 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
 
     const std::string output = rq::fuzz::ReadFileOrDie(target);
-    const std::string head = CameraAsciiHeader(sourceStructure) + "\r\n\r\n";
+    const std::string head =
+        CameraAsciiHeader(static_cast<SourceStructure>(sourceStructure)) + "\r\n\r\n";
     Require(output.compare(0, head.size(), head) == 0, "the output starts with the header", output);
     const std::string_view tail =
         sourceStructure == 2 || sourceStructure == 3 ? ", 0, 0" : std::string_view{};

@@ -28,9 +28,8 @@ void CheckList(const std::optional<ItemList>& list, std::size_t inputSize, std::
 
 void CheckSlots(const PatternSlots& slots, std::size_t inputSize, std::string_view what)
 {
-    Require(slots[0].has_value() && slots[0]->empty(), "slot 0 is present and empty", what);
-    for (std::size_t t = 1; t <= 5; ++t)
-        CheckList(slots[t], inputSize, what);
+    for (const auto& slot : slots)
+        CheckList(slot, inputSize, what);
 }
 
 bool SameSettings(const cSettingsClass& a, const cSettingsClass& b)
@@ -48,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes = rq::fuzz::AsBytes(data, size);
     const cSettingsClass settings = cSettingsClass::FromText(bytes);
 
-    const auto structure = settings.SourceStructure();
+    const int structure = static_cast<int>(settings.SourceStructure());
     Require(structure >= 1 && structure <= 3, "SourceStructure is 1, 2 or 3");
     CheckSlots(settings.TypeFileNamePatterns(), size, "TypeFileNamePatterns");
     CheckSlots(settings.TypeSearchPatterns(), size, "TypeSearchPatterns");

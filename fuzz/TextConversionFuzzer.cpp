@@ -170,7 +170,8 @@ void CountSource(std::string_view bytes, SourceCounts& counts)
 std::int64_t CheckOutputFile(const std::string& path, int type, int sourceStructure)
 {
     const std::string bytes = rq::fuzz::ReadFileOrDie(path);
-    const std::string head = CameraAsciiHeader(sourceStructure) + "\r\n\r\n";
+    const std::string head =
+        CameraAsciiHeader(static_cast<SourceStructure>(sourceStructure)) + "\r\n\r\n";
     Require(bytes.compare(0, head.size(), head) == 0, "an output file starts with the header",
             bytes);
     const std::string name =

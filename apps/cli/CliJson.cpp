@@ -28,7 +28,7 @@ void AddExportCounters(QJsonObject& object, const ExportCounters& counters, bool
 {
     QJsonArray types;
     qint64 files = 0, exported = 0, skipped = 0, left = 0;
-    for (std::size_t t = 1; t <= 5; ++t) {
+    for (const int t : CameraTypes()) {
         QJsonObject entry = JsonType(static_cast<int>(t));
         entry["files"] = counters.filesProcessed[t];
         entry["exported"] = counters.camerasExported[t];

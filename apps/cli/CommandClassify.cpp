@@ -35,7 +35,7 @@ void WriteEscapedName(std::ostream& out, std::string_view name)
 
 void ListAndClassify(CliContext& context)
 {
-    std::array<bool, 6> allAuto;
+    PerType<bool> allAuto;
     allAuto.fill(true);
     ClassifyFiles(context.state.catalogue, *context.state.settings, allAuto);
 }

@@ -103,7 +103,7 @@ int RunEdit(CliContext& context)
         return UsageError(context.err, "edit is not available in demonstration mode "
                                        "(use --normal)");
     const std::string& path = operands[0];
-    const int structure = context.state.settings->SourceStructure();
+    const SourceStructure structure = context.state.settings->SourceStructure();
 
     CameraFileDocument doc;
     const ReadFailure read = doc.Read(path);

@@ -295,7 +295,7 @@ int RunExport(CliContext& context)
     context.report << ExportResultsText(state.exportCounters, state.exportMode, context.names);
     if (options->duplicates) {
         std::int64_t leftOut = 0;
-        for (std::size_t t = 1; t <= 5; ++t)
+        for (const int t : CameraTypes())
             leftOut += state.exportCounters.camerasLeftOut[t];
         context.report << "Left out as duplicates: " << leftOut << " camera(s)\n";
     }

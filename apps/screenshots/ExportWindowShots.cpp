@@ -44,7 +44,7 @@ bool SaveExportWindowShots(const std::string& programFolder, const std::string& 
     AppState state;
     state.programFolder = programFolder;
     ReloadData(state, store);
-    std::array<bool, 6> autoFlags;
+    PerType<bool> autoFlags;
     autoFlags.fill(true);
     ClassifyFiles(state.catalogue, *state.settings, autoFlags);
     // A copy of the source tree lacks the empty folders the build's program folder has.

@@ -125,7 +125,7 @@ bool SaveWindowManagerShots(const std::string& programFolder, const std::string&
         import.close();
     }
 
-    std::array<bool, 6> autoFlags;
+    PerType<bool> autoFlags;
     autoFlags.fill(true);
     ClassifyFiles(state.catalogue, *state.settings, autoFlags);
     std::filesystem::create_directories(SpeedCameraTextFolder(state), ec);

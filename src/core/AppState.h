@@ -3,6 +3,7 @@
 
 #include "core/Catalogue.h"
 #include "core/PassReport.h"
+#include "settings/CameraType.h"
 #include "settings/cSettingsClass.h"
 
 #include <array>
@@ -12,10 +13,6 @@
 #include <vector>
 
 namespace rq {
-
-enum CameraType : int { kFixed = 1, kRedSpeed = 2, kRedLight = 3, kSection = 4, kMobile = 5 };
-inline constexpr std::array<const char*, 6> kCameraTypeNames = {"",         "Fixed",   "RedSpeed",
-                                                                "RedLight", "Section", "Mobile"};
 
 enum ExportModeValue : int { kReplaceFile = 1, kSaveFileAs = 2, kAppendToFile = 3 };
 
@@ -27,15 +24,15 @@ struct ExportWorkItem
     std::string speedText;
 };
 
-// Per-type counts of the last export pass, indexed by CameraType 1 to 5 (slot 0 unused).
+// Per-type counts of the last export pass.
 struct ExportCounters
 {
-    std::array<std::int32_t, 6> filesProcessed{};
-    std::array<std::int32_t, 6> camerasExported{};
-    std::array<std::int32_t, 6> camerasSkipped{};
+    PerType<std::int32_t> filesProcessed{};
+    PerType<std::int32_t> camerasExported{};
+    PerType<std::int32_t> camerasSkipped{};
     // Cameras the export would have written but left out as duplicates of others (only an
     // export asked to leave them out counts any).
-    std::array<std::int32_t, 6> camerasLeftOut{};
+    PerType<std::int32_t> camerasLeftOut{};
 };
 
 // The state every window and the batch command share. Owned by whoever starts the program

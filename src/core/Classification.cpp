@@ -36,13 +36,12 @@ bool ClassifyType(Catalogue& catalogue, const LikePatternList& patterns, int t, 
 }
 
 bool ClassifyFiles(Catalogue& catalogue, const cSettingsClass& settings,
-                   const std::array<bool, 6>& autoFlags)
+                   const PerType<bool>& autoFlags)
 {
     bool changed = false;
-    for (int t = 1; t <= 5; ++t) {
+    for (const int t : CameraTypes()) {
         const auto& lists = settings.TypeFileNameMatchers();
-        if (ClassifyType(catalogue, lists[static_cast<std::size_t>(t)], t,
-                         autoFlags[static_cast<std::size_t>(t)]))
+        if (ClassifyType(catalogue, lists[t], t, autoFlags[t]))
             changed = true;
     }
     return changed;

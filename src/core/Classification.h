@@ -23,6 +23,6 @@ bool ClassifyType(Catalogue& catalogue, const LikePatternList& patterns, int t, 
 // ClassifyType for types 1 to 5 in order, each with its Auto flag (index 1 to 5).
 // True when anything moved.
 bool ClassifyFiles(Catalogue& catalogue, const cSettingsClass& settings,
-                   const std::array<bool, 6>& autoFlags);
+                   const PerType<bool>& autoFlags);
 
 } // namespace rq

@@ -153,9 +153,9 @@ private:
     const DeviceWriterContext& m_context;
     std::string m_extension;
     int m_iconSize;
-    std::array<std::string, 6> m_baseNames;
-    std::array<std::unique_ptr<DeviceFile>, 6> m_files;
-    std::array<std::unique_ptr<DeviceFile>, 6> m_icons;
+    PerType<std::string> m_baseNames;
+    PerType<std::unique_ptr<DeviceFile>> m_files;
+    PerType<std::unique_ptr<DeviceFile>> m_icons;
 };
 
 } // namespace rq

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "localisation/cNamesClass.h"
+#include "settings/CameraType.h"
 
 #include <array>
 #include <cstdint>
@@ -27,9 +28,9 @@ void AppendNameWithSpeed(std::string& out, std::string_view name, int speed);
 // A CSV field between double quotes, a quote doubled, CR and LF as blanks.
 void AppendCsvQuoted(std::string& out, std::string_view text);
 
-// The caption of each camera type (1 to 5, slot 0 unused) as UTF-8, without markup: the
-// names of the per-type files, KML folders and GPX types.
-using TypeCaptions = std::array<std::string, 6>;
+// The caption of each camera type as UTF-8, without markup: the names of the per-type files,
+// KML folders and GPX types.
+using TypeCaptions = PerType<std::string>;
 TypeCaptions TypeCaptionsOf(const cNamesClass& names);
 // The built-in English captions.
 TypeCaptions EnglishTypeCaptions();

@@ -16,7 +16,7 @@ public:
     explicit GarminCsvWriter(const DeviceWriterContext& context)
         : m_context(context), m_files(context, ".csv", 24)
     {
-        for (std::size_t t = 1; t <= 5; ++t)
+        for (const int t : CameraTypes())
             m_comments[t] = Utf8ToWindows1252(context.request.captions[t]);
     }
 
@@ -54,7 +54,7 @@ public:
 private:
     const DeviceWriterContext& m_context;
     TypeFolderFiles m_files;
-    std::array<std::string, 6> m_comments;
+    PerType<std::string> m_comments;
     std::string m_name;
 };
 

@@ -152,7 +152,7 @@ public:
         out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
                "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\r\n<Document>\r\n"
                "<name>Radarquill</name>\r\n";
-        for (std::size_t t = 1; t <= 5; ++t) {
+        for (const int t : CameraTypes()) {
             if (!m_parts[t].IsOpen())
                 continue;
             out += "<Folder>\r\n<name>";
@@ -177,7 +177,7 @@ public:
 private:
     const DeviceWriterContext& m_context;
     DeviceFile m_file;
-    std::array<TypePart, 6> m_parts;
+    PerType<TypePart> m_parts;
     std::string m_text;
 };
 

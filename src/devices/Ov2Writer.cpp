@@ -127,7 +127,7 @@ public:
 
     bool Finish(DeviceExportResult& result, std::stop_token) override
     {
-        for (int t = 1; t <= 5; ++t) {
+        for (const int t : CameraTypes()) {
             if (!WritePending(t, result))
                 return false;
         }
@@ -168,7 +168,7 @@ private:
     }
 
     TypeFolderFiles m_files;
-    std::array<PendingPoints, 6> m_pending;
+    PerType<PendingPoints> m_pending;
 };
 
 } // namespace

@@ -11,14 +11,13 @@ TypeFolderFiles::TypeFolderFiles(const DeviceWriterContext& context, std::string
     : m_context(context), m_extension(extension), m_iconSize(iconSize)
 {
     // Two types of the same caption (a language file may give them) would share one file.
-    for (int t = 1; t <= 5; ++t) {
-        std::string base =
-            TypeFileBaseName(context.request.captions[static_cast<std::size_t>(t)], t);
+    for (const int t : CameraTypes()) {
+        std::string base = TypeFileBaseName(context.request.captions[t], t);
         for (int earlier = 1; earlier < t; ++earlier) {
             if (EqualsIgnoringCase(base, m_baseNames[static_cast<std::size_t>(earlier)]))
                 base += " " + std::to_string(t);
         }
-        m_baseNames[static_cast<std::size_t>(t)] = base;
+        m_baseNames[t] = base;
     }
 }
 
@@ -54,7 +53,7 @@ DeviceFile* TypeFolderFiles::FileOf(int type, DeviceExportResult& result)
 bool TypeFolderFiles::Finish(DeviceExportResult& result)
 {
     std::vector<DeviceFile*> all;
-    for (int t = 1; t <= 5; ++t) {
+    for (const int t : CameraTypes()) {
         const auto slot = static_cast<std::size_t>(t);
         if (!m_files[slot])
             continue;

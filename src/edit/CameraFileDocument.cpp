@@ -203,7 +203,7 @@ ReadFailure CameraFileDocument::Read(const std::string& path)
     return ReadFailure::None;
 }
 
-CameraFileDocument CameraFileDocument::NewCameraFile(int sourceStructure)
+CameraFileDocument CameraFileDocument::NewCameraFile(SourceStructure sourceStructure)
 {
     CameraFileDocument doc;
     // Unmodified means "as on disk", and nothing is on disk yet: the header is an edit.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "edit/DiskStamp.h"
+#include "settings/SourceStructure.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -86,7 +87,7 @@ public:
     ReadFailure Read(const std::string& path);
     // A new camera file in the layout of sourceStructure: the header comment and an empty
     // line, stamped as "not on disk", so that a file someone creates meanwhile is not replaced.
-    static CameraFileDocument NewCameraFile(int sourceStructure);
+    static CameraFileDocument NewCameraFile(SourceStructure sourceStructure);
 
     std::size_t LineCount() const { return m_lines.size(); }
     LineId IdAt(std::size_t index) const { return m_lines[index].id; }

@@ -64,7 +64,7 @@ std::string CleanCameraName(std::string_view name)
     return out;
 }
 
-std::string CameraRecordText(const EditedCamera& camera, int sourceStructure)
+std::string CameraRecordText(const EditedCamera& camera, SourceStructure sourceStructure)
 {
     const std::string x = FormatCoordinate(camera.lon);
     const std::string y = FormatCoordinate(camera.lat);
@@ -119,7 +119,7 @@ std::optional<std::string> WithCoordinates(std::string_view line, double lon, do
 }
 
 std::optional<std::string> WithCameraTexts(std::string_view line, const EditedCamera& camera,
-                                           int sourceStructure)
+                                           SourceStructure sourceStructure)
 {
     const std::optional<CameraLineParts> parts = CameraPartsOfLine(line);
     if (!parts)
@@ -130,7 +130,7 @@ std::optional<std::string> WithCameraTexts(std::string_view line, const EditedCa
         out, CameraAsciiRecord{parts->x, parts->y, name, camera.dirType, camera.direction},
         sourceStructure);
     // A layout without direction fields does not read them, but they are the user's bytes.
-    if (parts->fiveFields && sourceStructure != 2 && sourceStructure != 3) {
+    if (parts->fiveFields && !HasDirections(sourceStructure)) {
         out += ", ";
         out += parts->fourth;
         out += ", ";

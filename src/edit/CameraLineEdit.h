@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "settings/SourceStructure.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,7 +38,7 @@ bool IsDirectionFieldText(std::string_view text);
 std::string CleanCameraName(std::string_view name);
 
 // The record line of a camera in the layout of sourceStructure, without a line end.
-std::string CameraRecordText(const EditedCamera& camera, int sourceStructure);
+std::string CameraRecordText(const EditedCamera& camera, SourceStructure sourceStructure);
 
 // The fields of a line that holds a camera (neither empty nor a comment, well formed, three
 // or five fields), with the name without its quotes; nullopt for any other line.
@@ -55,7 +57,7 @@ std::optional<std::string> WithCoordinates(std::string_view line, double lon, do
 // The line with name, DirType and Direction replaced in the layout of sourceStructure (its
 // place as it stood); a three-field line in a five-field layout gets the two fields.
 std::optional<std::string> WithCameraTexts(std::string_view line, const EditedCamera& camera,
-                                           int sourceStructure);
+                                           SourceStructure sourceStructure);
 
 // The collection file a camera of this type and speed belongs in ("Fixed_Camera_050.asc"),
 // named as the import names its files, so that it classifies itself and gives that speed.

@@ -126,8 +126,8 @@ TypeNameMatcher::TypeNameMatcher(const PatternSlots& typeSearchPatterns)
     // A pattern met again, in its own type or a later one, cannot change the lowest type a
     // name matches; one longer than a line cannot occur in a camera name.
     std::unordered_set<std::string> seen;
-    for (int t = 1; t <= 5; ++t) {
-        const auto& slot = typeSearchPatterns[static_cast<std::size_t>(t)];
+    for (const int t : CameraTypes()) {
+        const auto& slot = typeSearchPatterns[t];
         if (!slot)
             continue;
         for (const auto& pattern : *slot) {
@@ -321,7 +321,7 @@ void TypeNameMatcher::PrepareFilter()
     for (std::size_t b = 0; b < groups.size(); ++b) {
         for (const std::size_t j : groups[b].patterns) {
             for (int t = all[j]->type + 1; t <= kNoType; ++t)
-                m_bucketsBelow[static_cast<std::size_t>(t)] |= static_cast<std::uint8_t>(1u << b);
+                m_bucketsBelow[t] |= static_cast<std::uint8_t>(1u << b);
             m_lowestType = std::min(m_lowestType, all[j]->type);
         }
         for (std::size_t k = 0; k < m_depth; ++k) {

@@ -5,6 +5,7 @@
 #include "export/CameraLineScan.h"
 #include "formats/CameraAsciiFormat.h"
 #include "platform/PaddedScan.h"
+#include "settings/SourceStructure.h"
 
 #include <cstddef>
 #include <string_view>
@@ -57,10 +58,10 @@ inline bool BreaksRecord(std::string_view field)
 // TypeNameMatcher, perhaps with a cache in front). coordinates: what a scan already knows of
 // AreCoordinatesValid; directionsPlain: the direction fields are known to hold no comma or CR.
 template <class TypeOfName>
-inline CameraRecordDecision DecideCameraRecord(const std::string_view* fields, std::size_t count,
-                                               ScannedCameraLine::Coordinates coordinates,
-                                               bool directionsPlain, int fileType,
-                                               int sourceStructure, TypeOfName&& typeOfName)
+inline CameraRecordDecision
+DecideCameraRecord(const std::string_view* fields, std::size_t count,
+                   ScannedCameraLine::Coordinates coordinates, bool directionsPlain, int fileType,
+                   SourceStructure sourceStructure, TypeOfName&& typeOfName)
 {
     CameraRecordDecision d;
     const int matched = typeOfName(fields[2]);
@@ -79,10 +80,11 @@ inline CameraRecordDecision DecideCameraRecord(const std::string_view* fields, s
                                                  : CameraRecordDecision::Verdict::Skipped;
         return d;
     }
-    if (count == 5 && sourceStructure == 2) {
+    const bool withDirections = count == kRecordFieldsWithDirections;
+    if (withDirections && sourceStructure == SourceStructure::DirTypeFirst) {
         d.dirType = fields[3];
         d.direction = fields[4];
-    } else if (count == 5 && sourceStructure == 3) {
+    } else if (withDirections && SwapsDirections(sourceStructure)) {
         d.dirType = fields[4];
         d.direction = fields[3];
     }
@@ -99,16 +101,16 @@ inline CameraRecordDecision DecideCameraRecord(const std::string_view* fields, s
 // (scratch that the decision's views may point into).
 template <class TypeOfName>
 inline CameraRecordDecision DecideOtherCameraLine(std::string_view line, CameraLineFields& fields,
-                                                  int fileType, int sourceStructure,
+                                                  int fileType, SourceStructure sourceStructure,
                                                   TypeOfName&& typeOfName)
 {
     SplitPaddedCameraLine(line, fields);
-    const std::size_t u = fields.count - 1;
-    if (!fields.wellFormed || (u != 2 && u != 4)) {
+    if (!fields.wellFormed || !IsRecordFieldCount(fields.count)) {
         CameraRecordDecision d;
         d.type = fileType;
-        d.verdict = u >= 1 ? CameraRecordDecision::Verdict::Skipped
-                           : CameraRecordDecision::Verdict::Nothing;
+        // A line of one field (no comma) is not a record at all.
+        d.verdict = fields.count > 1 ? CameraRecordDecision::Verdict::Skipped
+                                     : CameraRecordDecision::Verdict::Nothing;
         return d;
     }
     return DecideCameraRecord(fields.fields.data(), fields.count,
@@ -118,9 +120,9 @@ inline CameraRecordDecision DecideOtherCameraLine(std::string_view line, CameraL
 
 // A line as ScanCameraLine left it.
 template <class TypeOfName>
-inline CameraRecordDecision DecideScannedCameraLine(const ScannedCameraLine& line,
-                                                    CameraLineFields& scratch, int fileType,
-                                                    int sourceStructure, TypeOfName&& typeOfName)
+inline CameraRecordDecision
+DecideScannedCameraLine(const ScannedCameraLine& line, CameraLineFields& scratch, int fileType,
+                        SourceStructure sourceStructure, TypeOfName&& typeOfName)
 {
     if (line.shape == ScannedCameraLine::Shape::Common)
         return DecideCameraRecord(line.fields.data(), line.count, line.coordinates,

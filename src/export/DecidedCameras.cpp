@@ -128,7 +128,7 @@ DecidedCamerasResult WalkDecidedCameras(const std::vector<ExportWorkItem>& workL
     }
     const TypeNameMatcher matcher(settings.TypeSearchPatterns());
     NameTypes typeOfName(matcher);
-    const int structure = settings.SourceStructure();
+    const SourceStructure structure = settings.SourceStructure();
     ReadAheadTextReader reader(std::move(paths));
     CameraLineFields scratch;
     std::string reasonScratch;

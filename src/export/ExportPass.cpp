@@ -65,7 +65,7 @@ void ReportProgress(const JobProgressCallback& progress, std::size_t current, st
     if (!progress)
         return;
     std::int64_t cameras = 0;
-    for (std::size_t t = 1; t <= 5; ++t)
+    for (const int t : CameraTypes())
         cameras += counters.camerasExported[t];
     progress(
         JobProgress{static_cast<std::int64_t>(current), static_cast<std::int64_t>(total), cameras});
@@ -78,8 +78,8 @@ template <class Sink> struct LineContext
 {
     LineContext(const TypeNameMatcher& m, const cSettingsClass& s, ExportCounters& c, Sink& w)
         : matcher(m), sourceStructure(s.SourceStructure()), counters(c), writer(w), settings(&s),
-          directions(sourceStructure == 2 || sourceStructure == 3),
-          swapDirections(sourceStructure == 3)
+          directions(HasDirections(sourceStructure)),
+          swapDirections(SwapsDirections(sourceStructure))
     {
     }
 
@@ -161,7 +161,7 @@ template <class Sink> struct LineContext
     // their largest value).
     void Flush()
     {
-        for (std::size_t t = 1; t <= 5; ++t) {
+        for (const int t : CameraTypes()) {
             Add(counters.camerasExported[t], exported[t]);
             Add(counters.camerasSkipped[t], skipped[t]);
             Add(counters.camerasLeftOut[t], leftOut[t]);
@@ -180,7 +180,7 @@ template <class Sink> struct LineContext
     }
 
     const TypeNameMatcher& matcher;
-    int sourceStructure;
+    SourceStructure sourceStructure;
     ExportCounters& counters;
     Sink& writer;
     // The report of skipped lines and where the count of the file's lines stands.
@@ -194,9 +194,9 @@ template <class Sink> struct LineContext
     std::string scratch;
     CameraLineFields fields;
     // Counts not yet in `counters`, by type: one add per line, no test for the largest value.
-    std::array<std::uint64_t, 6> exported{};
-    std::array<std::uint64_t, 6> skipped{};
-    std::array<std::uint64_t, 6> leftOut{};
+    PerType<std::uint64_t> exported{};
+    PerType<std::uint64_t> skipped{};
+    PerType<std::uint64_t> leftOut{};
     // The lines of this file still to be left out, in line order.
     std::span<const ExportLeftOutLine> leaveOut;
     // The file's type and its speed text, followed by padding for CopyPadded.
@@ -715,7 +715,7 @@ ExportOnWorkers(const ExportRequest& request, ExportPassResult& found,
             return Fail(Failure::CameraFileNotRead, item.path);
         const auto type = static_cast<std::size_t>(item.fileType);
         Count(counters.filesProcessed[type]);
-        for (std::size_t t = 1; t <= 5; ++t) {
+        for (const int t : CameraTypes()) {
             LineContext<Workers::Sink>::Add(
                 counters.camerasExported[t],
                 static_cast<std::uint64_t>(outcome.counts.camerasExported[t]));

@@ -68,20 +68,18 @@ std::string ExportResultsText(const ExportCounters& counters, int exportMode,
                               const cNamesClass& names)
 {
     const bool append = exportMode == kAppendToFile;
-    const std::array<std::string, 6> descriptions = {"",
-                                                     names.LabelType1Description(),
-                                                     names.LabelType2Description(),
-                                                     names.LabelType3Description(),
-                                                     names.LabelType4Description(),
-                                                     names.LabelType5Description()};
+    const PerType<std::string> descriptions = {
+        {names.LabelType1Description(), names.LabelType2Description(),
+         names.LabelType3Description(), names.LabelType4Description(),
+         names.LabelType5Description()}};
     const std::string typeWord = names.LabelSpeedCameraType();
     const std::string exported = names.FrameMainExported();
     const std::string appended = names.FrameMainAppended();
     const std::string totals = names.LabelTotalFilesAndCameras();
 
     std::size_t width = 0;
-    for (std::size_t k = 1; k <= 5; ++k)
-        width = std::max(width, CharacterCount(descriptions[k]));
+    for (const std::string& description : descriptions)
+        width = std::max(width, CharacterCount(description));
     width = CharacterCount(typeWord) + width + 3;
     width = std::max(
         {width, CharacterCount(exported), CharacterCount(appended), CharacterCount(totals)});
@@ -109,7 +107,7 @@ std::string ExportResultsText(const ExportCounters& counters, int exportMode,
     std::int64_t files = 0;
     std::int64_t cameras = 0;
     std::int64_t skipped = 0;
-    for (std::size_t k = 1; k <= 5; ++k) {
+    for (const int k : CameraTypes()) {
         const std::string label =
             PadResultLabel(typeWord + " " + std::to_string(k) + " " + descriptions[k], width);
         line(FigureLine(label, g1, g2, g3, counters.filesProcessed[k], counters.camerasExported[k],

@@ -51,12 +51,11 @@ std::string_view ExportSkipReason(std::string_view rawLine, const cSettingsClass
         return {};
     CameraLineFields f;
     SplitCameraLine(line, f);
-    const std::size_t u = f.count - 1;
-    if (u < 1)
+    if (f.count < 2)
         return {};
     if (!f.wellFormed)
         return QuotingFault(line);
-    if (u != 2 && u != 4) {
+    if (!IsRecordFieldCount(f.count)) {
         scratch = f.count >= CameraLineFields::kMaxFields
                       ? std::to_string(CameraLineFields::kMaxFields) + " fields or more"
                       : std::to_string(f.count) + " fields";
@@ -73,8 +72,8 @@ std::string_view ExportSkipReason(std::string_view rawLine, const cSettingsClass
             return "latitude 0";
         return "latitude not valid";
     }
-    const int structure = settings.SourceStructure();
-    if (u == 4 && (structure == 2 || structure == 3)) {
+    const SourceStructure structure = settings.SourceStructure();
+    if (f.count == kRecordFieldsWithDirections && HasDirections(structure)) {
         for (const std::string_view direction : {f.fields[3], f.fields[4]}) {
             if (direction.find(',') != std::string_view::npos)
                 return "comma in a direction";

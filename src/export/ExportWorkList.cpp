@@ -13,7 +13,7 @@ bool BuildExportWorkList(AppState& state)
     state.exportWorkList.clear();
     const std::string folder = CameraFolder(state);
     const auto& units = state.settings->UnitSearchPatterns();
-    for (int t = 1; t <= 5; ++t) {
+    for (const int t : CameraTypes()) {
         for (const auto& entry : state.catalogue.List(t).Entries()) {
             std::string path = JoinPath(folder, entry.fileName);
             if (!FileExists(path))

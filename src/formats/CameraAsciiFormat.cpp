@@ -246,21 +246,21 @@ void SplitPaddedCameraLine(std::string_view line, CameraLineFields& out)
 
 #endif
 
-std::string CameraAsciiHeader(int sourceStructure)
+std::string CameraAsciiHeader(SourceStructure sourceStructure)
 {
     std::string header = "; Generic Ascii file created by Radarquill.";
     header += StructureNote(sourceStructure);
     return header;
 }
 
-void WriteCameraAsciiHeader(TextWriter& writer, int sourceStructure)
+void WriteCameraAsciiHeader(TextWriter& writer, SourceStructure sourceStructure)
 {
     writer.WriteLine(CameraAsciiHeader(sourceStructure));
     writer.WriteLine("");
 }
 
 void AppendCameraAsciiRecord(std::string& line, const CameraAsciiRecord& record,
-                             int sourceStructure)
+                             SourceStructure sourceStructure)
 {
     line.append(record.x);
     line.append(", ");
@@ -268,8 +268,8 @@ void AppendCameraAsciiRecord(std::string& line, const CameraAsciiRecord& record,
     line.append(", \"");
     line.append(record.name);
     line.append("\"");
-    if (sourceStructure == 2 || sourceStructure == 3) {
-        const bool dirTypeFirst = sourceStructure == 2;
+    if (HasDirections(sourceStructure)) {
+        const bool dirTypeFirst = sourceStructure == SourceStructure::DirTypeFirst;
         line.append(", ");
         line.append(dirTypeFirst ? record.dirType : record.direction);
         line.append(", ");
@@ -278,7 +278,7 @@ void AppendCameraAsciiRecord(std::string& line, const CameraAsciiRecord& record,
 }
 
 void WriteCameraAsciiRecord(TextWriter& writer, const CameraAsciiRecord& record,
-                            int sourceStructure)
+                            SourceStructure sourceStructure)
 {
     std::string line;
     line.reserve(64);

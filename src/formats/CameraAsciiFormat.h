@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "settings/SourceStructure.h"
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -22,6 +24,15 @@ struct CameraLineFields
     std::size_t count = 0;
     bool wellFormed = true;
 };
+
+// A camera record has X, Y and Name, and in a five-field line the two direction values.
+inline constexpr std::size_t kBasicRecordFields = 3;
+inline constexpr std::size_t kRecordFieldsWithDirections = 5;
+
+constexpr bool IsRecordFieldCount(std::size_t count)
+{
+    return count == kBasicRecordFields || count == kRecordFieldsWithDirections;
+}
 
 // Splits a camera line from left to right as if a comma followed its last character: blanks
 // before a field skipped; a field starting with a double quote runs to the next double quote
@@ -46,16 +57,16 @@ struct CameraAsciiRecord
 void SplitPaddedCameraLine(std::string_view line, CameraLineFields& out);
 
 // "; Generic Ascii file created by Radarquill." with the structure note of the layout.
-std::string CameraAsciiHeader(int sourceStructure);
+std::string CameraAsciiHeader(SourceStructure sourceStructure);
 
 // Header comment and the empty line that follows it.
-void WriteCameraAsciiHeader(TextWriter& writer, int sourceStructure);
+void WriteCameraAsciiHeader(TextWriter& writer, SourceStructure sourceStructure);
 
 // The record line in the layout of sourceStructure (0 counts as 1): X, Y, "Name" and, for 2,
 // DirType, Direction or, for 3, Direction, DirType; fields joined by ", ".
 void AppendCameraAsciiRecord(std::string& line, const CameraAsciiRecord& record,
-                             int sourceStructure);
+                             SourceStructure sourceStructure);
 void WriteCameraAsciiRecord(TextWriter& writer, const CameraAsciiRecord& record,
-                            int sourceStructure);
+                            SourceStructure sourceStructure);
 
 } // namespace rq

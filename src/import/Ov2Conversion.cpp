@@ -155,8 +155,8 @@ const std::string kNameCutReason = "name cut to " + std::to_string(kMaxPointName
 } // namespace
 
 bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath,
-                    int sourceStructure, std::int64_t* cutNames, IImportObserver* observer,
-                    PassReport* report)
+                    SourceStructure sourceStructure, std::int64_t* cutNames,
+                    IImportObserver* observer, PassReport* report)
 {
     std::int64_t cuts = 0;
     std::uint64_t recordStart = 0;
@@ -164,7 +164,7 @@ bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath
         if (report)
             report->Add(sourcePath, recordStart, reason, {});
     };
-    const bool withDirections = sourceStructure == 2 || sourceStructure == 3;
+    const bool withDirections = HasDirections(sourceStructure);
     TextWriter writer;
     if (!writer.Create(targetPath)) {
         fault("target not written");
@@ -265,8 +265,8 @@ bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath
 }
 
 bool ConvertOv2Files(const std::string& sourceFolder, const std::string& targetFolder,
-                     int sourceStructure, IImportObserver& observer, std::int32_t* failedFiles,
-                     std::int64_t* cutNames, PassReport* report)
+                     SourceStructure sourceStructure, IImportObserver& observer,
+                     std::int32_t* failedFiles, std::int64_t* cutNames, PassReport* report)
 {
     if (failedFiles)
         *failedFiles = 0;
@@ -300,7 +300,7 @@ std::string Ov2TargetName(std::string_view sourceName, std::vector<std::string>&
 }
 
 bool ConvertOv2FileList(const std::vector<std::string>& sourcePaths,
-                        const std::string& targetFolder, int sourceStructure,
+                        const std::string& targetFolder, SourceStructure sourceStructure,
                         IImportObserver& observer, std::int32_t* failedFiles,
                         std::int64_t* cutNames, PassReport* report)
 {

@@ -3,6 +3,7 @@
 
 #include "core/PassReport.h"
 #include "import/IImportObserver.h"
+#include "settings/SourceStructure.h"
 
 #include <cstdint>
 #include <string>
@@ -48,7 +49,7 @@ inline constexpr std::int32_t kMostPointRecordLength =
 // blocks of the output; it gives false with no target.
 // The report, when given, gets why a file failed, at the byte offset of the record concerned.
 bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath,
-                    int sourceStructure, std::int64_t* cutNames = nullptr,
+                    SourceStructure sourceStructure, std::int64_t* cutNames = nullptr,
                     IImportObserver* observer = nullptr, PassReport* report = nullptr);
 
 // Converts every ".ov2" file (extension in any letter case; hidden files passed over) of
@@ -60,13 +61,13 @@ bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath
 // true, converting nothing, when a folder is missing. cutNames receives the names cut in the
 // files that converted.
 bool ConvertOv2Files(const std::string& sourceFolder, const std::string& targetFolder,
-                     int sourceStructure, IImportObserver& observer,
+                     SourceStructure sourceStructure, IImportObserver& observer,
                      std::int32_t* failedFiles = nullptr, std::int64_t* cutNames = nullptr,
                      PassReport* report = nullptr);
 // The same for the named files, in this order: each into targetFolder/<its name without a
 // final ".ov2">.asc, names taken ignoring case numbered as above.
 bool ConvertOv2FileList(const std::vector<std::string>& sourcePaths,
-                        const std::string& targetFolder, int sourceStructure,
+                        const std::string& targetFolder, SourceStructure sourceStructure,
                         IImportObserver& observer, std::int32_t* failedFiles = nullptr,
                         std::int64_t* cutNames = nullptr, PassReport* report = nullptr);
 // The camera file name an OV2 file converts to: "Two.OV2" gives "Two.asc".

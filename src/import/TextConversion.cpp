@@ -33,11 +33,6 @@ constexpr std::size_t kTextFields = 6;
 constexpr char kZeroField[kScanPadding + 1] = "0";
 constexpr char kFieldSeparator[kScanPadding + 1] = ", ";
 
-bool IsCameraType(int type)
-{
-    return type >= kFixed && type <= kMobile;
-}
-
 // Splits the line that starts at p (in a run of whole lines ending at end, 64 readable bytes
 // after it) at every comma into fields, at most `fields.size()`, and moves p to the next
 // line. Text from "//" to the line's end is a comment and no field. Returns the number of
@@ -479,7 +474,7 @@ void TextConversion::AddPaddedRecord(int type, std::span<const std::string_view>
     TypeTable& table = *m_tables[type];
     const std::uint32_t group = SpeedGroup(table, speed);
     std::string_view tail[2] = {dirType, direction};
-    if (m_sourceStructure == 3)
+    if (SwapsDirections(m_sourceStructure))
         std::swap(tail[0], tail[1]);
     const std::size_t headSize = x.size() + 2 + y.size();
     const std::size_t tailSize = tail[0].size() + tail[1].size() + 4;
@@ -534,7 +529,7 @@ void TextConversion::WriteTypeFiles()
         if (m_observer.CancelRequested())
             break;
         // The settings object never changes under a run: its layout was read at construction.
-        const int sourceStructure = m_sourceStructure;
+        const SourceStructure sourceStructure = m_sourceStructure;
         const TypeTable& table = *m_tables[type];
         if (!FolderExists(m_targetFolder) || table.speedList.empty() || table.Count() == 0)
             continue;
@@ -590,7 +585,8 @@ void TextConversion::WriteTypeFiles()
 }
 
 bool TextConversion::WriteSpeedFile(int type, const std::string& path,
-                                    std::span<const std::uint32_t> rows, int sourceStructure)
+                                    std::span<const std::uint32_t> rows,
+                                    SourceStructure sourceStructure)
 {
     const TypeTable& table = *m_tables[type];
     TextWriter writer;
@@ -603,7 +599,7 @@ bool TextConversion::WriteSpeedFile(int type, const std::string& path,
     name += " Camera\"";
     const std::size_t nameSize = name.size();
     name.append(kScanPadding, '\0');
-    const bool withTail = sourceStructure == 2 || sourceStructure == 3;
+    const bool withTail = HasDirections(sourceStructure);
     for (std::uint32_t row : rows) {
         const StoredRecord record = ReadStored(table.store.At(table.positions[row]));
         const std::size_t tailSize = withTail ? record.tail.size() : 0;
@@ -632,7 +628,7 @@ TextRecord TextConversion::Record(int type, std::size_t index) const
     const std::string_view tail = stored.tail.substr(2);
     const std::size_t tailComma = tail.find(',');
     std::string_view second[2] = {tail.substr(0, tailComma), tail.substr(tailComma + 2)};
-    if (m_sourceStructure == 3)
+    if (SwapsDirections(m_sourceStructure))
         std::swap(second[0], second[1]);
     return TextRecord{stored.head.substr(0, headComma), stored.head.substr(headComma + 2),
                       table.speedTexts[table.groups[index]], second[0], second[1]};

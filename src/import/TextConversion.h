@@ -3,6 +3,8 @@
 
 #include "core/PassReport.h"
 #include "import/IImportObserver.h"
+#include "settings/CameraType.h"
+#include "settings/SourceStructure.h"
 
 #include <array>
 #include <cstdint>
@@ -97,15 +99,15 @@ private:
     void AddPaddedRecord(int type, std::span<const std::string_view> fields);
     std::uint32_t SpeedGroup(TypeTable& table, std::string_view speed);
     bool WriteSpeedFile(int type, const std::string& path, std::span<const std::uint32_t> rows,
-                        int sourceStructure);
+                        SourceStructure sourceStructure);
 
     std::string m_sourceFolder;
     std::string m_targetFolder;
     std::shared_ptr<const cSettingsClass> m_settings;
-    int m_sourceStructure = 0;
+    SourceStructure m_sourceStructure = SourceStructure::Unread;
     IImportObserver& m_observer;
 
-    std::array<std::unique_ptr<TypeTable>, 6> m_tables;
+    PerType<std::unique_ptr<TypeTable>> m_tables;
     std::int32_t m_camerasRead = 0;
     std::int32_t m_skippedRecords = 0;
     std::int32_t m_carriageReturnRecords = 0;

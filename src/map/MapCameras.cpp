@@ -132,7 +132,7 @@ namespace {
 enum class FileOutcome { NotOpened, Failed, Read };
 
 // The cameras of one file, by the export's own decision on each line, added to set.
-FileOutcome LoadFile(const MapFile& file, const TypeNameMatcher& matcher, int structure,
+FileOutcome LoadFile(const MapFile& file, const TypeNameMatcher& matcher, SourceStructure structure,
                      MapCameraSet& set, TextReader& reader, CameraLineFields& scratch)
 {
     if (!reader.Open(file.path))
@@ -202,7 +202,7 @@ MapLoadResult LoadMapCameras(const std::vector<MapFile>& files, const cSettingsC
                              MapCameraSet& set)
 {
     const TypeNameMatcher matcher(settings.TypeSearchPatterns());
-    const int structure = settings.SourceStructure();
+    const SourceStructure structure = settings.SourceStructure();
     std::vector<std::size_t> sizes;
     std::size_t bytes = 0;
     for (const MapFile& file : files) {

@@ -78,20 +78,21 @@ public:
 
     void Finish(cSettingsClass& settings) const
     {
-        settings.m_typeFileNamePatterns[0] = ItemList{};
-        settings.m_typeSearchPatterns[0] = ItemList{};
-        for (std::size_t t = 1; t <= 5; ++t) {
-            settings.m_typeFileNamePatterns[t] = Items(t - 1);
-            settings.m_typeSearchPatterns[t] = Items(t + 4);
+        for (const int t : CameraTypes()) {
+            const auto slot = static_cast<std::size_t>(t);
+            settings.m_typeFileNamePatterns[t] = Items(slot - 1);
+            settings.m_typeSearchPatterns[t] = Items(slot + 4);
         }
         settings.m_unitSearchPatterns = Items(kUnitsSection);
         settings.m_matchers = std::make_shared<Matchers>();
-        settings.m_sourceStructure = 2;
+        settings.m_sourceStructure = SourceStructure::DirTypeFirst;
         for (const auto& item : Items(kSettingsSection)) {
             const std::string option = WithoutBlanks(item);
-            for (int value = 1; value <= 3; ++value) {
-                if (EqualsIgnoringCase(option, "SourceStructure=" + std::to_string(value)))
-                    settings.m_sourceStructure = static_cast<std::int16_t>(value);
+            for (const auto value : {SourceStructure::Basic, SourceStructure::DirTypeFirst,
+                                     SourceStructure::DirectionFirst}) {
+                if (EqualsIgnoringCase(option, "SourceStructure=" +
+                                                   std::to_string(static_cast<int>(value))))
+                    settings.m_sourceStructure = value;
             }
             if (EqualsIgnoringCase(option, "ExportLayout=IDX"))
                 settings.m_exportLayout = ExportLayout::Idx;
@@ -129,16 +130,16 @@ private:
 struct cSettingsClass::Matchers
 {
     std::once_flag read;
-    std::array<LikePatternList, 6> lists;
+    PerType<LikePatternList> lists;
 };
 
-const std::array<LikePatternList, 6>& cSettingsClass::TypeFileNameMatchers() const
+const PerType<LikePatternList>& cSettingsClass::TypeFileNameMatchers() const
 {
-    static const std::array<LikePatternList, 6> kNone;
+    static const PerType<LikePatternList> kNone;
     if (!m_matchers)
         return kNone;
     std::call_once(m_matchers->read, [this] {
-        for (std::size_t t = 1; t <= 5; ++t) {
+        for (const int t : CameraTypes()) {
             if (m_typeFileNamePatterns[t])
                 m_matchers->lists[t] = LikePatternList(*m_typeFileNamePatterns[t]);
         }
@@ -196,16 +197,18 @@ int cSettingsClass::ImportTypeOf(std::string_view typeText) const
     return 0;
 }
 
-std::string_view StructureNote(int sourceStructure)
+std::string_view StructureNote(rq::SourceStructure sourceStructure)
 {
     switch (sourceStructure) {
-    case 2:
+    case SourceStructure::DirTypeFirst:
         return " (Extended with DirType and Direction).";
-    case 3:
+    case SourceStructure::DirectionFirst:
         return " (Extended with Direction and DirType).";
-    default:
-        return {};
+    case SourceStructure::Basic:
+    case SourceStructure::Unread:
+        break;
     }
+    return {};
 }
 
 } // namespace rq

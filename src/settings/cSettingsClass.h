@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "settings/CameraType.h"
 #include "settings/LikePattern.h"
+#include "settings/SourceStructure.h"
 
 #include <array>
 #include <cstdint>
@@ -14,8 +16,8 @@
 namespace rq {
 
 using ItemList = std::vector<std::string>;
-// Indexed by CameraType 1 to 5; slot 0 exists and holds nothing.
-using PatternSlots = std::array<std::optional<ItemList>, 6>;
+// One list per camera type.
+using PatternSlots = PerType<std::optional<ItemList>>;
 
 // A type number of another product's file ("31") and the camera type 1 to 5 it imports as.
 struct ImportTypeMapping
@@ -29,23 +31,23 @@ enum class ExportLayout { Plain, Idx };
 
 // The classification settings of Settings.ini, read once at construction and immutable after.
 // When the file cannot be read every list is absent (nullopt, not empty) and SourceStructure
-// is 0; after a complete read no list is absent.
+// is Unread; after a complete read no list is absent.
 class cSettingsClass
 {
 public:
-    // Nothing read: every list absent, SourceStructure 0.
+    // Nothing read: every list absent, SourceStructure Unread.
     cSettingsClass() = default;
     // Reads Settings.ini of the program folder (its name found ignoring letter case).
     explicit cSettingsClass(const std::string& programFolder);
     // Reads settings from the bytes of a settings file.
     static cSettingsClass FromText(std::string_view bytes);
 
-    std::int16_t SourceStructure() const { return m_sourceStructure; }
+    rq::SourceStructure SourceStructure() const { return m_sourceStructure; }
     const PatternSlots& TypeFileNamePatterns() const { return m_typeFileNamePatterns; }
     // The same lists read as patterns, once for the object's life: on the first call, so that
     // a settings object that never classifies (every reload makes one) costs no reading.
     // Absent where the list is. Safe to call from several threads.
-    const std::array<LikePatternList, 6>& TypeFileNameMatchers() const;
+    const PerType<LikePatternList>& TypeFileNameMatchers() const;
     const PatternSlots& TypeSearchPatterns() const { return m_typeSearchPatterns; }
     const std::optional<ItemList>& UnitSearchPatterns() const { return m_unitSearchPatterns; }
     // The items of [ImportTypes] ("31=1", blanks removed), in file order; items that are not a
@@ -61,7 +63,7 @@ public:
 private:
     class Reader;
 
-    std::int16_t m_sourceStructure = 0;
+    rq::SourceStructure m_sourceStructure = rq::SourceStructure::Unread;
     PatternSlots m_typeFileNamePatterns;
     struct Matchers;
     // Shared by copies, which hold the same lists.
@@ -72,8 +74,7 @@ private:
     rq::ExportLayout m_exportLayout = rq::ExportLayout::Plain;
 };
 
-// The structure note the camera ASCII header carries for a SourceStructure value; 0 counts
-// as 1.
-std::string_view StructureNote(int sourceStructure);
+// The structure note the camera ASCII header carries for a layout (none for Basic and Unread).
+std::string_view StructureNote(rq::SourceStructure sourceStructure);
 
 } // namespace rq

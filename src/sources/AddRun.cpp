@@ -159,7 +159,7 @@ private:
     bool WriteFile(const std::string& name, int type,
                    const std::vector<const CameraRecord*>& members, AddSourceResult& out)
     {
-        const int structure = m_settings.SourceStructure();
+        const SourceStructure structure = m_settings.SourceStructure();
         TextWriter writer;
         if (!writer.Create(JoinPath(m_request.targetFolder, name)))
             return false;

@@ -29,8 +29,8 @@ bool IsDigit(char c)
 int TypeOfCameraFileName(const cSettingsClass& settings, std::string_view fileName)
 {
     const auto& matchers = settings.TypeFileNameMatchers();
-    for (int t = 1; t <= 5; ++t) {
-        if (matchers[static_cast<std::size_t>(t)].Matches(fileName))
+    for (const int t : CameraTypes()) {
+        if (matchers[t].Matches(fileName))
             return t;
     }
     return 0;

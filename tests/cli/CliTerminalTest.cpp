@@ -177,8 +177,8 @@ TEST_F(CliTerminalTest, CtrlCDuringAnImportEndsWithSigintAndLeavesOnlyWholeFiles
     const std::string asc = m_folder / "program/asc";
     std::filesystem::remove_all(asc);
     m_folder.MakeFolder("program/asc");
-    ASSERT_TRUE(
-        ConvertOv2File(m_folder / "program/import/ov2/p1000.ov2", m_folder / "whole.asc", 2));
+    ASSERT_TRUE(ConvertOv2File(m_folder / "program/import/ov2/p1000.ov2", m_folder / "whole.asc",
+                               SourceStructure::DirTypeFirst));
     const std::string whole = test::ReadBytes(m_folder / "whole.asc");
 
     bool signalled = false;

@@ -16,9 +16,9 @@ std::vector<std::string> Names(const Catalogue& catalogue, int list)
     return names;
 }
 
-std::array<bool, 6> AllAuto()
+PerType<bool> AllAuto()
 {
-    std::array<bool, 6> flags;
+    PerType<bool> flags;
     flags.fill(true);
     return flags;
 }
@@ -127,7 +127,7 @@ TEST_F(ClassificationTest, ItemsAreUsedExactlyAsWritten)
 TEST_F(ClassificationTest, ShippedSettingsClassifyTheNamesOfPublicCollections)
 {
     const cSettingsClass shipped(RQ_SOURCE_DIR "/data");
-    ASSERT_EQ(shipped.SourceStructure(), 2);
+    ASSERT_EQ(shipped.SourceStructure(), SourceStructure::DirTypeFirst);
     EXPECT_TRUE(shipped.ImportTypes().empty());
     EXPECT_EQ(shipped.ExportLayout(), ExportLayout::Plain);
     struct Row

@@ -64,7 +64,7 @@ TEST(DataFolders, ReloadDataReadsTheSettingsAndListsTheChosenTree)
     ReloadData(state, store);
     ASSERT_EQ(state.catalogue.List(0).Size(), 1u);
     EXPECT_EQ(state.catalogue.List(0).At(0).name, "Demo");
-    EXPECT_EQ(state.settings->SourceStructure(), 2);
+    EXPECT_EQ(state.settings->SourceStructure(), SourceStructure::DirTypeFirst);
 
     store.Write("DemoMode", "0");
     ReloadData(state, store);

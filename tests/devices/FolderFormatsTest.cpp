@@ -155,7 +155,7 @@ TEST_F(FolderFormatsTest, Ov2OfManyCamerasReadsBackThroughTheImport)
     EXPECT_EQ(written, expected);
 
     const std::string asc = m_folder / "back.asc";
-    ASSERT_TRUE(ConvertOv2File(ov2, asc, 1));
+    ASSERT_TRUE(ConvertOv2File(ov2, asc, SourceStructure::Basic));
     const std::string back = ReadBytes(asc);
     for (const Ov2Point& p : points) {
         const std::string line = FormatCoordinate(p.lon, 100000) + ", " +
@@ -205,7 +205,7 @@ TEST_F(FolderFormatsTest, GarminCsvHasAFileAndAnIconPerType)
 TEST_F(FolderFormatsTest, TypesOfOneCaptionGetFilesOfTheirOwn)
 {
     DeviceExportRequest request = Request(DeviceFormat::GarminCsv, Folder());
-    request.captions = {"", "Blitzer", "x", "BLITZER", "y", "Kamera/mobil"};
+    request.captions = {{"Blitzer", "x", "BLITZER", "y", "Kamera/mobil"}};
     ASSERT_TRUE(RunDeviceExport(request).Succeeded());
     const auto files = FolderBytes(Folder());
     EXPECT_TRUE(files.contains("Blitzer.csv"));

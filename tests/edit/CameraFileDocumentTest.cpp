@@ -228,12 +228,12 @@ TEST(CameraFileDocument, RandomEditListsUndoToTheOriginal)
 
 TEST(CameraFileDocument, NewCameraFileHasTheHeaderOfItsLayout)
 {
-    const CameraFileDocument doc = CameraFileDocument::NewCameraFile(2);
+    const CameraFileDocument doc = CameraFileDocument::NewCameraFile(SourceStructure::DirTypeFirst);
     EXPECT_EQ(doc.Bytes(), "; Generic Ascii file created by Radarquill. (Extended with DirType and "
                            "Direction).\r\n\r\n");
     EXPECT_TRUE(doc.Modified());
     EXPECT_FALSE(doc.Stamp().exists);
-    EXPECT_EQ(CameraFileDocument::NewCameraFile(1).Bytes(),
+    EXPECT_EQ(CameraFileDocument::NewCameraFile(SourceStructure::Basic).Bytes(),
               "; Generic Ascii file created by Radarquill.\r\n\r\n");
 }
 

@@ -174,7 +174,7 @@ TEST(CameraFileSave, ANewFileIsCreatedUnlessSomeoneCreatedItMeanwhile)
 {
     TempFolder folder;
     const std::string path = folder / "RedSpeed_Camera_050.asc";
-    CameraFileDocument doc = CameraFileDocument::NewCameraFile(1);
+    CameraFileDocument doc = CameraFileDocument::NewCameraFile(SourceStructure::Basic);
     ASSERT_EQ(doc.Apply(LineEdit::Insert(doc.NewLineId(), doc.IdAt(1), "4.0, 52.0, \"n\"")),
               EditFailure::None);
     FolderTrash trash(folder / "trash", false);
@@ -185,7 +185,7 @@ TEST(CameraFileSave, ANewFileIsCreatedUnlessSomeoneCreatedItMeanwhile)
     EXPECT_EQ(ReadBytes(path),
               "; Generic Ascii file created by Radarquill.\r\n\r\n4.0, 52.0, \"n\"\r\n");
 
-    CameraFileDocument second = CameraFileDocument::NewCameraFile(1);
+    CameraFileDocument second = CameraFileDocument::NewCameraFile(SourceStructure::Basic);
     EXPECT_EQ(second.Save(path, &trash).kind, SaveOutcome::Kind::ChangedOnDisk);
     EXPECT_EQ(ReadBytes(path),
               "; Generic Ascii file created by Radarquill.\r\n\r\n4.0, 52.0, \"n\"\r\n");

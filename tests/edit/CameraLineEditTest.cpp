@@ -73,10 +73,14 @@ TEST(CameraLineEdit, NamesAreCleanedAsTheImportCleansThem)
 TEST(CameraLineEdit, RecordTextFollowsTheLayout)
 {
     const EditedCamera camera{4.5, 52.25, "A \"b\", c", "1", "270"};
-    EXPECT_EQ(CameraRecordText(camera, 1), "4.500000, 52.250000, \"A 'b'; c\"");
-    EXPECT_EQ(CameraRecordText(camera, 0), "4.500000, 52.250000, \"A 'b'; c\"");
-    EXPECT_EQ(CameraRecordText(camera, 2), "4.500000, 52.250000, \"A 'b'; c\", 1, 270");
-    EXPECT_EQ(CameraRecordText(camera, 3), "4.500000, 52.250000, \"A 'b'; c\", 270, 1");
+    EXPECT_EQ(CameraRecordText(camera, SourceStructure::Basic),
+              "4.500000, 52.250000, \"A 'b'; c\"");
+    EXPECT_EQ(CameraRecordText(camera, SourceStructure::Unread),
+              "4.500000, 52.250000, \"A 'b'; c\"");
+    EXPECT_EQ(CameraRecordText(camera, SourceStructure::DirTypeFirst),
+              "4.500000, 52.250000, \"A 'b'; c\", 1, 270");
+    EXPECT_EQ(CameraRecordText(camera, SourceStructure::DirectionFirst),
+              "4.500000, 52.250000, \"A 'b'; c\", 270, 1");
 }
 
 TEST(CameraLineEdit, MovingALineReplacesOnlyItsCoordinates)
@@ -107,11 +111,15 @@ TEST(CameraLineEdit, MovingALineReplacesOnlyItsCoordinates)
 TEST(CameraLineEdit, CorrectingTextsKeepsThePlaceAsWritten)
 {
     const EditedCamera camera{0, 0, "new", "2", "45"};
-    EXPECT_EQ(WithCameraTexts("4.5,52.0,\"old\"", camera, 2), "4.5, 52.0, \"new\", 2, 45");
-    EXPECT_EQ(WithCameraTexts("4.5, 52.0, \"old\", 1, 90", camera, 3), "4.5, 52.0, \"new\", 45, 2");
+    EXPECT_EQ(WithCameraTexts("4.5,52.0,\"old\"", camera, SourceStructure::DirTypeFirst),
+              "4.5, 52.0, \"new\", 2, 45");
+    EXPECT_EQ(WithCameraTexts("4.5, 52.0, \"old\", 1, 90", camera, SourceStructure::DirectionFirst),
+              "4.5, 52.0, \"new\", 45, 2");
     // A layout without direction fields keeps the ones the line has.
-    EXPECT_EQ(WithCameraTexts("4.5, 52.0, \"old\", 1, 90", camera, 1), "4.5, 52.0, \"new\", 1, 90");
-    EXPECT_EQ(WithCameraTexts("# 4.5, 52.0, \"old\"", camera, 2), std::nullopt);
+    EXPECT_EQ(WithCameraTexts("4.5, 52.0, \"old\", 1, 90", camera, SourceStructure::Basic),
+              "4.5, 52.0, \"new\", 1, 90");
+    EXPECT_EQ(WithCameraTexts("# 4.5, 52.0, \"old\"", camera, SourceStructure::DirTypeFirst),
+              std::nullopt);
 }
 
 TEST(CameraLineEdit, PartsOfACameraLine)

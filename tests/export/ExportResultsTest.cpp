@@ -12,9 +12,9 @@ namespace {
 ExportCounters SevenFiles()
 {
     ExportCounters counters;
-    counters.filesProcessed = {0, 3, 1, 0, 2, 1};
-    counters.camerasExported = {0, 120, 15, 0, 8, 40};
-    counters.camerasSkipped = {0, 2, 0, 0, 1, 0};
+    counters.filesProcessed = {{3, 1, 0, 2, 1}};
+    counters.camerasExported = {{120, 15, 0, 8, 40}};
+    counters.camerasSkipped = {{2, 0, 0, 1, 0}};
     return counters;
 }
 

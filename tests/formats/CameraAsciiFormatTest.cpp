@@ -156,8 +156,9 @@ TEST(CameraAsciiWriter, HeaderAndRecordsInEachLayout)
         const std::string path = folder / ("layout" + std::to_string(c.structure) + ".asc");
         TextWriter writer;
         ASSERT_TRUE(writer.Create(path));
-        WriteCameraAsciiHeader(writer, c.structure);
-        WriteCameraAsciiRecord(writer, record, c.structure);
+        const auto structure = static_cast<SourceStructure>(c.structure);
+        WriteCameraAsciiHeader(writer, structure);
+        WriteCameraAsciiRecord(writer, record, structure);
         ASSERT_TRUE(writer.Close());
         EXPECT_EQ(test::ReadBytes(path), c.expected);
     }
@@ -166,7 +167,7 @@ TEST(CameraAsciiWriter, HeaderAndRecordsInEachLayout)
 TEST(CameraAsciiWriter, WrittenRecordsSplitBackIntoTheirFields)
 {
     std::string line;
-    AppendCameraAsciiRecord(line, {"4.5", "52.0", "", "0", "0"}, 2);
+    AppendCameraAsciiRecord(line, {"4.5", "52.0", "", "0", "0"}, SourceStructure::DirTypeFirst);
     CameraLineFields split;
     SplitCameraLine(line, split);
     EXPECT_EQ(Fields(split), (std::vector<std::string>{"4.5", "52.0", "\"\"", "0", "0"}));

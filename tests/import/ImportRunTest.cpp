@@ -363,7 +363,7 @@ TEST_F(ImportRunTest, OutputsNeverGoThroughALink)
     EXPECT_NE(ReadBytes(program / "asc/Fixed_Camera_050.asc").find("1.0, 51.0"), std::string::npos);
 
     fs::create_symlink(outside, program / "asc/planted");
-    EXPECT_TRUE(ConvertOv2File(WriteOv2("p.ov2"), program / "asc/planted", 1));
+    EXPECT_TRUE(ConvertOv2File(WriteOv2("p.ov2"), program / "asc/planted", SourceStructure::Basic));
     EXPECT_FALSE(fs::exists(fs::symlink_status(outside)));
     EXPECT_FALSE(fs::is_symlink(program / "asc/planted"));
 }

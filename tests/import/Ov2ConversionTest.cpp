@@ -118,7 +118,8 @@ protected:
     bool Convert(const std::string& bytes, int sourceStructure = 2)
     {
         const std::string source = folder.Write("in.ov2", bytes);
-        const bool ok = ConvertOv2File(source, folder / "out.asc", sourceStructure);
+        const bool ok = ConvertOv2File(source, folder / "out.asc",
+                                       static_cast<SourceStructure>(sourceStructure));
         written = ReadBytes(folder / "out.asc");
         return ok;
     }
@@ -237,7 +238,8 @@ TEST_F(Ov2FileTest, APointRecordPastTheNameCapIsReportedAndSkipped)
                                                           .Bytes());
     std::int64_t cuts = -1;
     PassReport report;
-    ASSERT_TRUE(ConvertOv2File(source, folder / "out.asc", 2, &cuts, nullptr, &report));
+    ASSERT_TRUE(ConvertOv2File(source, folder / "out.asc", SourceStructure::DirTypeFirst, &cuts,
+                               nullptr, &report));
     EXPECT_EQ(cuts, 0);
     const auto entries = report.Entries();
     ASSERT_EQ(entries.size(), 2u);
@@ -255,7 +257,8 @@ TEST_F(Ov2FileTest, APointRecordPastTheNameCapIsReportedAndSkipped)
     const std::string huge = folder.Write(
         "huge.ov2", Ov2Bytes().Raw("\x02\x00\x00\x00\x60"s).Raw(std::string(8, '\0')).Bytes());
     PassReport hugeReport;
-    EXPECT_FALSE(ConvertOv2File(huge, folder / "huge.asc", 2, nullptr, nullptr, &hugeReport));
+    EXPECT_FALSE(ConvertOv2File(huge, folder / "huge.asc", SourceStructure::DirTypeFirst, nullptr,
+                                nullptr, &hugeReport));
     ASSERT_EQ(hugeReport.Entries().size(), 2u);
     EXPECT_EQ(hugeReport.Entries()[1].reason, "record cut short");
 }
@@ -410,8 +413,10 @@ TEST_F(Ov2FileTest, LayoutFollowsSourceStructure)
 
 TEST_F(Ov2FileTest, MissingSourceFails)
 {
-    EXPECT_FALSE(ConvertOv2File(folder / "none.ov2", folder / "out.asc", 2));
-    EXPECT_FALSE(ConvertOv2File(folder.Write("a.ov2", ""), folder / "no/such/out.asc", 2));
+    EXPECT_FALSE(
+        ConvertOv2File(folder / "none.ov2", folder / "out.asc", SourceStructure::DirTypeFirst));
+    EXPECT_FALSE(ConvertOv2File(folder.Write("a.ov2", ""), folder / "no/such/out.asc",
+                                SourceStructure::DirTypeFirst));
 }
 
 class CountingObserver : public NullImportObserver
@@ -454,7 +459,8 @@ TEST(ConvertOv2Files, ConvertsEveryOv2FileAndDeletesFailedTargets)
     CountingObserver observer;
     std::int32_t failed = -1;
     std::int64_t cuts = -1;
-    EXPECT_FALSE(ConvertOv2Files(data / "import/ov2", data / "asc", 2, observer, &failed, &cuts));
+    EXPECT_FALSE(ConvertOv2Files(data / "import/ov2", data / "asc", SourceStructure::DirTypeFirst,
+                                 observer, &failed, &cuts));
     EXPECT_EQ(failed, 2);
     EXPECT_EQ(cuts, 1);
     EXPECT_EQ(observer.refreshes, 5);
@@ -478,8 +484,8 @@ TEST(ConvertOv2Files, NamesCollidingIgnoringCaseGetTargetsOfTheirOwnAndHiddenFil
     data.MakeFolder("asc");
     CountingObserver observer;
     PassReport report;
-    EXPECT_TRUE(
-        ConvertOv2Files(data / "import/ov2", data / "asc", 1, observer, nullptr, nullptr, &report));
+    EXPECT_TRUE(ConvertOv2Files(data / "import/ov2", data / "asc", SourceStructure::Basic, observer,
+                                nullptr, nullptr, &report));
     // Name order ignoring case, ties by bytes: a.OV2, a.ov2, A_2.ov2.
     EXPECT_EQ(ReadBytes(data / "asc/a.asc"),
               CrLfLines({"; Generic Ascii file created by Radarquill.", "",
@@ -524,15 +530,16 @@ TEST(ConvertOv2File, ReportsWhyAndWhereAFileFails)
         SCOPED_TRACE(row.name);
         const std::string source = folder.Write("in.ov2", row.bytes);
         PassReport report;
-        EXPECT_FALSE(ConvertOv2File(source, folder / "out.asc", 2, nullptr, nullptr, &report));
+        EXPECT_FALSE(ConvertOv2File(source, folder / "out.asc", SourceStructure::DirTypeFirst,
+                                    nullptr, nullptr, &report));
         ASSERT_EQ(report.Entries().size(), 1u);
         EXPECT_EQ(report.Entries()[0].file, source);
         EXPECT_EQ(report.Entries()[0].line, row.offset);
         EXPECT_EQ(report.Entries()[0].reason, row.reason);
     }
     PassReport report;
-    EXPECT_FALSE(
-        ConvertOv2File(folder / "none.ov2", folder / "out.asc", 2, nullptr, nullptr, &report));
+    EXPECT_FALSE(ConvertOv2File(folder / "none.ov2", folder / "out.asc",
+                                SourceStructure::DirTypeFirst, nullptr, nullptr, &report));
     ASSERT_EQ(report.Entries().size(), 1u);
     EXPECT_EQ(report.Entries()[0].reason, "file not readable");
 }
@@ -545,7 +552,8 @@ TEST(ConvertOv2Files, CancelIsSeenBetweenFiles)
     data.MakeFolder("asc");
     CountingObserver observer;
     observer.cancelAfterRefreshes = 1;
-    EXPECT_TRUE(ConvertOv2Files(data / "import/ov2", data / "asc", 2, observer));
+    EXPECT_TRUE(ConvertOv2Files(data / "import/ov2", data / "asc", SourceStructure::DirTypeFirst,
+                                observer));
     EXPECT_NE(ReadBytes(data / "asc/1.asc"), "<missing>");
     EXPECT_EQ(ReadBytes(data / "asc/2.asc"), "<missing>");
 }
@@ -555,9 +563,11 @@ TEST(ConvertOv2Files, MissingFolderConvertsNothingAndSucceeds)
     test::TempFolder data;
     data.Write("import/ov2/a.ov2", "");
     CountingObserver observer;
-    EXPECT_TRUE(ConvertOv2Files(data / "import/ov2", data / "asc", 2, observer));
+    EXPECT_TRUE(ConvertOv2Files(data / "import/ov2", data / "asc", SourceStructure::DirTypeFirst,
+                                observer));
     data.MakeFolder("asc");
-    EXPECT_TRUE(ConvertOv2Files(data / "import/none", data / "asc", 2, observer));
+    EXPECT_TRUE(ConvertOv2Files(data / "import/none", data / "asc", SourceStructure::DirTypeFirst,
+                                observer));
     EXPECT_EQ(observer.refreshes, 0);
 }
 

@@ -72,13 +72,13 @@ TEST(RoundTrip, ImportedTextClassifiesAndExportsToTheSameRecords)
 {
     test::TempFolder program;
     AppState state = ProgramWithTextToImport(program);
-    ASSERT_EQ(state.settings->SourceStructure(), 2);
+    ASSERT_EQ(state.settings->SourceStructure(), SourceStructure::DirTypeFirst);
     NullImportObserver observer;
     ImportRun run(state, observer);
     ASSERT_EQ(run.Run(ImportSourceKind::Text), ImportVerdict::Finished);
 
     ListCameraFiles(state.catalogue, program / "asc");
-    std::array<bool, 6> allAuto;
+    PerType<bool> allAuto;
     allAuto.fill(true);
     ClassifyFiles(state.catalogue, *state.settings, allAuto);
     EXPECT_TRUE(state.catalogue.List(Catalogue::kMainList).Entries().empty());
@@ -115,7 +115,7 @@ TEST(RoundTrip, ImportedTextClassifiesAndExportsToTheSameRecords)
 std::vector<std::string> ExportTree(AppState& state)
 {
     ListCameraFiles(state.catalogue, CameraFolder(state));
-    std::array<bool, 6> allAuto;
+    PerType<bool> allAuto;
     allAuto.fill(true);
     ClassifyFiles(state.catalogue, *state.settings, allAuto);
     EXPECT_TRUE(state.catalogue.List(Catalogue::kMainList).Entries().empty());
@@ -213,7 +213,7 @@ TEST_P(RoundTripLayoutTest, ExportImportExportIsByteIdentical)
         EXPECT_EQ(run.Run(ImportSourceKind::Text), ImportVerdict::Finished);
         state.catalogue = Catalogue{};
         ListCameraFiles(state.catalogue, CameraFolder(state));
-        std::array<bool, 6> allAuto;
+        PerType<bool> allAuto;
         allAuto.fill(true);
         ClassifyFiles(state.catalogue, *state.settings, allAuto);
         EXPECT_TRUE(BuildExportWorkList(state));

@@ -10,18 +10,18 @@ namespace {
 
 ItemList Slot(const PatternSlots& slots, int t)
 {
-    return slots[static_cast<std::size_t>(t)].value_or(ItemList{"<absent>"});
+    return slots[t].value_or(ItemList{"<absent>"});
 }
 
 TEST(cSettingsClass, MissingFileLeavesEveryListAbsentAndStructureZero)
 {
     test::TempFolder program;
     const cSettingsClass settings(program.Path());
-    EXPECT_EQ(settings.SourceStructure(), 0);
+    EXPECT_EQ(settings.SourceStructure(), SourceStructure::Unread);
     EXPECT_FALSE(settings.UnitSearchPatterns().has_value());
-    for (int t = 0; t <= 5; ++t) {
-        EXPECT_FALSE(settings.TypeFileNamePatterns()[static_cast<std::size_t>(t)].has_value());
-        EXPECT_FALSE(settings.TypeSearchPatterns()[static_cast<std::size_t>(t)].has_value());
+    for (const int t : CameraTypes()) {
+        EXPECT_FALSE(settings.TypeFileNamePatterns()[t].has_value());
+        EXPECT_FALSE(settings.TypeSearchPatterns()[t].has_value());
     }
 }
 
@@ -30,10 +30,10 @@ TEST(cSettingsClass, EmptyFileGivesEmptyListsAndStructureTwo)
     test::TempFolder program;
     program.Write("Settings.ini", "");
     const cSettingsClass settings(program.Path());
-    EXPECT_EQ(settings.SourceStructure(), 2);
+    EXPECT_EQ(settings.SourceStructure(), SourceStructure::DirTypeFirst);
     ASSERT_TRUE(settings.UnitSearchPatterns().has_value());
     EXPECT_TRUE(settings.UnitSearchPatterns()->empty());
-    for (int t = 0; t <= 5; ++t)
+    for (const int t : CameraTypes())
         EXPECT_EQ(Slot(settings.TypeFileNamePatterns(), t), ItemList{});
 }
 
@@ -103,7 +103,7 @@ TEST(cSettingsClass, SourceStructureOptions)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(cSettingsClass::FromText(c.text).SourceStructure(), c.expected);
+        EXPECT_EQ(static_cast<int>(cSettingsClass::FromText(c.text).SourceStructure()), c.expected);
     }
 }
 

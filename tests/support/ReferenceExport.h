@@ -62,7 +62,7 @@ inline void ReferenceExport(std::string_view bytes, int fileType, std::string_vi
         }
         std::string_view dirType = "0";
         std::string_view direction = "0";
-        const int structure = settings.SourceStructure();
+        const int structure = static_cast<int>(settings.SourceStructure());
         if (u == 4 && (structure == 2 || structure == 3)) {
             dirType = f.fields[structure == 2 ? 3 : 4];
             direction = f.fields[structure == 2 ? 4 : 3];

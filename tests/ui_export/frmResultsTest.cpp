@@ -28,9 +28,9 @@ protected:
     frmResultsTest()
     {
         auto& c = state.exportCounters;
-        c.filesProcessed = {0, 3, 1, 0, 2, 1};
-        c.camerasExported = {0, 120, 15, 0, 8, 40};
-        c.camerasSkipped = {0, 2, 0, 0, 1, 0};
+        c.filesProcessed = {{3, 1, 0, 2, 1}};
+        c.camerasExported = {{120, 15, 0, 8, 40}};
+        c.camerasSkipped = {{2, 0, 0, 1, 0}};
     }
     template <typename T> static T* Find(const QWidget& window, const char* name)
     {

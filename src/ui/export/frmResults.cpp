@@ -138,7 +138,7 @@ void frmResults::SetCaptions(const AppState& state, const cNamesClass& names)
         CaptionKey::LabelType2Description,     CaptionKey::LabelType3Description,
         CaptionKey::LabelType4Description,     CaptionKey::LabelType5Description};
     const QString type = ToDisplay(names.LabelSpeedCameraType());
-    for (int k = 1; k <= 5; ++k)
+    for (const int k : CameraTypes())
         m_frames[k]->setTitle(type + QLatin1Char(' ') + QString::number(k));
     m_frames[0]->setTitle(ToDisplay(names.FrameAllTypes()));
     for (int k = 0; k <= 5; ++k)
@@ -154,7 +154,7 @@ void frmResults::FillCounts(const ExportCounters& counters)
 {
     // Totals in 64 bits: five 32-bit counts may add up to more than 32 bits hold.
     std::array<std::int64_t, 3> totals{};
-    for (int k = 1; k <= 5; ++k) {
+    for (const int k : CameraTypes()) {
         const std::int32_t values[3] = {counters.filesProcessed[k], counters.camerasExported[k],
                                         counters.camerasSkipped[k]};
         for (int c = 0; c < 3; ++c) {
@@ -165,7 +165,7 @@ void frmResults::FillCounts(const ExportCounters& counters)
     for (int c = 0; c < 3; ++c)
         m_counts[c][0]->setText(QString::number(totals[c]));
     std::int64_t leftOut = 0;
-    for (int k = 1; k <= 5; ++k)
+    for (const int k : CameraTypes())
         leftOut += counters.camerasLeftOut[k];
     if (leftOut > 0) {
         m_labelLeftOut->setText(
@@ -225,7 +225,7 @@ void frmResults::LayoutControls()
             m_counts[c][k]->setGeometry(columnX[c] - originX, rowY, columnWidth[c], line + 2);
     };
     int y = headingY + line + 8;
-    for (int k = 1; k <= 5; ++k) {
+    for (const int k : CameraTypes()) {
         m_frames[k]->setGeometry(inset, y, innerWidth, frameHeight);
         placeRow(k, inset);
         y += frameHeight + 4;

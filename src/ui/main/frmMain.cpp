@@ -124,7 +124,7 @@ void frmMain::ApplyCaptions()
     ApplyAddCaptions();
     const cNamesClass& n = m_names;
     const std::array<std::string, 6> descriptions = TypeDescriptions();
-    for (std::size_t t = 1; t <= 5; ++t) {
+    for (const int t : CameraTypes()) {
         m_labelTypeList[t]->setText(ToDisplay(n.LabelSpeedCamera()) + QStringLiteral(" ") +
                                     ToDisplay(n.LabelSpeedCameraType()) + QStringLiteral(" \"") +
                                     QString::number(t) + QStringLiteral("\" (") +
@@ -185,7 +185,7 @@ void frmMain::DisableLists()
 
 bool frmMain::AnyTypeListHoldsEntries() const
 {
-    for (int t = 1; t <= 5; ++t) {
+    for (const int t : CameraTypes()) {
         if (!m_state.catalogue.List(t).Empty())
             return true;
     }
@@ -256,8 +256,8 @@ void frmMain::UpdateShowResultsButton()
 
 void frmMain::OnClassifyFiles()
 {
-    std::array<bool, 6> autoFlags{};
-    for (std::size_t t = 1; t <= 5; ++t)
+    PerType<bool> autoFlags{};
+    for (const int t : CameraTypes())
         autoFlags[t] = m_checkAuto[t]->isChecked();
     if (ClassifyFiles(m_state.catalogue, *m_state.settings, autoFlags))
         UpdateControlStates(true);

@@ -26,7 +26,7 @@ void frmMain::ApplyAccessibleTexts()
     const QString add = said(text::kToolTipAdd);
     const QString remove = said(text::kToolTipRemove);
     const QString automatic = said(text::kToolTipAuto);
-    for (std::size_t t = 1; t <= 5; ++t) {
+    for (const int t : CameraTypes()) {
         const QString type = ToDisplay(descriptions[t]);
         const QString inBrackets = QStringLiteral(" (") + type + QStringLiteral(")");
         View(int(t))->setAccessibleName(m_labelTypeList[t]->text());

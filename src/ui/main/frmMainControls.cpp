@@ -105,7 +105,7 @@ void frmMain::CreateLists()
     const QString toTypeList = QString(QChar(0x25C0));
     const QString toMainList = QString(QChar(0x25B6));
     QFont glyphFont = WindowFont(11);
-    for (int t = 1; t <= 5; ++t) {
+    for (const int t : CameraTypes()) {
         const std::size_t i = std::size_t(t);
         const int row = kTypeRowHeight * (t - 1);
         m_labelTypeList[i] =
@@ -146,7 +146,7 @@ void frmMain::SetTabOrder()
     // with its Auto box and arrows, the unclassified list, the file options, the export
     // options, Exit.
     std::vector<QWidget*> order = {m_languageList};
-    for (std::size_t t = 1; t <= 5; ++t) {
+    for (const int t : CameraTypes()) {
         order.push_back(m_lists[t]);
         order.push_back(m_checkAuto[t]);
         order.push_back(m_buttonAdd[t]);
@@ -205,7 +205,7 @@ void frmMain::ConnectHandlers()
     connect(m_checkLeaveOutDuplicates, &QCheckBox::toggled, this,
             [this](bool on) { m_state.exportLeaveOutDuplicates = on; });
     connect(m_buttonExitApplication, &QPushButton::clicked, this, &QWidget::close);
-    for (int t = 1; t <= 5; ++t) {
+    for (const int t : CameraTypes()) {
         const std::size_t i = std::size_t(t);
         connect(m_checkAuto[i], &QCheckBox::clicked, this, [this, t] { OnAutoClick(t); });
         connect(m_buttonAdd[i], &QPushButton::clicked, this, [this, t] { OnAddClick(t); });
@@ -232,7 +232,7 @@ void frmMain::FitCaptions()
         m_checkSaveResults,      m_buttonShowResults,   m_checkLeaveOutDuplicates,
         m_buttonExitApplication, m_labelMainList,
     };
-    for (std::size_t t = 1; t <= 5; ++t)
+    for (const int t : CameraTypes())
         captioned.push_back(m_labelTypeList[t]);
     rq::FitCaptions({captioned.begin(), captioned.end()}, font());
 }

@@ -99,7 +99,7 @@ void frmMain::LayoutControls()
     const int mainLeft = 384 + dxTypes;
     m_labelMainList->setGeometry(mainLeft, 16, 225 + dxMain, 17);
     View(Catalogue::kMainList)->setGeometry(mainLeft, 32, 225 + dxMain, 498 + dy);
-    for (int t = 1; t <= 5; ++t) {
+    for (const int t : CameraTypes()) {
         const std::size_t i = std::size_t(t);
         const int row = (kTypeRowHeight + rowGrowth) * (t - 1);
         m_labelTypeList[i]->setGeometry(10, 16 + row, 321 + dxTypes, 17);

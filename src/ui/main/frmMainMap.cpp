@@ -36,8 +36,8 @@ void frmMain::OnCameraFilesSaved(const QStringList&, const QStringList& created)
         if (listed)
             continue;
         int type = 0;
-        for (int t = 1; t <= 5; ++t) {
-            if (fileName.rfind(std::string(kCameraTypeNames[std::size_t(t)]) + "_Camera_", 0) == 0)
+        for (const int t : CameraTypes()) {
+            if (fileName.rfind(std::string(kCameraTypeNames[t]) + "_Camera_", 0) == 0)
                 type = t;
         }
         m_state.catalogue.Insert(type, {fileName.substr(0, fileName.size() - 4), fileName});

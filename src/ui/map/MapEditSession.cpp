@@ -29,7 +29,7 @@ MapEditSession::MapEditSession(MapCameraSet& cameras, MapEditContext context)
 
 MapEditSession::~MapEditSession() = default;
 
-int MapEditSession::SourceStructure() const
+rq::SourceStructure MapEditSession::SourceStructure() const
 {
     return m_context.settings->SourceStructure();
 }
@@ -295,7 +295,7 @@ std::optional<MapEditStep> MapEditSession::AddCamera(const EditedCamera& camera,
     const std::string x = FormatCoordinate(camera.lon);
     const std::string y = FormatCoordinate(camera.lat);
     const std::string name = "\"" + CleanCameraName(camera.name) + "\"";
-    const bool directions = SourceStructure() == 2 || SourceStructure() == 3;
+    const bool directions = HasDirections(SourceStructure());
     const std::string dirType = directions ? camera.dirType : "0";
     const std::string direction = directions ? camera.direction : "0";
     const std::uint32_t number = static_cast<std::uint32_t>(m_cameras.Size());
@@ -362,7 +362,7 @@ std::optional<MapEditStep> MapEditSession::CorrectCamera(std::uint32_t number,
     const auto parts = CameraPartsOfLine(*text);
     const MapCameraText old = m_cameras.TextOf(camera);
     const std::string name = "\"" + parts->name + "\"";
-    const bool directions = SourceStructure() == 2 || SourceStructure() == 3;
+    const bool directions = HasDirections(SourceStructure());
     const std::string dirType = directions ? texts.dirType : std::string(old.dirType);
     const std::string direction = directions ? texts.direction : std::string(old.direction);
     change.after.text = m_cameras.StoreTexts({old.x, old.y, name, dirType, direction});

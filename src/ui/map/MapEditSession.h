@@ -104,7 +104,7 @@ public:
     // first makes sure that none of them changed on disk, so that a save stops before writing
     // anything rather than halfway.
     MapSaveResult Save();
-    int SourceStructure() const;
+    rq::SourceStructure SourceStructure() const;
 
 private:
     struct OpenFile;
