@@ -2,6 +2,7 @@
 #include "ui/duplicates/frmDuplicates.h"
 
 #include "core/NumberText.h"
+#include "map/WebMercator.h"
 #include "ui/common/UiText.h"
 #include "ui/duplicates/DuplicatesTexts.h"
 #include "ui/map/MapCanvas.h"
@@ -166,17 +167,38 @@ void frmDuplicates::CreateControls()
     m_canvas->setObjectName(QStringLiteral("DuplicatesMap"));
     m_canvas->SetAttribution(frmMap::Attribution(m_store, frmMap::TileServer(m_store)));
     m_canvas->setMinimumSize(320, 240);
-    // The kept camera of the group shown: a ring around its marker.
+    // The group shown, drawn over the map's markers (which merge cameras a few metres apart
+    // into one disc even at the closest zoom): the radius around the kept camera, a line to
+    // each duplicate, the duplicates as orange dots, the kept camera ringed in green.
     m_canvas->SetOverlay([this](QPainter& painter) {
         if (m_keptOnMap < 0 || std::size_t(m_keptOnMap) >= m_mapCameras.Size())
             return;
         const MapViewport view = m_canvas->Viewport();
+        const auto pixel = [&view](const MapCamera& c) {
+            return QPointF(view.PixelX(c.WorldX()), view.PixelY(c.WorldY()));
+        };
         const MapCamera& kept = m_mapCameras.Cameras()[std::size_t(m_keptOnMap)];
-        const QPointF at(view.PixelX(kept.WorldX()), view.PixelY(kept.WorldY()));
+        const QPointF at = pixel(kept);
         painter.setRenderHint(QPainter::Antialiasing);
+        // Metres to pixels here, from a point the radius north of the kept camera.
+        const WorldPoint north =
+            ToWorld(m_radiusLon, m_radiusLat + m_result.options.radius / 111320.0);
+        const double radius = std::abs(view.PixelY(north.y) - at.y());
+        painter.setPen(QPen(QColor(0, 120, 0, 160), 1.0, Qt::DashLine));
+        painter.setBrush(QColor(0, 160, 0, 28));
+        painter.drawEllipse(at, radius, radius);
+        painter.setPen(QPen(QColor(40, 40, 40), 1.5));
+        for (const MapCamera& c : m_mapCameras.Cameras())
+            painter.drawLine(at, pixel(c));
+        painter.setBrush(QColor(255, 140, 0));
+        for (std::size_t i = 0; i < m_mapCameras.Size(); ++i)
+            if (std::int64_t(i) != m_keptOnMap)
+                painter.drawEllipse(pixel(m_mapCameras.Cameras()[i]), 4.0, 4.0);
+        painter.setBrush(QColor(0, 160, 0));
+        painter.drawEllipse(at, 4.5, 4.5);
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(QColor(0, 160, 0), 3.0));
-        painter.drawEllipse(at, 12.0, 12.0);
+        painter.drawEllipse(at, 11.0, 11.0);
     });
     m_memberModel = new QStandardItemModel(0, 3, this);
     m_memberList = new QTableView(right);
@@ -187,8 +209,10 @@ void frmDuplicates::CreateControls()
     m_memberList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     right->setStretchFactor(0, 3);
     right->setStretchFactor(1, 1);
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 1);
+    right->setSizes({400, 150});
+    splitter->setStretchFactor(0, 2);
+    splitter->setStretchFactor(1, 3);
+    splitter->setSizes({400, 560});
 
     auto* bottom = new QHBoxLayout;
     m_buttonRemove = new QPushButton(this);
@@ -363,6 +387,8 @@ void frmDuplicates::ShowGroup(int group)
                  Item(duplicate ? QString::number(std::lround(duplicate->metres)) : QString())});
         }
         m_keptOnMap = 0;
+        m_radiusLon = m_result.cameras[g.kept].Lon();
+        m_radiusLat = m_result.cameras[g.kept].Lat();
     }
     m_mapIndex = CameraIndex(m_mapCameras.Cameras());
     m_memberList->resizeColumnsToContents();

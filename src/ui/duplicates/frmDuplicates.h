@@ -91,6 +91,7 @@ private:
     MapCameraSet m_mapCameras;
     CameraIndex m_mapIndex;
     std::int64_t m_keptOnMap = -1;
+    double m_radiusLon = 0.0, m_radiusLat = 0.0; // the kept camera shown
     std::unique_ptr<TileFetcher> m_tiles;
 
     QLabel* m_labelRadius = nullptr;
