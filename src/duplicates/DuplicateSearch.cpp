@@ -125,10 +125,22 @@ public:
                                 cameras[i].type, f};
             }
         });
-        std::sort(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) {
+        // Sorted in slices on the threads, then merged: the order is the same (ids break ties).
+        const auto before = [](const Entry& a, const Entry& b) {
             return a.key != b.key ? a.key < b.key
                                   : (a.type != b.type ? a.type < b.type : a.id < b.id);
+        };
+        const auto at = [this, threads](unsigned t) {
+            return m_entries.begin() + static_cast<std::ptrdiff_t>(m_entries.size() * t / threads);
+        };
+        InSlices(m_entries.size(), threads, [&](std::size_t first, std::size_t last) {
+            std::sort(m_entries.begin() + static_cast<std::ptrdiff_t>(first),
+                      m_entries.begin() + static_cast<std::ptrdiff_t>(last), before);
         });
+        for (unsigned width = 1; width < threads; width *= 2)
+            for (unsigned t = 0; t + width < threads; t += 2 * width)
+                std::inplace_merge(at(t), at(t + width), at(std::min(threads, t + 2 * width)),
+                                   before);
     }
 
     // Marks near[id] for every camera with a neighbour of its type within the chord.
