@@ -48,8 +48,7 @@ public:
         m_pid = ::fork();
         if (m_pid == 0) {
             ::dup2(pipeFds[1], 2);
-            const int output =
-                ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+            const int output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
             ::dup2(output, 1);
             ::close(pipeFds[0]);
             ::setenv("XDG_CONFIG_HOME", configFolder.c_str(), 1);

@@ -319,7 +319,7 @@ TEST(CameraIndex, ClusterRadiusByCount)
     {
         std::uint32_t count;
         double radius;
-    } rows[] = {{1, 7.0},     {2, 11.90309}, {10, 14.0},       {100, 17.0},
+    } rows[] = {{1, 7.0},     {2, 11.90309},     {10, 14.0},     {100, 17.0},
                 {1000, 20.0}, {99999, 25.99996}, {100000, 26.0}, {4000000000u, 26.0}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.count);
