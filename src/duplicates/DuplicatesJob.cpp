@@ -45,10 +45,17 @@ DuplicatesResult RunDuplicatesJob(const DuplicatesRequest& request, std::stop_to
             progress(JobProgress{percent, 100, static_cast<std::int64_t>(result.cameras.size())});
     };
     report(0);
-    const auto sink = [&result](std::span<const DecidedCamera> cameras) {
+    // A file's cameras share its speed, mostly: it is read again only when the text differs.
+    std::string lastSpeed;
+    bool lastHasSpeed = false;
+    const auto sink = [&](std::span<const DecidedCamera> cameras) {
         for (const DecidedCamera& c : cameras) {
+            if (c.speed != lastSpeed) {
+                lastSpeed = c.speed;
+                lastHasSpeed = HasSpeed(c.speed);
+            }
             result.cameras.push_back(
-                DuplicateCamera::At(c.longitude, c.latitude, c.type, HasSpeed(c.speed),
+                DuplicateCamera::At(c.longitude, c.latitude, c.type, lastHasSpeed,
                                     DirectionOf(c.dirTypeText, c.directionText)));
             result.lines.push_back({static_cast<std::uint32_t>(c.file), c.line});
         }
@@ -94,19 +101,6 @@ std::string DuplicateReason(const DuplicatesResult& result, const DuplicateOf& d
     return "duplicate of " + result.FileNameOf(duplicate.kept) + ":" +
            std::to_string(result.lines[duplicate.kept].line) + " (" +
            std::to_string(std::lround(duplicate.metres)) + " m)";
-}
-
-std::function<bool(const DecidedCamera&)> KeepUnlessDuplicate(const DuplicatesResult& result)
-{
-    // In the cameras' order, which is that of file and line: searched by halves.
-    auto leftOut = std::make_shared<std::vector<std::pair<std::size_t, std::uint64_t>>>();
-    leftOut->reserve(result.findings.duplicates.size());
-    for (const DuplicateOf& d : result.findings.duplicates)
-        leftOut->emplace_back(result.lines[d.camera].file, result.lines[d.camera].line);
-    return [leftOut](const DecidedCamera& camera) {
-        return !std::binary_search(leftOut->begin(), leftOut->end(),
-                                   std::pair<std::size_t, std::uint64_t>{camera.file, camera.line});
-    };
 }
 
 std::vector<ExportLeftOutLine> LeftOutLines(const DuplicatesResult& result)

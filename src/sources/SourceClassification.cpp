@@ -12,12 +12,9 @@ namespace rq {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kEnglishCaptions = {"",
-                                                              "Fixed Speed Camera",
-                                                              "Red Speed Camera",
-                                                              "Red Light Camera",
-                                                              "Section Speed Camera",
-                                                              "Mobile Speed Camera"};
+constexpr PerType<std::string_view> kEnglishCaptions = {{"Fixed Speed Camera", "Red Speed Camera",
+                                                         "Red Light Camera", "Section Speed Camera",
+                                                         "Mobile Speed Camera"}};
 
 bool IsDigit(char c)
 {
@@ -41,9 +38,9 @@ int TypeOfTypeText(std::string_view text)
     const std::string_view t = TrimBlanks(text);
     if (t.size() == 1 && t[0] >= '1' && t[0] <= '5')
         return t[0] - '0';
-    for (int k = 1; k <= 5; ++k) {
-        if (EqualsIgnoringCase(t, kCameraTypeNames[static_cast<std::size_t>(k)]) ||
-            EqualsIgnoringCase(t, kEnglishCaptions[static_cast<std::size_t>(k)]))
+    for (const int k : CameraTypes()) {
+        if (EqualsIgnoringCase(t, kCameraTypeNames[k]) ||
+            EqualsIgnoringCase(t, kEnglishCaptions[k]))
             return k;
     }
     return 0;
