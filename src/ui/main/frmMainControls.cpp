@@ -3,10 +3,10 @@
 #include "ui/main/frmMain.h"
 
 #include "ui/common/FitCaptions.h"
+#include "ui/common/TypePictures.h"
 #include "ui/common/WindowFont.h"
 #include "ui/main/CatalogueListModel.h"
 #include "ui/main/CatalogueListView.h"
-#include "ui/main/TypePictures.h"
 
 #include <QCheckBox>
 #include <QComboBox>
