@@ -105,6 +105,7 @@ TEST_F(MapWindowTest, AsksForTheRightTilesTwoAtATime)
 {
     server.AnswerNotFound(QStringLiteral("/1/0/0.png"));
     server.NeverAnswer(QStringLiteral("/1/1/1.png"));
+    store.Write(kSettingMapLegend, "0"); // the tiles' pixels seen, not the legend over them
     frmMap& map = Open();
     EXPECT_EQ(map.Canvas()->Viewport().zoom, 1);
     QTRY_COMPARE(server.Requests(), 4);
@@ -173,6 +174,7 @@ TEST_F(MapWindowTest, TilesComeFromTheDiskCacheTheSecondTime)
 TEST_F(MapWindowTest, MarkersWithTheServerGone)
 {
     server.Shut();
+    store.Write(kSettingMapLegend, "0");
     frmMap& map = Open();
     map.Canvas()->repaint();
     const QImage frame = Frame();
