@@ -78,6 +78,7 @@ private:
     void SaveState();
     void OnItemClicked(int item);
     void OnTileServer();
+    void ShowNotice(const QString& notice);
     void ShowLegend(bool shown);
     // The canvas rings the list's selected cameras, or all of its cameras when none is
     // selected (the clicked cluster).
