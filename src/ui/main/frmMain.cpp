@@ -52,6 +52,7 @@ frmMain::frmMain(AppState& state, IUserSettingsStore& store, IDialogs& dialogs, 
     RestoreSize();
     m_state.catalogue.SetObserver(this);
     ConnectHandlers();
+    CreateDuplicatesCommand();
 
     PlaceOnScreen();
     setWindowTitle(QStringLiteral("Radarquill ") + QString::number(kVersionMajor) +
@@ -139,6 +140,7 @@ std::array<std::string, 6> frmMain::TypeDescriptions() const
 void frmMain::ApplyCaptions()
 {
     ApplyAddCaptions();
+    ApplyDuplicatesCaption();
     const cNamesClass& n = m_names;
     const std::array<std::string, 6> descriptions = TypeDescriptions();
     for (std::size_t t = 1; t <= 5; ++t) {
@@ -225,6 +227,7 @@ void frmMain::UpdateControlStates(bool clearResults)
     UpdateRenameButton();
     UpdateImportButton();
     UpdateAddButton();
+    UpdateDuplicatesButton();
     UpdateExportButton();
     UpdateShowResultsButton();
 }
