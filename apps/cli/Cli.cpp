@@ -176,6 +176,11 @@ int RunCli(const std::vector<std::string>& words, const DefaultProgramFolder& de
                 return EqualsIgnoringCase(name, *language);
             });
         if (found == languages.end()) {
+            // A folder of the language's name is no language, but it is what the user meant.
+            if (const auto unread = LanguageFileFailure(
+                    WithoutTrailingSeparator(LanguageFolder(programFolder)), *language))
+                return Failure(streams.err, "the language file " + unread->path +
+                                                " cannot be read: " + unread->reason);
             std::string list;
             for (const std::string& name : languages)
                 list += (list.empty() ? "" : ", ") + name;

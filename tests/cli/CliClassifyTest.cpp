@@ -253,6 +253,12 @@ TEST(CliStart, UnreadableLanguageFileIsNamedAndEnglishServes)
                               (program / "lang/Dutch.ini") +
                               " cannot be read: it is a folder; the texts are in English\n");
     EXPECT_EQ(stored.out, "1\tFixed_A_050\n");
+    // Asked for by name, it is no language to run in: the run fails, naming it.
+    const auto asked =
+        RunCommand({"--normal", "--language", "dutch", "classify"}, program.Path(), store);
+    EXPECT_EQ(asked.status, 1);
+    EXPECT_EQ(asked.err, "radarquill-cli: the language file " + (program / "lang/Dutch.ini") +
+                             " cannot be read: it is a folder\n");
 }
 
 } // namespace
