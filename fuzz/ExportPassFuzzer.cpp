@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AppState state;
     state.programFolder = folder;
     state.dataFolder = folder;
-    state.exportMode = append ? kAppendToFile : kReplaceFile;
+    state.exportMode = append ? ExportMode::AppendToFile : ExportMode::ReplaceFile;
     state.settings = SettingsFor(sourceStructure);
 
     std::vector<std::string_view> files;

@@ -127,7 +127,8 @@ int RunAdd(CliContext& context)
     progress.Clear();
     const bool interrupted = result.stopped || InterruptSignals::Caught() != 0;
 
-    const std::string cameras = DecodeForDisplay(context.names.LabelNumberOfCameras());
+    const std::string cameras =
+        DecodeForDisplay(context.names.Caption(CaptionKey::LabelNumberOfCameras));
     QJsonArray sources;
     for (const AddSourceResult& source : result.sources) {
         if (source.added) {

@@ -32,7 +32,7 @@ constexpr const char* kInvalidAppendTarget =
 
 struct ExportOptions
 {
-    int mode = kReplaceFile;
+    ExportMode mode = ExportMode::ReplaceFile;
     std::string file;
     std::optional<bool> resultsFile;
     std::optional<ExportLayout> layout;
@@ -68,7 +68,8 @@ std::optional<ExportOptions> ParseOptions(CliContext& context)
                 UsageError(context.err, std::string("--") + name + " needs a file name");
                 return std::nullopt;
             }
-            options.mode = std::string_view(name) == "save-as" ? kSaveFileAs : kAppendToFile;
+            options.mode = std::string_view(name) == "save-as" ? ExportMode::SaveFileAs
+                                                               : ExportMode::AppendToFile;
             options.file = *file;
         }
     }
@@ -96,13 +97,13 @@ std::optional<ExportOptions> ParseOptions(CliContext& context)
         std::string fault;
         if (options.layout)
             fault = "--layout is for --format igo only";
-        else if (options.mode == kReplaceFile)
+        else if (options.mode == ExportMode::ReplaceFile)
             fault =
                 "--format " + name + " needs --save-as " + (info.folderTarget ? "FOLDER" : "FILE");
-        else if (options.mode == kAppendToFile && !info.appends)
+        else if (options.mode == ExportMode::AppendToFile && !info.appends)
             fault = "--format " + name + " cannot --append; use --save-as";
         else if (options.file == "-" &&
-                 (!info.text || info.folderTarget || options.mode == kAppendToFile))
+                 (!info.text || info.folderTarget || options.mode == ExportMode::AppendToFile))
             fault = "--format " + name + " cannot write to standard output";
         if (!fault.empty()) {
             UsageError(context.err, fault);
@@ -154,9 +155,11 @@ std::string FailureText(const ExportPassResult& result, const std::string& targe
     return {};
 }
 
-const char* ModeName(int mode)
+const char* ModeName(ExportMode mode)
 {
-    return mode == kAppendToFile ? "append" : mode == kSaveFileAs ? "save-as" : "replace";
+    return mode == ExportMode::AppendToFile ? "append"
+           : mode == ExportMode::SaveFileAs ? "save-as"
+                                            : "replace";
 }
 
 } // namespace
@@ -222,7 +225,7 @@ int RunExport(CliContext& context)
     if (!options)
         return kExitUsage;
     AppState& state = context.state;
-    const bool toStdout = options->mode == kSaveFileAs && options->file == "-";
+    const bool toStdout = options->mode == ExportMode::SaveFileAs && options->file == "-";
 
     if (!CameraFolderReadable(context))
         return kExitFailed;
@@ -234,7 +237,7 @@ int RunExport(CliContext& context)
     if (options->device) {
         DeviceExportCommand command{*options->device,
                                     options->file,
-                                    options->mode == kAppendToFile,
+                                    options->mode == ExportMode::AppendToFile,
                                     options->resultsFile,
                                     {}};
         if (options->duplicates) {
@@ -245,9 +248,10 @@ int RunExport(CliContext& context)
         }
         return RunDeviceExportCommand(context, command);
     }
-    if (options->mode == kReplaceFile)
+    if (options->mode == ExportMode::ReplaceFile)
         CreateSpeedCameraTextFolder(state);
-    std::string target = options->mode == kReplaceFile ? SpeedCameraTextFile(state) : options->file;
+    std::string target =
+        options->mode == ExportMode::ReplaceFile ? SpeedCameraTextFile(state) : options->file;
     const bool writeResults = options->resultsFile
                                   ? *options->resultsFile
                                   : GetUserFlag(context.store, kSettingSaveResults);
@@ -255,7 +259,7 @@ int RunExport(CliContext& context)
                          writeResults ? std::optional<std::string>(ExportResultsFile(state))
                                       : std::nullopt) != kExitOk)
         return kExitUsage;
-    if (options->mode == kAppendToFile && !IsSpeedCameraTextFile(target))
+    if (options->mode == ExportMode::AppendToFile && !IsSpeedCameraTextFile(target))
         return Fail(context, kInvalidAppendTarget);
     // The pass writes a complete file, or none, into a folder of our own; it is then copied
     // out, so that a failed export puts nothing on standard output.

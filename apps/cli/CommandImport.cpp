@@ -213,19 +213,21 @@ int RunImport(CliContext& context)
                         "; nothing was imported");
     }
 
-    const std::string files = DecodeForDisplay(context.names.LabelNumberOfFiles());
+    const std::string files =
+        DecodeForDisplay(context.names.Caption(CaptionKey::LabelNumberOfFiles));
     const std::int32_t targetFiles = CountFolderFiles(target, ".asc");
-    context.report << DecodeForDisplay(context.names.LabelSourceFolder()) << "  "
+    context.report << DecodeForDisplay(context.names.Caption(CaptionKey::LabelSourceFolder)) << "  "
                    << (sources ? std::string("(files given)") : ImportSourcePattern(kind)) << "  "
                    << CountText(sourceCount, files) << "\n";
-    context.report << DecodeForDisplay(context.names.LabelTargetFolder()) << "  "
+    context.report << DecodeForDisplay(context.names.Caption(CaptionKey::LabelTargetFolder)) << "  "
                    << ImportTargetPattern() << "  " << CountText(targetFiles, files) << "\n";
     // What the emptying took away can be had back from the trash.
     if (context.streams.trash && !context.arguments.IsSet("no-trash"))
         context.report << "Moved to the trash  " << CountText(run.TrashedFiles(), files) << "\n";
     if (kind == ImportSourceKind::Text) {
         context.report << CountText(run.Text().CamerasRead(),
-                                    DecodeForDisplay(context.names.LabelNumberOfCameras()))
+                                    DecodeForDisplay(
+                                        context.names.Caption(CaptionKey::LabelNumberOfCameras)))
                        << "\n";
     }
 

@@ -60,9 +60,9 @@ bool SaveExportWindowShots(const std::string& programFolder, const std::string& 
     QWidget mainWindow; // only a place to stand beside
     mainWindow.move(100, 100);
     bool ok = true;
-    for (int mode : {kReplaceFile, kAppendToFile}) {
+    for (const ExportMode mode : {ExportMode::ReplaceFile, ExportMode::AppendToFile}) {
         const QString modeName =
-            mode == kAppendToFile ? QStringLiteral("append") : QStringLiteral("replace");
+            mode == ExportMode::AppendToFile ? QStringLiteral("append") : QStringLiteral("replace");
         state.exportMode = mode;
         if (!BuildExportWorkList(state)) {
             std::printf("FAILED no camera files to export in %s\n", programFolder.c_str());
@@ -94,7 +94,8 @@ bool SaveExportWindowShots(const std::string& programFolder, const std::string& 
     ExportPassResult notOpened;
     notOpened.failure = ExportPassResult::Failure::TargetNotOpened;
     notOpened.path = programFolder + "/gone/SpeedCamText.txt";
-    QMessageBox failed(QMessageBox::Warning, ToDisplay(names.TitleExportSpeedCameras()),
+    QMessageBox failed(QMessageBox::Warning,
+                       ToDisplay(names.Caption(CaptionKey::TitleExportSpeedCameras)),
                        ExportFailureMessage(notOpened, names), QMessageBox::Ok, &mainWindow);
     failed.show();
     QApplication::processEvents();

@@ -14,7 +14,8 @@
 
 namespace rq {
 
-enum ExportModeValue : int { kReplaceFile = 1, kSaveFileAs = 2, kAppendToFile = 3 };
+// The main window's three export options; the numbers are the option buttons' order.
+enum class ExportMode : int { ReplaceFile = 1, SaveFileAs = 2, AppendToFile = 3 };
 
 // One camera file of the export work list.
 struct ExportWorkItem
@@ -42,7 +43,7 @@ struct AppState
     std::string programFolder;
     std::string dataFolder;
     std::string pathSuffix;
-    int exportMode = kReplaceFile;
+    ExportMode exportMode = ExportMode::ReplaceFile;
     // The main window's "Leave out duplicates" box: off at every start, and while off the
     // export is the plain one.
     bool exportLeaveOutDuplicates = false;

@@ -78,11 +78,11 @@ void AppendCsvQuoted(std::string& out, std::string_view text)
 
 TypeCaptions TypeCaptionsOf(const cNamesClass& names)
 {
-    return {{DecodeForDisplay(names.LabelType1Description()),
-             DecodeForDisplay(names.LabelType2Description()),
-             DecodeForDisplay(names.LabelType3Description()),
-             DecodeForDisplay(names.LabelType4Description()),
-             DecodeForDisplay(names.LabelType5Description())}};
+    return {{DecodeForDisplay(names.Caption(CaptionKey::LabelType1Description)),
+             DecodeForDisplay(names.Caption(CaptionKey::LabelType2Description)),
+             DecodeForDisplay(names.Caption(CaptionKey::LabelType3Description)),
+             DecodeForDisplay(names.Caption(CaptionKey::LabelType4Description)),
+             DecodeForDisplay(names.Caption(CaptionKey::LabelType5Description))}};
 }
 
 TypeCaptions EnglishTypeCaptions()

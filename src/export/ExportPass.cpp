@@ -787,7 +787,7 @@ ExportPassResult RunExportPass(const ExportRequest& request, std::stop_token sto
     ExportPassResult found;
     SpeedCameraTextWriter writer;
     const bool opened =
-        request.mode == kAppendToFile
+        request.mode == ExportMode::AppendToFile
             ? writer.OpenForAppend(target)
             : writer.Create(target, options.layout.value_or(request.settings->ExportLayout()));
     if (!opened) {

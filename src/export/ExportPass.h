@@ -88,7 +88,7 @@ struct ExportRequest
     std::shared_ptr<const cSettingsClass> settings = std::make_shared<cSettingsClass>();
     std::vector<ExportWorkItem> workList;
     std::string target;
-    int mode = kReplaceFile;
+    ExportMode mode = ExportMode::ReplaceFile;
     ExportPassOptions options;
 };
 

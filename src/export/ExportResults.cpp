@@ -64,18 +64,19 @@ std::string FormatCount(std::int64_t value)
     return std::string(8 - digits.size(), ' ') + digits;
 }
 
-std::string ExportResultsText(const ExportCounters& counters, int exportMode,
+std::string ExportResultsText(const ExportCounters& counters, ExportMode exportMode,
                               const cNamesClass& names)
 {
-    const bool append = exportMode == kAppendToFile;
-    const PerType<std::string> descriptions = {
-        {names.LabelType1Description(), names.LabelType2Description(),
-         names.LabelType3Description(), names.LabelType4Description(),
-         names.LabelType5Description()}};
-    const std::string typeWord = names.LabelSpeedCameraType();
-    const std::string exported = names.FrameMainExported();
-    const std::string appended = names.FrameMainAppended();
-    const std::string totals = names.LabelTotalFilesAndCameras();
+    const bool append = exportMode == ExportMode::AppendToFile;
+    const PerType<std::string> descriptions = {{names.Caption(CaptionKey::LabelType1Description),
+                                                names.Caption(CaptionKey::LabelType2Description),
+                                                names.Caption(CaptionKey::LabelType3Description),
+                                                names.Caption(CaptionKey::LabelType4Description),
+                                                names.Caption(CaptionKey::LabelType5Description)}};
+    const std::string typeWord = names.Caption(CaptionKey::LabelSpeedCameraType);
+    const std::string exported = names.Caption(CaptionKey::FrameMainExported);
+    const std::string appended = names.Caption(CaptionKey::FrameMainAppended);
+    const std::string totals = names.Caption(CaptionKey::LabelTotalFilesAndCameras);
 
     std::size_t width = 0;
     for (const std::string& description : descriptions)
@@ -85,10 +86,11 @@ std::string ExportResultsText(const ExportCounters& counters, int exportMode,
         {width, CharacterCount(exported), CharacterCount(appended), CharacterCount(totals)});
     width += 4;
 
-    const std::string c1 = FormatColumnHeading(names.LabelFilesProcessed());
+    const std::string c1 = FormatColumnHeading(names.Caption(CaptionKey::LabelFilesProcessed));
     const std::string c2 =
-        FormatColumnHeading(append ? names.LabelAppendedCameras() : names.LabelExportedCameras());
-    const std::string c3 = FormatColumnHeading(names.LabelSkippedCameras());
+        FormatColumnHeading(append ? names.Caption(CaptionKey::LabelAppendedCameras)
+                                   : names.Caption(CaptionKey::LabelExportedCameras));
+    const std::string c3 = FormatColumnHeading(names.Caption(CaptionKey::LabelSkippedCameras));
     const std::string heading = PadResultLabel(append ? appended : exported, width) + c1 + c2 + c3;
     // The gaps put each count four characters before the end of its heading.
     const std::size_t g1 = CharacterCount(c1) - 12;

@@ -24,7 +24,7 @@ std::string FormatCount(std::int64_t value);
 // The results table of the last pass, every line ending in CR LF: an empty line, a rule, the
 // headings, a rule, one line per camera type, a rule, the totals, a rule. The captions of the
 // Append mode in Append To File mode.
-std::string ExportResultsText(const ExportCounters& counters, int exportMode,
+std::string ExportResultsText(const ExportCounters& counters, ExportMode exportMode,
                               const cNamesClass& names);
 
 // Writes ExportResultsText of state into ExportResultsFile(state), replacing it.

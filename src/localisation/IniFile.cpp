@@ -16,10 +16,10 @@ std::string_view TrimBlanksAndTabs(std::string_view text)
     return text.substr(first, last - first + 1);
 }
 
-} // namespace
-
-std::optional<std::string> ReadIniValue(std::string_view iniText, std::string_view section,
-                                        std::string_view key)
+// Calls take(key, value) for each "key=value" line of the section, in file order, until it
+// returns true.
+template <class Take>
+void ForEachIniValue(std::string_view iniText, std::string_view section, Take&& take)
 {
     iniText = WithoutByteOrderMark(iniText);
     bool inSection = false;
@@ -47,15 +47,39 @@ std::optional<std::string> ReadIniValue(std::string_view iniText, std::string_vi
         const auto equals = line.find('=');
         if (equals == std::string_view::npos)
             continue;
-        if (!EqualsIgnoringCase(TrimBlanksAndTabs(line.substr(0, equals)), key))
-            continue;
         std::string_view value = TrimBlanksAndTabs(line.substr(equals + 1));
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
             value.back() == value.front())
             value = value.substr(1, value.size() - 2);
-        return std::string(value);
+        if (take(TrimBlanksAndTabs(line.substr(0, equals)), value))
+            return;
     }
-    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> ReadIniValue(std::string_view iniText, std::string_view section,
+                                        std::string_view key)
+{
+    std::optional<std::string> found;
+    ForEachIniValue(iniText, section, [&](std::string_view name, std::string_view value) {
+        if (!EqualsIgnoringCase(name, key))
+            return false;
+        found = std::string(value);
+        return true;
+    });
+    return found;
+}
+
+std::unordered_map<std::string, std::string> ReadIniSection(std::string_view iniText,
+                                                            std::string_view section)
+{
+    std::unordered_map<std::string, std::string> values;
+    ForEachIniValue(iniText, section, [&](std::string_view name, std::string_view value) {
+        values.try_emplace(ToLowerAscii(name), value);
+        return false;
+    });
+    return values;
 }
 
 } // namespace rq

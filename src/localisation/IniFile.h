@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace rq {
 
@@ -15,5 +16,10 @@ namespace rq {
 // section or key is missing.
 std::optional<std::string> ReadIniValue(std::string_view iniText, std::string_view section,
                                         std::string_view key);
+
+// Every key of one section by the same rules, read in one pass: the keys in ASCII lower case,
+// each with the value of its first occurrence.
+std::unordered_map<std::string, std::string> ReadIniSection(std::string_view iniText,
+                                                            std::string_view section);
 
 } // namespace rq

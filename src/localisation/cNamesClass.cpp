@@ -170,26 +170,66 @@ std::string cNamesClass::Text(std::string_view key, std::string_view builtIn) co
     return value ? *value : std::string(builtIn);
 }
 
+void cNamesClass::SetPath(std::string path)
+{
+    if (path == m_path)
+        return;
+    m_path = std::move(path);
+    Reload();
+}
+
+void cNamesClass::SetSection(std::string section)
+{
+    if (section == m_section)
+        return;
+    m_section = std::move(section);
+    Reload();
+}
+
+void cNamesClass::SetLanguage(std::string language)
+{
+    if (language == m_language)
+        return;
+    m_language = std::move(language);
+    Reload();
+}
+
+void cNamesClass::SetEnabled(bool enabled)
+{
+    if (enabled == m_enabled)
+        return;
+    m_enabled = enabled;
+    Reload();
+}
+
+void cNamesClass::Reload()
+{
+    m_values.clear();
+    if (!m_enabled)
+        return;
+    // The file is found ignoring the letter case of its name; the list shows it in proper
+    // case whatever it is called on disk.
+    std::string folder = m_path;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    const auto file = FindFileIgnoringCase(folder, m_language + ".ini");
+    if (!file)
+        return;
+    if (auto bytes = ReadWholeFile(*file, kMaxLanguageFileSize))
+        m_values = ReadIniSection(*bytes, m_section);
+}
+
 std::optional<std::string> cNamesClass::ReadValue(std::string_view key) const
 {
-    if (m_enabled) {
-        // The file is found ignoring the letter case of its name; the list shows it in
-        // proper case whatever it is called on disk.
-        std::string folder = m_path;
-        while (folder.size() > 1 && folder.back() == '/')
-            folder.pop_back();
-        const auto file = FindFileIgnoringCase(folder, m_language + ".ini");
-        if (file) {
-            if (auto bytes = ReadWholeFile(*file, kMaxLanguageFileSize)) {
-                if (auto value = ReadIniValue(*bytes, m_section, key)) {
-                    const std::string_view cut = FirstCharacters(*value, kMaxValueLength);
-                    if (!cut.empty())
-                        return std::string(cut);
-                }
-            }
-        }
-    }
-    return std::nullopt;
+    if (!m_enabled)
+        return std::nullopt;
+    const auto found = m_values.find(ToLowerAscii(key));
+    if (found == m_values.end())
+        return std::nullopt;
+    const std::string_view cut = FirstCharacters(found->second, kMaxValueLength);
+    if (cut.empty())
+        return std::nullopt;
+    return std::string(cut);
 }
 
 std::string cNamesClass::ReadCaption(std::string_view key, std::string_view builtIn,

@@ -207,7 +207,7 @@ TEST_P(ExportPassTest, IdxLayoutRunsOneIndexAcrossEveryFile)
     m_options.layout.reset();
     ASSERT_TRUE(Run(Target()));
     const std::string idx = test::ReadBytes(Target());
-    m_state.exportMode = kAppendToFile;
+    m_state.exportMode = ExportMode::AppendToFile;
     ASSERT_TRUE(Run(Target()));
     EXPECT_EQ(test::ReadBytes(Target()),
               idx + test::CrLfLines(
@@ -257,7 +257,7 @@ TEST_P(ExportPassTest, WorksWithoutASettingsFile)
 
 TEST_P(ExportPassTest, AppendWritesRecordsOnly)
 {
-    m_state.exportMode = kAppendToFile;
+    m_state.exportMode = ExportMode::AppendToFile;
     m_folder.Write("txt/SpeedCamText.txt", "x,y,type,speed,dirtype,direction\r\n1.5,2.5,1,0,0,0");
     AddCameraFile(1, "Fixed_050", "4.5, 52.0, \"n\"\r\n");
     ASSERT_TRUE(BuildExportWorkList(m_state));
@@ -325,7 +325,7 @@ TEST_F(ExportPassInTurnTest, ACameraFileCutWhileReadFailsThePassNamingIt)
 
 TEST_P(ExportPassTest, FailedAppendCutsTheFileBack)
 {
-    m_state.exportMode = kAppendToFile;
+    m_state.exportMode = ExportMode::AppendToFile;
     const std::string before = "X,Y,TYPE,SPEED,DirType,Direction\r\n1.5,2.5,1,0,0,0";
     m_folder.Write("txt/SpeedCamText.txt", before);
     AddCameraFile(1, "Fixed_050", "4.5, 52.0, \"n\"\r\n");
@@ -347,9 +347,10 @@ TEST_P(ExportPassTest, AnInterruptedPassLeavesTheTargetAsItWas)
         AddCameraFile(1, name, lines);
     ASSERT_TRUE(BuildExportWorkList(m_state));
     const std::string before = "X,Y,TYPE,SPEED,DirType,Direction\r\n1.5,2.5,1,0,0,0\r\n";
-    for (const int mode : {kReplaceFile, kAppendToFile}) {
+    for (const ExportMode mode : {ExportMode::ReplaceFile, ExportMode::AppendToFile}) {
         for (const int stopAt : {1, 3, 6}) {
-            SCOPED_TRACE(testing::Message() << "mode " << mode << ", stop at test " << stopAt);
+            SCOPED_TRACE(testing::Message()
+                         << "mode " << static_cast<int>(mode) << ", stop at test " << stopAt);
             m_folder.Write("txt/SpeedCamText.txt", before);
             m_state.exportMode = mode;
             int tests = 0;
@@ -371,7 +372,7 @@ TEST_P(ExportPassTest, TargetThatCannotBeWrittenFails)
     const ExportPassResult missingFolder =
         RunDetailed(m_folder / "no such folder/SpeedCamText.txt");
     EXPECT_EQ(missingFolder.failure, ExportPassResult::Failure::TargetNotOpened);
-    m_state.exportMode = kAppendToFile;
+    m_state.exportMode = ExportMode::AppendToFile;
     EXPECT_FALSE(Run(Target())); // appending never creates the file
     EXPECT_FALSE(FileExists(Target()));
 }

@@ -159,7 +159,7 @@ TEST_F(ExportPassWorkersTest, ManySmallFiles)
     EXPECT_EQ(inTurn.progress.size(), 300u);
     EXPECT_EQ(inTurn.progress.back(), (std::pair<int, int>{300, 300}));
 
-    m_state.exportMode = kAppendToFile;
+    m_state.exportMode = ExportMode::AppendToFile;
     m_before = "X,Y,TYPE,SPEED,DirType,Direction\r\n1.5,2.5,1,0,0,0"; // no line end at the end
     EXPECT_TRUE(ExpectSameOnWorkers().result.Succeeded());
 }
@@ -343,7 +343,7 @@ TEST_P(ExportPassWorkersFailureTest, SameAsThePassInTurn)
 {
     const auto& [c, append] = GetParam();
     if (append) {
-        m_state.exportMode = kAppendToFile;
+        m_state.exportMode = ExportMode::AppendToFile;
         m_before = "X,Y,TYPE,SPEED,DirType,Direction\r\n1.5,2.5,1,0,0,0\r\n";
     } else {
         m_before = "the user's previous export\r\n";

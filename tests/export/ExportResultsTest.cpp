@@ -38,13 +38,14 @@ TEST(ExportResultsText, SevenFileExampleByteForByte)
 {
     const std::string expected = test::ReadBytes(RQ_TEST_DATA "/SevenFilesResults.txt");
     ASSERT_NE(expected, "<missing>");
-    EXPECT_EQ(ExportResultsText(SevenFiles(), kReplaceFile, cNamesClass{}), expected);
-    EXPECT_EQ(ExportResultsText(SevenFiles(), kSaveFileAs, cNamesClass{}), expected);
+    EXPECT_EQ(ExportResultsText(SevenFiles(), ExportMode::ReplaceFile, cNamesClass{}), expected);
+    EXPECT_EQ(ExportResultsText(SevenFiles(), ExportMode::SaveFileAs, cNamesClass{}), expected);
 }
 
 TEST(ExportResultsText, AppendModeSpeaksOfAppendedCameras)
 {
-    const std::string text = ExportResultsText(SevenFiles(), kAppendToFile, cNamesClass{});
+    const std::string text =
+        ExportResultsText(SevenFiles(), ExportMode::AppendToFile, cNamesClass{});
     EXPECT_NE(text.find("\r\nAppended Speed Camera Results...:  Files Processed  Appended Cameras"
                         "  Skipped Cameras\r\n"),
               std::string::npos);
@@ -63,7 +64,7 @@ TEST(ExportResultsText, OtherCaptionsChangeTheWidth)
     names.SetSection("Radarquill");
     names.SetLanguage("German");
     names.SetEnabled(true);
-    const std::string text = ExportResultsText(SevenFiles(), kReplaceFile, names);
+    const std::string text = ExportResultsText(SevenFiles(), ExportMode::ReplaceFile, names);
     // W = 4 + 35, the length of the longest caption; umlauts count as one character.
     EXPECT_NE(
         text.find("\r\nErgebnisse der exportierten Blitzer...:       Dateien  Exported Cameras"

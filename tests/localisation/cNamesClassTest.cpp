@@ -3,6 +3,7 @@
 
 #include "localisation/TextDecoding.h"
 #include "localisation/WindowTexts.h"
+#include "platform/FileServices.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -46,14 +47,15 @@ TEST(FormatCaption, Markup)
 TEST(cNamesClass, BuiltInTextsWhenNotEnabled)
 {
     cNamesClass names;
-    EXPECT_EQ(names.LabelTotalFilesAndCameras(), "Total Files and Cameras");
+    EXPECT_EQ(names.Caption(CaptionKey::LabelTotalFilesAndCameras), "Total Files and Cameras");
     for (int k = 0; k < kCaptionCount; ++k) {
         const auto key = static_cast<CaptionKey>(k);
         if (key == CaptionKey::LabelTotalFilesAndCameras)
             continue;
         EXPECT_EQ(names.Caption(key), CaptionInfoOf(key).builtIn) << CaptionInfoOf(key).key;
     }
-    EXPECT_EQ(names.CheckShowResults(), "Show results summary after exporting speed cameras");
+    EXPECT_EQ(names.Caption(CaptionKey::CheckShowResults),
+              "Show results summary after exporting speed cameras");
 }
 
 class LanguageFileTest : public ::testing::Test
@@ -85,48 +87,68 @@ TEST_F(LanguageFileTest, LookupRules)
         "LabelSpeedCamera = \"halb\r\n"
         "ButtonStart=second\r\n",
         "German");
-    EXPECT_EQ(names.ButtonStart(), "Los");
-    EXPECT_EQ(names.ButtonCancel(), "Abbrechen");
-    EXPECT_EQ(names.ButtonFinish(), "Finish");        // empty value: built-in text
-    EXPECT_EQ(names.ButtonExportCameras(), "Export"); // single quotes removed
-    EXPECT_EQ(names.CheckShowResults(), "ZUSAMMENFASSUNG zeigen");
-    EXPECT_EQ(names.LabelSpeedCamera(), "Halb");          // a lone quote is never shown
-    EXPECT_EQ(names.ButtonReloadFiles(), "Reload Files"); // missing key: built-in text
+    EXPECT_EQ(names.Caption(CaptionKey::ButtonStart), "Los");
+    EXPECT_EQ(names.Caption(CaptionKey::ButtonCancel), "Abbrechen");
+    EXPECT_EQ(names.Caption(CaptionKey::ButtonFinish), "Finish"); // empty value: built-in text
+    EXPECT_EQ(names.Caption(CaptionKey::ButtonExportCameras), "Export"); // single quotes removed
+    EXPECT_EQ(names.Caption(CaptionKey::CheckShowResults), "ZUSAMMENFASSUNG zeigen");
+    EXPECT_EQ(names.Caption(CaptionKey::LabelSpeedCamera), "Halb"); // a lone quote is never shown
+    EXPECT_EQ(names.Caption(CaptionKey::ButtonReloadFiles),
+              "Reload Files"); // missing key: built-in text
 }
 
 TEST_F(LanguageFileTest, ByteOrderMarkBeforeTheFirstSectionIsPassedOver)
 {
     Use("German.ini", "\xEF\xBB\xBF[Radarquill]\r\nButtonStart=Los\r\n", "German");
-    EXPECT_EQ(names.ButtonStart(), "Los");
+    EXPECT_EQ(names.Caption(CaptionKey::ButtonStart), "Los");
 }
 
 TEST_F(LanguageFileTest, FileNameAndLanguageIgnoreCase)
 {
     Use("GERMAN.INI", "[Radarquill]\nButtonStart=los\n", "German");
-    EXPECT_EQ(names.ButtonStart(), "Los");
+    EXPECT_EQ(names.Caption(CaptionKey::ButtonStart), "Los");
     names.SetEnabled(false);
-    EXPECT_EQ(names.ButtonStart(), "Start");
+    EXPECT_EQ(names.Caption(CaptionKey::ButtonStart), "Start");
     names.SetEnabled(true);
     names.SetLanguage("French");
-    EXPECT_EQ(names.ButtonStart(), "Start"); // missing file: built-in text
+    EXPECT_EQ(names.Caption(CaptionKey::ButtonStart), "Start"); // missing file: built-in text
 }
 
 TEST_F(LanguageFileTest, LongValuesAreCutTo254Characters)
 {
     Use("X.ini", "[Radarquill]\nCheckShowResults=" + std::string(300, 'a') + "\n", "X");
-    EXPECT_EQ(names.CheckShowResults(), "A" + std::string(253, 'a'));
+    EXPECT_EQ(names.Caption(CaptionKey::CheckShowResults), "A" + std::string(253, 'a'));
     // Characters, not bytes, when the file is UTF-8.
     std::string umlauts;
     for (int i = 0; i < 300; ++i)
         umlauts += "\xc3\xa4";
     Use("Y.ini", "[Radarquill]\nCheckShowResults=" + umlauts + "\n", "Y");
-    EXPECT_EQ(names.CheckShowResults().size(), 254u * 2u);
+    EXPECT_EQ(names.Caption(CaptionKey::CheckShowResults).size(), 254u * 2u);
 }
 
 TEST_F(LanguageFileTest, EmptiedByMarkupFallsBackToTheBuiltInText)
 {
     Use("X.ini", "[Radarquill]\nButtonStart=&\"&\n", "X");
-    EXPECT_EQ(names.ButtonStart(), "Start");
+    EXPECT_EQ(names.Caption(CaptionKey::ButtonStart), "Start");
+}
+
+TEST_F(LanguageFileTest, FileIsReadOncePerLanguageSwitch)
+{
+    Use("German.ini", "[Radarquill]\nButtonStart=los\n", "German");
+    EXPECT_EQ(names.Caption(CaptionKey::ButtonStart), "Los");
+    // Edited behind the program's back: the captions stay those read at the switch...
+    folder.Write("lang/German.ini", "[Radarquill]\nButtonStart=weiter\n");
+    EXPECT_EQ(names.Caption(CaptionKey::ButtonStart), "Los");
+    EXPECT_EQ(names.Caption("ButtonStart", "x"), "Los");
+    // ...until the language is chosen again.
+    names.SetLanguage("English");
+    names.SetLanguage("German");
+    EXPECT_EQ(names.Caption(CaptionKey::ButtonStart), "Weiter");
+    // Off and on again reads it too, and a file gone leaves the built-in texts.
+    DeleteFile(folder / "lang/German.ini");
+    names.SetEnabled(false);
+    names.SetEnabled(true);
+    EXPECT_EQ(names.Caption(CaptionKey::ButtonStart), "Start");
 }
 
 TEST(TextDecoding, Utf8KeptOtherwiseWindows1252)
@@ -225,14 +247,15 @@ TEST(LanguageFileFailure, NamesTheFileAndWhy)
         names.SetEnabled(true);
         if (c.entry.empty()) {
             EXPECT_FALSE(failure.has_value());
-            EXPECT_EQ(names.ButtonStart(), std::string(c.name) == "missing" ? "Start" : "Los");
+            EXPECT_EQ(names.Caption(CaptionKey::ButtonStart),
+                      std::string(c.name) == "missing" ? "Start" : "Los");
             continue;
         }
         ASSERT_TRUE(failure.has_value());
         EXPECT_EQ(failure->path, folder / ("lang/" + c.entry));
         EXPECT_EQ(failure->reason, c.reason);
         // English, and at once: a FIFO is never waited for.
-        EXPECT_EQ(names.ButtonStart(), "Start");
+        EXPECT_EQ(names.Caption(CaptionKey::ButtonStart), "Start");
     }
 }
 

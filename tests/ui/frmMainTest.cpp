@@ -184,19 +184,19 @@ TEST_F(MainWindow, TabOrderFollowsTheLayout)
 
 TEST_F(MainWindow, EveryStartUsesReplaceFileAndTheStoredOptions)
 {
-    state.exportMode = kAppendToFile;
+    state.exportMode = ExportMode::AppendToFile;
     store.Write("SaveResults", "0");
     store.Write("DemoMode", "");
     Open();
-    EXPECT_EQ(state.exportMode, kReplaceFile);
+    EXPECT_EQ(state.exportMode, ExportMode::ReplaceFile);
     EXPECT_TRUE(Button("OptionExportMode1")->isChecked());
     EXPECT_FALSE(Button("CheckSaveResults")->isChecked());
     EXPECT_FALSE(Button("CheckDemoMode")->isChecked()); // anything but "1" is off
 
     Click("OptionExportMode3");
-    EXPECT_EQ(state.exportMode, kAppendToFile);
+    EXPECT_EQ(state.exportMode, ExportMode::AppendToFile);
     Click("OptionExportMode2");
-    EXPECT_EQ(state.exportMode, kSaveFileAs);
+    EXPECT_EQ(state.exportMode, ExportMode::SaveFileAs);
     Click("CheckSaveResults");
     EXPECT_EQ(store.Read("SaveResults"), std::optional<std::string>("1"));
 }

@@ -107,16 +107,16 @@ TEST_F(ExportCamerasTest, AMissingSpeedCameraTextFolderIsMadeBeforeTheExport)
                   test::CrLfLines({kHeader}));
 
         std::filesystem::remove_all(textFolder);
-        state.exportMode = kSaveFileAs;
+        state.exportMode = ExportMode::SaveFileAs;
         EXPECT_FALSE(Export(resultsValid));
         EXPECT_TRUE(std::filesystem::is_directory(textFolder)) << "the dialog starts in it";
-        state.exportMode = kReplaceFile;
+        state.exportMode = ExportMode::ReplaceFile;
     }
 }
 
 TEST_F(ExportCamerasTest, SaveFileAsAsksWithTheDialogSettingsAndWritesTheChosenFile)
 {
-    state.exportMode = kSaveFileAs;
+    state.exportMode = ExportMode::SaveFileAs;
     dialogs.SetNextFileName(InText("Mine.txt"));
     bool resultsValid = false;
     EXPECT_TRUE(Export(resultsValid));
@@ -135,9 +135,10 @@ TEST_F(ExportCamerasTest, SaveFileAsAsksWithTheDialogSettingsAndWritesTheChosenF
 
 TEST_F(ExportCamerasTest, ACancelledDialogExportsNothingAndKeepsTheResultsFlag)
 {
-    for (int mode : {kSaveFileAs, kAppendToFile}) {
+    for (const ExportMode mode : {ExportMode::SaveFileAs, ExportMode::AppendToFile}) {
         for (bool before : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "mode " << mode << ", flag " << before);
+            SCOPED_TRACE(testing::Message()
+                         << "mode " << static_cast<int>(mode) << ", flag " << before);
             state.exportMode = mode;
             dialogs.SetNextFileName(std::nullopt);
             bool resultsValid = before;
@@ -151,7 +152,7 @@ TEST_F(ExportCamerasTest, ACancelledDialogExportsNothingAndKeepsTheResultsFlag)
 
 TEST_F(ExportCamerasTest, AppendToFileAcceptsAHeaderInAnyCaseAndAppends)
 {
-    state.exportMode = kAppendToFile;
+    state.exportMode = ExportMode::AppendToFile;
     const std::string before =
         test::CrLfLines({"x,y,type,speed,dirtype,direction", "1.00000,50.00000,2,30,0,0"});
     folder.Write("txt/Existing.txt", before);
@@ -172,7 +173,7 @@ TEST_F(ExportCamerasTest, AppendToFileAcceptsAHeaderInAnyCaseAndAppends)
 
 TEST_F(ExportCamerasTest, AnInvalidAppendTargetIsRefusedWithTheMessageAndLeftUnchanged)
 {
-    state.exportMode = kAppendToFile;
+    state.exportMode = ExportMode::AppendToFile;
     struct Row
     {
         const char* name;
@@ -203,7 +204,7 @@ TEST_F(ExportCamerasTest, NothingHappensWithoutAnExistingListedFile)
 {
     state.catalogue.Clear();
     state.catalogue.Insert(2, CatalogueEntry{"Gone_050", "Gone_050.asc"});
-    state.exportMode = kSaveFileAs;
+    state.exportMode = ExportMode::SaveFileAs;
     dialogs.SetNextFileName(InText("Mine.txt"));
     bool resultsValid = true;
     EXPECT_FALSE(Export(resultsValid));

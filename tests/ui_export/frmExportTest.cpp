@@ -194,14 +194,17 @@ TEST_F(frmExportTest, CaptionsFollowTheExportMode)
     struct Row
     {
         const char* name;
-        int mode;
+        ExportMode mode;
         const char* title;
         const char* label;
     };
     const Row rows[] = {
-        {"Replace File", kReplaceFile, "Export Speed Cameras", "Exporting Speed Cameras..."},
-        {"Save File As", kSaveFileAs, "Export Speed Cameras", "Exporting Speed Cameras..."},
-        {"Append To File", kAppendToFile, "Append Speed Cameras", "Appending Speed Cameras..."},
+        {"Replace File", ExportMode::ReplaceFile, "Export Speed Cameras",
+         "Exporting Speed Cameras..."},
+        {"Save File As", ExportMode::SaveFileAs, "Export Speed Cameras",
+         "Exporting Speed Cameras..."},
+        {"Append To File", ExportMode::AppendToFile, "Append Speed Cameras",
+         "Appending Speed Cameras..."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -50,18 +50,18 @@ TEST_F(frmResultsTest, ShowsTheCaptionsOfTheExportMode)
     struct Row
     {
         const char* name;
-        int mode;
+        ExportMode mode;
         const char* title;
         const char* frame;
         const char* heading;
     };
     const Row rows[] = {
-        {"Replace File", kReplaceFile, "Export Speed Cameras", "Exported Speed Camera Results",
-         "Exported Cameras"},
-        {"Save File As", kSaveFileAs, "Export Speed Cameras", "Exported Speed Camera Results",
-         "Exported Cameras"},
-        {"Append To File", kAppendToFile, "Append Speed Cameras", "Appended Speed Camera Results",
-         "Appended Cameras"},
+        {"Replace File", ExportMode::ReplaceFile, "Export Speed Cameras",
+         "Exported Speed Camera Results", "Exported Cameras"},
+        {"Save File As", ExportMode::SaveFileAs, "Export Speed Cameras",
+         "Exported Speed Camera Results", "Exported Cameras"},
+        {"Append To File", ExportMode::AppendToFile, "Append Speed Cameras",
+         "Appended Speed Camera Results", "Appended Cameras"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -505,10 +505,12 @@ TEST_F(MapWindowTest, TheLegendNamesEveryTypeAndItsChoiceIsKept)
     EXPECT_TRUE(map.Canvas()->rect().contains(legend->geometry()));
     EXPECT_LT(map.Canvas()->width() - legend->geometry().right(), 20);
     EXPECT_LT(legend->y(), 20);
-    const QString captions[6] = {
-        ToDisplay(names.LabelUnclassifiedDescription()), ToDisplay(names.LabelType1Description()),
-        ToDisplay(names.LabelType2Description()),        ToDisplay(names.LabelType3Description()),
-        ToDisplay(names.LabelType4Description()),        ToDisplay(names.LabelType5Description())};
+    const QString captions[6] = {ToDisplay(names.Caption(CaptionKey::LabelUnclassifiedDescription)),
+                                 ToDisplay(names.Caption(CaptionKey::LabelType1Description)),
+                                 ToDisplay(names.Caption(CaptionKey::LabelType2Description)),
+                                 ToDisplay(names.Caption(CaptionKey::LabelType3Description)),
+                                 ToDisplay(names.Caption(CaptionKey::LabelType4Description)),
+                                 ToDisplay(names.Caption(CaptionKey::LabelType5Description))};
     for (int type = 0; type <= 5; ++type) {
         SCOPED_TRACE(type);
         auto* caption = legend->findChild<QLabel*>(QStringLiteral("LegendCaption%1").arg(type));

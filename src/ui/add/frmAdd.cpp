@@ -47,9 +47,9 @@ frmAdd::frmAdd(AddRequest request, const cNamesClass& names, IDialogs* dialogs, 
     m_figures->setObjectName(QStringLiteral("TextAddFigures"));
     m_figures->setReadOnly(true);
     m_figures->setMinimumSize(480, 200);
-    m_buttonCancel = new QPushButton(ToDisplay(names.ButtonCancel()), this);
+    m_buttonCancel = new QPushButton(ToDisplay(names.Caption(CaptionKey::ButtonCancel)), this);
     m_buttonCancel->setObjectName(QStringLiteral("ButtonCancel"));
-    m_buttonDetails = new QPushButton(ToDisplay(names.ButtonDetails()), this);
+    m_buttonDetails = new QPushButton(ToDisplay(names.Caption(CaptionKey::ButtonDetails)), this);
     m_buttonDetails->setObjectName(QStringLiteral("ButtonDetails"));
     m_buttonDetails->setEnabled(false);
     m_buttonClose = new QPushButton(AddCaptionText(names, add_text::kButtonClose), this);
@@ -121,14 +121,14 @@ void frmAdd::ShowProgress(std::int64_t done, std::int64_t total, std::int64_t ca
 {
     m_labelProgress->setText(Megabytes(done) + QStringLiteral(" / ") + Megabytes(total) +
                              QStringLiteral("   ") +
-                             Count(cameras, m_names.LabelNumberOfCameras()));
+                             Count(cameras, m_names.Caption(CaptionKey::LabelNumberOfCameras)));
 }
 
 QString frmAdd::FiguresText(const AddResult& result, const cNamesClass& names)
 {
     QStringList lines;
-    const std::string files = names.LabelNumberOfFiles();
-    const std::string cameras = names.LabelNumberOfCameras();
+    const std::string files = names.Caption(CaptionKey::LabelNumberOfFiles);
+    const std::string cameras = names.Caption(CaptionKey::LabelNumberOfCameras);
     for (const AddSourceResult& source : result.sources) {
         QString line = ToDisplay(source.displayName) + QStringLiteral(": ");
         if (source.added) {

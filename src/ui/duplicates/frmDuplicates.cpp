@@ -62,17 +62,17 @@ std::string TypeName(const cNamesClass& names, int type)
 {
     switch (type) {
     case 1:
-        return names.LabelType1Description();
+        return names.Caption(CaptionKey::LabelType1Description);
     case 2:
-        return names.LabelType2Description();
+        return names.Caption(CaptionKey::LabelType2Description);
     case 3:
-        return names.LabelType3Description();
+        return names.Caption(CaptionKey::LabelType3Description);
     case 4:
-        return names.LabelType4Description();
+        return names.Caption(CaptionKey::LabelType4Description);
     case 5:
-        return names.LabelType5Description();
+        return names.Caption(CaptionKey::LabelType5Description);
     default:
-        return names.LabelUnclassifiedDescription();
+        return names.Caption(CaptionKey::LabelUnclassifiedDescription);
     }
 }
 

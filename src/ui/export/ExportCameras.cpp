@@ -75,10 +75,10 @@ QString ExportFailureMessage(const ExportPassResult& result, const cNamesClass& 
 bool AskSaveAsTarget(QWidget* mainWindow, const AppState& state, const cNamesClass& names,
                      IDialogs& dialogs, std::string& path)
 {
-    const QString proposed =
-        QStringLiteral("SpeedCamText - ") + ToDisplay(names.FileNameSaveAsNewSuffix());
+    const QString proposed = QStringLiteral("SpeedCamText - ") +
+                             ToDisplay(names.Caption(CaptionKey::FileNameSaveAsNewSuffix));
     FileDialogRequest request =
-        TargetRequest(state, names, names.TitleSaveFileAsDialogue(), proposed);
+        TargetRequest(state, names, names.Caption(CaptionKey::TitleSaveFileAsDialogue), proposed);
     request.confirmOverwrite = true;
     return TakeAnswer(dialogs.AskSaveFile(mainWindow, request), path);
 }
@@ -86,8 +86,9 @@ bool AskSaveAsTarget(QWidget* mainWindow, const AppState& state, const cNamesCla
 bool AskAppendTarget(QWidget* mainWindow, const AppState& state, const cNamesClass& names,
                      IDialogs& dialogs, std::string& path)
 {
-    FileDialogRequest request = TargetRequest(state, names, names.TitleAppendToFileDialogue(),
-                                              QStringLiteral("SpeedCamText"));
+    FileDialogRequest request =
+        TargetRequest(state, names, names.Caption(CaptionKey::TitleAppendToFileDialogue),
+                      QStringLiteral("SpeedCamText"));
     request.fileMustExist = true;
     return TakeAnswer(dialogs.AskOpenFile(mainWindow, request), path);
 }
@@ -101,14 +102,14 @@ bool ExportCameras(QWidget* mainWindow, AppState& state, const cNamesClass& name
     CreateSpeedCameraTextFolder(state);
     std::string target;
     switch (state.exportMode) {
-    case kReplaceFile:
+    case ExportMode::ReplaceFile:
         target = SpeedCameraTextFile(state);
         break;
-    case kSaveFileAs:
+    case ExportMode::SaveFileAs:
         if (!AskSaveAsTarget(mainWindow, state, names, dialogs, target))
             return false;
         break;
-    case kAppendToFile:
+    case ExportMode::AppendToFile:
         if (!AskAppendTarget(mainWindow, state, names, dialogs, target))
             return false;
         if (!IsSpeedCameraTextFile(target)) {

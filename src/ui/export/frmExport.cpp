@@ -56,14 +56,15 @@ frmExport::frmExport(AppState& state, const cNamesClass& names, IUserSettingsSto
     if (mainWindow)
         move(mainWindow->pos() + QPoint(TwipsToPixels(1780), TwipsToPixels(3300)));
 
-    const bool append = state.exportMode == kAppendToFile;
-    setWindowTitle(
-        ToDisplay(append ? names.TitleAppendSpeedCameras() : names.TitleExportSpeedCameras()));
+    const bool append = state.exportMode == ExportMode::AppendToFile;
+    setWindowTitle(ToDisplay(append ? names.Caption(CaptionKey::TitleAppendSpeedCameras)
+                                    : names.Caption(CaptionKey::TitleExportSpeedCameras)));
     m_labelProgress = new QLabel(this);
     m_labelProgress->setObjectName(QStringLiteral("LabelProgress"));
-    m_labelProgress->setText(ToDisplay(append ? names.LabelAppendingSpeedCameras()
-                                              : names.LabelExportingSpeedCameras()) +
-                             QStringLiteral("..."));
+    m_labelProgress->setText(
+        ToDisplay(append ? names.Caption(CaptionKey::LabelAppendingSpeedCameras)
+                         : names.Caption(CaptionKey::LabelExportingSpeedCameras)) +
+        QStringLiteral("..."));
     QRect labelRect(TwipsToPixels(480), TwipsToPixels(360), TwipsToPixels(3615),
                     TwipsToPixels(255));
     m_picProgress = new PictureBox(this);
@@ -93,7 +94,7 @@ frmExport::frmExport(AppState& state, const cNamesClass& names, IUserSettingsSto
     m_labelProgressCount->setTextFormat(Qt::PlainText);
     m_labelProgressCount->setGeometry(m_picProgress->x(), m_picProgress->geometry().bottom() + 9,
                                       m_picProgress->width() - 112, 17);
-    m_buttonCancel = new QPushButton(ToDisplay(names.ButtonCancel()), this);
+    m_buttonCancel = new QPushButton(ToDisplay(names.Caption(CaptionKey::ButtonCancel)), this);
     m_buttonCancel->setObjectName(QStringLiteral("ButtonCancel"));
     m_buttonCancel->setAutoDefault(false);
     m_buttonCancel->setGeometry(m_picProgress->geometry().right() + 1 - 100,
@@ -108,9 +109,9 @@ void frmExport::ShowFileCount()
         m_totalFiles > 0 ? std::size_t(m_totalFiles) : m_state.exportWorkList.size();
     const std::string of = m_names.Text(text::kCountOf.key, text::kCountOf.builtIn);
     // As the import window counts: "120 of 30000 File(s)".
-    m_labelProgressCount->setText(ToDisplay(std::to_string(m_shownFiles) + " " + of + " " +
-                                            std::to_string(total) + " " +
-                                            m_names.LabelNumberOfFiles() + "(s)"));
+    m_labelProgressCount->setText(
+        ToDisplay(std::to_string(m_shownFiles) + " " + of + " " + std::to_string(total) + " " +
+                  m_names.Caption(CaptionKey::LabelNumberOfFiles) + "(s)"));
 }
 
 void frmExport::OnCancel()

@@ -128,28 +128,28 @@ void frmResults::CreateControls()
 
 void frmResults::SetCaptions(const AppState& state, const cNamesClass& names)
 {
-    const bool append = state.exportMode == kAppendToFile;
-    setWindowTitle(
-        ToDisplay(append ? names.TitleAppendSpeedCameras() : names.TitleExportSpeedCameras()));
-    m_frameMain->setTitle(
-        ToDisplay(append ? names.FrameMainAppended() : names.FrameMainExported()));
-    m_headings[0]->setText(ToDisplay(names.LabelFilesProcessed()));
-    m_headings[1]->setText(
-        ToDisplay(append ? names.LabelAppendedCameras() : names.LabelExportedCameras()));
-    m_headings[2]->setText(ToDisplay(names.LabelSkippedCameras()));
+    const bool append = state.exportMode == ExportMode::AppendToFile;
+    setWindowTitle(ToDisplay(append ? names.Caption(CaptionKey::TitleAppendSpeedCameras)
+                                    : names.Caption(CaptionKey::TitleExportSpeedCameras)));
+    m_frameMain->setTitle(ToDisplay(append ? names.Caption(CaptionKey::FrameMainAppended)
+                                           : names.Caption(CaptionKey::FrameMainExported)));
+    m_headings[0]->setText(ToDisplay(names.Caption(CaptionKey::LabelFilesProcessed)));
+    m_headings[1]->setText(ToDisplay(append ? names.Caption(CaptionKey::LabelAppendedCameras)
+                                            : names.Caption(CaptionKey::LabelExportedCameras)));
+    m_headings[2]->setText(ToDisplay(names.Caption(CaptionKey::LabelSkippedCameras)));
     const CaptionKey descriptions[6] = {
         CaptionKey::LabelTotalFilesAndCameras, CaptionKey::LabelType1Description,
         CaptionKey::LabelType2Description,     CaptionKey::LabelType3Description,
         CaptionKey::LabelType4Description,     CaptionKey::LabelType5Description};
-    const QString type = ToDisplay(names.LabelSpeedCameraType());
+    const QString type = ToDisplay(names.Caption(CaptionKey::LabelSpeedCameraType));
     for (const int k : CameraTypes())
         m_frames[k]->setTitle(type + QLatin1Char(' ') + QString::number(k));
-    m_frames[0]->setTitle(ToDisplay(names.FrameAllTypes()));
+    m_frames[0]->setTitle(ToDisplay(names.Caption(CaptionKey::FrameAllTypes)));
     for (int k = 0; k <= 5; ++k)
         m_typeLabels[k]->setText(ToDisplay(names.Caption(descriptions[k])));
-    m_checkShowResults->setText(ToDisplay(names.CheckShowResults()));
-    m_buttonClose->setText(ToDisplay(names.ButtonCloseResults()));
-    m_buttonDetails->setText(ToDisplay(names.ButtonDetails()));
+    m_checkShowResults->setText(ToDisplay(names.Caption(CaptionKey::CheckShowResults)));
+    m_buttonClose->setText(ToDisplay(names.Caption(CaptionKey::ButtonCloseResults)));
+    m_buttonDetails->setText(ToDisplay(names.Caption(CaptionKey::ButtonDetails)));
     m_buttonDetails->setEnabled(!state.exportReport.Empty());
     m_buttonShowOnMap->setText(MapCaptionText(names, map_text::kShowOnMap));
 }

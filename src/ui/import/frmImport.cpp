@@ -231,7 +231,7 @@ void frmImport::UpdateImportStatus(ImportStatusMode mode)
         ShowPicture(m_pictureIncomplete);
         break;
     }
-    const std::string filesWord = m_names.LabelNumberOfFiles();
+    const std::string filesWord = m_names.Caption(CaptionKey::LabelNumberOfFiles);
     if (mode != ImportStatusMode::Refresh || m_sourceFilesDone == 0)
         m_labelSourceFiles->setText(ToDisplay(CountText(m_sourceFileCount, filesWord)));
     ShowPendingSourceProgress();
@@ -270,7 +270,7 @@ void frmImport::ShowPendingCameraCount()
     if (m_camerasToShow < 0)
         return;
     m_labelAddedRecords->setText(
-        ToDisplay(CountText(m_camerasToShow, m_names.LabelNumberOfCameras())));
+        ToDisplay(CountText(m_camerasToShow, m_names.Caption(CaptionKey::LabelNumberOfCameras))));
     m_camerasToShow = -1;
 }
 
@@ -288,7 +288,7 @@ void frmImport::ShowPendingSourceProgress()
     const std::string of = m_names.Text(text::kCountOf.key, text::kCountOf.builtIn);
     m_labelSourceFiles->setText(
         ToDisplay(std::to_string(m_sourceFilesDone) + " " + of + " " +
-                  CountText(m_sourceFileCount, m_names.LabelNumberOfFiles())));
+                  CountText(m_sourceFileCount, m_names.Caption(CaptionKey::LabelNumberOfFiles))));
     m_sourceProgressPending = false;
 }
 
@@ -351,7 +351,8 @@ void frmImport::ShowSummary(ImportVerdict verdict)
         sentence = said(text::kImportFilesRead).arg(total - failed).arg(total);
         if (m_sourceKind == int(ImportSourceKind::Text) && m_camerasRead >= 0)
             sentence += QStringLiteral(", ") +
-                        ToDisplay(CountText(m_camerasRead, m_names.LabelNumberOfCameras()));
+                        ToDisplay(CountText(m_camerasRead,
+                                            m_names.Caption(CaptionKey::LabelNumberOfCameras)));
         QStringList trouble;
         if (failed > 0)
             trouble << said(text::kImportFilesFailed).arg(failed);

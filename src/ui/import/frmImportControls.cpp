@@ -125,20 +125,21 @@ void frmImport::SetTabOrder()
 void frmImport::ApplyCaptions()
 {
     const cNamesClass& n = m_names;
-    setWindowTitle(ToDisplay(n.TitleImportFiles()));
+    setWindowTitle(ToDisplay(n.Caption(CaptionKey::TitleImportFiles)));
     // The caption keys LabelSourceFolder and LabelTargetFolder name the column headings; the
     // controls of those names show the folder patterns.
-    m_labelSourceName->setText(ToDisplay(n.LabelSourceFolder()));
-    m_labelTargetName->setText(ToDisplay(n.LabelTargetFolder()));
-    m_frameSelections->setTitle(ToDisplay(n.FrameSelections()));
-    m_frameActions->setTitle(ToDisplay(n.FrameActions()));
-    m_buttonStart->setText(ToDisplay(n.ButtonStart()));
-    m_buttonCancel->setText(ToDisplay(n.ButtonCancel()));
-    m_buttonFinish->setText(ToDisplay(n.ButtonFinish()));
-    m_buttonDetails->setText(ToDisplay(n.ButtonDetails()));
-    m_optionSource[1]->setText(ToDisplay(n.OptionSourceOV2Files()));
-    m_optionSource[2]->setText(ToDisplay(n.OptionSourceTXTFiles()));
-    m_checkDelete->setText(ToDisplay(n.CheckDeleteExistingFiles()) + QStringLiteral(" ..."));
+    m_labelSourceName->setText(ToDisplay(n.Caption(CaptionKey::LabelSourceFolder)));
+    m_labelTargetName->setText(ToDisplay(n.Caption(CaptionKey::LabelTargetFolder)));
+    m_frameSelections->setTitle(ToDisplay(n.Caption(CaptionKey::FrameSelections)));
+    m_frameActions->setTitle(ToDisplay(n.Caption(CaptionKey::FrameActions)));
+    m_buttonStart->setText(ToDisplay(n.Caption(CaptionKey::ButtonStart)));
+    m_buttonCancel->setText(ToDisplay(n.Caption(CaptionKey::ButtonCancel)));
+    m_buttonFinish->setText(ToDisplay(n.Caption(CaptionKey::ButtonFinish)));
+    m_buttonDetails->setText(ToDisplay(n.Caption(CaptionKey::ButtonDetails)));
+    m_optionSource[1]->setText(ToDisplay(n.Caption(CaptionKey::OptionSourceOV2Files)));
+    m_optionSource[2]->setText(ToDisplay(n.Caption(CaptionKey::OptionSourceTXTFiles)));
+    m_checkDelete->setText(ToDisplay(n.Caption(CaptionKey::CheckDeleteExistingFiles)) +
+                           QStringLiteral(" ..."));
     // The pictures and the camera count say nothing by themselves to a screen reader.
     const auto said = [&n](const WindowText& entry) {
         return ToDisplay(n.Text(entry.key, entry.builtIn));
@@ -153,7 +154,7 @@ void frmImport::ApplyCaptions()
         picture->setAccessibleName(said(entry));
         picture->setToolTip(said(entry));
     }
-    m_labelAddedRecords->setAccessibleName(ToDisplay(n.LabelNumberOfCameras()));
+    m_labelAddedRecords->setAccessibleName(ToDisplay(n.Caption(CaptionKey::LabelNumberOfCameras)));
     FitCaptions();
 }
 

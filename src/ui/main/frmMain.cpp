@@ -50,7 +50,7 @@ frmMain::frmMain(AppState& state, IUserSettingsStore& store, IDialogs& dialogs, 
     PlaceOnScreen();
     setWindowTitle(QStringLiteral("Radarquill ") + QString::number(kVersionMajor) +
                    QStringLiteral(".") + QString::number(kVersionMinor));
-    m_state.exportMode = kReplaceFile;
+    m_state.exportMode = ExportMode::ReplaceFile;
     LoadOptions();
     ReloadData(m_state, m_store);
     UpdateControlStates(true);
@@ -123,11 +123,11 @@ std::array<std::string, 6> frmMain::TypeDescriptions() const
 {
     const cNamesClass& n = m_names;
     return {"",
-            n.LabelType1Description(),
-            n.LabelType2Description(),
-            n.LabelType3Description(),
-            n.LabelType4Description(),
-            n.LabelType5Description()};
+            n.Caption(CaptionKey::LabelType1Description),
+            n.Caption(CaptionKey::LabelType2Description),
+            n.Caption(CaptionKey::LabelType3Description),
+            n.Caption(CaptionKey::LabelType4Description),
+            n.Caption(CaptionKey::LabelType5Description)};
 }
 
 void frmMain::ApplyCaptions()
@@ -137,32 +137,34 @@ void frmMain::ApplyCaptions()
     const cNamesClass& n = m_names;
     const std::array<std::string, 6> descriptions = TypeDescriptions();
     for (const int t : CameraTypes()) {
-        m_labelTypeList[t]->setText(ToDisplay(n.LabelSpeedCamera()) + QStringLiteral(" ") +
-                                    ToDisplay(n.LabelSpeedCameraType()) + QStringLiteral(" \"") +
-                                    QString::number(t) + QStringLiteral("\" (") +
-                                    ToDisplay(descriptions[t]) + QStringLiteral(")"));
+        m_labelTypeList[t]->setText(
+            ToDisplay(n.Caption(CaptionKey::LabelSpeedCamera)) + QStringLiteral(" ") +
+            ToDisplay(n.Caption(CaptionKey::LabelSpeedCameraType)) + QStringLiteral(" \"") +
+            QString::number(t) + QStringLiteral("\" (") + ToDisplay(descriptions[t]) +
+            QStringLiteral(")"));
     }
-    m_labelMainList->setText(ToDisplay(n.LabelSpeedCameraFiles()) + QStringLiteral(" (") +
-                             ToDisplay(n.LabelUnclassifiedDescription()) + QStringLiteral(")"));
-    m_labelSelectLanguage->setText(ToDisplay(n.LabelSelectLanguage()));
-    m_frameFileOptions->setTitle(ToDisplay(n.FrameFileOptions()));
-    m_frameExportCameras->setTitle(ToDisplay(n.FrameExportCameras()));
-    m_buttonClassifyFiles->setText(ToDisplay(n.ButtonClassifyFiles()));
-    m_buttonReloadFiles->setText(ToDisplay(n.ButtonReloadFiles()));
-    m_buttonRenameFile->setText(ToDisplay(n.ButtonRenameFile()));
-    m_buttonImportFiles->setText(ToDisplay(n.ButtonImportFiles()));
-    m_buttonExportCameras->setText(ToDisplay(n.ButtonExportCameras()));
+    m_labelMainList->setText(
+        ToDisplay(n.Caption(CaptionKey::LabelSpeedCameraFiles)) + QStringLiteral(" (") +
+        ToDisplay(n.Caption(CaptionKey::LabelUnclassifiedDescription)) + QStringLiteral(")"));
+    m_labelSelectLanguage->setText(ToDisplay(n.Caption(CaptionKey::LabelSelectLanguage)));
+    m_frameFileOptions->setTitle(ToDisplay(n.Caption(CaptionKey::FrameFileOptions)));
+    m_frameExportCameras->setTitle(ToDisplay(n.Caption(CaptionKey::FrameExportCameras)));
+    m_buttonClassifyFiles->setText(ToDisplay(n.Caption(CaptionKey::ButtonClassifyFiles)));
+    m_buttonReloadFiles->setText(ToDisplay(n.Caption(CaptionKey::ButtonReloadFiles)));
+    m_buttonRenameFile->setText(ToDisplay(n.Caption(CaptionKey::ButtonRenameFile)));
+    m_buttonImportFiles->setText(ToDisplay(n.Caption(CaptionKey::ButtonImportFiles)));
+    m_buttonExportCameras->setText(ToDisplay(n.Caption(CaptionKey::ButtonExportCameras)));
     if (m_buttonExportForDevice)
         m_buttonExportForDevice->setText(DeviceCaptionText(n, device_text::kCommand));
-    m_buttonShowResults->setText(ToDisplay(n.ButtonShowResults()));
-    m_buttonExitApplication->setText(ToDisplay(n.ButtonExitApplication()));
-    m_optionExportMode[1]->setText(ToDisplay(n.OptionExportModeReplaceFile()));
-    m_optionExportMode[2]->setText(ToDisplay(n.OptionExportModeSaveFileAs()) +
+    m_buttonShowResults->setText(ToDisplay(n.Caption(CaptionKey::ButtonShowResults)));
+    m_buttonExitApplication->setText(ToDisplay(n.Caption(CaptionKey::ButtonExitApplication)));
+    m_optionExportMode[1]->setText(ToDisplay(n.Caption(CaptionKey::OptionExportModeReplaceFile)));
+    m_optionExportMode[2]->setText(ToDisplay(n.Caption(CaptionKey::OptionExportModeSaveFileAs)) +
                                    QStringLiteral("..."));
-    m_optionExportMode[3]->setText(ToDisplay(n.OptionExportModeAppendToFile()) +
+    m_optionExportMode[3]->setText(ToDisplay(n.Caption(CaptionKey::OptionExportModeAppendToFile)) +
                                    QStringLiteral("..."));
-    m_checkDemoMode->setText(ToDisplay(n.CheckDemonstrationMode()));
-    m_checkSaveResults->setText(ToDisplay(n.CheckSaveResultsToFile()));
+    m_checkDemoMode->setText(ToDisplay(n.Caption(CaptionKey::CheckDemonstrationMode)));
+    m_checkSaveResults->setText(ToDisplay(n.Caption(CaptionKey::CheckSaveResultsToFile)));
     m_checkLeaveOutDuplicates->setText(
         ToDisplay(n.Text(text::kLeaveOutDuplicates.key, text::kLeaveOutDuplicates.builtIn)));
     FitCaptions();

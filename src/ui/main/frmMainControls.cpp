@@ -197,7 +197,7 @@ void frmMain::ConnectHandlers()
         connect(m_optionExportMode[std::size_t(i)], &QRadioButton::toggled, this,
                 [this, i](bool on) {
                     if (on)
-                        m_state.exportMode = i;
+                        m_state.exportMode = static_cast<ExportMode>(i);
                 });
     }
     connect(m_checkSaveResults, &QCheckBox::clicked, this, &frmMain::OnSaveResultsClick);

@@ -16,12 +16,12 @@ CameraListModel::CameraListModel(const MapCameraSet& cameras, const cNamesClass&
     for (const MapCaption& c :
          {kColumnFile, kColumnLine, kColumnName, kColumnType, kColumnSpeed, kColumnDirection})
         m_headers << MapCaptionText(names, c);
-    m_typeNames << ToDisplay(names.LabelUnclassifiedDescription())
-                << ToDisplay(names.LabelType1Description())
-                << ToDisplay(names.LabelType2Description())
-                << ToDisplay(names.LabelType3Description())
-                << ToDisplay(names.LabelType4Description())
-                << ToDisplay(names.LabelType5Description());
+    m_typeNames << ToDisplay(names.Caption(CaptionKey::LabelUnclassifiedDescription))
+                << ToDisplay(names.Caption(CaptionKey::LabelType1Description))
+                << ToDisplay(names.Caption(CaptionKey::LabelType2Description))
+                << ToDisplay(names.Caption(CaptionKey::LabelType3Description))
+                << ToDisplay(names.Caption(CaptionKey::LabelType4Description))
+                << ToDisplay(names.Caption(CaptionKey::LabelType5Description));
     m_skipped = MapCaptionText(names, kSkipped);
     m_directionAll = Said(names, text::kDirectionAll);
     m_directionOneWay = Said(names, text::kDirectionOneWay);

@@ -45,10 +45,11 @@ MapEditPanel::MapEditPanel(const cNamesClass& names, QWidget* parent) : QWidget(
     m_name->setMinimumWidth(160);
     m_type = new QComboBox(this);
     m_type->setObjectName(QStringLiteral("ComboMapType"));
-    m_type->addItems(
-        {ToDisplay(names.LabelType1Description()), ToDisplay(names.LabelType2Description()),
-         ToDisplay(names.LabelType3Description()), ToDisplay(names.LabelType4Description()),
-         ToDisplay(names.LabelType5Description())});
+    m_type->addItems({ToDisplay(names.Caption(CaptionKey::LabelType1Description)),
+                      ToDisplay(names.Caption(CaptionKey::LabelType2Description)),
+                      ToDisplay(names.Caption(CaptionKey::LabelType3Description)),
+                      ToDisplay(names.Caption(CaptionKey::LabelType4Description)),
+                      ToDisplay(names.Caption(CaptionKey::LabelType5Description))});
     m_speed = new QLineEdit(this);
     m_speed->setObjectName(QStringLiteral("TextMapSpeed"));
     m_speed->setValidator(new QIntValidator(0, 999, m_speed));

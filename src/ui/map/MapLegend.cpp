@@ -44,10 +44,12 @@ MapLegend::MapLegend(const cNamesClass& names, bool withSkipped, QWidget* canvas
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
     const qreal ratio = canvas->devicePixelRatioF();
-    const QString captions[6] = {
-        ToDisplay(names.LabelUnclassifiedDescription()), ToDisplay(names.LabelType1Description()),
-        ToDisplay(names.LabelType2Description()),        ToDisplay(names.LabelType3Description()),
-        ToDisplay(names.LabelType4Description()),        ToDisplay(names.LabelType5Description())};
+    const QString captions[6] = {ToDisplay(names.Caption(CaptionKey::LabelUnclassifiedDescription)),
+                                 ToDisplay(names.Caption(CaptionKey::LabelType1Description)),
+                                 ToDisplay(names.Caption(CaptionKey::LabelType2Description)),
+                                 ToDisplay(names.Caption(CaptionKey::LabelType3Description)),
+                                 ToDisplay(names.Caption(CaptionKey::LabelType4Description)),
+                                 ToDisplay(names.Caption(CaptionKey::LabelType5Description))};
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(8, 6, 10, 6);
     grid->setHorizontalSpacing(6);

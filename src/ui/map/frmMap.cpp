@@ -130,7 +130,8 @@ void frmMap::CreateControls(const cNamesClass& names)
     m_labelCount = new QLabel(this);
     m_labelCount->setObjectName(QStringLiteral("LabelMapCount"));
     m_labelCount->setText(QString::number(m_cameras.Size()) + QStringLiteral(" ") +
-                          ToDisplay(names.LabelNumberOfCameras()) + QStringLiteral("(s)"));
+                          ToDisplay(names.Caption(CaptionKey::LabelNumberOfCameras)) +
+                          QStringLiteral("(s)"));
 
     m_splitter = new QSplitter(Qt::Vertical, this);
     m_canvas = new MapCanvas(m_cameras, m_index, m_tiles.get(), m_splitter);

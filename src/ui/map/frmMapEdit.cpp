@@ -54,7 +54,8 @@ void frmMap::CamerasChanged()
     m_index = CameraIndex(m_cameras.Cameras());
     m_listModel->Refresh();
     m_labelCount->setText(QString::number(m_index.Size()) + QStringLiteral(" ") +
-                          ToDisplay(m_names.LabelNumberOfCameras()) + QStringLiteral("(s)"));
+                          ToDisplay(m_names.Caption(CaptionKey::LabelNumberOfCameras)) +
+                          QStringLiteral("(s)"));
     m_canvas->update();
 }
 

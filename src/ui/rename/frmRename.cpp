@@ -74,14 +74,14 @@ frmRename::frmRename(QListView* mainList, int row, AppState& state, const cNames
 {
     setObjectName(QStringLiteral("frmRename"));
     setModal(true);
-    setWindowTitle(ToDisplay(names.ButtonRenameFile()));
+    setWindowTitle(ToDisplay(names.Caption(CaptionKey::ButtonRenameFile)));
     ApplyWindowFont(this);
     CreateControls();
-    m_textFileName->setAccessibleName(ToDisplay(names.ButtonRenameFile()));
-    m_buttonRename->setAccessibleName(ToDisplay(names.ButtonRenameFile()));
-    m_buttonRename->setToolTip(ToDisplay(names.ButtonRenameFile()));
-    m_buttonCancel->setToolTip(ToDisplay(names.ButtonCancel()));
-    m_buttonCancel->setAccessibleName(ToDisplay(names.ButtonCancel()));
+    m_textFileName->setAccessibleName(ToDisplay(names.Caption(CaptionKey::ButtonRenameFile)));
+    m_buttonRename->setAccessibleName(ToDisplay(names.Caption(CaptionKey::ButtonRenameFile)));
+    m_buttonRename->setToolTip(ToDisplay(names.Caption(CaptionKey::ButtonRenameFile)));
+    m_buttonCancel->setToolTip(ToDisplay(names.Caption(CaptionKey::ButtonCancel)));
+    m_buttonCancel->setAccessibleName(ToDisplay(names.Caption(CaptionKey::ButtonCancel)));
 
     const CatalogueList& list = m_state.catalogue.List(Catalogue::kMainList);
     if (m_row >= 0 && static_cast<std::size_t>(m_row) < list.Size())

@@ -48,15 +48,16 @@ frmPassReport::frmPassReport(const PassReport& report, const cNamesClass& names,
         m_dialogs = m_ownDialogs.get();
     }
     setObjectName(QStringLiteral("frmPassReport"));
-    setWindowTitle(ToDisplay(names.TitlePassReport()));
-    m_saveTitle = ToDisplay(names.TitleSaveReportDialogue());
+    setWindowTitle(ToDisplay(names.Caption(CaptionKey::TitlePassReport)));
+    m_saveTitle = ToDisplay(names.Caption(CaptionKey::TitleSaveReportDialogue));
 
     m_model = new QStandardItemModel(0, 4, this);
     m_model->setSortRole(kSortRole);
     const QString byte = Said(names, text::kReportByte) + QLatin1Char(' ');
-    m_model->setHorizontalHeaderLabels(
-        {ToDisplay(names.LabelReportFile()), ToDisplay(names.LabelReportLine()),
-         ToDisplay(names.LabelReportReason()), ToDisplay(names.LabelReportText())});
+    m_model->setHorizontalHeaderLabels({ToDisplay(names.Caption(CaptionKey::LabelReportFile)),
+                                        ToDisplay(names.Caption(CaptionKey::LabelReportLine)),
+                                        ToDisplay(names.Caption(CaptionKey::LabelReportReason)),
+                                        ToDisplay(names.Caption(CaptionKey::LabelReportText))});
     for (const PassReportEntry& entry : m_report.Entries()) {
         // An OV2 file has records, not lines: their place is a byte offset, and says so.
         auto* line = new QStandardItem;
@@ -83,7 +84,8 @@ frmPassReport::frmPassReport(const PassReport& report, const cNamesClass& names,
     m_table->resizeColumnsToContents();
     m_table->setAccessibleName(windowTitle());
 
-    auto* frameTotals = new QGroupBox(ToDisplay(names.FrameReportTotals()), this);
+    auto* frameTotals =
+        new QGroupBox(ToDisplay(names.Caption(CaptionKey::FrameReportTotals)), this);
     frameTotals->setObjectName(QStringLiteral("FrameReportTotals"));
     m_totals = new QLabel(frameTotals);
     m_totals->setObjectName(QStringLiteral("LabelReportTotals"));
@@ -95,9 +97,9 @@ frmPassReport::frmPassReport(const PassReport& report, const cNamesClass& names,
     auto* totalsLayout = new QVBoxLayout(frameTotals);
     totalsLayout->addWidget(m_totals);
 
-    m_buttonSave = new QPushButton(ToDisplay(names.ButtonSaveReport()), this);
+    m_buttonSave = new QPushButton(ToDisplay(names.Caption(CaptionKey::ButtonSaveReport)), this);
     m_buttonSave->setObjectName(QStringLiteral("ButtonSaveReport"));
-    m_buttonClose = new QPushButton(ToDisplay(names.ButtonCloseReport()), this);
+    m_buttonClose = new QPushButton(ToDisplay(names.Caption(CaptionKey::ButtonCloseReport)), this);
     m_buttonClose->setObjectName(QStringLiteral("ButtonCloseReport"));
     m_buttonClose->setDefault(true);
     connect(m_buttonSave, &QPushButton::clicked, this, &frmPassReport::Save);
