@@ -97,6 +97,8 @@ public:
     // A further command: its button joins the row under the type lists (left to right, three
     // at the default size), after Show Results in the tab order.
     void AddCommandButton(QPushButton* button);
+    // Where Overpass answers are kept: the user's cache folder unless a test names its own.
+    void SetOverpassCacheFolder(std::string folder) { m_overpassCacheFolder = std::move(folder); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -173,6 +175,9 @@ private:
     void ApplyAddCaptions();
     void UpdateAddButton();
     void OnAddCameras();
+    // "Add From OpenStreetMap..." (the unclassified list's context menu, the map window's
+    // button): the area asked for first (the map's view from the map).
+    void OnAddFromOsm(const QString& area);
 
     // Lists (frmMainTypeLists.cpp).
     void OnListSelectionChanged(int list);
@@ -213,6 +218,7 @@ private:
     QCheckBox* m_checkLeaveOutDuplicates = nullptr;
     QPushButton* m_buttonExitApplication = nullptr;
     QPushButton* m_buttonAddCameras = nullptr;
+    std::string m_overpassCacheFolder;
     QLabel* m_labelMainList = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_canvas = nullptr;
