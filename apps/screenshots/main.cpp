@@ -4,6 +4,7 @@
 //   radarquill-screenshots SHIPPED_FOLDER OUTPUT_FOLDER [LANGUAGE,...]
 // (the languages default to every shipped one).
 // Each window has one function below; add a window by adding a function to kShots.
+#include "DuplicatesShots.h"
 #include "ExportWindowShots.h"
 #include "MapEditShots.h"
 #include "WindowManagerShots.h"
@@ -27,7 +28,9 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
+#include <QLineF>
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
@@ -264,7 +267,77 @@ bool ShootMapWindow(const ShotContext& context)
         window.Canvas()->repaint();
     }
     ok = Save(window, context, QStringLiteral("map-close")) && ok;
+    // A single camera clicked: ringed on the map, its row selected below.
+    std::optional<QPointF> single;
+    {
+        const auto& items = window.Canvas()->Items();
+        const QPointF middle(window.Canvas()->width() / 2.0, window.Canvas()->height() / 2.0);
+        double best = 1e18;
+        for (const auto& item : items) {
+            const double d = QLineF(middle, QPointF(item.px, item.py)).length();
+            if (item.count == 1 && d < best) {
+                best = d;
+                single = QPointF(item.px, item.py);
+            }
+        }
+    }
+    if (single) {
+        window.Canvas()->ClickAt(*single);
+        window.Canvas()->repaint();
+    }
+    ok = Save(window, context, QStringLiteral("map-highlight")) && ok;
+    return ok && single.has_value();
+}
+
+// The map when its tile server cannot be reached (a port of this machine where nothing
+// listens): the notice in the window's bar says so and why.
+bool ShootMapOffline(const ShotContext& context)
+{
+    ProgramFolderCopy folder(context.shippedFolder);
+    QTemporaryDir cache;
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
+    rq::MemoryUserSettingsStore store;
+    store.Write(rq::kSettingLanguage, context.language);
+    store.Write(rq::kSettingMapTileServer, "http://127.0.0.1:9/{z}/{x}/{y}.png");
+    rq::QtDialogs dialogs;
+    rq::AppState state;
+    state.programFolder = folder.Path();
+    rq::frmMain main(state, store, dialogs);
+    main.findChild<QPushButton*>(QStringLiteral("ButtonClassifyFiles"))->click();
+    std::vector<rq::MapFile> files;
+    for (const rq::CatalogueEntry& entry : state.catalogue.List(1).Entries())
+        files.push_back(rq::MapFileOfEntry(state, entry, 1));
+    rq::MapCameraSet cameras;
+    rq::LoadMapCameras(files, *state.settings, cameras);
+    bool ok = false;
+    {
+        rq::frmMap window(std::move(cameras), main.Names(), store);
+        window.resize(1000, 720);
+        window.show();
+        auto* notice = window.findChild<QLabel*>(QStringLiteral("LabelMapNotice"));
+        QEventLoop wait;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &wait, [&] {
+            if (notice && notice->isVisible())
+                wait.quit();
+        });
+        poll.start(50);
+        QTimer::singleShot(10000, &wait, &QEventLoop::quit);
+        wait.exec();
+        ok = notice && notice->isVisible();
+        if (!ok)
+            std::fprintf(stderr, "the offline notice did not come\n");
+        ok = Save(window, context, QStringLiteral("map-offline")) && ok;
+    }
+    qputenv("XDG_CACHE_HOME", oldCache);
     return ok;
+}
+
+bool ShootDuplicatesWindow(const ShotContext& context)
+{
+    ProgramFolderCopy folder(context.shippedFolder);
+    return rq::SaveDuplicatesShot(folder.Path(), context.language, context.outputFolder);
 }
 
 bool ShootMapEditMode(const ShotContext& context)
@@ -304,6 +377,7 @@ bool ShootUnderWindowManager(const ShotContext& context)
 const std::vector<std::function<bool(const ShotContext&)>> kShots = {
     ShootMainWindow,         ShootImportWindow, ShootRenameWindow,       ShootExportWindows,
     ShootDeviceExportWindow, ShootMapWindow,    ShootUnderWindowManager, ShootMapEditMode,
+    ShootDuplicatesWindow,   ShootMapOffline,
 };
 
 std::vector<std::string> ShippedLanguages(const std::string& shippedFolder)

@@ -183,6 +183,12 @@ private:
     // button): the area asked for first (the map's view from the map).
     void OnAddFromOsm(const QString& area);
 
+    // The same camera from two sources (frmMainDuplicates.cpp).
+    void CreateDuplicatesCommand();
+    void ApplyDuplicatesCaption();
+    void UpdateDuplicatesButton();
+    void OnDuplicates();
+
     // Lists (frmMainTypeLists.cpp).
     void OnListSelectionChanged(int list);
     void OnAddClick(int type);
@@ -222,6 +228,7 @@ private:
     QCheckBox* m_checkLeaveOutDuplicates = nullptr;
     QPushButton* m_buttonExitApplication = nullptr;
     QPushButton* m_buttonAddCameras = nullptr;
+    QPushButton* m_buttonDuplicates = nullptr;
     std::string m_overpassCacheFolder;
     QLabel* m_labelMainList = nullptr;
     QScrollArea* m_scroll = nullptr;

@@ -22,6 +22,7 @@ namespace rq {
 class CameraListModel;
 class MapCanvas;
 class MapEditMode;
+class MapLegend;
 struct MapEditContext;
 class TileFetcher;
 
@@ -29,6 +30,8 @@ inline constexpr const char* kSettingMapGeometry = "MapGeometry";
 inline constexpr const char* kSettingMapView = "MapView";
 inline constexpr const char* kSettingMapTileServer = "MapTileServer";
 inline constexpr const char* kSettingMapTileAttribution = "MapTileAttribution";
+// "0" when the user hid the legend; shown otherwise.
+inline constexpr const char* kSettingMapLegend = "MapLegend";
 inline constexpr const char* kDefaultTileServer = "https://tile.openstreetmap.org/{z}/{x}/{y}.png";
 
 // The map window: the cameras it was given as markers and clusters over raster tiles (or a
@@ -48,6 +51,8 @@ public:
     MapCanvas* Canvas() const { return m_canvas; }
     TileFetcher* Tiles() const { return m_tiles.get(); }
     CameraListModel* List() const { return m_listModel; }
+    QTableView* ListView() const { return m_list; }
+    MapLegend* Legend() const { return m_legend; }
 
     // Edit mode (src/ui/map/MapEdit*): the owner says where the edits go; never in
     // demonstration mode.
@@ -87,6 +92,10 @@ private:
     void OnItemClicked(int item);
     void OnTileServer();
     void ShowNotice(const QString& notice);
+    void ShowLegend(bool shown);
+    // The canvas rings the list's selected cameras, or all of its cameras when none is
+    // selected (the clicked cluster).
+    void UpdateHighlight();
 
     MapCameraSet m_cameras;
     CameraIndex m_index;
@@ -105,6 +114,8 @@ private:
     QPushButton* m_buttonZoomOut = nullptr;
     QPushButton* m_buttonShowAll = nullptr;
     QPushButton* m_buttonTileServer = nullptr;
+    QPushButton* m_buttonLegend = nullptr;
+    MapLegend* m_legend = nullptr;
     QPushButton* m_buttonAddFromOsm = nullptr;
     QHBoxLayout* m_bar = nullptr;
     MapEditMode* m_edit = nullptr;
