@@ -155,6 +155,10 @@ private:
     void UpdateShowResultsButton();
     void MoveFocusTo(QWidget* widget);
     bool AnyTypeListHoldsEntries() const;
+    // ReloadData, then a message when Settings.ini is there but cannot be read.
+    void ReloadFiles();
+    // Once for each new trouble: not again at every reload while it lasts.
+    void SayUnreadableSettings();
 
     // Command handlers (frmMain.cpp, frmMainCommands.cpp).
     void OnClassifyFiles();
@@ -173,6 +177,12 @@ private:
     void ApplyAddCaptions();
     void UpdateAddButton();
     void OnAddCameras();
+
+    // The same camera from two sources (frmMainDuplicates.cpp).
+    void CreateDuplicatesCommand();
+    void ApplyDuplicatesCaption();
+    void UpdateDuplicatesButton();
+    void OnDuplicates();
 
     // Lists (frmMainTypeLists.cpp).
     void OnListSelectionChanged(int list);
@@ -213,6 +223,7 @@ private:
     QCheckBox* m_checkLeaveOutDuplicates = nullptr;
     QPushButton* m_buttonExitApplication = nullptr;
     QPushButton* m_buttonAddCameras = nullptr;
+    QPushButton* m_buttonDuplicates = nullptr;
     QLabel* m_labelMainList = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_canvas = nullptr;
@@ -230,6 +241,8 @@ private:
 
     std::unique_ptr<LanguageSelector> m_languageSelector;
     ITrash* m_trash = nullptr;
+    // The unreadable settings last said (path and reason), empty once they read again.
+    std::string m_settingsTroubleSaid;
 };
 
 } // namespace rq
