@@ -27,12 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-
-// Resources of a static library are registered by hand, outside any namespace.
-static void InitialiseMainWindowResources()
-{
-    Q_INIT_RESOURCE(MainWindow);
-}
+#include <QTimer>
 
 namespace rq {
 
@@ -42,7 +37,6 @@ frmMain::frmMain(AppState& state, IUserSettingsStore& store, IDialogs& dialogs, 
                           Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       m_state(state), m_store(store), m_dialogs(dialogs)
 {
-    InitialiseMainWindowResources();
     setObjectName(QStringLiteral("frmMain"));
     ApplyWindowFont(this);
     CreateCanvas();
@@ -65,13 +59,20 @@ frmMain::frmMain(AppState& state, IUserSettingsStore& store, IDialogs& dialogs, 
     m_languageSelector = std::make_unique<LanguageSelector>(*m_languageList, m_names, m_store,
                                                             [this] { ApplyCaptions(); });
     m_languageSelector->SetUnreadableFileHandler([this](const FileReadFailure& failure) {
-        m_dialogs.ShowExclamation(
-            this, windowTitle(),
-            FileReadFailureMessage(m_names, text::kLanguageFileNotRead, failure));
+        const auto say = [this, failure] {
+            m_dialogs.ShowExclamation(
+                this, windowTitle(),
+                FileReadFailureMessage(m_names, text::kLanguageFileNotRead, failure));
+        };
+        // At the load, once the window is on the screen to carry the message.
+        if (m_formLoaded)
+            say();
+        else
+            QTimer::singleShot(0, this, say);
     });
     m_languageSelector->InitialiseLanguages();
-    // Said once the captions are in the chosen language.
-    SayUnreadableSettings();
+    // Said once the captions are in the chosen language and the window is shown.
+    QTimer::singleShot(0, this, [this] { SayUnreadableSettings(); });
     m_formLoaded = true;
     TakeFirstFocus();
 }
