@@ -239,7 +239,7 @@ public:
     KeptCameras(const std::vector<DuplicateCamera>& cameras, std::vector<std::uint32_t> ids,
                 double chord, double angle)
         : m_cameras(cameras), m_size(std::max(2.0 * chord, 2.0 * kLeastCell)),
-          m_bins(std::clamp(static_cast<int>(360.0 / (angle + 1e-3)), 1, 360)),
+          m_mostBins(std::clamp(static_cast<int>(360.0 / (angle + 1e-3)), 1, 1 << 16)),
           m_ids(std::move(ids))
     {
         m_slots.resize(std::bit_ceil(std::max<std::size_t>(16, 2 * m_ids.size())));
@@ -276,10 +276,15 @@ public:
             m_nodes[bucket.tail].next = node;
         bucket.tail = node;
         ++bucket.count;
-        if (bucket.index)
-            AddToIndex(*bucket.index, slot);
-        else if (bucket.count == kBinnedFrom)
+        // Indexed from kBinnedFrom on, indexed anew with more bins each time it doubles, so
+        // that a bin holds a handful whatever the bucket's size (up to the bins the angle
+        // allows).
+        if (bucket.count == kBinnedFrom ||
+            (bucket.index && bucket.count == 2 * bucket.index->builtAt &&
+             bucket.index->bins.size() < static_cast<std::size_t>(m_mostBins)))
             BuildIndex(bucket);
+        else if (bucket.index)
+            AddToIndex(*bucket.index, slot);
     }
 
     // Calls visit(slot) for each kept camera of `type` in `cell` whose direction may agree
@@ -304,9 +309,11 @@ public:
         std::array<int, 6> bins{};
         std::size_t count = 0;
         const auto addAround = [&](double degrees) {
-            const int centre = BinOf(degrees);
+            const Index& index = *bucket.index;
+            const int size = static_cast<int>(index.bins.size());
+            const int centre = index.BinOf(degrees);
             for (int delta = -1; delta <= 1; ++delta) {
-                const int bin = (centre + delta + m_bins) % m_bins;
+                const int bin = (centre + delta + size) % size;
                 if (std::find(bins.begin(), bins.begin() + static_cast<std::ptrdiff_t>(count),
                               bin) == bins.begin() + static_cast<std::ptrdiff_t>(count))
                     bins[count++] = bin;
@@ -328,7 +335,19 @@ private:
     struct Index
     {
         std::vector<std::uint32_t> all; // DirType 0
+        // Each bin at least as wide as the angle (and a little), so that the directions that
+        // may agree with one are in its bin and the two beside it.
         std::vector<std::vector<std::uint32_t>> bins;
+        std::uint32_t builtAt = 0;
+
+        int BinOf(double degrees) const
+        {
+            const int count = static_cast<int>(bins.size());
+            degrees = std::fmod(degrees, 360.0);
+            if (degrees < 0.0)
+                degrees += 360.0;
+            return std::min(count - 1, static_cast<int>(degrees * count / 360.0));
+        }
     };
     struct Bucket
     {
@@ -349,14 +368,6 @@ private:
         std::uint32_t next;
     };
 
-    int BinOf(double degrees) const
-    {
-        degrees = std::fmod(degrees, 360.0);
-        if (degrees < 0.0)
-            degrees += 360.0;
-        return std::min(m_bins - 1, static_cast<int>(degrees * m_bins / 360.0));
-    }
-
     void AddToIndex(Index& index, std::uint32_t slot) const
     {
         const DuplicateCamera& c = m_cameras[Camera(slot)];
@@ -364,10 +375,10 @@ private:
             index.all.push_back(slot);
             return;
         }
-        const int first = BinOf(c.degrees);
+        const int first = index.BinOf(c.degrees);
         index.bins[static_cast<std::size_t>(first)].push_back(slot);
         if (c.dirType == 2) {
-            const int second = BinOf(c.degrees + 180.0);
+            const int second = index.BinOf(c.degrees + 180.0);
             if (second != first)
                 index.bins[static_cast<std::size_t>(second)].push_back(slot);
         }
@@ -376,7 +387,9 @@ private:
     void BuildIndex(Bucket& bucket) const
     {
         bucket.index = std::make_unique<Index>();
-        bucket.index->bins.resize(static_cast<std::size_t>(m_bins));
+        bucket.index->bins.resize(static_cast<std::size_t>(std::min(
+            m_mostBins, std::max(static_cast<int>(360 / 10), static_cast<int>(bucket.count / 4)))));
+        bucket.index->builtAt = bucket.count;
         for (std::uint32_t n = bucket.head; n != kNone; n = m_nodes[n].next)
             AddToIndex(*bucket.index, m_nodes[n].slot);
     }
@@ -425,7 +438,7 @@ private:
 
     const std::vector<DuplicateCamera>& m_cameras;
     double m_size;
-    int m_bins;
+    int m_mostBins;
     std::vector<std::uint32_t> m_ids; // the camera of each slot (its place in the keep order)
     std::vector<Slot> m_slots;
     std::size_t m_mask = 0;
