@@ -113,9 +113,12 @@ TEST(DuplicatesJobFiles, ManyFilesComeInTheExportsOrderAndTheFirstUnreadableIsNa
     for (int f = 0; f < 40; ++f) {
         std::string bytes = "; file " + std::to_string(f) + "\r\n";
         // Files in pairs: the second's cameras 7 m east of the first's, the pairs 140 m apart.
+        const int pair = f / 2;
+        const int second = f % 2;
+        const double lon = 5.0 + 0.002 * pair + 0.0001 * second;
         for (int line = 0; line < 50; ++line)
-            bytes += std::to_string(5.0 + 0.002 * static_cast<double>(f / 2) + 0.0001 * (f % 2)) +
-                     ", " + std::to_string(50.0 + 0.01 * line) + ", \"x\"\r\n";
+            bytes +=
+                std::to_string(lon) + ", " + std::to_string(50.0 + 0.01 * line) + ", \"x\"\r\n";
         const std::string name = "f" + std::to_string(f) + ".asc";
         folder.Write(name, bytes);
         request.workList.push_back({folder / name, 1, f % 2 == 0 ? "50" : "0"});
