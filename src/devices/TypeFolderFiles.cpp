@@ -14,8 +14,10 @@ TypeFolderFiles::TypeFolderFiles(const DeviceWriterContext& context, std::string
     for (const int t : CameraTypes()) {
         std::string base = TypeFileBaseName(context.request.captions[t], t);
         for (int earlier = 1; earlier < t; ++earlier) {
-            if (EqualsIgnoringCase(base, m_baseNames[static_cast<std::size_t>(earlier)]))
-                base += " " + std::to_string(t);
+            if (EqualsIgnoringCase(base, m_baseNames[static_cast<std::size_t>(earlier)])) {
+                base += ' ';
+                base += std::to_string(t);
+            }
         }
         m_baseNames[t] = base;
     }
