@@ -54,7 +54,7 @@ frmAddOsm::frmAddOsm(const cNamesClass& names, IUserSettingsStore& store, const 
     m_buttonAsk = new QPushButton(AddCaptionText(names, add_text::kButtonAskOverpass), this);
     m_buttonAsk->setObjectName(QStringLiteral("ButtonAskOverpass"));
     m_buttonAsk->setDefault(true);
-    m_buttonCancel = new QPushButton(ToDisplay(names.ButtonCancel()), this);
+    m_buttonCancel = new QPushButton(ToDisplay(names.Caption(CaptionKey::ButtonCancel)), this);
     m_buttonCancel->setObjectName(QStringLiteral("ButtonCancel"));
 
     auto* fields = new QFormLayout;
