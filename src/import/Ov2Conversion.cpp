@@ -4,6 +4,7 @@
 #include "core/AppState.h"
 #include "core/DataFolders.h"
 #include "formats/CameraAsciiFormat.h"
+#include "formats/Ov2Layout.h"
 #include "import/ImportFolders.h"
 #include "platform/AsciiText.h"
 #include "platform/BinaryFile.h"
@@ -17,11 +18,6 @@ namespace rq {
 namespace {
 
 constexpr std::int32_t kCoordinateDivisor = 100000;
-
-// OV2 record layout: a type byte, then for types 0, 2 and 3 the whole record's length.
-constexpr std::int32_t kSkipperHeaderLength = 5; // type, length
-constexpr std::uint64_t kDeletedRecordBody = 20; // type 1 is always 21 bytes
-constexpr std::int32_t kPointHeaderLength = 13;  // type, length, longitude, latitude
 
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233"
@@ -177,72 +173,42 @@ bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath
     if (!ok)
         fault("file not readable");
     std::string scratch;
-    std::string_view text;
     // Record lines are gathered here and handed to the writer in large pieces.
     constexpr std::size_t kBlock = 64u * 1024u;
     std::string block;
     block.reserve(kBlock + 1024);
-    std::uint8_t type = 0;
-    // Why a record ends the file's conversion.
-    const auto recordFault = [&](std::int32_t length, std::int32_t least) {
-        if (reader.Failed())
-            fault("read error");
-        else if (length < least)
-            fault("record length " + std::to_string(length) + " too small");
-        else
-            fault("record cut short");
-    };
-    while (ok && (recordStart = reader.Position(), reader.ReadByte(type))) {
-        std::int32_t length = 0;
-        if (type == 0) {
-            const bool read = reader.ReadInt32LE(length);
-            ok = read && length >= kSkipperHeaderLength &&
-                 reader.Skip(static_cast<std::uint64_t>(length - kSkipperHeaderLength));
-            if (!ok)
-                recordFault(read ? length : kSkipperHeaderLength, kSkipperHeaderLength);
-        } else if (type == 1) {
-            ok = reader.Skip(kDeletedRecordBody);
-            if (!ok)
-                recordFault(0, 0);
-        } else if (type == 2 || type == 3) {
-            std::int32_t longitude = 0;
-            std::int32_t latitude = 0;
-            const bool read = reader.ReadInt32LE(length) && reader.ReadInt32LE(longitude) &&
-                              reader.ReadInt32LE(latitude);
-            if (read && length > kMostPointRecordLength) {
-                fault("record length " + std::to_string(length) + " too large");
-                ok = reader.Skip(static_cast<std::uint64_t>(length - kPointHeaderLength));
-                if (!ok)
-                    recordFault(length, kPointHeaderLength + 1);
-                continue;
-            }
-            ok = read && length > kPointHeaderLength &&
-                 reader.ReadView(static_cast<std::uint64_t>(length - kPointHeaderLength), text,
-                                 scratch);
-            if (!ok)
-                recordFault(read ? length : kPointHeaderLength + 1, kPointHeaderLength + 1);
-            if (ok) {
-                AppendCoordinate(block, longitude, kCoordinateDivisor);
-                block += ", ";
-                AppendCoordinate(block, latitude, kCoordinateDivisor);
-                block += ", ";
-                if (AppendCleanPointName(block, text)) {
-                    ++cuts;
-                    // The camera is kept; the report says its name was shortened.
-                    if (report)
-                        report->Add(sourcePath, recordStart, kNameCutReason, text);
-                }
-                block += withDirections ? std::string_view(", 0, 0\r\n") : std::string_view("\r\n");
-                if (block.size() >= kBlock) {
-                    writer.Write(block);
-                    block.clear();
-                    if (observer && observer->CancelRequested())
-                        ok = false;
-                }
-            }
-        } else {
-            ok = false;
-            fault("record type " + std::to_string(type));
+    Ov2Record record;
+    std::string why;
+    while (ok) {
+        ok = ReadOv2Record(reader, scratch, record, why);
+        recordStart = record.start;
+        if (record.kind == Ov2Record::Kind::TooLarge)
+            fault("record length " + std::to_string(record.length) + " too large");
+        if (!ok) {
+            if (!why.empty())
+                fault(why);
+            else
+                ok = true; // the end of the file
+            break;
+        }
+        if (record.kind != Ov2Record::Kind::Point)
+            continue;
+        AppendCoordinate(block, record.longitude, kCoordinateDivisor);
+        block += ", ";
+        AppendCoordinate(block, record.latitude, kCoordinateDivisor);
+        block += ", ";
+        if (AppendCleanPointName(block, record.text)) {
+            ++cuts;
+            // The camera is kept; the report says its name was shortened.
+            if (report)
+                report->Add(sourcePath, recordStart, kNameCutReason, record.text);
+        }
+        block += withDirections ? std::string_view(", 0, 0\r\n") : std::string_view("\r\n");
+        if (block.size() >= kBlock) {
+            writer.Write(block);
+            block.clear();
+            if (observer && observer->CancelRequested())
+                ok = false;
         }
     }
     writer.Write(block);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SourceFixture.h"
 
+#include "formats/Ov2Layout.h"
 #include "sources/CsvReader.h"
 #include "sources/SourceFormat.h"
 
@@ -209,6 +210,35 @@ TEST(SourceReaders, StopRequestedEndsTheReadWithoutCameras)
     request.stop = stop.get_token();
     const auto result = ReadCameraSource(SourceFormat::Gpx, request, ShippedSettings());
     EXPECT_EQ(result.status, SourceReadResult::Status::Stopped);
+}
+
+// An OV2 point record: type 2, its length, longitude and latitude in 1/100000 degree, the
+// name and its zero.
+std::string Ov2Point(std::int32_t length, std::int32_t longitude, std::int32_t latitude,
+                     const std::string& name)
+{
+    std::string out(1, '\x02');
+    for (std::int32_t v : {length, longitude, latitude})
+        for (int b = 0; b < 4; ++b)
+            out += static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * b)) & 0xFF);
+    return out + name + '\0';
+}
+
+TEST(SourceReaders, Ov2PointOverTheLengthCapIsPassedOverAndTheNextRead)
+{
+    // The record's length is believed only up to the cap, so a damaged one allocates nothing.
+    const std::string longName(kMaxPointNameLength + 1, 'x');
+    const std::string tooLong =
+        Ov2Point(13 + static_cast<std::int32_t>(longName.size()) + 1, 100000, 5000000, longName);
+    TempFolder folder;
+    const std::string path =
+        folder.Write("cams.ov2", tooLong + Ov2Point(13 + 5, 200000, 5100000, "Next"));
+    const auto result = ReadWithShippedSettings(SourceFormat::Ov2, path, "cams.ov2");
+    ASSERT_EQ(result.status, SourceReadResult::Status::Read) << result.error;
+    ExpectCameras(result.cameras, {{2.0, 51.0, 0, 0, 0, 0, "Next", tooLong.size()}});
+    ASSERT_EQ(result.passedOver.Entries().size(), 1u);
+    EXPECT_EQ(result.passedOver.Entries()[0].reason,
+              "record length " + std::to_string(tooLong.size()) + " too large");
 }
 
 TEST(SourceFormats, DecidedByContentThenExtension)
