@@ -25,6 +25,7 @@
 #include "ui/rename/frmRename.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
@@ -33,6 +34,7 @@
 #include <QLineF>
 #include <QListView>
 #include <QPainter>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringList>
@@ -380,6 +382,27 @@ const std::vector<std::function<bool(const ShotContext&)>> kShots = {
     ShootDuplicatesWindow,   ShootMapOffline,
 };
 
+void UseDarkPalette(QApplication& app)
+{
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(45, 45, 48));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(30, 30, 32));
+    dark.setColor(QPalette::AlternateBase, QColor(50, 50, 54));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::Button, QColor(55, 55, 60));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    dark.setColor(QPalette::ToolTipBase, QColor(60, 60, 64));
+    dark.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 120));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
+    app.setPalette(dark);
+}
+
 std::vector<std::string> ShippedLanguages(const std::string& shippedFolder)
 {
     std::vector<std::string> languages = {"English"};
@@ -399,6 +422,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // RADARQUILL_SCREENSHOT_DARK=1: the windows in a dark palette, as a dark desktop theme
+    // gives them, to see that every colour of their own follows it.
+    if (qEnvironmentVariableIntValue("RADARQUILL_SCREENSHOT_DARK") == 1)
+        UseDarkPalette(app);
     if (argc != 3 && argc != 4) {
         std::fprintf(stderr,
                      "usage: radarquill-screenshots SHIPPED_FOLDER OUTPUT_FOLDER [LANGUAGE,...]\n");

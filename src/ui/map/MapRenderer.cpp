@@ -156,8 +156,9 @@ void MapRenderer::Render(QPainter& painter, const MapViewport& view)
         DrawTiles(painter, view);
     m_index.Visible(view, m_items);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    DrawItems(painter, view);
+    // The ring under the markers, so that a ringed marker's arrow stays whole.
     DrawHighlight(painter);
+    DrawItems(painter, view);
     DrawScaleBar(painter, view);
     DrawAttribution(painter, view);
     painter.restore();
@@ -464,7 +465,7 @@ void MapRenderer::SetHighlight(const std::vector<std::uint32_t>& cameras)
 }
 
 // A ring in the selection's colour, with a white edge that keeps it apart from any tile,
-// around every item holding a highlighted camera.
+// around every item holding a highlighted camera, drawn before the items themselves.
 void MapRenderer::DrawHighlight(QPainter& painter)
 {
     m_highlightedItems.clear();
