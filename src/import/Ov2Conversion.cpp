@@ -4,8 +4,8 @@
 #include "core/AppState.h"
 #include "core/DataFolders.h"
 #include "formats/CameraAsciiFormat.h"
-#include "formats/Ov2Layout.h"
 #include "import/ImportFolders.h"
+#include "import/Ov2Records.h"
 #include "platform/AsciiText.h"
 #include "platform/BinaryFile.h"
 #include "platform/FileServices.h"
@@ -172,36 +172,35 @@ bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath
     bool ok = reader.Open(sourcePath);
     if (!ok)
         fault("file not readable");
-    std::string scratch;
     // Record lines are gathered here and handed to the writer in large pieces.
     constexpr std::size_t kBlock = 64u * 1024u;
     std::string block;
     block.reserve(kBlock + 1024);
-    Ov2Record record;
-    std::string why;
+    Ov2Records records(reader);
     while (ok) {
-        ok = ReadOv2Record(reader, scratch, record, why);
-        recordStart = record.start;
-        if (record.kind == Ov2Record::Kind::TooLarge)
-            fault("record length " + std::to_string(record.length) + " too large");
-        if (!ok) {
-            if (!why.empty())
-                fault(why);
-            else
-                ok = true; // the end of the file
+        const Ov2Records::Step step = records.Next();
+        recordStart = records.RecordStart();
+        if (step == Ov2Records::Step::End)
+            break;
+        if (step == Ov2Records::Step::Fault) {
+            ok = false;
+            fault(records.Reason());
             break;
         }
-        if (record.kind != Ov2Record::Kind::Point)
+        if (step == Ov2Records::Step::TooLarge) {
+            fault(records.Reason());
             continue;
-        AppendCoordinate(block, record.longitude, kCoordinateDivisor);
+        }
+        const std::string_view text = records.Text();
+        AppendCoordinate(block, records.Longitude(), kCoordinateDivisor);
         block += ", ";
-        AppendCoordinate(block, record.latitude, kCoordinateDivisor);
+        AppendCoordinate(block, records.Latitude(), kCoordinateDivisor);
         block += ", ";
-        if (AppendCleanPointName(block, record.text)) {
+        if (AppendCleanPointName(block, text)) {
             ++cuts;
             // The camera is kept; the report says its name was shortened.
             if (report)
-                report->Add(sourcePath, recordStart, kNameCutReason, record.text);
+                report->Add(sourcePath, recordStart, kNameCutReason, text);
         }
         block += withDirections ? std::string_view(", 0, 0\r\n") : std::string_view("\r\n");
         if (block.size() >= kBlock) {

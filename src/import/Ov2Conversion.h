@@ -2,7 +2,6 @@
 #pragma once
 
 #include "core/PassReport.h"
-#include "formats/Ov2Layout.h"
 #include "import/IImportObserver.h"
 
 #include <cstdint>
@@ -29,6 +28,16 @@ void AppendCoordinate(std::string& out, std::int32_t value, std::int32_t divisor
 std::string CleanPointName(std::string_view text);
 // True when the name was cut.
 bool AppendCleanPointName(std::string& out, std::string_view text);
+
+// Far longer than any real point name, yet a record line that holds it stays a small fraction
+// of the longest line any reader of camera files takes (TextReader::kMaxLineLength), so the
+// export and every later import read it like any other.
+inline constexpr std::size_t kMaxPointNameLength = 4096;
+// The longest point record read: its fixed part (type, length, coordinates), a name of the
+// cap and its terminating zero. A longer one is damaged: reported, skipped whole without its
+// length ever being allocated, and the file converts on.
+inline constexpr std::int32_t kMostPointRecordLength =
+    13 + static_cast<std::int32_t>(kMaxPointNameLength) + 1;
 
 // Converts one OV2 file into a camera ASCII file in the layout of sourceStructure. True when
 // the whole source was read and the target written; a record type other than 0 to 3, a record

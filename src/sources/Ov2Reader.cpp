@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sources/Ov2Reader.h"
 
-#include "formats/Ov2Layout.h"
 #include "import/Ov2Conversion.h"
+#include "import/Ov2Records.h"
+#include "platform/BinaryFile.h"
 #include "sources/SourceClassification.h"
 
 namespace rq {
@@ -13,12 +14,17 @@ SourceReadResult ReadOv2File(const SourceReadRequest& request)
     if (!reader.Open(request.path))
         return SourceReadResult::Failure("cannot be read");
     SourceReadResult result;
-    std::string scratch;
-    std::string fault;
-    Ov2Record record;
-    std::uint64_t records = 0;
+    Ov2Records records(reader);
+    std::uint64_t count = 0;
     for (;;) {
-        if ((++records & 0xFFF) == 0) {
+        const Ov2Records::Step step = records.Next();
+        if (step == Ov2Records::Step::End)
+            break;
+        const std::uint64_t recordStart = records.RecordStart();
+        if (step == Ov2Records::Step::Fault)
+            return SourceReadResult::Failure("byte " + std::to_string(recordStart) + ": " +
+                                             records.Reason());
+        if ((++count & 0xFFF) == 0) {
             if (request.stop.stop_requested()) {
                 result.status = SourceReadResult::Status::Stopped;
                 return result;
@@ -26,30 +32,21 @@ SourceReadResult ReadOv2File(const SourceReadRequest& request)
             if (request.progress)
                 request.progress(reader.Position());
         }
-        const bool read = ReadOv2Record(reader, scratch, record, fault);
-        if (!read && !fault.empty())
-            return SourceReadResult::Failure("byte " + std::to_string(record.start) + ": " + fault);
-        if (!read)
-            break;
-        if (record.kind == Ov2Record::Kind::TooLarge) {
-            result.passedOver.Add(request.displayName, record.start,
-                                  "record length " + std::to_string(record.length) + " too large",
-                                  {});
+        if (step == Ov2Records::Step::TooLarge) {
+            result.passedOver.Add(request.displayName, recordStart, records.Reason(), {});
             continue;
         }
-        if (record.kind != Ov2Record::Kind::Point)
-            continue;
         CameraRecord camera;
-        camera.longitude = record.longitude / 100000.0;
-        camera.latitude = record.latitude / 100000.0;
+        camera.longitude = records.Longitude() / 100000.0;
+        camera.latitude = records.Latitude() / 100000.0;
         camera.file = request.displayName;
-        camera.line = record.start;
+        camera.line = recordStart;
         if (!AreSourceCoordinatesValid(camera.longitude, camera.latitude)) {
-            result.passedOver.Add(request.displayName, record.start, "coordinates", record.text);
+            result.passedOver.Add(request.displayName, recordStart, "coordinates", records.Text());
             continue;
         }
         // The import's cleaning, without the quotes it adds.
-        std::string quoted = CleanPointName(record.text);
+        std::string quoted = CleanPointName(records.Text());
         camera.name = quoted.substr(1, quoted.size() - 2);
         if (request.classification)
             request.classification->Complete(camera, false);
