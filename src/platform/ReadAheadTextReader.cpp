@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/ReadAheadTextReader.h"
 
+#include "platform/BufferSizes.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -16,7 +18,7 @@ namespace rq {
 
 namespace {
 // The chunk TextReader reads, so that blocks come in the same sizes.
-constexpr std::size_t kChunk = 256u * 1024u;
+constexpr std::size_t kChunk = kFileChunkSize;
 
 bool IsRegularFile(int fd)
 {
@@ -33,7 +35,7 @@ bool IsRegularFile(int fd)
 // unfinished line of the chunk before in front of it without moving the chunk.
 struct ReadAheadTextReader::Ahead
 {
-    static constexpr std::size_t kRoom = 64u * 1024u;
+    static constexpr std::size_t kRoom = kChunk / 4;
     static constexpr std::size_t kBuffers = 3;
 
     enum class Kind { Data, End, OpenFailed, ReadFailed };
@@ -68,6 +70,8 @@ struct ReadAheadTextReader::Ahead
 
     void Start()
     {
+        if (!HelperThreadsAllowed())
+            return;
         // Set first: the thread may run before the assignment below is done.
         threaded = true;
         try {

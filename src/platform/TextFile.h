@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/BufferSizes.h"
 #include "platform/SafeFile.h"
 
 #include <cstdint>
@@ -112,6 +113,13 @@ void SkipByteOrderMark(const std::vector<char>& buffer, std::size_t& begin, std:
 
 } // namespace text_buffer
 
+// Whether TextWriter's background writes and ReadAheadTextReader's reading ahead may start a
+// thread of their own (true, the default). Without, each does its work on the caller's thread
+// with the same buffers, as where the system refuses a thread: for the fuzz targets, whose
+// inputs of a few bytes would spend most of their time starting and waking threads.
+void AllowHelperThreads(bool allowed);
+bool HelperThreadsAllowed();
+
 // Writes a single-byte text file; every line ends in CR LF. Output is buffered; Close
 // reports whether everything reached the disk. The file is a SafeFile: a created file appears
 // under its name only when Close succeeds, and a writer destroyed or abandoned before leaves
@@ -125,7 +133,7 @@ public:
     // data to the disk as it comes, so that closing or renaming the file finds little left.
     enum class Writes { Direct, Background };
     // The size of a buffer (larger when one piece of output is larger).
-    static constexpr std::size_t kBufferSize = 256u * 1024u;
+    static constexpr std::size_t kBufferSize = kFileChunkSize;
 
     TextWriter();
     explicit TextWriter(Writes writes);
