@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/ReadAheadTextReader.h"
 
+#include "platform/FileServices.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -15,16 +17,7 @@
 namespace rq {
 
 namespace {
-// The chunk TextReader reads, so that blocks come in the same sizes.
-constexpr std::size_t kChunk = 256u * 1024u;
-
-bool IsRegularFile(int fd)
-{
-    struct stat info
-    {
-    };
-    return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-}
+constexpr std::size_t kChunk = TextReader::kReadChunk;
 } // namespace
 
 // The reading thread of a ReadAheadTextReader. It reads the files in turn into buffers of a

@@ -2,6 +2,7 @@
 #include "platform/TextFile.h"
 
 #include "platform/AsciiText.h"
+#include "platform/FileServices.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,19 +20,11 @@
 namespace rq {
 
 namespace {
-constexpr std::size_t kChunk = 256u * 1024u;
-
-bool IsRegularFile(int fd)
-{
-    struct stat info
-    {
-    };
-    return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-}
+constexpr std::size_t kChunk = TextReader::kReadChunk;
 
 bool IsRegularFile(std::FILE* file)
 {
-    return IsRegularFile(fileno(file));
+    return rq::IsRegularFile(fileno(file));
 }
 
 // Asks the kernel to start writing these bytes to the disk now rather than when the file is

@@ -50,6 +50,9 @@ public:
     // Readable bytes that always follow a line's view in the buffer (their content is
     // unspecified), so a scanner may load whole blocks without running off the buffer.
     static constexpr std::size_t kReadPadding = 64;
+    // What one read of the file asks for (ReadAheadTextReader reads the same, so that blocks
+    // come in the same sizes).
+    static constexpr std::size_t kReadChunk = 256u * 1024u;
 
     // The next line as a view into the reader's buffer, valid until the next call.
     // False at the end of the file or after a failure (see Failed).

@@ -10,7 +10,7 @@
 #include "ui/common/TitleBar.h"
 #include "ui/common/UiText.h"
 #include "ui/common/WindowFont.h"
-#include "ui/export/Twips.h"
+#include "widgets/Twips.h"
 #include "widgets/PictureBox.h"
 #include "widgets/Rounding.h"
 

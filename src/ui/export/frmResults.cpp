@@ -6,7 +6,7 @@
 #include "ui/common/ThemeColours.h"
 #include "ui/common/UiText.h"
 #include "ui/common/WindowFont.h"
-#include "ui/export/Twips.h"
+#include "widgets/Twips.h"
 #include "ui/map/MapTexts.h"
 #include "ui/report/frmPassReport.h"
 
