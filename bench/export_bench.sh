@@ -20,7 +20,7 @@ if [[ ! -x "$build/bin/radarquill-cli" ]]; then
             -DRADARQUILL_GUI=OFF >/dev/null 2>&1
     fi
 fi
-cmake --build "$build" --target radarquill-cli -j8 >/dev/null 2>&1
+cmake --build "$build" --target radarquill-cli -j"${RADARQUILL_JOBS:-8}" >/dev/null 2>&1
 cli="$build/bin/radarquill-cli"
 floor="$build/export_io_floor"
 if [[ ! -x "$floor" || "$root/bench/export_io_floor.cpp" -nt "$floor" ]]; then

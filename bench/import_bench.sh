@@ -23,7 +23,7 @@ if [[ ! -x $cli ]]; then
         cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRADARQUILL_TESTS=OFF \
             -DRADARQUILL_GUI=OFF >/dev/null
     fi
-    cmake --build "$build" -j8 --target radarquill-cli >/dev/null
+    cmake --build "$build" -j"${RADARQUILL_JOBS:-8}" --target radarquill-cli >/dev/null
 fi
 if [[ ! -x /usr/bin/time ]]; then
     echo "import_bench: /usr/bin/time is needed (apt-get install time)" >&2

@@ -23,7 +23,7 @@ if [[ ! -x $cli ]]; then
         cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRADARQUILL_TESTS=OFF \
             -DRADARQUILL_GUI=OFF >/dev/null
     fi
-    cmake --build "$build" -j8 --target radarquill-cli >/dev/null
+    cmake --build "$build" -j"${RADARQUILL_JOBS:-8}" --target radarquill-cli >/dev/null
 fi
 for tool in /usr/bin/time osmium gpsbabel python3; do
     command -v "$tool" >/dev/null || { echo "sources_bench: $tool is needed" >&2; exit 1; }
