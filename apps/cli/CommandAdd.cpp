@@ -83,7 +83,7 @@ int RunAdd(CliContext& context)
         return UsageError(context.err, "add is not available in demonstration mode "
                                        "(use --normal)");
     SourceFormat format = SourceFormat::Auto;
-    if (const auto name = context.arguments.Value("format")) {
+    if (const auto name = context.arguments.Value(CliOption::Format)) {
         const auto chosen = SourceFormatFromName(*name);
         if (!chosen)
             return UsageError(context.err, "unknown format '" + *name +

@@ -72,12 +72,6 @@ private:
     std::int64_t m_written = 0;
 };
 
-std::string BaseName(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool IsReadableFile(const std::string& path)
 {
     std::error_code ec;
@@ -172,7 +166,7 @@ int RunImport(CliContext& context)
     InterruptGuard interrupt;
     CliImportObserver observer(interrupt, progress, sourceCount, kind == ImportSourceKind::Text);
     ImportRun run(context.state, observer,
-                  context.arguments.IsSet("no-trash") ? nullptr : context.streams.trash);
+                  context.arguments.IsSet(CliOption::NoTrash) ? nullptr : context.streams.trash);
     ImportVerdict verdict = ImportVerdict::Incomplete;
     std::optional<PrivateFolder> inputFolder; // for standard input only
     bool inputRead = true;
@@ -221,7 +215,7 @@ int RunImport(CliContext& context)
     context.report << DecodeForDisplay(context.names.LabelTargetFolder()) << "  "
                    << ImportTargetPattern() << "  " << CountText(targetFiles, files) << "\n";
     // What the emptying took away can be had back from the trash.
-    if (context.streams.trash && !context.arguments.IsSet("no-trash"))
+    if (context.streams.trash && !context.arguments.IsSet(CliOption::NoTrash))
         context.report << "Moved to the trash  " << CountText(run.TrashedFiles(), files) << "\n";
     if (kind == ImportSourceKind::Text) {
         context.report << CountText(run.Text().CamerasRead(),
