@@ -32,7 +32,6 @@ public:
     // True when the list holds the name (letter case ignored); with select, chooses it.
     bool SelectListEntry(std::string_view name, bool select);
 
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
