@@ -293,11 +293,15 @@ int main(int argc, char** argv)
     std::printf("        main window: largest gap between paints %.0f ms (worst run; goal <= 50, "
                 "a repaint asked every %d ms); bar %.1f steps/s (fewest; goal >= 10)\n",
                 worstGap, kRepaintAskMs, fewestSteps);
-    std::printf("cancel  after %d ms: pass stopped and known to the window %.0f ms later; window "
-                "free %.0f ms later, %.0f ms less the closing pause (goal <= 100); largest "
-                "paint gap %.0f ms\n",
-                cancelAfterMs, stoppedMs, freeMs, freeMs - kClosingPause * 1e3,
-                cancelled.largestGapMs);
+    if (stoppedMs < 0)
+        std::printf("cancel  after %d ms: the pass was over before Cancel (make it larger)\n",
+                    cancelAfterMs);
+    else
+        std::printf("cancel  after %d ms: pass stopped and known to the window %.0f ms later; "
+                    "window free %.0f ms later, %.0f ms less the closing pause (goal <= 100); "
+                    "largest paint gap %.0f ms\n",
+                    cancelAfterMs, stoppedMs, freeMs, freeMs - kClosingPause * 1e3,
+                    cancelled.largestGapMs);
     std::printf("import  batch %7.3f s  window %7.3f s  ratio %.2f (%d OV2 files)%s\n", batchImport,
                 windowImport, windowImport / batchImport, files, imported ? "" : "  (FAILED)");
     return exported && imported ? 0 : 1;

@@ -14,8 +14,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
-#include <map>
 #include <istream>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -40,10 +40,7 @@ public:
             return found->second;
         return m_base.Read(key);
     }
-    void Write(const std::string& key, const std::string& value) override
-    {
-        m_values[key] = value;
-    }
+    void Write(const std::string& key, const std::string& value) override { m_values[key] = value; }
 
 private:
     const IUserSettingsStore& m_base;
@@ -142,7 +139,8 @@ int RunCli(const std::vector<std::string>& words, const DefaultProgramFolder& de
     const std::optional<std::string> json = arguments.Value(CliOption::Json);
     if (json && json->empty())
         return UsageError(streams.err, "--json needs a file name ('-' for standard output)");
-    const bool fileToStdout = arguments.command == kExport && arguments.Value(CliOption::SaveAs) == "-";
+    const bool fileToStdout =
+        arguments.command == kExport && arguments.Value(CliOption::SaveAs) == "-";
     if (json == "-" && fileToStdout)
         return UsageError(streams.err,
                           "--json - and --save-as - cannot both write to standard output");

@@ -90,8 +90,9 @@ int RunEdit(CliContext& context)
 {
     const CliArguments& arguments = context.arguments;
     const std::vector<std::string>& operands = arguments.operands;
-    const int actions =
-        int{arguments.IsSet(CliOption::Add)} + int{arguments.IsSet(CliOption::Delete)} + int{arguments.IsSet(CliOption::Move)};
+    const int actions = int{arguments.IsSet(CliOption::Add)} +
+                        int{arguments.IsSet(CliOption::Delete)} +
+                        int{arguments.IsSet(CliOption::Move)};
     if (operands.empty() || actions != 1)
         return UsageError(context.err, "edit takes FILE and one of --add LON,LAT,NAME[,DIRTYPE,"
                                        "DIRECTION], --delete LINE, --move LINE LON,LAT");
