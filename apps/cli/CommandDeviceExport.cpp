@@ -1,41 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliContext.h"
+#include "CliExport.h"
 #include "CliJson.h"
 #include "CliReport.h"
 #include "InterruptGuard.h"
 #include "PrivateFolder.h"
 #include "TerminalProgress.h"
 
-#include "core/DataFolders.h"
 #include "core/UserSettings.h"
 #include "devices/DeviceExport.h"
-#include "export/ExportResults.h"
 #include "platform/ChildProcess.h"
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <optional>
 #include <ostream>
-#include <set>
 #include <thread>
 
 namespace rq::cli {
-
-namespace {
-
-bool CopyToStream(PrivateFolder& folder, const std::string& path, std::ostream& out)
-{
-    std::ifstream in(path, std::ios::binary);
-    folder.Remove();
-    if (!in)
-        return false;
-    out << in.rdbuf();
-    out.flush();
-    return !in.bad() && static_cast<bool>(out);
-}
-
-} // namespace
 
 int RunDeviceExportCommand(CliContext& context, const DeviceExportCommand& command)
 {
@@ -52,14 +34,7 @@ int RunDeviceExportCommand(CliContext& context, const DeviceExportCommand& comma
     request.workList = state.exportWorkList;
     request.settings = state.settings;
     request.captions = TypeCaptionsOf(context.names);
-    if (command.leaveOut) {
-        std::set<std::pair<std::size_t, std::uint64_t>> leaveOut;
-        for (const ExportLeftOutLine& line : *command.leaveOut)
-            leaveOut.emplace(line.file, line.line);
-        request.keep = [leaveOut = std::move(leaveOut)](const DecidedCamera& camera) {
-            return !leaveOut.contains({camera.file, camera.line});
-        };
-    }
+    request.leaveOut = command.leaveOut;
 
     // A complete file, or none, is written into a folder of our own and then copied out.
     const bool toStdout = command.target == "-";
@@ -104,34 +79,19 @@ int RunDeviceExportCommand(CliContext& context, const DeviceExportCommand& comma
                      {"format", JsonText(info.name)},
                      {"mode", command.append ? "append" : "save-as"},
                      {"target", JsonText(command.target)}};
-    AddExportCounters(json, state.exportCounters);
+    AddExportCounters(json, state.exportCounters, command.leaveOut != nullptr);
     AddPassReport(json, state.exportReport);
     json["written"] = static_cast<qint64>(result.written);
     json["leftOut"] = static_cast<qint64>(result.leftOut);
-    if (!reason.empty()) {
-        json["verdict"] = "failed";
-        json["error"] = JsonText(reason);
-        WriteJsonResults(context, json);
-        return Fail(context, reason);
-    }
+    if (!reason.empty())
+        return FailExport(context, json, reason);
     QJsonArray files;
     for (const std::string& file : result.files)
         files.append(toStdout ? QStringLiteral("-") : JsonText(file));
     json["files"] = files;
-
     const bool writeResults = command.resultsFile ? *command.resultsFile
                                                   : GetUserFlag(context.store, kSettingSaveResults);
-    const bool resultsWritten = writeResults && WriteExportResultsFile(state, context.names);
-    if (writeResults && !resultsWritten)
-        context.err << "radarquill-cli: warning: cannot write " << ExportResultsFile(state) << "\n";
-    json["resultsFile"] = resultsWritten ? QJsonValue(JsonText(ExportResultsFile(state)))
-                                         : QJsonValue(QJsonValue::Null);
-    json["verdict"] = "done";
-    context.report << ExportResultsText(state.exportCounters, state.exportMode, context.names);
-    if (command.leaveOut)
-        context.report << "Left out as duplicates: " << result.leftOut << " camera(s)\n";
-    const bool reportWritten = WritePassReport(context, state.exportReport);
-    return WriteJsonResults(context, json) && reportWritten ? kExitOk : kExitFailed;
+    return FinishExport(context, json, writeResults, command.leaveOut != nullptr);
 }
 
 } // namespace rq::cli

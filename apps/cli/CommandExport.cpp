@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliContext.h"
 #include "CliDuplicates.h"
+#include "CliExport.h"
 #include "CliJson.h"
 #include "CliReport.h"
 #include "InterruptGuard.h"
@@ -15,7 +16,9 @@
 #include "formats/SpeedCameraTextFormat.h"
 #include "platform/AsciiText.h"
 
+#include <cstdint>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <ostream>
 
@@ -154,8 +157,24 @@ const char* ModeName(int mode)
     return mode == kAppendToFile ? "append" : mode == kSaveFileAs ? "save-as" : "replace";
 }
 
-// Gone from the disk before a byte is copied: a reader that stops early (`| head`) ends this
-// program by SIGPIPE, which must leave nothing behind.
+} // namespace
+
+std::shared_ptr<const std::vector<ExportLeftOutLine>>
+DuplicatesToLeaveOut(CliContext& context, const DuplicateOptions& options)
+{
+    bool interrupted = false;
+    const DuplicatesResult duplicates = FindCollectionDuplicates(context, options, interrupted);
+    if (interrupted) {
+        Fail(context, "the export was interrupted; nothing was written");
+        return nullptr;
+    }
+    if (!duplicates.Succeeded()) {
+        Fail(context, "cannot read the camera file " + duplicates.path + "; nothing was written");
+        return nullptr;
+    }
+    return std::make_shared<const std::vector<ExportLeftOutLine>>(LeftOutLines(duplicates));
+}
+
 bool CopyToStream(PrivateFolder& folder, const std::string& path, std::ostream& out)
 {
     std::ifstream in(path, std::ios::binary);
@@ -167,7 +186,33 @@ bool CopyToStream(PrivateFolder& folder, const std::string& path, std::ostream& 
     return !in.bad() && static_cast<bool>(out);
 }
 
-} // namespace
+int FailExport(CliContext& context, QJsonObject& json, const std::string& reason)
+{
+    json["verdict"] = "failed";
+    json["error"] = JsonText(reason);
+    WriteJsonResults(context, json);
+    return Fail(context, reason);
+}
+
+int FinishExport(CliContext& context, QJsonObject& json, bool writeResults, bool droppedDuplicates)
+{
+    AppState& state = context.state;
+    const bool resultsWritten = writeResults && WriteExportResultsFile(state, context.names);
+    if (writeResults && !resultsWritten)
+        context.err << "radarquill-cli: warning: cannot write " << ExportResultsFile(state) << "\n";
+    json["resultsFile"] = resultsWritten ? QJsonValue(JsonText(ExportResultsFile(state)))
+                                         : QJsonValue(QJsonValue::Null);
+    json["verdict"] = "done";
+    context.report << ExportResultsText(state.exportCounters, state.exportMode, context.names);
+    if (droppedDuplicates) {
+        std::int64_t leftOut = 0;
+        for (std::size_t t = 1; t <= 5; ++t)
+            leftOut += state.exportCounters.camerasLeftOut[t];
+        context.report << "Left out as duplicates: " << leftOut << " camera(s)\n";
+    }
+    const bool reportWritten = WritePassReport(context, state.exportReport);
+    return WriteJsonResults(context, json) && reportWritten ? kExitOk : kExitFailed;
+}
 
 int RunExport(CliContext& context)
 {
@@ -191,18 +236,10 @@ int RunExport(CliContext& context)
                                     options->resultsFile,
                                     {}};
         if (options->duplicates) {
-            // The same duplicates as the text export leaves out, through the device export's
-            // filter.
-            bool interrupted = false;
-            const DuplicatesResult duplicates =
-                FindCollectionDuplicates(context, *options->duplicates, interrupted);
-            if (interrupted)
-                return Fail(context, "the export was interrupted; nothing was written");
-            if (!duplicates.Succeeded())
-                return Fail(context, "cannot read the camera file " + duplicates.path +
-                                         "; nothing was written");
-            command.leaveOut =
-                std::make_shared<const std::vector<ExportLeftOutLine>>(LeftOutLines(duplicates));
+            // The same duplicates as the text export leaves out.
+            command.leaveOut = DuplicatesToLeaveOut(context, *options->duplicates);
+            if (!command.leaveOut)
+                return kExitFailed;
         }
         return RunDeviceExportCommand(context, command);
     }
@@ -231,17 +268,11 @@ int RunExport(CliContext& context)
 
     // The duplicates are decided first, over the export's own decision of every camera; the
     // pass then leaves out exactly those lines.
-    std::vector<ExportLeftOutLine> leaveOut;
+    std::shared_ptr<const std::vector<ExportLeftOutLine>> leaveOut;
     if (options->duplicates) {
-        bool interrupted = false;
-        const DuplicatesResult duplicates =
-            FindCollectionDuplicates(context, *options->duplicates, interrupted);
-        if (interrupted)
-            return Fail(context, "the export was interrupted; nothing was written");
-        if (!duplicates.Succeeded())
-            return Fail(context,
-                        "cannot read the camera file " + duplicates.path + "; nothing was written");
-        leaveOut = LeftOutLines(duplicates);
+        leaveOut = DuplicatesToLeaveOut(context, *options->duplicates);
+        if (!leaveOut)
+            return kExitFailed;
     }
 
     TerminalProgress progress(context.err, context.progress);
@@ -256,9 +287,7 @@ int RunExport(CliContext& context)
     passOptions.interrupted = [&interrupt] { return interrupt.Requested(); };
     // From the rename on, the export has succeeded whatever signal comes.
     passOptions.lastChance = [&interrupt] { return interrupt.HoldFromCommit(); };
-    if (options->duplicates)
-        passOptions.leaveOut =
-            std::make_shared<const std::vector<ExportLeftOutLine>>(std::move(leaveOut));
+    passOptions.leaveOut = std::move(leaveOut);
     ExportPassResult result =
         RunExportPass(MakeExportRequest(state, target, std::move(passOptions)), {}, showProgress);
     state.exportCounters = result.counters;
@@ -276,29 +305,9 @@ int RunExport(CliContext& context)
                      {"target", toStdout ? QStringLiteral("-") : JsonText(target)}};
     AddExportCounters(json, state.exportCounters, options->duplicates.has_value());
     AddPassReport(json, state.exportReport);
-    if (!result.Succeeded()) {
-        const std::string reason = FailureText(result, target, toStdout);
-        json["verdict"] = "failed";
-        json["error"] = JsonText(reason);
-        WriteJsonResults(context, json);
-        return Fail(context, reason);
-    }
-
-    const bool resultsWritten = writeResults && WriteExportResultsFile(state, context.names);
-    if (writeResults && !resultsWritten)
-        context.err << "radarquill-cli: warning: cannot write " << ExportResultsFile(state) << "\n";
-    json["resultsFile"] = resultsWritten ? QJsonValue(JsonText(ExportResultsFile(state)))
-                                         : QJsonValue(QJsonValue::Null);
-    json["verdict"] = "done";
-    context.report << ExportResultsText(state.exportCounters, state.exportMode, context.names);
-    if (options->duplicates) {
-        std::int64_t leftOut = 0;
-        for (std::size_t t = 1; t <= 5; ++t)
-            leftOut += state.exportCounters.camerasLeftOut[t];
-        context.report << "Left out as duplicates: " << leftOut << " camera(s)\n";
-    }
-    const bool reportWritten = WritePassReport(context, state.exportReport);
-    return WriteJsonResults(context, json) && reportWritten ? kExitOk : kExitFailed;
+    if (!result.Succeeded())
+        return FailExport(context, json, FailureText(result, target, toStdout));
+    return FinishExport(context, json, writeResults, options->duplicates.has_value());
 }
 
 } // namespace rq::cli

@@ -124,10 +124,6 @@ DeviceExportResult RunDeviceExport(const DeviceExportRequest& request, std::stop
     }
     const auto sink = [&](std::span<const DecidedCamera> cameras) {
         for (const DecidedCamera& camera : cameras) {
-            if (request.keep && !request.keep(camera)) {
-                ++result.leftOut;
-                continue;
-            }
             if (!writer->Add(camera, result))
                 return false;
             ++result.written;
@@ -141,8 +137,12 @@ DeviceExportResult RunDeviceExport(const DeviceExportRequest& request, std::stop
                          : std::min(1.0, static_cast<double>(done) / static_cast<double>(total)));
     };
     const DecidedCamerasResult walk =
-        WalkDecidedCameras(request.workList, *request.settings, sink, report, stop, walkProgress);
+        WalkDecidedCameras(request.workList, *request.settings, sink, report, stop, walkProgress,
+                           request.leaveOut ? std::span<const ExportLeftOutLine>(*request.leaveOut)
+                                            : std::span<const ExportLeftOutLine>());
     result.counters = walk.counters;
+    for (std::size_t t = 1; t <= 5; ++t)
+        result.leftOut += static_cast<std::uint64_t>(walk.counters.camerasLeftOut[t]);
     if (walk.failure == DecidedCamerasResult::Failure::CameraFileNotRead) {
         result.failure = Failure::CameraFileNotRead;
         result.path = walk.path;

@@ -35,9 +35,10 @@ struct DeviceExportRequest
     std::shared_ptr<const cSettingsClass> settings = std::make_shared<cSettingsClass>();
     // The type captions as UTF-8 (TypeCaptionsOf the chosen language).
     TypeCaptions captions = EnglishTypeCaptions();
-    // The one filter point: a camera the filter refuses is left out of every format (the
-    // duplicates are dropped here). Empty keeps every camera.
-    std::function<bool(const DecidedCamera&)> keep;
+    // Cameras to leave out of every format (the duplicates), ordered by file and line: each
+    // is counted and noted in the report as the speed-camera text export does it
+    // (ExportPassOptions::leaveOut). None leaves every camera in.
+    std::shared_ptr<const std::vector<ExportLeftOutLine>> leaveOut;
     // The GPSBabel program for GPI.
     std::string gpsBabel = "gpsbabel";
 };
@@ -56,9 +57,9 @@ struct DeviceExportResult
     Failure failure = Failure::None;
     std::string path;
     std::string detail;
-    // As the export pass counts them, before the filter.
+    // As the export pass counts them, the cameras left out too.
     ExportCounters counters;
-    // Cameras written, and those the filter left out.
+    // Cameras written, and those left out.
     std::uint64_t written = 0;
     std::uint64_t leftOut = 0;
     // The files put in place, in the order written.

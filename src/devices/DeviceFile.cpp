@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "devices/DeviceFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace rq {
@@ -20,6 +21,7 @@ bool DeviceFile::Create(const std::string& target)
     m_target = target;
     m_buffer.clear();
     m_failed = false;
+    m_written = 0;
     if (!IsWritableTargetKind(target) || !m_file.CreateReplacing(target)) {
         m_failed = true;
         return false;
@@ -30,8 +32,20 @@ bool DeviceFile::Create(const std::string& target)
 
 bool DeviceFile::Flush()
 {
-    if (!m_failed && !m_buffer.empty() && !m_file.Write(m_buffer.data(), m_buffer.size()))
-        m_failed = true;
+    if (!m_failed && !m_buffer.empty()) {
+        if (m_file.Write(m_buffer.data(), m_buffer.size())) {
+            // The disk gets the bytes while the next ones are made, so that the sync before
+            // the commit finds little left to do (a GPX file of a large collection runs to
+            // hundreds of megabytes).
+#if defined(__linux__)
+            ::sync_file_range(m_file.Descriptor(), static_cast<off64_t>(m_written),
+                              static_cast<off64_t>(m_buffer.size()), SYNC_FILE_RANGE_WRITE);
+#endif
+            m_written += m_buffer.size();
+        } else {
+            m_failed = true;
+        }
+    }
     m_buffer.clear();
     return !m_failed;
 }

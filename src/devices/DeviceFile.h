@@ -4,6 +4,7 @@
 #include "platform/SafeFile.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,7 @@ private:
     SafeFile m_file;
     std::string m_target;
     std::string m_buffer;
+    std::uint64_t m_written = 0;
     bool m_failed = false;
 };
 

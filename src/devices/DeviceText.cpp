@@ -36,7 +36,19 @@ void AppendSixDecimals(std::string& out, double value)
 
 void AppendShortestNumber(std::string& out, double value)
 {
+    // A whole number of degrees, by far the most common, without the floating-point form.
+    if (value == std::trunc(value) && std::fabs(value) < 1e9) {
+        AppendWholeNumber(out, static_cast<int>(value));
+        return;
+    }
     out += FormatShortestDecimal(value);
+}
+
+void AppendWholeNumber(std::string& out, int value)
+{
+    char buffer[16];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, error == std::errc() ? end : buffer);
 }
 
 void AppendNameWithSpeed(std::string& out, std::string_view name, int speed)
@@ -46,7 +58,7 @@ void AppendNameWithSpeed(std::string& out, std::string_view name, int speed)
         return;
     if (!name.empty())
         out.push_back(' ');
-    out += std::to_string(speed);
+    AppendWholeNumber(out, speed);
 }
 
 // A CR or LF would end the record.

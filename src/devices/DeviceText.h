@@ -17,8 +17,9 @@ namespace rq {
 std::int32_t ScaledDegrees(double degrees);
 // Six decimals ("4.500000"), as GPX, KML, GeoJSON and the Garmin CSV take them.
 void AppendSixDecimals(std::string& out, double value);
-// The shortest decimal form (270, 12.5).
+// The shortest decimal form (270, 12.5), as FormatShortestDecimal gives it.
 void AppendShortestNumber(std::string& out, double value);
+void AppendWholeNumber(std::string& out, int value);
 
 // "A1 north 50": the name, a blank and the speed; the name alone for speed 0, the speed
 // alone for an empty name.

@@ -35,7 +35,7 @@ public:
         m_name.assign(c.Name());
         if (c.speedValue > 0) {
             m_name.push_back('@');
-            m_name += std::to_string(c.speedValue);
+            AppendWholeNumber(m_name, c.speedValue);
         }
         AppendCsvQuoted(out, m_name);
         out.push_back(',');

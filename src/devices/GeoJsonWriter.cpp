@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "devices/DeviceExport.h"
 #include "devices/DeviceFile.h"
+#include "devices/DeviceText.h"
 #include "devices/MarkupText.h"
 
 namespace rq {
@@ -36,7 +37,7 @@ public:
         out += "]},\"properties\":{\"type\":";
         out.push_back(static_cast<char>('0' + c.type));
         out += ",\"speed\":";
-        out += std::to_string(c.speedValue);
+        AppendWholeNumber(out, c.speedValue);
         out += ",\"dirtype\":";
         out.push_back(static_cast<char>('0' + c.dirType));
         out += ",\"direction\":";

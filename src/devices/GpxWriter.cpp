@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "devices/DeviceExport.h"
 #include "devices/DeviceFile.h"
+#include "devices/DeviceText.h"
 #include "devices/MarkupText.h"
 #include "platform/AsciiText.h"
 
@@ -207,7 +208,7 @@ public:
         out += "><rq:type>";
         out.push_back(static_cast<char>('0' + c.type));
         out += "</rq:type><rq:speed>";
-        out += std::to_string(c.speedValue);
+        AppendWholeNumber(out, c.speedValue);
         out += "</rq:speed><rq:dirtype>";
         out.push_back(static_cast<char>('0' + c.dirType));
         out += "</rq:dirtype><rq:direction>";

@@ -3,101 +3,134 @@
 
 #include "formats/Windows1252.h"
 
+#include <array>
+
 namespace rq {
-
-void AppendXmlUtf8Text(std::string& out, std::string_view utf8)
-{
-    for (const char c : utf8) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        case '\t':
-            out += "&#9;";
-            break;
-        case '\n':
-            out += "&#10;";
-            break;
-        case '\r':
-            out += "&#13;";
-            break;
-        default:
-            out.push_back(static_cast<unsigned char>(c) < 0x20 ? '?' : c);
-        }
-    }
-}
-
-// Bytes of 0x80 and above are characters of the code page, below they are ASCII: converted
-// one at a time, escaped as ASCII, with no copy of the whole text.
-void AppendXmlText(std::string& out, std::string_view windows1252)
-{
-    for (std::size_t i = 0; i < windows1252.size(); ++i) {
-        const std::string_view one = windows1252.substr(i, 1);
-        if (static_cast<unsigned char>(one[0]) >= 0x80)
-            AppendWindows1252AsUtf8(out, one);
-        else
-            AppendXmlUtf8Text(out, one);
-    }
-}
 
 namespace {
 
-// A JSON string's characters, without its quotes.
-void AppendJsonBody(std::string& out, std::string_view utf8)
+// The bytes a text of one kind cannot take as they are; every other byte is copied in runs.
+using SpecialBytes = std::array<bool, 256>;
+
+constexpr SpecialBytes MakeSpecial(std::string_view marks, bool high)
+{
+    SpecialBytes special{};
+    for (std::size_t b = 0; b < 0x20; ++b)
+        special[b] = true;
+    for (const char c : marks)
+        special[static_cast<unsigned char>(c)] = true;
+    for (std::size_t b = 0x80; b < 0x100; ++b)
+        special[b] = high;
+    return special;
+}
+
+constexpr SpecialBytes kXmlUtf8 = MakeSpecial("&<>\"'", false);
+constexpr SpecialBytes kXml1252 = MakeSpecial("&<>\"'", true);
+constexpr SpecialBytes kJsonUtf8 = MakeSpecial("\"\\", false);
+constexpr SpecialBytes kJson1252 = MakeSpecial("\"\\", true);
+
+void AppendXmlEscape(std::string& out, char c)
+{
+    switch (c) {
+    case '&':
+        out += "&amp;";
+        break;
+    case '<':
+        out += "&lt;";
+        break;
+    case '>':
+        out += "&gt;";
+        break;
+    case '"':
+        out += "&quot;";
+        break;
+    case '\'':
+        out += "&apos;";
+        break;
+    case '\t':
+        out += "&#9;";
+        break;
+    case '\n':
+        out += "&#10;";
+        break;
+    case '\r':
+        out += "&#13;";
+        break;
+    default:
+        // The other control characters have no place in XML 1.0.
+        out.push_back('?');
+    }
+}
+
+void AppendJsonEscape(std::string& out, char c)
 {
     static constexpr char kHex[] = "0123456789abcdef";
-    for (const char c : utf8) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out.push_back('\\');
-            out.push_back(c);
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (u < 0x20) {
-            out += "\\u00";
-            out.push_back(kHex[u >> 4]);
-            out.push_back(kHex[u & 0xF]);
-        } else {
-            out.push_back(c);
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+        out.push_back('\\');
+        out.push_back(c);
+    } else if (c == '\n') {
+        out += "\\n";
+    } else if (c == '\r') {
+        out += "\\r";
+    } else if (c == '\t') {
+        out += "\\t";
+    } else {
+        out += "\\u00";
+        out.push_back(kHex[u >> 4]);
+        out.push_back(kHex[u & 0xF]);
+    }
+}
+
+// Runs of bytes that need nothing are appended whole: most names need no escape at all. A run
+// of bytes of 0x80 and above (only special for a code-page text) is converted to UTF-8.
+template <void (*Escape)(std::string&, char)>
+void AppendEscaped(std::string& out, std::string_view text, const SpecialBytes& special)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char* const run = p;
+        while (p < end && !special[static_cast<unsigned char>(*p)])
+            ++p;
+        out.append(run, static_cast<std::size_t>(p - run));
+        if (p == end)
+            return;
+        if (static_cast<unsigned char>(*p) >= 0x80) {
+            const char* const high = p;
+            while (p < end && static_cast<unsigned char>(*p) >= 0x80)
+                ++p;
+            AppendWindows1252AsUtf8(out,
+                                    std::string_view(high, static_cast<std::size_t>(p - high)));
+            continue;
         }
+        Escape(out, *p++);
     }
 }
 
 } // namespace
 
+void AppendXmlUtf8Text(std::string& out, std::string_view utf8)
+{
+    AppendEscaped<&AppendXmlEscape>(out, utf8, kXmlUtf8);
+}
+
+void AppendXmlText(std::string& out, std::string_view windows1252)
+{
+    AppendEscaped<&AppendXmlEscape>(out, windows1252, kXml1252);
+}
+
 void AppendJsonUtf8String(std::string& out, std::string_view utf8)
 {
     out.push_back('"');
-    AppendJsonBody(out, utf8);
+    AppendEscaped<&AppendJsonEscape>(out, utf8, kJsonUtf8);
     out.push_back('"');
 }
 
 void AppendJsonString(std::string& out, std::string_view windows1252)
 {
     out.push_back('"');
-    for (std::size_t i = 0; i < windows1252.size(); ++i) {
-        const std::string_view one = windows1252.substr(i, 1);
-        if (static_cast<unsigned char>(one[0]) >= 0x80)
-            AppendWindows1252AsUtf8(out, one);
-        else
-            AppendJsonBody(out, one);
-    }
+    AppendEscaped<&AppendJsonEscape>(out, windows1252, kJson1252);
     out.push_back('"');
 }
 

@@ -91,19 +91,6 @@ std::string DuplicateReason(const DuplicatesResult& result, const DuplicateOf& d
            std::to_string(std::lround(duplicate.metres)) + " m)";
 }
 
-std::function<bool(const DecidedCamera&)> KeepUnlessDuplicate(const DuplicatesResult& result)
-{
-    // In the cameras' order, which is that of file and line: searched by halves.
-    auto leftOut = std::make_shared<std::vector<std::pair<std::size_t, std::uint64_t>>>();
-    leftOut->reserve(result.findings.duplicates.size());
-    for (const DuplicateOf& d : result.findings.duplicates)
-        leftOut->emplace_back(result.lines[d.camera].file, result.lines[d.camera].line);
-    return [leftOut](const DecidedCamera& camera) {
-        return !std::binary_search(leftOut->begin(), leftOut->end(),
-                                   std::pair<std::size_t, std::uint64_t>{camera.file, camera.line});
-    };
-}
-
 std::vector<ExportLeftOutLine> LeftOutLines(const DuplicatesResult& result)
 {
     std::vector<ExportLeftOutLine> lines;

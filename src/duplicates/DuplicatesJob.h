@@ -9,7 +9,6 @@
 #include "settings/cSettingsClass.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <stop_token>
 #include <string>
@@ -68,9 +67,5 @@ std::string DuplicateReason(const DuplicatesResult& result, const DuplicateOf& d
 
 // The lines the export leaves out for the result, ordered by file and line.
 std::vector<ExportLeftOutLine> LeftOutLines(const DuplicatesResult& result);
-
-// For the device export's filter: false for each camera of the same work list that the result
-// leaves out (by its file and line), true for every other. The filter holds its own copy.
-std::function<bool(const DecidedCamera&)> KeepUnlessDuplicate(const DuplicatesResult& result);
 
 } // namespace rq

@@ -112,7 +112,8 @@ DecidedCamerasResult WalkDecidedCameras(const std::vector<ExportWorkItem>& workL
                                         const cSettingsClass& settings,
                                         const DecidedCameraSink& sink, PassReport* report,
                                         std::stop_token stop,
-                                        const DecidedCamerasProgress& progress)
+                                        const DecidedCamerasProgress& progress,
+                                        std::span<const ExportLeftOutLine> leaveOut)
 {
     DecidedCamerasResult result;
     const auto fail = [&result](Failure failure, const std::string& path) {
@@ -142,6 +143,10 @@ DecidedCamerasResult WalkDecidedCameras(const std::vector<ExportWorkItem>& workL
         const auto fileType = static_cast<std::size_t>(item.fileType);
         Count(result.counters.filesProcessed[fileType]);
         const int speedValue = SpeedNumber(item.speedText);
+        // The lines of this file to leave out; those of earlier files (or out of order) are
+        // passed by.
+        while (!leaveOut.empty() && leaveOut.front().file < i)
+            leaveOut = leaveOut.subspan(1);
         std::uint64_t line = 0;
         std::string_view block;
         while (reader.ReadBlock(block)) {
@@ -175,6 +180,18 @@ DecidedCamerasResult WalkDecidedCameras(const std::vector<ExportWorkItem>& workL
                 }
                 if (d.verdict != CameraRecordDecision::Verdict::Exported)
                     continue;
+                while (!leaveOut.empty() && leaveOut.front().file == i &&
+                       leaveOut.front().line < line)
+                    leaveOut = leaveOut.subspan(1);
+                if (!leaveOut.empty() && leaveOut.front().file == i &&
+                    leaveOut.front().line == line) [[unlikely]] {
+                    Count(result.counters.camerasLeftOut[t]);
+                    if (report)
+                        report->AddUnder(kLeftOutReasonKind, item.path, line,
+                                         leaveOut.front().reason, RawLine(lineStart, p));
+                    leaveOut = leaveOut.subspan(1);
+                    continue;
+                }
                 Count(result.counters.camerasExported[t]);
                 camera.file = i;
                 camera.line = line;

@@ -3,6 +3,7 @@
 
 #include "core/AppState.h"
 #include "core/PassReport.h"
+#include "export/ExportPass.h"
 #include "settings/cSettingsClass.h"
 
 #include <cstddef>
@@ -68,10 +69,14 @@ using DecidedCamerasProgress = std::function<void(std::uint64_t done, std::uint6
 // so that memory stays flat whatever the collection's size. The lines the export passes over
 // go into report (when given) as the export pass notes them; stop is asked between blocks.
 // A failure ends the walk at once; what was handed to sink before stays handed.
+// The cameras of leaveOut (ordered by file and line, as ExportPassOptions::leaveOut) are not
+// handed on but counted and noted as the export pass does: in camerasLeftOut, and in the
+// report with their own reason under kLeftOutReasonKind.
 DecidedCamerasResult WalkDecidedCameras(const std::vector<ExportWorkItem>& workList,
                                         const cSettingsClass& settings,
                                         const DecidedCameraSink& sink, PassReport* report,
                                         std::stop_token stop = {},
-                                        const DecidedCamerasProgress& progress = {});
+                                        const DecidedCamerasProgress& progress = {},
+                                        std::span<const ExportLeftOutLine> leaveOut = {});
 
 } // namespace rq

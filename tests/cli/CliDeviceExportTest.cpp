@@ -78,12 +78,18 @@ TEST_F(CliDeviceExportTest, DropDuplicatesLeavesThemOutOfEveryFormat)
     m_folder.Write("asc/Fixed_Camera_050.asc", "4.5, 52.0, \"A1 & A2\", 1, 90\r\n"
                                                "4.50001, 52.0, \"A1 again\", 1, 90\r\n");
     ASSERT_EQ(Run({"export", "--format", "geojson", "--save-as", "-", "--drop-duplicates",
-                   "--no-results-file"}),
+                   "--no-results-file", "--report", m_folder / "report.tsv"}),
               0)
         << m_err.str();
     EXPECT_NE(m_out.str().find("\"name\":\"A1 & A2\""), std::string::npos);
     EXPECT_EQ(m_out.str().find("A1 again"), std::string::npos);
     EXPECT_NE(m_err.str().find("Left out as duplicates: 1 camera(s)"), std::string::npos);
+    // Named in the report of lines passed over, as the text export names it.
+    const std::string report = test::ReadBytes(m_folder / "report.tsv");
+    EXPECT_NE(report.find("\t2\tduplicate of Fixed_Camera_050.asc:1 (1 m)\t4.50001, 52.0, "
+                          "\"A1 again\", 1, 90\r\n"),
+              std::string::npos)
+        << report;
 }
 
 TEST_F(CliDeviceExportTest, GpiWithoutGpsBabelSaysWhatToInstall)

@@ -144,7 +144,10 @@ TEST_P(FailedDeviceExportTest, LeavesEveryTargetAsItWas)
     EXPECT_EQ(FolderBytes(m_folder / "device"), before);
 }
 
-TEST_P(FailedDeviceExportTest, TheFilterLeavesCamerasOut)
+// The cameras left out (the duplicates) are left out of every format, counted and noted in
+// the report of lines passed over exactly as the speed-camera text export notes them: a line
+// that is no camera stays what it is, an unordered entry is passed by.
+TEST_P(FailedDeviceExportTest, TheLinesLeftOutAreCountedAndNotedAsByTheTextExport)
 {
     if (GetParam() == DeviceFormat::Gpi && FindProgram("gpsbabel").empty())
         GTEST_SKIP() << "GPSBabel is not installed";
@@ -152,14 +155,36 @@ TEST_P(FailedDeviceExportTest, TheFilterLeavesCamerasOut)
     DeviceExportRequest request =
         Request(GetParam(), info.folderTarget ? m_folder / "device"
                                               : m_folder / ("out" + std::string(info.extension)));
-    request.keep = [](const DecidedCamera& camera) { return camera.type != 5; };
-    const DeviceExportResult result = RunDeviceExport(request);
+    const auto leaveOut = std::make_shared<const std::vector<ExportLeftOutLine>>(
+        std::vector<ExportLeftOutLine>{{0, 3, "duplicate of Cameras_50kmh.asc:1 (3 m)"},
+                                       {0, 4, "duplicate of nothing: no camera"},
+                                       {1, 1, "duplicate of Cameras_50kmh.asc:2 (0 m)"}});
+    request.leaveOut = leaveOut;
+    PassReport report;
+    const DeviceExportResult result = RunDeviceExport(request, {}, {}, &report);
     ASSERT_TRUE(result.Succeeded()) << DeviceExportFailureText(result);
-    EXPECT_EQ(result.written, 3u);
-    EXPECT_EQ(result.leftOut, 1u);
+    EXPECT_EQ(result.written, 2u);
+    EXPECT_EQ(result.leftOut, 2u);
     if (info.folderTarget) {
         EXPECT_FALSE(std::filesystem::exists(m_folder / "device/Mobile Speed Camera.bmp"));
+        EXPECT_FALSE(std::filesystem::exists(m_folder / "device/Red Light Camera.bmp"));
     }
+
+    ExportPassOptions options;
+    options.leaveOut = leaveOut;
+    const ExportPassResult text =
+        test::RunExportOn(m_state, m_folder / "SpeedCamText.txt", options);
+    ASSERT_TRUE(text.Succeeded());
+    for (std::size_t t = 1; t <= 5; ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(result.counters.filesProcessed[t], text.counters.filesProcessed[t]);
+        EXPECT_EQ(result.counters.camerasExported[t], text.counters.camerasExported[t]);
+        EXPECT_EQ(result.counters.camerasSkipped[t], text.counters.camerasSkipped[t]);
+        EXPECT_EQ(result.counters.camerasLeftOut[t], text.counters.camerasLeftOut[t]);
+    }
+    EXPECT_EQ(report.ToTsv(), text.report.ToTsv());
+    EXPECT_EQ(report.Totals(), text.report.Totals());
+    EXPECT_EQ(report.Count(), 3u); // the line out of range and the two left out
 }
 
 TEST_F(SygicTest, ATargetOfAnotherKindIsRefused)

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DeviceTestSupport.h"
 #include "devices/MarkupText.h"
+#include "formats/Windows1252.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <random>
 
 namespace rq {
 namespace {
@@ -234,6 +238,90 @@ TEST(MarkupText, EscapesEveryByteANameCanHold)
             c = '?';
     }
     EXPECT_EQ(Utf8ToWindows1252(elements[0].text), expected);
+}
+
+// The escaping byte by byte, as plainly as it can be said: the twin of the run-copying writers.
+std::string PlainXml(std::string_view windows1252)
+{
+    std::string out;
+    for (const char c : windows1252) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80)
+            AppendWindows1252AsUtf8(out, std::string_view(&c, 1));
+        else if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '"')
+            out += "&quot;";
+        else if (c == '\'')
+            out += "&apos;";
+        else if (c == '\t' || c == '\n' || c == '\r')
+            out += "&#" + std::to_string(u) + ";";
+        else
+            out.push_back(u < 0x20 ? '?' : c);
+    }
+    return out;
+}
+
+std::string PlainJson(std::string_view windows1252)
+{
+    std::string out = "\"";
+    for (const char c : windows1252) {
+        const auto u = static_cast<unsigned char>(c);
+        char hex[8];
+        if (u >= 0x80) {
+            AppendWindows1252AsUtf8(out, std::string_view(&c, 1));
+        } else if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (u < 0x20) {
+            std::snprintf(hex, sizeof hex, "\\u%04x", u);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// Runs of plain bytes are copied whole: an escape or a code-page byte at the start, the end,
+// next to another or alone must come out as the byte-by-byte escaping gives it.
+TEST(MarkupText, CopiesRunsExactlyAsEscapingByteByByte)
+{
+    const std::string alphabet =
+        std::string("ab &<>\"'\\\t\n\r\x01\x1f\x7f\x80\x81\x9f\xa0\xe9\xff") + std::string(1, '\0');
+    std::mt19937 random(23);
+    std::uniform_int_distribution<std::size_t> length(0, 12);
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    for (int round = 0; round < 5000; ++round) {
+        std::string text;
+        for (std::size_t n = length(random); n > 0; --n)
+            text.push_back(alphabet[pick(random)]);
+        SCOPED_TRACE(::testing::PrintToString(text));
+        std::string xml = "x";
+        AppendXmlText(xml, text);
+        ASSERT_EQ(xml, "x" + PlainXml(text));
+        std::string json = "x";
+        AppendJsonString(json, text);
+        ASSERT_EQ(json, "x" + PlainJson(text));
+        // Text that is UTF-8 already keeps its bytes of 0x80 and above.
+        const std::string utf8 = Windows1252ToUtf8(text);
+        std::string xmlUtf8;
+        AppendXmlUtf8Text(xmlUtf8, utf8);
+        ASSERT_EQ(xmlUtf8, PlainXml(text));
+        std::string jsonUtf8;
+        AppendJsonUtf8String(jsonUtf8, utf8);
+        ASSERT_EQ(jsonUtf8, PlainJson(text));
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <numeric>
 #include <span>
 #include <string>
 #include <utility>
@@ -52,25 +53,34 @@ TEST_F(DuplicatesJobTest, FindsTheDuplicatesByFileAndLine)
     EXPECT_EQ(progress.back().found, 5);
 }
 
-// The device export's filter passes over exactly the cameras the text export leaves out.
-TEST_F(DuplicatesJobTest, TheDeviceFilterKeepsAllButTheDuplicates)
+// The walk the device export takes its cameras from hands on all but the cameras the text
+// export leaves out, and counts and notes those as it does.
+TEST_F(DuplicatesJobTest, TheDecidedCamerasWalkLeavesOutTheDuplicates)
 {
     const DuplicatesResult result = RunDuplicatesJob(m_request);
     ASSERT_TRUE(result.Succeeded());
-    const auto keep = KeepUnlessDuplicate(result);
+    const std::vector<ExportLeftOutLine> leaveOut = LeftOutLines(result);
     std::vector<std::pair<std::size_t, std::uint64_t>> kept;
+    PassReport report;
     const DecidedCamerasResult walked = WalkDecidedCameras(
         m_request.workList, *m_request.settings,
         [&](std::span<const DecidedCamera> cameras) {
             for (const DecidedCamera& c : cameras)
-                if (keep(c))
-                    kept.emplace_back(c.file, c.line);
+                kept.emplace_back(c.file, c.line);
             return true;
         },
-        nullptr);
+        &report, {}, {}, leaveOut);
     ASSERT_TRUE(walked.Succeeded());
     const std::vector<std::pair<std::size_t, std::uint64_t>> expected{{0, 2}, {0, 3}, {1, 2}};
     EXPECT_EQ(kept, expected);
+    const int leftOut = std::accumulate(walked.counters.camerasLeftOut.begin(),
+                                        walked.counters.camerasLeftOut.end(), 0);
+    EXPECT_EQ(leftOut, 2);
+    const std::vector<PassReportEntry> entries = report.Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].line, 1u);
+    EXPECT_EQ(entries[0].reason, "duplicate of a.asc:3 (2 m)");
+    EXPECT_EQ(report.Totals().front().first, kLeftOutReasonKind);
 }
 
 TEST_F(DuplicatesJobTest, StopsWhenAskedAndNamesAFileItCannotRead)

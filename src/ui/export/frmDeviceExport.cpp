@@ -204,7 +204,7 @@ void frmDeviceExport::StartExport()
                                                        const JobProgressCallback& progress) {
         DeviceExportRequest run = request;
         if (leaveOutDuplicates) {
-            // The main window's Leave out duplicates: decided first, then filtered out.
+            // The main window's Leave out duplicates: decided first, then left out.
             const DuplicatesResult duplicates = RunDuplicatesJob(
                 DuplicatesRequest{request.workList, request.settings, DuplicateOptions{}}, stop);
             if (!duplicates.Succeeded()) {
@@ -215,7 +215,8 @@ void frmDeviceExport::StartExport()
                 failed.path = duplicates.path;
                 return failed;
             }
-            run.keep = KeepUnlessDuplicate(duplicates);
+            run.leaveOut =
+                std::make_shared<const std::vector<ExportLeftOutLine>>(LeftOutLines(duplicates));
         }
         return RunDeviceExport(
             run, std::move(stop),
