@@ -194,12 +194,23 @@ int RunCli(const std::vector<std::string>& words, const DefaultProgramFolder& de
     ChooseLanguage(context.names,
                    language ? *language : GetUserSetting(overlay, kSettingLanguage, kEnglish));
     ReloadData(context.state, overlay);
+    // English captions serve where the language file cannot be read, but not without a word.
+    if (const auto unread = LanguageFileFailure(WithoutTrailingSeparator(context.names.Path()),
+                                                context.names.Language()))
+        streams.err << "radarquill-cli: warning: the language file " << unread->path
+                    << " cannot be read: " << unread->reason << "; the texts are in English\n";
+    // Without its settings every command would work on wrong premises (nothing classified,
+    // an export of nothing in place of the user's file), so none runs.
+    const std::optional<FileReadFailure>& unreadSettings = context.state.settings->ReadFailure();
 
     // The export checks its own, once its target is known.
-    if (arguments.command != kExport &&
+    if ((arguments.command != kExport || unreadSettings) &&
         CheckOutputPaths(context, std::nullopt, std::nullopt) != kExitOk)
         return kExitUsage;
-    const int status = arguments.command == kClassify     ? RunClassify(context)
+    const int status = unreadSettings
+                           ? Fail(context, "the settings file " + unreadSettings->path +
+                                               " cannot be read: " + unreadSettings->reason)
+                       : arguments.command == kClassify   ? RunClassify(context)
                        : arguments.command == kExport     ? RunExport(context)
                        : arguments.command == kEdit       ? RunEdit(context)
                        : arguments.command == kAdd        ? RunAdd(context)

@@ -53,6 +53,15 @@ inline constexpr WindowText kDirectionOneWay{"LabelDirectionOneWay", "one way, %
 inline constexpr WindowText kDirectionBothWays{"LabelDirectionBothWays", "both ways, %1°/%2°"};
 // The map's notice while tiles cannot be had; the reason follows.
 inline constexpr WindowText kMapTilesFailed{"MessageMapTilesFailed", "Map tiles could not be loaded:"};
+// A tile server address other than http:// or https:// (a file:// one would read whatever
+// stands there): refused in the Tile Server dialog, the address after it, and said in the
+// map's notice when the stored one is such.
+inline constexpr WindowText kMapTileServerRefused{"MessageMapTileServerRefused", "The tile server was not changed:"};
+inline constexpr WindowText kMapTileAddressNotWeb{"MessageMapTileAddressNotWeb", "only an address that begins with http:// or https:// can serve map tiles."};
+// Settings.ini or the chosen language file is there but cannot be read; the file and why
+// follow.
+inline constexpr WindowText kSettingsNotRead{"MessageSettingsNotRead", "The settings file could not be read; until it can be, no camera file is classified by its name."};
+inline constexpr WindowText kLanguageFileNotRead{"MessageLanguageFileNotRead", "The language file could not be read; the texts are shown in English."};
 // A refused rename.
 inline constexpr WindowText kRenameNameTaken{"MessageRenameNameTaken", "A camera file of this name already exists."};
 inline constexpr WindowText kRenameInvalidCharacter{"MessageRenameInvalidCharacter", "A name may not contain any of these characters:"};
@@ -86,7 +95,8 @@ inline constexpr std::array kAll = {
     kImportFilesRead, kImportFilesFailed, kImportLinesPassedOver,
     kImportSeeDetails, kImportStopped, kImportNotEmptied, kDirectionAll, kDirectionOneWay,
     kDirectionBothWays, kMapTilesFailed, kResultsFileNotWritten, kLeaveOutDuplicates,
-    kLeftOutDuplicates,
+    kLeftOutDuplicates, kMapTileServerRefused, kMapTileAddressNotWeb, kSettingsNotRead,
+    kLanguageFileNotRead,
 };
 // clang-format on
 } // namespace text

@@ -136,6 +136,22 @@ std::string FormatCaption(std::string_view input, CaseRule rule)
     return text;
 }
 
+std::optional<FileReadFailure> LanguageFileFailure(const std::string& folder,
+                                                   std::string_view language)
+{
+    std::string name(language);
+    name += ".ini";
+    auto path = FindFileIgnoringCase(folder, name);
+    if (!path)
+        path = FindOtherEntryIgnoringCase(folder, name);
+    if (!path)
+        return std::nullopt;
+    std::string reason;
+    if (ReadWholeFile(*path, kMaxLanguageFileSize, &reason))
+        return std::nullopt;
+    return FileReadFailure{*path, reason};
+}
+
 std::string cNamesClass::Caption(CaptionKey key) const
 {
     const CaptionInfo& info = CaptionInfoOf(key);

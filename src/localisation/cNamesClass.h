@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/FileReadFailure.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -93,6 +95,12 @@ const CaptionInfo& CaptionInfoOf(CaptionKey key);
 // blank) or capitalises the next letter (inside a word), proper case where the rule says so,
 // first character upper case.
 std::string FormatCaption(std::string_view text, CaseRule rule);
+
+// The language file of language in folder when it is there but cannot be read as one (a
+// folder of that name, a file that cannot be opened or is larger than 4 MB): its path and
+// why. nullopt when it reads, and when there is none, which gives English without a word.
+std::optional<FileReadFailure> LanguageFileFailure(const std::string& folder,
+                                                   std::string_view language);
 
 // The caption object: captions from the language file Path + Language + ".ini" (section
 // Section) when Enabled, the built-in English texts otherwise, always through FormatCaption.

@@ -126,6 +126,27 @@ std::optional<std::string> FindFileIgnoringCase(const std::string& folder, std::
     return std::nullopt;
 }
 
+std::optional<std::string> FindOtherEntryIgnoringCase(const std::string& folder,
+                                                      std::string_view name)
+{
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec)
+        return std::nullopt;
+    std::optional<std::string> found;
+    for (fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec)
+            break;
+        const std::string candidate = it->path().filename().string();
+        if (IsHiddenName(candidate) || !EqualsIgnoringCase(candidate, name))
+            continue;
+        found = JoinPath(folder, candidate);
+        if (candidate == name)
+            break;
+    }
+    return found;
+}
+
 bool DeleteFile(const std::string& path)
 {
     std::error_code ec;

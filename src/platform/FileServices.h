@@ -36,6 +36,11 @@ FolderListing ListFilesWildcard(const std::string& folder, std::string_view patt
 // Finds a file of `folder` whose name equals `name` ignoring ASCII letter case; the exact
 // name is preferred. Returns the full path, or nullopt.
 std::optional<std::string> FindFileIgnoringCase(const std::string& folder, std::string_view name);
+// The same for any entry that is not a plain file: a folder, a link to nothing, a FIFO of that
+// name. Only where FindFileIgnoringCase found nothing, so that a file that is there but cannot
+// be read as one is named rather than taken for missing.
+std::optional<std::string> FindOtherEntryIgnoringCase(const std::string& folder,
+                                                      std::string_view name);
 
 // Removes a file, read-only or not, or a symbolic link itself (never what it points to). True
 // when nothing is left at the path afterwards.

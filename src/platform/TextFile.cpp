@@ -22,9 +22,14 @@ namespace rq {
 namespace {
 constexpr std::size_t kChunk = TextReader::kReadChunk;
 
-bool IsRegularFile(std::FILE* file)
+// A size in the largest whole unit of 1024 that fits it exactly ("16 MB", "4 MB").
+std::string SizeText(std::size_t bytes)
 {
-    return rq::IsRegularFile(fileno(file));
+    if (bytes >= 1024u * 1024u && bytes % (1024u * 1024u) == 0)
+        return std::to_string(bytes / (1024u * 1024u)) + " MB";
+    if (bytes >= 1024u && bytes % 1024u == 0)
+        return std::to_string(bytes / 1024u) + " KB";
+    return std::to_string(bytes) + " bytes";
 }
 
 // Asks the kernel to start writing these bytes to the disk now rather than when the file is
@@ -57,9 +62,29 @@ bool UnchangedWhileRead(int fd, const std::optional<FileStamp>& opened, std::uin
     return opened && now && *now == *opened && now->size == bytesRead;
 }
 
+std::string NotRegularFileReason(int fd)
+{
+    struct stat info
+    {
+    };
+    if (fstat(fd, &info) != 0)
+        return std::generic_category().message(errno);
+    if (S_ISREG(info.st_mode))
+        return {};
+    return S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file";
+}
+
 TextReader::~TextReader()
 {
     Close();
+}
+
+bool TextReader::Fail(std::string reason)
+{
+    m_failed = true;
+    if (m_reason.empty())
+        m_reason = std::move(reason);
+    return false;
 }
 
 bool TextReader::Open(const std::string& path)
@@ -71,16 +96,20 @@ bool TextReader::Open(const std::string& path)
     m_begin = m_end = 0;
     m_bytesRead = 0;
     m_changed = false;
+    m_reason.clear();
     // Without blocking: opening a FIFO would otherwise wait until something writes to it.
     // Only regular files are read, where the flag changes nothing.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd >= 0 && IsRegularFile(fd))
+    if (fd < 0)
+        return Fail(std::generic_category().message(errno));
+    std::string notRegular = NotRegularFileReason(fd);
+    if (notRegular.empty())
         m_file = ::fdopen(fd, "rb");
-    if (!m_file && fd >= 0)
-        ::close(fd);
     if (!m_file) {
-        m_failed = true;
-        return false;
+        const int error = errno;
+        ::close(fd);
+        return Fail(notRegular.empty() ? std::generic_category().message(error)
+                                       : std::move(notRegular));
     }
     m_stamp = StampOf(fileno(m_file));
     if (m_buffer.size() < kChunk + kReadPadding)
@@ -142,16 +171,15 @@ bool TextReader::Fill()
     if (m_eof || !m_file)
         return false;
     const std::size_t room = text_buffer::MakeRoom(m_buffer, m_begin, m_end);
-    if (room == 0) {
-        m_failed = true;
-        return false;
-    }
+    if (room == 0)
+        return Fail("it has a line longer than " + SizeText(kMaxLineLength));
+    errno = 0;
     const std::size_t got = std::fread(m_buffer.data() + m_end, 1, room, m_file);
     if (got == 0) {
         if (std::ferror(m_file)) {
-            m_failed = true;
+            Fail(errno != 0 ? std::generic_category().message(errno) : "it could not be read");
         } else if (!UnchangedWhileRead(fileno(m_file), m_stamp, m_bytesRead)) {
-            m_failed = true;
+            Fail("it changed while it was read");
             m_changed = true;
         }
         m_eof = true;
@@ -180,10 +208,8 @@ bool TextReader::ReadLine(std::string_view& line)
             std::size_t length = lineEnd - m_begin;
             if (length > 0 && m_buffer[lineEnd - 1] == '\r')
                 --length;
-            if (length > kMaxLineLength) {
-                m_failed = true;
-                return false;
-            }
+            if (length > kMaxLineLength)
+                return Fail("it has a line longer than " + SizeText(kMaxLineLength));
             line = std::string_view(m_buffer.data() + m_begin, length);
             m_begin = lineEnd + 1;
             return true;
@@ -439,33 +465,45 @@ void TextWriter::Abandon()
     m_file.Abandon();
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes)
+std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes,
+                                         std::string* whyNot)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    const auto failed = [whyNot](std::string reason) -> std::optional<std::string> {
+        if (whyNot)
+            *whyNot = std::move(reason);
         return std::nullopt;
-    if (!IsRegularFile(file)) {
-        std::fclose(file);
-        return std::nullopt;
+    };
+    // Without blocking, as TextReader opens: a FIFO would wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return failed(std::generic_category().message(errno));
+    std::string notRegular = NotRegularFileReason(fd);
+    if (!notRegular.empty()) {
+        ::close(fd);
+        return failed(std::move(notRegular));
     }
     std::string bytes;
     char chunk[65536];
-    bool ok = true;
+    std::string reason;
     for (;;) {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
-        if (got == 0) {
-            ok = !std::ferror(file);
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            reason = std::generic_category().message(errno);
             break;
         }
-        if (bytes.size() + got > maxBytes) {
-            ok = false;
+        if (got == 0)
+            break;
+        if (bytes.size() + static_cast<std::size_t>(got) > maxBytes) {
+            reason = "it is larger than " + SizeText(maxBytes);
             break;
         }
-        bytes.append(chunk, got);
+        bytes.append(chunk, static_cast<std::size_t>(got));
     }
-    std::fclose(file);
-    if (!ok)
-        return std::nullopt;
+    ::close(fd);
+    if (!reason.empty())
+        return failed(std::move(reason));
     return bytes;
 }
 

@@ -69,10 +69,14 @@ public:
     // at the end differ from the start), found at its end before its last line is given.
     bool Failed() const { return m_failed; }
     bool ChangedWhileRead() const { return m_changed; }
+    // Why, in words after the file's name ("Permission denied", "it is a folder", "it has a
+    // line longer than 16 MB"); empty without a failure.
+    const std::string& FailureReason() const { return m_reason; }
     void Close();
 
 private:
     bool Fill();
+    bool Fail(std::string reason);
 
     std::FILE* m_file = nullptr;
     std::optional<FileStamp> m_stamp;
@@ -83,8 +87,13 @@ private:
     std::size_t m_end = 0;
     bool m_eof = false;
     bool m_failed = false;
+    std::string m_reason;
     bool m_atStart = false; // nothing read from the file yet
 };
+
+// Why an open descriptor is not a regular file ("it is a folder", "it is not a regular
+// file"); empty when it is one.
+std::string NotRegularFileReason(int fd);
 
 // The buffer rules TextReader and ReadAheadTextReader share, so that both give the same blocks
 // and refuse the same lines. The unread bytes are [begin, end) of the buffer, which always has
@@ -181,9 +190,11 @@ private:
     std::unique_ptr<Background> m_background;
 };
 
-// The whole file as bytes, or nullopt when it cannot be read or is larger than maxBytes.
+// The whole file as bytes, or nullopt when it cannot be read (a FIFO is never waited for) or
+// is larger than maxBytes; whyNot, when given, then says why.
 std::optional<std::string> ReadWholeFile(const std::string& path,
-                                         std::size_t maxBytes = 64u * 1024u * 1024u);
+                                         std::size_t maxBytes = 64u * 1024u * 1024u,
+                                         std::string* whyNot = nullptr);
 // Creates or replaces a file with exactly these bytes, in one step (see TextWriter::Create).
 // When it fails and whyNot is given, the reason goes there.
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string* whyNot = nullptr);

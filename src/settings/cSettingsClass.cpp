@@ -148,19 +148,23 @@ const std::array<LikePatternList, 6>& cSettingsClass::TypeFileNameMatchers() con
 
 cSettingsClass::cSettingsClass(const std::string& programFolder)
 {
-    const auto path = FindFileIgnoringCase(programFolder, "Settings.ini");
+    auto path = FindFileIgnoringCase(programFolder, "Settings.ini");
+    if (!path)
+        path = FindOtherEntryIgnoringCase(programFolder, "Settings.ini");
     if (!path)
         return;
     TextReader file;
-    if (!file.Open(*path))
-        return;
     Reader reader;
-    std::string_view line;
-    while (file.ReadLine(line))
-        reader.Feed(line);
-    // A read that fails part way leaves the object as if nothing had been read.
-    if (file.Failed())
+    if (file.Open(*path)) {
+        std::string_view line;
+        while (file.ReadLine(line))
+            reader.Feed(line);
+    }
+    // A read that fails part way leaves the object as if nothing had been read, and says why.
+    if (file.Failed()) {
+        m_readFailure = FileReadFailure{*path, file.FailureReason()};
         return;
+    }
     reader.Finish(*this);
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/FileReadFailure.h"
 #include "settings/LikePattern.h"
 
 #include <array>
@@ -57,6 +58,10 @@ public:
     // "ExportLayout=IDX" under [Settings] (blanks removed, letter case ignored), the last such
     // option winning; the plain layout without one.
     rq::ExportLayout ExportLayout() const { return m_exportLayout; }
+    // Set when Settings.ini is there but could not be read whole (a folder of that name, a
+    // file that cannot be opened, a line over 16 MB): its path and why. The lists are absent
+    // then, as without the file; a missing file is no failure.
+    const std::optional<FileReadFailure>& ReadFailure() const { return m_readFailure; }
 
 private:
     class Reader;
@@ -70,6 +75,7 @@ private:
     std::optional<ItemList> m_unitSearchPatterns;
     std::vector<ImportTypeMapping> m_importTypes;
     rq::ExportLayout m_exportLayout = rq::ExportLayout::Plain;
+    std::optional<FileReadFailure> m_readFailure;
 };
 
 // The structure note the camera ASCII header carries for a SourceStructure value; 0 counts

@@ -182,3 +182,78 @@ TEST(CliClassify, UsageErrors)
 
 } // namespace
 } // namespace rq::cli
+
+namespace rq::cli {
+namespace {
+
+// An unreadable Settings.ini fails every command, naming the file and why: without it nothing
+// classifies, and an export would replace the user's file by one of no camera. It once ran on
+// in silence with exit 0.
+TEST(CliStart, UnreadableSettingsFailEveryCommandAndNameTheFile)
+{
+    test::TempFolder program;
+    program.MakeFolder("Settings.ini");
+    program.Write("asc/Fixed_A_050.asc", "1.0, 50.0, \"a\"\r\n");
+    const std::string target =
+        program.Write("txt/SpeedCamText.txt", "X,Y,TYPE,SPEED,DirType,Direction\r\n");
+    program.Write("import/txt/a.txt", "1.0,51.0,1,50\r\n");
+    MemoryUserSettingsStore store;
+    const std::string line = "radarquill-cli: the settings file " + (program / "Settings.ini") +
+                             " cannot be read: it is a folder\n";
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"classify"}, {"export"}, {"import", "txt"}}) {
+        std::vector<std::string> all{"--normal"};
+        all.insert(all.end(), words.begin(), words.end());
+        SCOPED_TRACE(words.front());
+        const auto run = RunCommand(all, program.Path(), store);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, line);
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(test::ReadBytes(target), "X,Y,TYPE,SPEED,DirType,Direction\r\n");
+    EXPECT_EQ(test::ReadBytes(program / "asc/Fixed_A_050.asc"), "1.0, 50.0, \"a\"\r\n");
+
+    // The JSON results say the same; a line over 16 MB is named as such.
+    const auto json =
+        RunCommand({"--normal", "classify", "--json", program / "r.json"}, program.Path(), store);
+    EXPECT_NE(test::ReadBytes(program / "r.json").find("cannot be read: it is a folder"),
+              std::string::npos);
+    std::filesystem::remove(program / "Settings.ini");
+    program.Write("Settings.ini", "[Type1]\n" + std::string(17u * 1024u * 1024u, 'x') + "\n");
+    const auto longLine = RunCommand({"--normal", "classify"}, program.Path(), store);
+    EXPECT_EQ(longLine.status, 1);
+    EXPECT_NE(longLine.err.find("cannot be read: it has a line longer than 16 MB"),
+              std::string::npos)
+        << longLine.err;
+}
+
+// An unreadable language file gives English texts with a warning, and the command runs on.
+TEST(CliStart, UnreadableLanguageFileIsNamedAndEnglishServes)
+{
+    test::TempFolder program;
+    program.Write("Settings.ini", "[Type1]\nfixed*\n");
+    program.Write("asc/Fixed_A_050.asc", "1.0, 50.0, \"a\"\r\n");
+    program.Write("lang/German.ini", "[Radarquill]\r\nLabelTotalFilesAndCameras=Summe\r\n" +
+                                         std::string(4u * 1024u * 1024u, ';'));
+    program.MakeFolder("lang/Dutch.ini");
+    MemoryUserSettingsStore store;
+    program.MakeFolder("txt");
+    const auto run =
+        RunCommand({"--normal", "--language", "german", "export"}, program.Path(), store);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Total Files and Cameras"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "radarquill-cli: warning: the language file " +
+                           (program / "lang/German.ini") +
+                           " cannot be read: it is larger than 4 MB; the texts are in English\n");
+    // The persisted choice of a language whose file is a folder is named too.
+    store.Write("Language", "Dutch");
+    const auto stored = RunCommand({"--normal", "classify"}, program.Path(), store);
+    EXPECT_EQ(stored.status, 0);
+    EXPECT_EQ(stored.err, "radarquill-cli: warning: the language file " +
+                              (program / "lang/Dutch.ini") +
+                              " cannot be read: it is a folder; the texts are in English\n");
+    EXPECT_EQ(stored.out, "1\tFixed_A_050\n");
+}
+
+} // namespace
+} // namespace rq::cli

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sys/stat.h>
+#include <vector>
+
 namespace rq {
 namespace {
 
@@ -166,6 +170,69 @@ TEST(ShippedLanguages, EveryWindowTextIsTranslated)
             SCOPED_TRACE(std::string(language) + " " + std::string(entry.key));
             EXPECT_NE(names.Text(entry.key, "\x01missing"), "\x01missing");
         }
+    }
+}
+
+} // namespace
+} // namespace rq
+
+namespace rq {
+namespace {
+
+// A language file that is there but cannot be read as one gives English, and says why: it
+// once gave English without a word. Exactly 4 MB still reads; a missing file is no failure.
+TEST(LanguageFileFailure, NamesTheFileAndWhy)
+{
+    const std::string head = "[Radarquill]\r\nButtonStart=Los\r\n";
+    struct Case
+    {
+        const char* name;
+        std::function<void(const test::TempFolder&)> make;
+        std::string entry; // relative to lang/; "" when the file reads or is missing
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"missing", [](const test::TempFolder&) {}, "", ""},
+        {"exactly 4 MB",
+         [&](const test::TempFolder& f) {
+             f.Write("lang/German.ini", head + std::string(4u * 1024u * 1024u - head.size(), ';'));
+         },
+         "", ""},
+        {"over 4 MB",
+         [&](const test::TempFolder& f) {
+             f.Write("lang/German.ini", head + std::string(4u * 1024u * 1024u, ';'));
+         },
+         "German.ini", "it is larger than 4 MB"},
+        {"folder in other case", [](const test::TempFolder& f) { f.MakeFolder("lang/german.INI"); },
+         "german.INI", "it is a folder"},
+        {"FIFO",
+         [](const test::TempFolder& f) {
+             f.MakeFolder("lang");
+             mkfifo((f / "lang/German.ini").c_str(), 0600);
+         },
+         "German.ini", "it is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder folder;
+        folder.MakeFolder("lang");
+        c.make(folder);
+        const auto failure = LanguageFileFailure(folder / "lang", "German");
+        cNamesClass names;
+        names.SetPath(folder / "lang/");
+        names.SetSection("Radarquill");
+        names.SetLanguage("German");
+        names.SetEnabled(true);
+        if (c.entry.empty()) {
+            EXPECT_FALSE(failure.has_value());
+            EXPECT_EQ(names.ButtonStart(), std::string(c.name) == "missing" ? "Start" : "Los");
+            continue;
+        }
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->path, folder / ("lang/" + c.entry));
+        EXPECT_EQ(failure->reason, c.reason);
+        // English, and at once: a FIFO is never waited for.
+        EXPECT_EQ(names.ButtonStart(), "Start");
     }
 }
 

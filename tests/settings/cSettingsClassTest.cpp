@@ -2,8 +2,14 @@
 #include "settings/cSettingsClass.h"
 
 #include "support/TempFolder.h"
+#include "support/WithoutWriteAccess.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+#include <vector>
 
 namespace rq {
 namespace {
@@ -152,6 +158,87 @@ TEST(cSettingsClass, ImportTypesMapOtherTypeNumbers)
     // The section is a section of its own: the units around it stay units.
     EXPECT_EQ(settings.UnitSearchPatterns(), (ItemList{"kmh", "mph"}));
     EXPECT_TRUE(cSettingsClass::FromText("[Units]\nkmh\n").ImportTypes().empty());
+}
+
+} // namespace
+} // namespace rq
+
+namespace rq {
+namespace {
+
+// A Settings.ini that is there but cannot be read is named with the reason, never taken for a
+// missing one in silence; every list stays absent as the specification has it for a failed
+// read. A missing file, and a folder beside a readable file of that name, are no failure.
+TEST(cSettingsClass, AnUnreadableFileIsNamedWithItsReason)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const test::TempFolder&)> make;
+        std::string entry;  // the path named, relative to the program folder; "" for none
+        std::string reason; // expected ReadFailure reason
+    };
+    const std::vector<Case> cases = {
+        {"missing", [](const test::TempFolder&) {}, "", ""},
+        {"folder", [](const test::TempFolder& p) { p.MakeFolder("Settings.ini"); }, "Settings.ini",
+         "it is a folder"},
+        {"folder in other case", [](const test::TempFolder& p) { p.MakeFolder("SETTINGS.ini"); },
+         "SETTINGS.ini", "it is a folder"},
+        {"folder beside a file",
+         [](const test::TempFolder& p) {
+             p.MakeFolder("settings.ini");
+             p.Write("Settings.INI", "[Type1]\r\nFixed*\r\n");
+         },
+         "", ""},
+        {"line over 16 MB",
+         [](const test::TempFolder& p) {
+             p.Write("Settings.ini", "[Type1]\r\n" + std::string(16u * 1024u * 1024u + 1, 'a') +
+                                         "\r\n[Units]\r\nmph\r\n");
+         },
+         "Settings.ini", "it has a line longer than 16 MB"},
+        {"link to nothing",
+         [](const test::TempFolder& p) {
+             std::filesystem::create_symlink(p / "gone.ini", p / "Settings.ini");
+         },
+         "Settings.ini", "No such file or directory"},
+        {"FIFO", [](const test::TempFolder& p) { mkfifo((p / "Settings.ini").c_str(), 0600); },
+         "Settings.ini", "it is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder program;
+        c.make(program);
+        const cSettingsClass settings(program.Path());
+        if (c.entry.empty()) {
+            EXPECT_FALSE(settings.ReadFailure().has_value());
+            continue;
+        }
+        ASSERT_TRUE(settings.ReadFailure().has_value());
+        EXPECT_EQ(settings.ReadFailure()->path, program / c.entry);
+        EXPECT_EQ(settings.ReadFailure()->reason, c.reason);
+        EXPECT_EQ(settings.SourceStructure(), 0);
+        EXPECT_FALSE(settings.TypeFileNamePatterns()[1].has_value());
+        EXPECT_FALSE(settings.UnitSearchPatterns().has_value());
+    }
+}
+
+TEST(cSettingsClass, AFileWithoutReadPermissionIsNamed)
+{
+    test::TempFolder program;
+    const std::string path = program.Write("Settings.ini", "[Type1]\r\nFixed*\r\n");
+    std::filesystem::permissions(path, std::filesystem::perms::none);
+    // As root the file would read anyway; the child reads it as an unprivileged user.
+    const auto named = test::RunWithoutWriteAccess(program.Path(), [&] {
+        const cSettingsClass settings(program.Path());
+        const auto& failure = settings.ReadFailure();
+        return failure && failure->path == path && failure->reason == "Permission denied" &&
+                       !settings.TypeFileNamePatterns()[1]
+                   ? 0
+                   : 1;
+    });
+    if (!named)
+        GTEST_SKIP() << "no child process without the superuser's rights";
+    EXPECT_EQ(*named, 0);
 }
 
 } // namespace

@@ -179,3 +179,44 @@ TEST_F(LanguageList, QtsOwnTextsFollowTheLanguage)
 
 } // namespace
 } // namespace rq::test
+
+namespace rq::test {
+namespace {
+
+// A language file that cannot be read is said in a message box naming it and why, and English
+// serves; said once per choice, not again while typing is undone. It once gave English in
+// silence.
+TEST_F(LanguageList, AnUnreadableLanguageFileIsSaid)
+{
+    WriteLanguage("German.ini", "Zuordnen");
+    folder.Write("lang/French.ini", "[Radarquill]\r\nButtonClassifyFiles=Classer\r\n" +
+                                        std::string(4u * 1024u * 1024u, ';'));
+    folder.MakeFolder("lang/Dutch.ini");
+    store.Write("Language", "Dutch");
+    Open();
+    // The remembered language's file is a folder: not listed, English, and said.
+    EXPECT_EQ(Combo()->currentText(), QStringLiteral("English"));
+    ASSERT_EQ(dialogs.messageTexts.size(), 1);
+    EXPECT_EQ(dialogs.messageTexts[0],
+              QStringLiteral("The language file could not be read; the texts are shown in "
+                             "English.\n\n") +
+                  QString::fromStdString(folder / "lang/Dutch.ini") +
+                  QStringLiteral("\nit is a folder"));
+
+    Choose(QStringLiteral("French"));
+    EXPECT_EQ(ClassifyCaption(), QStringLiteral("Classify Files"));
+    ASSERT_EQ(dialogs.messageTexts.size(), 2);
+    EXPECT_TRUE(
+        dialogs.messageTexts[1].endsWith(QString::fromStdString(folder / "lang/French.ini") +
+                                         QStringLiteral("\nit is larger than 4 MB")))
+        << dialogs.messageTexts[1].toStdString();
+    QTest::keyClicks(Combo()->lineEdit(), QStringLiteral("x"));
+    EXPECT_EQ(dialogs.messageTexts.size(), 2);
+
+    Choose(QStringLiteral("German"));
+    EXPECT_EQ(ClassifyCaption(), QStringLiteral("Zuordnen"));
+    EXPECT_EQ(dialogs.messageTexts.size(), 2);
+}
+
+} // namespace
+} // namespace rq::test

@@ -10,6 +10,8 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <filesystem>
+
 namespace rq::test {
 namespace {
 
@@ -270,6 +272,40 @@ TEST_F(MainWindow, ReloadFilesPicksUpNewFilesAndDropsClassification)
     EXPECT_EQ(Entries(0), (QStringList{"Fixed_A_050", "New_File"}));
     EXPECT_TRUE(Entries(1).isEmpty());
     EXPECT_EQ(FocusName(), QStringLiteral("ButtonClassifyFiles"));
+}
+
+// A Settings.ini that cannot be read is said with the file and why, in the chosen language,
+// and the window still starts (nothing classifies by name meanwhile); said once while the
+// trouble lasts, again when it comes back after the file read well.
+TEST_F(MainWindow, UnreadableSettingsAreSaidOnceAndTheWindowStarts)
+{
+    AddDemoCameraFiles({"Fixed_A_050.asc"});
+    std::filesystem::remove(folder / "Settings.ini");
+    folder.MakeFolder("Settings.ini");
+    folder.Write("lang/German.ini", "[Radarquill]\r\nMessageSettingsNotRead=Nicht lesbar.\r\n");
+    store.Write("Language", "German");
+    Open();
+    ASSERT_EQ(dialogs.messageTexts.size(), 1);
+    EXPECT_EQ(dialogs.messageTexts[0], QStringLiteral("Nicht lesbar.\n\n") +
+                                           QString::fromStdString(folder / "Settings.ini") +
+                                           QStringLiteral("\nit is a folder"));
+    Click("ButtonClassifyFiles");
+    EXPECT_EQ(Entries(0), QStringList{"Fixed_A_050"});
+    // Each Auto click reloads.
+    Click("CheckAuto1");
+    Click("CheckAuto1");
+    EXPECT_EQ(dialogs.messageTexts.size(), 1);
+
+    std::filesystem::remove(folder / "Settings.ini");
+    folder.Write("Settings.ini", "[Type1]\r\nfixed*.asc\r\n");
+    Click("CheckAuto1");
+    Click("CheckAuto1");
+    Click("ButtonClassifyFiles");
+    EXPECT_EQ(Entries(1), QStringList{"Fixed_A_050"});
+    std::filesystem::remove(folder / "Settings.ini");
+    folder.MakeFolder("Settings.ini");
+    Click("ButtonReloadFiles");
+    EXPECT_EQ(dialogs.messageTexts.size(), 2);
 }
 
 TEST_F(MainWindow, ASecondStartRestoresAMinimisedWindow)

@@ -19,7 +19,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QInputDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -230,8 +232,9 @@ TEST_F(MapWindowTest, TileRepliesAreBounded)
     EXPECT_EQ(tiles.RequestsMade(), 4);
     EXPECT_FALSE(tiles.Paused());
 
-    for (const char* address : {"file:///tmp/{z}/{x}/{y}.png", "ftp://127.0.0.1/{z}/{x}/{y}",
-                                "/tmp/{z}/{x}/{y}.png", "data:image/png;base64,{z}"}) {
+    for (const char* address :
+         {"file:///tmp/{z}/{x}/{y}.png", "ftp://127.0.0.1/{z}/{x}/{y}", "/tmp/{z}/{x}/{y}.png",
+          "data:image/png;base64,{z}", "http:/tmp/{z}/{x}/{y}.png"}) {
         SCOPED_TRACE(address);
         TileFetcher other(QString::fromLatin1(address), QString());
         EXPECT_FALSE(other.Enabled());
@@ -390,6 +393,63 @@ TEST_F(MapWindowTest, EscapeAndCtrlWCloseAndTheCanvasHasTheKeysAfterTheDialog)
     button->setFocus(Qt::MouseFocusReason);
     button->click();
     EXPECT_EQ(map.focusWidget(), map.Canvas());
+}
+
+// The Tile Server dialog takes only http and https addresses: a file:// one (which would read
+// whatever stands there, a FIFO hanging the window) is refused with a message naming it, and
+// the dialog asks again with it as typed; one stored by hand is said in the notice line.
+TEST_F(MapWindowTest, TheTileServerDialogRefusesAnythingButHttp)
+{
+    const std::string stored = "file:///tmp/{z}/{x}/{y}.png";
+    store.Write(kSettingMapTileServer, stored);
+    frmMap& map = Open();
+    auto* notice = map.findChild<QLabel*>(QStringLiteral("LabelMapNotice"));
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->text().contains(QStringLiteral("http:// or https://")))
+        << notice->text().toStdString();
+
+    // Answers the dialogs as they come: the address, the refusal, then the address again.
+    const auto answer = [&map](const QString& address, QStringList& seen) {
+        int step = 0;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* input = qobject_cast<QInputDialog*>(modal);
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (input && step == 0) {
+                input->setTextValue(address);
+                input->accept();
+                step = 1;
+            } else if (box && step == 1) {
+                seen << box->text();
+                box->accept();
+                step = 2;
+            } else if (input && step == 2) {
+                seen << input->textValue();
+                input->reject();
+                step = 3;
+            }
+        });
+        driver.start(10);
+        map.findChild<QPushButton*>(QStringLiteral("ButtonMapTileServer"))->click();
+    };
+
+    const QString fifo = QStringLiteral("file:///dev/zero/{z}/{x}/{y}.png");
+    QStringList seen;
+    answer(fifo, seen);
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0],
+              QStringLiteral("The tile server was not changed: only an address that begins "
+                             "with http:// or https:// can serve map tiles.\n\n") +
+                  fifo);
+    EXPECT_EQ(seen[1], fifo);
+    EXPECT_EQ(store.Read(kSettingMapTileServer), stored);
+
+    seen.clear();
+    answer(server.UrlTemplate(), seen);
+    EXPECT_TRUE(seen.isEmpty());
+    EXPECT_EQ(store.Read(kSettingMapTileServer), server.UrlTemplate().toStdString());
+    EXPECT_FALSE(notice->isVisible());
 }
 
 // The Direction column in words; what the file says stands in the tooltip.

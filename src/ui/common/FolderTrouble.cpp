@@ -32,4 +32,11 @@ QString FileFailureMessage(const cNamesClass& names, const WindowText& what,
     return message;
 }
 
+QString FileReadFailureMessage(const cNamesClass& names, const WindowText& what,
+                               const FileReadFailure& failure)
+{
+    return Said(names, what) + QStringLiteral("\n\n") + PathToQString(failure.path) +
+           QStringLiteral("\n") + ToDisplay(failure.reason);
+}
+
 } // namespace rq

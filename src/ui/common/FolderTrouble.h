@@ -22,4 +22,9 @@ QString FolderTrouble(const cNamesClass& names, const std::string& filePath);
 QString FileFailureMessage(const cNamesClass& names, const WindowText& what,
                            const std::string& filePath);
 
+// The message of a file that is there but could not be read: what that means, the file, and
+// why (the system's words).
+QString FileReadFailureMessage(const cNamesClass& names, const WindowText& what,
+                               const FileReadFailure& failure);
+
 } // namespace rq

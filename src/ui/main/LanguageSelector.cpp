@@ -88,9 +88,21 @@ void LanguageSelector::InitialiseLanguages()
     if (!SelectListEntry(kEnglish, false))
         AddSorted(kEnglish);
     if (!SelectListEntry(m_names.Language(), true)) {
+        // A folder where the persisted language's file should be is not listed, but is said.
+        const std::string wanted = m_names.Language();
         if (SelectListEntry(kEnglish, true))
             m_names.SetLanguage(kEnglish);
+        if (m_rebuildDepth == 0)
+            SayIfUnreadable(wanted);
     }
+}
+
+void LanguageSelector::SayIfUnreadable(const std::string& language) const
+{
+    if (!m_onUnreadableFile || m_quiet)
+        return;
+    if (const auto failure = LanguageFileFailure(FolderWithoutSeparator(m_names.Path()), language))
+        m_onUnreadableFile(*failure);
 }
 
 void LanguageSelector::OnClick(int index)
@@ -104,6 +116,7 @@ void LanguageSelector::OnClick(int index)
         SaveUserSetting(m_store, kSettingLanguage, m_names.Language());
         m_names.SetEnabled(true);
         m_applyCaptions();
+        SayIfUnreadable(language);
     } else if (EqualsIgnoringCase(language, kEnglish)) {
         m_names.SetLanguage(kEnglish);
         SaveUserSetting(m_store, kSettingLanguage, kEnglish);
@@ -123,7 +136,10 @@ void LanguageSelector::OnTextEdited()
         return;
     m_combo.setCurrentIndex(m_lastLanguageIndex);
     m_combo.setEditText(m_combo.itemText(m_lastLanguageIndex));
+    // Typing undone is no new choice: a trouble with its file was said when it was chosen.
+    m_quiet = true;
     OnClick(m_lastLanguageIndex);
+    m_quiet = false;
 }
 
 bool LanguageSelector::eventFilter(QObject* watched, QEvent* event)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/FileReadFailure.h"
+
 #include <QObject>
 
 #include <functional>
@@ -32,6 +34,13 @@ public:
     // True when the list holds the name (letter case ignored); with select, chooses it.
     bool SelectListEntry(std::string_view name, bool select);
 
+    // Told when the language chosen, or the one persisted, has a file that cannot be read
+    // (too large, a folder of that name, no permission): English is shown then.
+    void SetUnreadableFileHandler(std::function<void(const FileReadFailure&)> handler)
+    {
+        m_onUnreadableFile = std::move(handler);
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -40,15 +49,18 @@ private:
     void OnTextEdited();
     std::string EntryName(int index) const;
     void AddSorted(const std::string& name);
+    void SayIfUnreadable(const std::string& language) const;
 
     QComboBox& m_combo;
     cNamesClass& m_names;
     IUserSettingsStore& m_store;
     std::function<void()> m_applyCaptions;
+    std::function<void(const FileReadFailure&)> m_onUnreadableFile;
     int m_lastLanguageIndex = 0;
     // A file that vanishes between listing and choosing rebuilds the list; this bounds the
     // rebuilds should the folder keep changing under us.
     int m_rebuildDepth = 0;
+    bool m_quiet = false;
 };
 
 } // namespace rq

@@ -8,6 +8,8 @@
 #include "core/UserSettings.h"
 #include "core/Version.h"
 #include "localisation/WindowTexts.h"
+#include "ui/common/Dialogs.h"
+#include "ui/common/FolderTrouble.h"
 #include "ui/common/QtTranslation.h"
 #include "ui/common/UiText.h"
 #include "ui/common/WindowFont.h"
@@ -61,7 +63,14 @@ frmMain::frmMain(AppState& state, IUserSettingsStore& store, IDialogs& dialogs, 
     m_names.SetSection("Radarquill");
     m_languageSelector = std::make_unique<LanguageSelector>(*m_languageList, m_names, m_store,
                                                             [this] { ApplyCaptions(); });
+    m_languageSelector->SetUnreadableFileHandler([this](const FileReadFailure& failure) {
+        m_dialogs.ShowExclamation(
+            this, windowTitle(),
+            FileReadFailureMessage(m_names, text::kLanguageFileNotRead, failure));
+    });
     m_languageSelector->InitialiseLanguages();
+    // Said once the captions are in the chosen language.
+    SayUnreadableSettings();
     m_formLoaded = true;
     TakeFirstFocus();
 }
@@ -263,9 +272,30 @@ void frmMain::OnClassifyFiles()
         UpdateControlStates(true);
 }
 
-void frmMain::OnReloadFiles()
+void frmMain::ReloadFiles()
 {
     ReloadData(m_state, m_store);
+    SayUnreadableSettings();
+}
+
+void frmMain::SayUnreadableSettings()
+{
+    const std::optional<FileReadFailure>& failure = m_state.settings->ReadFailure();
+    if (!failure) {
+        m_settingsTroubleSaid.clear();
+        return;
+    }
+    const std::string trouble = failure->path + '\n' + failure->reason;
+    if (trouble == m_settingsTroubleSaid)
+        return;
+    m_settingsTroubleSaid = trouble;
+    m_dialogs.ShowExclamation(this, windowTitle(),
+                              FileReadFailureMessage(m_names, text::kSettingsNotRead, *failure));
+}
+
+void frmMain::OnReloadFiles()
+{
+    ReloadFiles();
     UpdateControlStates(true);
 }
 
@@ -274,7 +304,7 @@ void frmMain::OnDemoModeClick()
     if (!m_formLoaded)
         return;
     SaveUserSetting(m_store, kSettingDemoMode, FlagText(m_checkDemoMode->isChecked()));
-    ReloadData(m_state, m_store);
+    ReloadFiles();
     UpdateControlStates(true);
 }
 
@@ -286,7 +316,7 @@ void frmMain::OnSaveResultsClick()
 void frmMain::OnAutoClick(int)
 {
     // The new Auto state counts from the next Classify Files; the lists start afresh now.
-    ReloadData(m_state, m_store);
+    ReloadFiles();
     UpdateControlStates(true);
 }
 

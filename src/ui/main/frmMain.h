@@ -154,6 +154,10 @@ private:
     void UpdateShowResultsButton();
     void MoveFocusTo(QWidget* widget);
     bool AnyTypeListHoldsEntries() const;
+    // ReloadData, then a message when Settings.ini is there but cannot be read.
+    void ReloadFiles();
+    // Once for each new trouble: not again at every reload while it lasts.
+    void SayUnreadableSettings();
 
     // Command handlers (frmMain.cpp, frmMainCommands.cpp).
     void OnClassifyFiles();
@@ -229,6 +233,8 @@ private:
 
     std::unique_ptr<LanguageSelector> m_languageSelector;
     ITrash* m_trash = nullptr;
+    // The unreadable settings last said (path and reason), empty once they read again.
+    std::string m_settingsTroubleSaid;
 };
 
 } // namespace rq

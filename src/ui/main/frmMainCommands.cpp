@@ -37,7 +37,7 @@ void frmMain::OnImportFiles()
 {
     DisableLists();
     if (RunImportWindow()) {
-        ReloadData(m_state, m_store);
+        ReloadFiles();
         UpdateControlStates(true);
     } else {
         UpdateControlStates(false);

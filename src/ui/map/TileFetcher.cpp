@@ -46,8 +46,10 @@ QImage DecodeTile(QByteArray bytes)
 
 bool TileFetcher::IsFetchableTemplate(const QString& urlTemplate)
 {
-    const QString scheme = QUrl(urlTemplate).scheme().toLower();
-    return scheme == QStringLiteral("http") || scheme == QStringLiteral("https");
+    const QUrl url(urlTemplate);
+    const QString scheme = url.scheme().toLower();
+    return (scheme == QStringLiteral("http") || scheme == QStringLiteral("https")) &&
+           !url.host().isEmpty();
 }
 
 bool TileFetcher::PrepareCacheFolder(const QString& folder)

@@ -63,8 +63,8 @@ public:
     int RequestsMade() const { return m_requestsMade; }
     bool Paused() const { return m_paused; }
 
-    // Only http and https addresses fetch anything: a file:// or other template would read
-    // whatever stands there (a FIFO hangs the window).
+    // Only http and https addresses with a host fetch anything: a file:// or other template
+    // would read whatever stands there (a FIFO hangs the window).
     static bool IsFetchableTemplate(const QString& urlTemplate);
     // Readies the disk cache's folder so that it is never written through a link: false when
     // the folder or the one that holds it is a link (no disk cache then); links found inside

@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -167,11 +168,13 @@ void frmMap::CreateControls(const cNamesClass& names)
     connect(m_canvas, &MapCanvas::CursorLeft, m_labelCursor, &QLabel::clear);
     connect(m_canvas, &MapCanvas::ItemClicked, this, &frmMap::OnItemClicked);
     connect(m_tiles.get(), &TileFetcher::TileFailed, this, [this](const QString& why) {
-        const QString notice = Said(m_names, text::kMapTilesFailed) + QLatin1Char(' ') + why;
-        m_labelNotice->setText(notice);
-        m_labelNotice->setToolTip(notice);
-        m_labelNotice->show();
+        ShowNotice(Said(m_names, text::kMapTilesFailed) + QLatin1Char(' ') + why);
     });
+    // A stored address the fetcher will not use (file://, put there by hand) is said at once.
+    const QString server = TileServer(m_store);
+    if (!server.isEmpty() && !TileFetcher::IsFetchableTemplate(server))
+        ShowNotice(Said(m_names, text::kMapTilesFailed) + QLatin1Char(' ') +
+                   Said(m_names, text::kMapTileAddressNotWeb));
     connect(m_tiles.get(), &TileFetcher::TileArrived, m_labelNotice, &QLabel::hide);
     setTabOrder(m_canvas, m_list);
     // Escape and Ctrl+W close the map, as they close a viewer's window.
@@ -262,18 +265,41 @@ void frmMap::OnItemClicked(int item)
     m_listModel->SetCameras(std::move(rows));
 }
 
+void frmMap::ShowNotice(const QString& notice)
+{
+    m_labelNotice->setText(notice);
+    m_labelNotice->setToolTip(notice);
+    m_labelNotice->show();
+}
+
 void frmMap::OnTileServer()
 {
-    bool ok = false;
-    const QString server =
-        QInputDialog::getText(this, MapCaptionText(m_names, map_text::kTileServer),
-                              MapCaptionText(m_names, map_text::kTileServerPrompt),
-                              QLineEdit::Normal, TileServer(m_store), &ok);
-    // The keys act on the map again, whatever the dialog's answer.
-    m_canvas->setFocus(Qt::OtherFocusReason);
-    if (!ok)
-        return;
-    m_store.Write(kSettingMapTileServer, server.trimmed().toStdString());
+    QInputDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("DialogMapTileServer"));
+    dialog.setWindowTitle(MapCaptionText(m_names, map_text::kTileServer));
+    dialog.setLabelText(MapCaptionText(m_names, map_text::kTileServerPrompt));
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextValue(TileServer(m_store));
+    for (;;) {
+        const bool ok = dialog.exec() == QDialog::Accepted;
+        // The keys act on the map again, whatever the dialog's answer.
+        m_canvas->setFocus(Qt::OtherFocusReason);
+        if (!ok)
+            return;
+        const QString server = dialog.textValue().trimmed();
+        if (server.isEmpty() || TileFetcher::IsFetchableTemplate(server))
+            break;
+        // Refused, and asked again with the address as typed, so it can be mended.
+        QMessageBox refusal(QMessageBox::Warning, dialog.windowTitle(),
+                            Said(m_names, text::kMapTileServerRefused) + QLatin1Char(' ') +
+                                Said(m_names, text::kMapTileAddressNotWeb) +
+                                QStringLiteral("\n\n") + server,
+                            QMessageBox::Ok, this);
+        refusal.setObjectName(QStringLiteral("MessageMapTileServerRefused"));
+        refusal.exec();
+    }
+    m_store.Write(kSettingMapTileServer, dialog.textValue().trimmed().toStdString());
+    m_labelNotice->hide();
     m_tiles->SetTemplate(TileServer(m_store));
     m_canvas->SetAttribution(Attribution(m_store, TileServer(m_store)));
 }

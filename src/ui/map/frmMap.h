@@ -73,6 +73,7 @@ private:
     void SaveState();
     void OnItemClicked(int item);
     void OnTileServer();
+    void ShowNotice(const QString& notice);
 
     MapCameraSet m_cameras;
     CameraIndex m_index;
