@@ -195,7 +195,7 @@ int RunCli(const std::vector<std::string>& words, const DefaultProgramFolder& de
                    language ? *language : GetUserSetting(overlay, kSettingLanguage, kEnglish));
     ReloadData(context.state, overlay);
     // English captions serve where the language file cannot be read, but not without a word.
-    if (const auto unread = LanguageFileFailure(WithoutTrailingSeparator(context.names.Path()),
+    if (const auto unread = LanguageFileFailure(WithoutTrailingSlashes(context.names.Path()),
                                                 context.names.Language()))
         streams.err << "radarquill-cli: warning: the language file " << unread->path
                     << " cannot be read: " << unread->reason << "; the texts are in English\n";
