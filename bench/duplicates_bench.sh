@@ -21,7 +21,8 @@ if [[ ! -x "$build/bin/radarquill-cli" ]]; then
             -DRADARQUILL_GUI=OFF >/dev/null 2>&1
     fi
 fi
-cmake --build "$build" --target radarquill-cli -j"${RADARQUILL_JOBS:-8}" >/dev/null 2>&1
+cmake --build "$build" --target radarquill-cli radarquill-duplicates-bench -j"${RADARQUILL_JOBS:-8}" \
+    >/dev/null 2>&1
 cli="$build/bin/radarquill-cli"
 
 work="$(mktemp -d)"
@@ -170,3 +171,5 @@ BEGIN {
     printf "  gpsbabel position,distance=30m on %d points: %.1f s once\n", pp, tpos
     printf "  recall, position,distance=30m:     %s of %s pairs among them%s\n", p[1], p[2], (p[2] > 0 ? sprintf(" (%.2f %%)", 100 * p[1] / p[2]) : "")
 }'
+echo "the search on its own (bench/duplicates_search_bench.cpp), and its worst cases next to as many cameras spread over Europe:"
+"$build/tools/radarquill-duplicates-bench" "$work/c"

@@ -162,6 +162,12 @@ int RunCli(const std::vector<std::string>& words, const DefaultProgramFolder& de
             std::find_if(languages.begin(), languages.end(), [&](const std::string& name) {
                 return EqualsIgnoringCase(name, *language);
             });
+        // A language asked for by name whose file cannot be read (a folder of that name is not
+        // even listed) is not run in English instead: the run fails, naming the file.
+        if (const auto unread = LanguageFileFailure(
+                WithoutTrailingSlashes(LanguageFolder(programFolder)), *language))
+            return Failure(streams.err, "the language file " + unread->path +
+                                            " cannot be read: " + unread->reason);
         if (found == languages.end()) {
             std::string list;
             for (const std::string& name : languages)

@@ -4,6 +4,7 @@
 //   radarquill-screenshots SHIPPED_FOLDER OUTPUT_FOLDER [LANGUAGE,...]
 // (the languages default to every shipped one).
 // Each window has one function below; add a window by adding a function to kShots.
+#include "DuplicatesShots.h"
 #include "ExportWindowShots.h"
 #include "MapEditShots.h"
 #include "WindowManagerShots.h"
@@ -274,6 +275,12 @@ bool ShootMapWindow(const ShotContext& context)
     return ok;
 }
 
+bool ShootDuplicatesWindow(const ShotContext& context)
+{
+    ProgramFolderCopy folder(context.shippedFolder);
+    return rq::SaveDuplicatesShot(folder.Path(), context.language, context.outputFolder);
+}
+
 bool ShootMapEditMode(const ShotContext& context)
 {
     ProgramFolderCopy folder(context.shippedFolder);
@@ -309,8 +316,9 @@ bool ShootUnderWindowManager(const ShotContext& context)
 }
 
 const std::vector<std::function<bool(const ShotContext&)>> kShots = {
-    ShootMainWindow,         ShootImportWindow, ShootRenameWindow,       ShootExportWindows,
-    ShootDeviceExportWindow, ShootMapWindow,    ShootUnderWindowManager, ShootMapEditMode,
+    ShootMainWindow,         ShootImportWindow,       ShootRenameWindow,
+    ShootExportWindows,      ShootDeviceExportWindow, ShootMapWindow,
+    ShootUnderWindowManager, ShootMapEditMode,        ShootDuplicatesWindow,
 };
 
 std::vector<std::string> ShippedLanguages(const std::string& shippedFolder)

@@ -5,6 +5,7 @@
 
 #include <GeographicLib/Geodesic.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -20,6 +21,16 @@ bool ReadNumber(std::string_view text, double& value)
         text.remove_prefix(1);
     if (text.empty())
         return false;
+    // Most fields are a few plain digits ("0", "90", "270"): read them without the general
+    // parser, to the same value.
+    if (text.size() <= 9 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        int whole = 0;
+        for (const char c : text)
+            whole = whole * 10 + (c - '0');
+        value = whole;
+        return true;
+    }
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
 }

@@ -6,7 +6,9 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numbers>
+#include <thread>
 #include <utility>
 
 namespace rq {
@@ -21,7 +23,14 @@ constexpr double kLeastRadius = 6335000.0;
 // Cells no smaller than this keep every cell number within 20 bits and a sign.
 constexpr double kLeastCell = 1.0 / (1 << 19);
 constexpr std::int64_t kCellOffset = std::int64_t{1} << 20;
+constexpr int kCellBits = 21;
 constexpr std::size_t kProgressStep = 1 << 16;
+// What a unit vector in single precision may be off, twice over for a pair (and a little).
+constexpr double kFloatSlack = 3e-7;
+// A bucket of kept cameras in one cell, of one type, past this many gets an index by
+// direction, so that many cameras at one spot told apart only by direction stay cheap.
+constexpr std::uint32_t kBinnedFrom = 32;
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
 struct Vector
 {
@@ -35,135 +44,405 @@ Vector UnitVector(const DuplicateCamera& c)
     return {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)};
 }
 
-struct Cell
+double SquaredDistance(const Vector& a, const Vector& b)
 {
-    std::int64_t x, y, z;
-};
-
-Cell CellOf(const Vector& v, double size)
-{
-    return {static_cast<std::int64_t>(std::floor(v.x / size)),
-            static_cast<std::int64_t>(std::floor(v.y / size)),
-            static_cast<std::int64_t>(std::floor(v.z / size))};
+    const double dx = a.x - b.x;
+    const double dy = a.y - b.y;
+    const double dz = a.z - b.z;
+    return dx * dx + dy * dy + dz * dz;
 }
 
-std::uint64_t ColumnKey(std::int64_t x, std::int64_t y)
+std::int64_t CellNumber(double coordinate, double size)
 {
-    return static_cast<std::uint64_t>(x + kCellOffset) << 32 |
-           static_cast<std::uint64_t>(y + kCellOffset);
+    return static_cast<std::int64_t>(std::floor(coordinate / size));
 }
 
-// The cameras sorted by their column of cells (x, y) and within it by z, with each column's
-// run found through an open-addressing table.
-class NeighbourGrid
+// x, y and z in 21 bits each: the key of a neighbour cell is the key plus a fixed step, so
+// keys of neighbours grow with the key itself (which the sweep below relies on).
+std::uint64_t CellKey(std::int64_t x, std::int64_t y, std::int64_t z)
+{
+    return static_cast<std::uint64_t>(x + kCellOffset) << (2 * kCellBits) |
+           static_cast<std::uint64_t>(y + kCellOffset) << kCellBits |
+           static_cast<std::uint64_t>(z + kCellOffset);
+}
+
+std::uint64_t KeyOf(const Vector& v, double size)
+{
+    return CellKey(CellNumber(v.x, size), CellNumber(v.y, size), CellNumber(v.z, size));
+}
+
+std::int64_t KeyStep(std::int64_t dx, std::int64_t dy, std::int64_t dz)
+{
+    return dx * (std::int64_t{1} << (2 * kCellBits)) + dy * (std::int64_t{1} << kCellBits) + dz;
+}
+
+// The chord on the unit sphere of the farthest pair that may be a duplicate, a little more
+// for the rounding of the unit vectors.
+double ChordFor(double radius)
+{
+    const double angle = std::min(radius / kLeastRadius, std::numbers::pi);
+    return (2.0 * std::sin(angle / 2.0) * (1.0 + 1e-6) + 1e-9) * (1.0 + 1e-6);
+}
+
+unsigned ThreadsFor(std::size_t cameras)
+{
+    constexpr std::size_t kLeastSlice = 1 << 16;
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<unsigned>(
+        std::clamp<std::size_t>(cameras / kLeastSlice, 1, std::min(4u, processors)));
+}
+
+// Runs work(first, last) over [0, count) in as many slices as there are threads, the first
+// on the caller's thread. Each slice writes only its own part, so the result never depends on
+// the threads.
+template <class Work> void InSlices(std::size_t count, unsigned threads, const Work& work)
+{
+    std::vector<std::jthread> others;
+    others.reserve(threads);
+    for (unsigned t = 1; t < threads; ++t)
+        others.emplace_back(
+            [&work, count, threads, t] { work(count * t / threads, count * (t + 1) / threads); });
+    work(0, count / threads);
+}
+
+// First pass: which cameras have another camera of the same type within the chord at all.
+// Most cameras have none: they are kept whatever the order, and the second pass never looks
+// at them. The cameras are sorted by cell and swept with one cursor per neighbouring column,
+// so that every look is a step forward in memory.
+class LonelyFilter
 {
 public:
-    NeighbourGrid(const std::vector<DuplicateCamera>& cameras, double cellSize) : m_size(cellSize)
+    LonelyFilter(const std::vector<DuplicateCamera>& cameras, double chord, unsigned threads)
+        : m_size(std::max(chord + kFloatSlack, kLeastCell)),
+          m_reach((chord + kFloatSlack) * (chord + kFloatSlack)), m_entries(cameras.size())
     {
-        struct Entry
-        {
-            std::uint64_t column;
-            std::int32_t z;
-            std::uint32_t id;
-        };
-        std::vector<Entry> entries(cameras.size());
-        for (std::size_t i = 0; i < cameras.size(); ++i) {
-            const Cell c = CellOf(UnitVector(cameras[i]), m_size);
-            entries[i] = {ColumnKey(c.x, c.y), static_cast<std::int32_t>(c.z),
-                          static_cast<std::uint32_t>(i)};
-        }
-        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-            return a.column != b.column ? a.column < b.column
-                                        : (a.z != b.z ? a.z < b.z : a.id < b.id);
-        });
-        std::size_t columns = 0;
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            columns += i == 0 || entries[i].column != entries[i - 1].column;
-        m_slots.resize(std::bit_ceil(std::max<std::size_t>(16, columns + columns / 2)));
-        m_mask = m_slots.size() - 1;
-        m_ids.resize(entries.size());
-        m_z.resize(entries.size());
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            m_ids[i] = entries[i].id;
-            m_z[i] = entries[i].z;
-            if (i == 0 || entries[i].column != entries[i - 1].column) {
-                Slot& slot = FindSlot(entries[i].column);
-                slot.key = entries[i].column;
-                slot.start = static_cast<std::uint32_t>(i);
+        InSlices(cameras.size(), threads, [&](std::size_t first, std::size_t last) {
+            for (std::size_t i = first; i < last; ++i) {
+                const Vector v = UnitVector(cameras[i]);
+                const std::array<float, 3> f{static_cast<float>(v.x), static_cast<float>(v.y),
+                                             static_cast<float>(v.z)};
+                m_entries[i] = {KeyOf({f[0], f[1], f[2]}, m_size), static_cast<std::uint32_t>(i),
+                                cameras[i].type, f};
             }
-            ++FindSlot(entries[i].column).count;
-        }
+        });
+        // Sorted in slices on the threads, then merged: the order is the same (ids break ties).
+        const auto before = [](const Entry& a, const Entry& b) {
+            return a.key != b.key ? a.key < b.key
+                                  : (a.type != b.type ? a.type < b.type : a.id < b.id);
+        };
+        const auto at = [this, threads](unsigned t) {
+            return m_entries.begin() + static_cast<std::ptrdiff_t>(m_entries.size() * t / threads);
+        };
+        InSlices(m_entries.size(), threads, [&](std::size_t first, std::size_t last) {
+            std::sort(m_entries.begin() + static_cast<std::ptrdiff_t>(first),
+                      m_entries.begin() + static_cast<std::ptrdiff_t>(last), before);
+        });
+        for (unsigned width = 1; width < threads; width *= 2)
+            for (unsigned t = 0; t + width < threads; t += 2 * width)
+                std::inplace_merge(at(t), at(t + width), at(std::min(threads, t + 2 * width)),
+                                   before);
     }
 
-    double CellSize() const { return m_size; }
-
-    // Calls visit(id) for every camera in the 27 cells around `cell`.
-    template <class Visit> void ForEachNear(const Cell& cell, Visit&& visit) const
+    // Marks near[id] for every camera with a neighbour of its type within the chord.
+    void Mark(std::vector<std::uint8_t>& near, unsigned threads) const
     {
-        for (std::int64_t dx = -1; dx <= 1; ++dx) {
-            for (std::int64_t dy = -1; dy <= 1; ++dy) {
-                const Slot& slot = FindSlot(ColumnKey(cell.x + dx, cell.y + dy));
-                if (slot.count == 0)
-                    continue;
-                const auto first = m_z.begin() + slot.start;
-                const auto last = first + slot.count;
-                for (auto z = std::lower_bound(first, last, cell.z - 1);
-                     z != last && *z <= cell.z + 1; ++z)
-                    visit(m_ids[static_cast<std::size_t>(z - m_z.begin())]);
-            }
-        }
+        InSlices(m_entries.size(), threads,
+                 [&](std::size_t first, std::size_t last) { MarkSlice(first, last, near); });
     }
 
 private:
-    struct Slot
+    struct Entry
     {
-        std::uint64_t key = std::numeric_limits<std::uint64_t>::max();
-        std::uint32_t start = 0;
-        std::uint32_t count = 0;
+        std::uint64_t key;
+        std::uint32_t id;
+        std::uint8_t type;
+        std::array<float, 3> v;
     };
 
-    Slot& FindSlot(std::uint64_t key)
+    void MarkSlice(std::size_t first, std::size_t last, std::vector<std::uint8_t>& near) const
     {
-        return const_cast<Slot&>(std::as_const(*this).FindSlot(key));
+        if (first >= last)
+            return;
+        // One cursor per column (dx, dy) around the cell, at the first entry not below the
+        // column's cell z - 1.
+        std::array<std::size_t, 9> cursor{};
+        std::array<std::int64_t, 9> step{};
+        for (std::size_t c = 0; c < 9; ++c) {
+            step[c] = KeyStep(static_cast<std::int64_t>(c / 3) - 1,
+                              static_cast<std::int64_t>(c % 3) - 1, -1);
+            cursor[c] = LowerBound(Shifted(m_entries[first].key, step[c]));
+        }
+        for (std::size_t i = first; i < last; ++i) {
+            const Entry& e = m_entries[i];
+            // The entries beside it first: in a pile of cameras at one spot they settle it.
+            bool found = (i > 0 && IsNear(e, m_entries[i - 1])) ||
+                         (i + 1 < m_entries.size() && IsNear(e, m_entries[i + 1]));
+            for (std::size_t c = 0; c < 9 && !found; ++c) {
+                const std::uint64_t low = Shifted(e.key, step[c]);
+                const std::uint64_t high = Shifted(low, 2);
+                std::size_t& at = cursor[c];
+                while (at < m_entries.size() && m_entries[at].key < low)
+                    ++at;
+                for (std::size_t j = at; j < m_entries.size() && m_entries[j].key <= high; ++j) {
+                    if (IsNear(e, m_entries[j])) {
+                        found = true;
+                        break;
+                    }
+                }
+            }
+            if (found)
+                near[e.id] = 1;
+        }
     }
-    const Slot& FindSlot(std::uint64_t key) const
+
+    bool IsNear(const Entry& e, const Entry& o) const
     {
-        std::size_t i = (key * 0x9E3779B97F4A7C15ull) >> 20 & m_mask;
-        while (m_slots[i].key != key && m_slots[i].key != std::numeric_limits<std::uint64_t>::max())
-            i = (i + 1) & m_mask;
-        return m_slots[i];
+        if (o.type != e.type || o.id == e.id)
+            return false;
+        const double dx = double{e.v[0]} - o.v[0];
+        const double dy = double{e.v[1]} - o.v[1];
+        const double dz = double{e.v[2]} - o.v[2];
+        return dx * dx + dy * dy + dz * dz <= m_reach;
+    }
+
+    static std::uint64_t Shifted(std::uint64_t key, std::int64_t step)
+    {
+        return static_cast<std::uint64_t>(static_cast<std::int64_t>(key) + step);
+    }
+
+    std::size_t LowerBound(std::uint64_t key) const
+    {
+        return static_cast<std::size_t>(
+            std::lower_bound(m_entries.begin(), m_entries.end(), key,
+                             [](const Entry& e, std::uint64_t k) { return e.key < k; }) -
+            m_entries.begin());
     }
 
     double m_size;
-    std::vector<Slot> m_slots;
-    std::size_t m_mask = 0;
-    std::vector<std::uint32_t> m_ids;
-    std::vector<std::int32_t> m_z;
+    double m_reach;
+    std::vector<Entry> m_entries;
 };
 
-double CellSizeFor(double radius)
+// Second pass: the cameras kept so far, by cell and type, each bucket in the order they were
+// kept. Cells are twice the chord, so a camera looks into the two cells nearest it along each
+// axis: eight in all. A bucket that grows large is also indexed by direction.
+class KeptCameras
 {
-    const double angle = std::min(radius / kLeastRadius, std::numbers::pi);
-    // A little more than the chord, for the rounding of the unit vectors.
-    const double chord = 2.0 * std::sin(angle / 2.0) * (1.0 + 1e-6) + 1e-9;
-    return std::max(chord, kLeastCell);
-}
+public:
+    KeptCameras(const std::vector<DuplicateCamera>& cameras, std::vector<std::uint32_t> ids,
+                double chord, double angle)
+        : m_cameras(cameras), m_size(std::max(2.0 * chord, 2.0 * kLeastCell)),
+          m_bins(std::clamp(static_cast<int>(360.0 / (angle + 1e-3)), 1, 360)),
+          m_ids(std::move(ids))
+    {
+        m_slots.resize(std::bit_ceil(std::max<std::size_t>(16, 2 * m_ids.size())));
+        m_mask = m_slots.size() - 1;
+        m_nodes.reserve(m_ids.size());
+    }
+
+    // The eight cells around v.
+    std::array<std::uint64_t, 8> CellsAround(const Vector& v) const
+    {
+        std::array<std::int64_t, 3> low{};
+        const std::array<double, 3> at{v.x / m_size, v.y / m_size, v.z / m_size};
+        for (std::size_t a = 0; a < 3; ++a) {
+            const double floor = std::floor(at[a]);
+            low[a] = static_cast<std::int64_t>(floor) - (at[a] - floor < 0.5 ? 1 : 0);
+        }
+        std::array<std::uint64_t, 8> keys{};
+        for (std::size_t k = 0; k < 8; ++k)
+            keys[k] = CellKey(low[0] + static_cast<std::int64_t>(k >> 2 & 1),
+                              low[1] + static_cast<std::int64_t>(k >> 1 & 1),
+                              low[2] + static_cast<std::int64_t>(k & 1));
+        return keys;
+    }
+
+    void Add(std::uint32_t slot, const Vector& v)
+    {
+        const DuplicateCamera& c = m_cameras[Camera(slot)];
+        Bucket& bucket = m_buckets[FindOrAdd(KeyOf(v, m_size), c.type)];
+        const auto node = static_cast<std::uint32_t>(m_nodes.size());
+        m_nodes.push_back({slot, kNone});
+        if (bucket.tail == kNone)
+            bucket.head = node;
+        else
+            m_nodes[bucket.tail].next = node;
+        bucket.tail = node;
+        ++bucket.count;
+        if (bucket.index)
+            AddToIndex(*bucket.index, slot);
+        else if (bucket.count == kBinnedFrom)
+            BuildIndex(bucket);
+    }
+
+    // Calls visit(slot) for each kept camera of `type` in `cell` whose direction may agree
+    // with d, in the order they were kept; visit returns false to end the bucket early.
+    template <class Visit>
+    void ForEachIn(std::uint64_t cell, std::uint8_t type, const CameraDirection& d,
+                   Visit&& visit) const
+    {
+        const std::size_t b = Find(cell, type);
+        if (b == kNone)
+            return;
+        const Bucket& bucket = m_buckets[b];
+        if (!bucket.index || d.dirType == 0) {
+            for (std::uint32_t n = bucket.head; n != kNone; n = m_nodes[n].next)
+                if (!visit(m_nodes[n].slot))
+                    return;
+            return;
+        }
+        for (const std::uint32_t slot : bucket.index->all)
+            if (!visit(slot))
+                break;
+        std::array<int, 6> bins{};
+        std::size_t count = 0;
+        const auto addAround = [&](double degrees) {
+            const int centre = BinOf(degrees);
+            for (int delta = -1; delta <= 1; ++delta) {
+                const int bin = (centre + delta + m_bins) % m_bins;
+                if (std::find(bins.begin(), bins.begin() + static_cast<std::ptrdiff_t>(count),
+                              bin) == bins.begin() + static_cast<std::ptrdiff_t>(count))
+                    bins[count++] = bin;
+            }
+        };
+        addAround(d.degrees);
+        if (d.dirType == 2)
+            addAround(d.degrees + 180.0);
+        // Each list in the order kept; one list ended early ends only that list.
+        for (std::size_t k = 0; k < count; ++k)
+            for (const std::uint32_t slot : bucket.index->bins[static_cast<std::size_t>(bins[k])])
+                if (!visit(slot))
+                    break;
+    }
+
+    std::uint32_t Camera(std::uint32_t slot) const { return m_ids[slot]; }
+
+private:
+    struct Index
+    {
+        std::vector<std::uint32_t> all; // DirType 0
+        std::vector<std::vector<std::uint32_t>> bins;
+    };
+    struct Bucket
+    {
+        std::uint32_t head = kNone;
+        std::uint32_t tail = kNone;
+        std::uint32_t count = 0;
+        std::unique_ptr<Index> index;
+    };
+    struct Slot
+    {
+        std::uint64_t cell = 0;
+        std::uint32_t type = kNone; // kNone: empty
+        std::uint32_t bucket = 0;
+    };
+    struct Node
+    {
+        std::uint32_t slot;
+        std::uint32_t next;
+    };
+
+    int BinOf(double degrees) const
+    {
+        degrees = std::fmod(degrees, 360.0);
+        if (degrees < 0.0)
+            degrees += 360.0;
+        return std::min(m_bins - 1, static_cast<int>(degrees * m_bins / 360.0));
+    }
+
+    void AddToIndex(Index& index, std::uint32_t slot) const
+    {
+        const DuplicateCamera& c = m_cameras[Camera(slot)];
+        if (c.dirType == 0) {
+            index.all.push_back(slot);
+            return;
+        }
+        const int first = BinOf(c.degrees);
+        index.bins[static_cast<std::size_t>(first)].push_back(slot);
+        if (c.dirType == 2) {
+            const int second = BinOf(c.degrees + 180.0);
+            if (second != first)
+                index.bins[static_cast<std::size_t>(second)].push_back(slot);
+        }
+    }
+
+    void BuildIndex(Bucket& bucket) const
+    {
+        bucket.index = std::make_unique<Index>();
+        bucket.index->bins.resize(static_cast<std::size_t>(m_bins));
+        for (std::uint32_t n = bucket.head; n != kNone; n = m_nodes[n].next)
+            AddToIndex(*bucket.index, m_nodes[n].slot);
+    }
+
+    std::size_t Hash(std::uint64_t cell, std::uint32_t type) const
+    {
+        return ((cell ^ (std::uint64_t{type} << 61)) * 0x9E3779B97F4A7C15ull) >> 20 & m_mask;
+    }
+
+    // The bucket of a cell and type, made when missing.
+    std::size_t FindOrAdd(std::uint64_t cell, std::uint32_t type)
+    {
+        if (2 * (m_buckets.size() + 1) > m_slots.size())
+            Grow();
+        std::size_t i = Hash(cell, type);
+        while (m_slots[i].type != kNone && (m_slots[i].cell != cell || m_slots[i].type != type))
+            i = (i + 1) & m_mask;
+        if (m_slots[i].type != kNone)
+            return m_slots[i].bucket;
+        m_slots[i] = {cell, type, static_cast<std::uint32_t>(m_buckets.size())};
+        m_buckets.emplace_back();
+        return m_buckets.size() - 1;
+    }
+    std::size_t Find(std::uint64_t cell, std::uint32_t type) const
+    {
+        std::size_t i = Hash(cell, type);
+        while (m_slots[i].type != kNone && (m_slots[i].cell != cell || m_slots[i].type != type))
+            i = (i + 1) & m_mask;
+        return m_slots[i].type == kNone ? kNone : m_slots[i].bucket;
+    }
+
+    void Grow()
+    {
+        std::vector<Slot> old = std::move(m_slots);
+        m_slots.assign(old.size() * 2, Slot{});
+        m_mask = m_slots.size() - 1;
+        for (const Slot& s : old) {
+            if (s.type == kNone)
+                continue;
+            std::size_t i = Hash(s.cell, s.type);
+            while (m_slots[i].type != kNone)
+                i = (i + 1) & m_mask;
+            m_slots[i] = s;
+        }
+    }
+
+    const std::vector<DuplicateCamera>& m_cameras;
+    double m_size;
+    int m_bins;
+    std::vector<std::uint32_t> m_ids; // the camera of each slot (its place in the keep order)
+    std::vector<Slot> m_slots;
+    std::size_t m_mask = 0;
+    std::vector<Bucket> m_buckets;
+    std::vector<Node> m_nodes;
+};
 
 // The cameras in the order they are taken: by KeepRank, within a rank in their own order.
-std::vector<std::uint32_t> KeepOrder(const std::vector<DuplicateCamera>& cameras)
+std::vector<std::uint32_t> KeepOrder(const std::vector<DuplicateCamera>& cameras,
+                                     const std::vector<std::uint8_t>& near)
 {
     std::array<std::size_t, 5> starts{};
     const auto rankOf = [](const DuplicateCamera& c) {
-        return KeepRank(c.dirType != 0, c.hasSpeed != 0);
+        return static_cast<std::size_t>(KeepRank(c.dirType != 0, c.hasSpeed != 0));
     };
-    for (const DuplicateCamera& c : cameras)
-        ++starts[static_cast<std::size_t>(rankOf(c)) + 1];
+    for (std::size_t i = 0; i < cameras.size(); ++i)
+        if (near[i])
+            ++starts[rankOf(cameras[i]) + 1];
     for (std::size_t r = 1; r < starts.size(); ++r)
         starts[r] += starts[r - 1];
-    std::vector<std::uint32_t> order(cameras.size());
+    std::vector<std::uint32_t> order(starts.back());
     for (std::size_t i = 0; i < cameras.size(); ++i)
-        order[starts[static_cast<std::size_t>(rankOf(cameras[i]))]++] =
-            static_cast<std::uint32_t>(i);
+        if (near[i])
+            order[starts[rankOf(cameras[i])]++] = static_cast<std::uint32_t>(i);
     return order;
 }
 
@@ -193,17 +472,28 @@ DuplicateFindings FindDuplicates(const std::vector<DuplicateCamera>& cameras,
 {
     DuplicateFindings findings;
     findings.cameras = cameras.size();
-    if (cameras.empty() || cameras.size() > std::numeric_limits<std::uint32_t>::max())
+    if (cameras.empty() || cameras.size() >= kNone)
         return findings;
     const double radius = std::clamp(options.radius, 0.0, DuplicateOptions::kMostRadius);
-    const NeighbourGrid grid(cameras, CellSizeFor(radius));
-    // The chord of the farthest pair that may still be a duplicate, squared: most pairs in the
-    // cells around are ruled out by it before the ellipsoid is asked.
-    const double chord = CellSizeFor(radius) * (1.0 + 1e-6);
+    const double chord = ChordFor(radius);
     const double chordSquared = chord * chord;
+    const unsigned threads = ThreadsFor(cameras.size());
 
-    std::vector<std::uint8_t> kept(cameras.size(), 0);
-    const std::vector<std::uint32_t> order = KeepOrder(cameras);
+    std::vector<std::uint8_t> near(cameras.size(), 0);
+    {
+        const LonelyFilter filter(cameras, chord, threads);
+        if (stop.stop_requested()) {
+            findings.stopped = true;
+            return findings;
+        }
+        filter.Mark(near, threads);
+    }
+    const std::vector<std::uint32_t> order = KeepOrder(cameras, near);
+    std::vector<Vector> vectors(order.size());
+    for (std::size_t s = 0; s < order.size(); ++s)
+        vectors[s] = UnitVector(cameras[order[s]]);
+    KeptCameras kept(cameras, order, chord, options.angle);
+
     for (std::size_t n = 0; n < order.size(); ++n) {
         if (n % kProgressStep == 0) {
             if (stop.stop_requested()) {
@@ -215,38 +505,37 @@ DuplicateFindings FindDuplicates(const std::vector<DuplicateCamera>& cameras,
         }
         const std::uint32_t i = order[n];
         const DuplicateCamera& c = cameras[i];
-        const Vector v = UnitVector(c);
-        std::uint32_t best = 0;
+        const Vector& v = vectors[n];
+        // Slots are the places in the keep order: of two as near, the one kept first wins.
+        std::uint32_t best = kNone;
         double bestMetres = std::numeric_limits<double>::infinity();
-        grid.ForEachNear(CellOf(v, grid.CellSize()), [&](std::uint32_t j) {
-            if (!kept[j])
-                return;
-            const DuplicateCamera& o = cameras[j];
-            if (o.type != c.type || !DirectionsAgree(c.Direction(), o.Direction(), options.angle))
-                return;
-            const Vector w = UnitVector(o);
-            const double dx = v.x - w.x;
-            const double dy = v.y - w.y;
-            const double dz = v.z - w.z;
-            if (dx * dx + dy * dy + dz * dz > chordSquared)
-                return;
-            const double metres = EllipsoidDistance(c.Lon(), c.Lat(), o.Lon(), o.Lat());
-            if (metres > radius)
-                return;
-            if (metres < bestMetres || (metres == bestMetres && j < best)) {
-                bestMetres = metres;
-                best = j;
-            }
-        });
-        if (std::isfinite(bestMetres))
-            findings.duplicates.push_back({i, best, static_cast<float>(bestMetres)});
+        const CameraDirection direction = c.Direction();
+        for (const std::uint64_t cell : kept.CellsAround(v)) {
+            kept.ForEachIn(cell, c.type, direction, [&](std::uint32_t slot) {
+                const DuplicateCamera& o = cameras[order[slot]];
+                if (!DirectionsAgree(direction, o.Direction(), options.angle) ||
+                    SquaredDistance(v, vectors[slot]) > chordSquared)
+                    return true;
+                const double metres = EllipsoidDistance(c.Lon(), c.Lat(), o.Lon(), o.Lat());
+                if (metres > radius)
+                    return true;
+                if (metres < bestMetres || (metres == bestMetres && slot < best)) {
+                    bestMetres = metres;
+                    best = slot;
+                }
+                // Nothing later in this bucket can be nearer than the same spot.
+                return metres > 0.0;
+            });
+        }
+        if (best != kNone)
+            findings.duplicates.push_back({i, order[best], static_cast<float>(bestMetres)});
         else
-            kept[i] = 1;
+            kept.Add(static_cast<std::uint32_t>(n), v);
     }
     std::sort(findings.duplicates.begin(), findings.duplicates.end(),
               [](const DuplicateOf& a, const DuplicateOf& b) { return a.camera < b.camera; });
     if (progress && !findings.stopped)
-        progress(order.size(), order.size());
+        progress(cameras.size(), cameras.size());
     return findings;
 }
 

@@ -54,9 +54,12 @@ using DuplicateProgress = std::function<void(std::size_t done, std::size_t total
 // Which cameras are duplicates of which, by the rule of DuplicateRule.h: cameras are taken in
 // the order of what they tell (KeepRank), within a rank in their own order, and each is kept
 // unless it is a duplicate of a camera already kept; a duplicate is counted against the
-// nearest such camera (the earlier one of two as near). The neighbours are found on a grid of
-// cells over the unit sphere in three dimensions, so the antimeridian and the poles are no
-// edges at all; each camera looks into the 27 cells around its own.
+// nearest such camera (of two as near, the one kept first). A first pass over cells of the
+// unit sphere in three dimensions (so the antimeridian and the poles are no edges at all)
+// sets apart the cameras with no camera of their type near; only the others are taken in
+// turn, against the cameras kept so far by cell, type and (in a crowded cell) direction, so
+// that a pile of cameras at one spot costs no more than a camera each. Up to four threads share
+// the first pass; the findings never depend on them.
 // progress(done, total) is called now and then on the caller's thread.
 DuplicateFindings FindDuplicates(const std::vector<DuplicateCamera>& cameras,
                                  const DuplicateOptions& options, std::stop_token stop = {},

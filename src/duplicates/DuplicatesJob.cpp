@@ -40,10 +40,17 @@ DuplicatesResult RunDuplicatesJob(const DuplicatesRequest& request, std::stop_to
             progress(JobProgress{percent, 100, static_cast<std::int64_t>(result.cameras.size())});
     };
     report(0);
-    const auto sink = [&result](std::span<const DecidedCamera> cameras) {
+    // A file's cameras share its speed, mostly: it is read again only when the text differs.
+    std::string lastSpeed;
+    bool lastHasSpeed = false;
+    const auto sink = [&](std::span<const DecidedCamera> cameras) {
         for (const DecidedCamera& c : cameras) {
+            if (c.speed != lastSpeed) {
+                lastSpeed = c.speed;
+                lastHasSpeed = HasSpeed(c.speed);
+            }
             result.cameras.push_back(
-                DuplicateCamera::At(c.longitude, c.latitude, c.type, HasSpeed(c.speed),
+                DuplicateCamera::At(c.longitude, c.latitude, c.type, lastHasSpeed,
                                     DirectionOf(c.dirTypeText, c.directionText)));
             result.lines.push_back({static_cast<std::uint32_t>(c.file), c.line});
         }

@@ -227,7 +227,8 @@ TEST(CliStart, UnreadableSettingsFailEveryCommandAndNameTheFile)
         << longLine.err;
 }
 
-// An unreadable language file gives English texts with a warning, and the command runs on.
+// The remembered language's file that cannot be read gives English texts with a warning, and
+// the command runs on; one asked for with --language fails the run, naming the file.
 TEST(CliStart, UnreadableLanguageFileIsNamedAndEnglishServes)
 {
     test::TempFolder program;
@@ -236,16 +237,15 @@ TEST(CliStart, UnreadableLanguageFileIsNamedAndEnglishServes)
     program.Write("lang/German.ini", "[Radarquill]\r\nLabelTotalFilesAndCameras=Summe\r\n" +
                                          std::string(4u * 1024u * 1024u, ';'));
     program.MakeFolder("lang/Dutch.ini");
-    MemoryUserSettingsStore store;
     program.MakeFolder("txt");
-    const auto run =
-        RunCommand({"--normal", "--language", "german", "export"}, program.Path(), store);
+    MemoryUserSettingsStore store;
+    store.Write("Language", "German");
+    const auto run = RunCommand({"--normal", "export"}, program.Path(), store);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("Total Files and Cameras"), std::string::npos) << run.out;
     EXPECT_EQ(run.err, "radarquill-cli: warning: the language file " +
                            (program / "lang/German.ini") +
                            " cannot be read: it is larger than 4 MB; the texts are in English\n");
-    // The persisted choice of a language whose file is a folder is named too.
     store.Write("Language", "Dutch");
     const auto stored = RunCommand({"--normal", "classify"}, program.Path(), store);
     EXPECT_EQ(stored.status, 0);
@@ -253,6 +253,18 @@ TEST(CliStart, UnreadableLanguageFileIsNamedAndEnglishServes)
                               (program / "lang/Dutch.ini") +
                               " cannot be read: it is a folder; the texts are in English\n");
     EXPECT_EQ(stored.out, "1\tFixed_A_050\n");
+
+    for (const char* language : {"german", "dutch"}) {
+        SCOPED_TRACE(language);
+        const auto asked =
+            RunCommand({"--normal", "--language", language, "classify"}, program.Path(), store);
+        EXPECT_EQ(asked.status, 1);
+        EXPECT_EQ(asked.out, "");
+        EXPECT_EQ(asked.err.rfind("radarquill-cli: the language file " + (program / "lang/"), 0),
+                  0u)
+            << asked.err;
+        EXPECT_NE(asked.err.find(" cannot be read: it is"), std::string::npos) << asked.err;
+    }
 }
 
 } // namespace

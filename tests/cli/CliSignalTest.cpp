@@ -34,18 +34,21 @@ constexpr const char* kOldTarget = "X,Y,TYPE,SPEED,DirType,Direction\r\n1.0,50.0
 class Child
 {
 public:
-    // Standard output goes to out; with pauseAtCommit the export waits for a signal once it
-    // holds the stop signals at its commit.
+    // Standard output goes to out, by default to a file of the test's own folder (never a
+    // system device node); with pauseAtCommit the export waits for a signal once it holds the
+    // stop signals at its commit.
     Child(const std::vector<std::string>& arguments, const std::string& configFolder,
-          long pauseAfter, const std::string& out = "/dev/null", bool pauseAtCommit = false)
+          long pauseAfter, std::string out = {}, bool pauseAtCommit = false)
     {
+        if (out.empty())
+            out = configFolder + "/stdout.txt";
         int pipeFds[2];
         if (::pipe(pipeFds) != 0)
             return;
         m_pid = ::fork();
         if (m_pid == 0) {
             ::dup2(pipeFds[1], 2);
-            const int output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            const int output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
             ::dup2(output, 1);
             ::close(pipeFds[0]);
             ::setenv("XDG_CONFIG_HOME", configFolder.c_str(), 1);

@@ -30,11 +30,17 @@ struct ProgramRun
     std::string err;
 };
 
-// The child's side: its own settings store and trash, then the batch command.
-[[noreturn]] void ExecCli(const std::string& configFolder, const std::vector<std::string>& words)
+// The child's side: its own settings store and trash, then the batch command; with
+// pauseAfter, its pass waits at that test of the stop signals (RADARQUILL_TEST_PAUSE_AFTER).
+[[noreturn]] void ExecCli(const std::string& configFolder, const std::vector<std::string>& words,
+                          long pauseAfter = 0)
 {
     setenv("XDG_CONFIG_HOME", configFolder.c_str(), 1);
     setenv("XDG_DATA_HOME", (configFolder + "/data").c_str(), 1);
+    if (pauseAfter > 0)
+        setenv("RADARQUILL_TEST_PAUSE_AFTER", std::to_string(pauseAfter).c_str(), 1);
+    else
+        unsetenv("RADARQUILL_TEST_PAUSE_AFTER");
     std::vector<char*> argv{const_cast<char*>(RADARQUILL_CLI)};
     for (const std::string& word : words)
         argv.push_back(const_cast<char*>(word.c_str()));
@@ -78,10 +84,11 @@ ProgramRun RunOnTerminal(const test::TempFolder& folder, const std::vector<std::
     return run;
 }
 
-// Standard output and standard error on pipes; onStarted runs with the child's id.
+// Standard output and standard error on pipes; onStarted runs with the child's id, the
+// standard error pipe and the text read from it so far (more may be read into it).
 template <typename OnStarted>
 ProgramRun RunOnPipes(const test::TempFolder& folder, const std::vector<std::string>& words,
-                      OnStarted onStarted)
+                      OnStarted onStarted, long pauseAfter = 0)
 {
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0) {
@@ -94,12 +101,12 @@ ProgramRun RunOnPipes(const test::TempFolder& folder, const std::vector<std::str
         dup2(err[1], STDERR_FILENO);
         close(out[0]);
         close(err[0]);
-        ExecCli(folder / "config", words);
+        ExecCli(folder / "config", words, pauseAfter);
     }
     close(out[1]);
     close(err[1]);
     ProgramRun run;
-    onStarted(child);
+    onStarted(child, err[0], run.err);
     std::thread errReader([&] { ReadAll(err[0], run.err); });
     ReadAll(out[0], run.out);
     errReader.join();
@@ -111,7 +118,7 @@ ProgramRun RunOnPipes(const test::TempFolder& folder, const std::vector<std::str
 
 ProgramRun RunOnPipes(const test::TempFolder& folder, const std::vector<std::string>& words)
 {
-    return RunOnPipes(folder, words, [](pid_t) {});
+    return RunOnPipes(folder, words, [](pid_t, int, std::string&) {});
 }
 
 class CliTerminalTest : public testing::Test
@@ -167,8 +174,7 @@ TEST_F(CliTerminalTest, ProgressOnlyOnATerminalAndErasedAtTheEnd)
 
 TEST_F(CliTerminalTest, CtrlCDuringAnImportEndsWithSigintAndLeavesOnlyWholeFiles)
 {
-    // Enough OV2 files that the import is still converting when the first one appears.
-    constexpr int kFiles = 600;
+    constexpr int kFiles = 8;
     std::string points;
     for (int i = 0; i < 2000; ++i)
         points += std::string("\x02\x0F\0\0\0\x01\0\0\0\x02\0\0\0a\0", 15);
@@ -181,28 +187,34 @@ TEST_F(CliTerminalTest, CtrlCDuringAnImportEndsWithSigintAndLeavesOnlyWholeFiles
         ConvertOv2File(m_folder / "program/import/ov2/p1000.ov2", m_folder / "whole.asc", 2));
     const std::string whole = test::ReadBytes(m_folder / "whole.asc");
 
+    // The import waits at its fourth test of the stop signals, some files in: Ctrl-C comes
+    // then, never after the import has finished.
     bool signalled = false;
-    const ProgramRun run = RunOnPipes(m_folder, Words({"import", "ov2"}), [&](pid_t child) {
-        for (int wait = 0; wait < 20000; ++wait) {
-            const auto listing = ListFolderFiles(asc);
-            if (listing && !listing->names.empty()) {
-                signalled = kill(child, SIGINT) == 0;
-                return;
+    const ProgramRun run = RunOnPipes(
+        m_folder, Words({"import", "ov2"}),
+        [&](pid_t child, int errPipe, std::string& err) {
+            while (err.find("radarquill-cli: paused\n") == std::string::npos) {
+                pollfd ready{errPipe, POLLIN, 0};
+                char buffer[512];
+                if (poll(&ready, 1, 20000) <= 0)
+                    return;
+                const ssize_t got = read(errPipe, buffer, sizeof buffer);
+                if (got <= 0)
+                    return;
+                err.append(buffer, static_cast<std::size_t>(got));
             }
-            usleep(200);
-        }
-    });
-    ASSERT_TRUE(signalled) << "the import never wrote a file";
+            signalled = kill(child, SIGINT) == 0;
+        },
+        4);
+    ASSERT_TRUE(signalled) << "the import never paused: " << run.err;
     const auto listing = ListFolderFiles(asc);
     ASSERT_TRUE(listing);
-    if (WIFEXITED(run.waitStatus) && WEXITSTATUS(run.waitStatus) == 0 &&
-        listing->names.size() == kFiles)
-        GTEST_SKIP() << "the import had finished before Ctrl-C reached it";
 
     // As a shell sees it: ended by SIGINT, status 130.
     ASSERT_TRUE(WIFSIGNALED(run.waitStatus)) << run.err;
     EXPECT_EQ(WTERMSIG(run.waitStatus), SIGINT);
     EXPECT_NE(run.err.find("the import was interrupted"), std::string::npos) << run.err;
+    EXPECT_GE(listing->names.size(), 1u);
     EXPECT_LT(listing->names.size(), static_cast<std::size_t>(kFiles));
     for (const std::string& name : listing->names) {
         SCOPED_TRACE(name);

@@ -46,13 +46,14 @@ DuplicateFindings AllPairs(const std::vector<DuplicateCamera>& cameras, const Du
         const DuplicateCamera& c = cameras[i];
         double best = std::numeric_limits<double>::infinity();
         std::uint32_t bestId = 0;
-        for (std::uint32_t j = 0; j < cameras.size(); ++j) {
+        // In the keep order, so that of two as near the one kept first wins.
+        for (const std::uint32_t j : order) {
             const DuplicateCamera& k = cameras[j];
             if (!kept[j] || k.type != c.type ||
                 !DirectionsAgree(c.Direction(), k.Direction(), o.angle))
                 continue;
             const double m = EllipsoidDistance(c.Lon(), c.Lat(), k.Lon(), k.Lat());
-            if (m <= o.radius && (m < best || (m == best && j < bestId))) {
+            if (m <= o.radius && m < best) {
                 best = m;
                 bestId = j;
             }
@@ -266,6 +267,70 @@ TEST(DuplicateSearchTest, TheGridFindsWhatEveryPairFinds)
         const DuplicateFindings f = FindDuplicates(cameras, options);
         EXPECT_FALSE(f.duplicates.empty());
         ExpectSameFindings(f, AllPairs(cameras, options));
+    }
+}
+
+// Crowded cells: piles of cameras a few metres across, with as many directions as there are
+// cameras or a handful, so that the kept cameras of one cell and type are many and indexed by
+// direction. The search still finds what every pair finds.
+TEST(DuplicateSearchTest, CrowdedCellsFindWhatEveryPairFinds)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<DuplicateCamera> cameras;
+    for (const Place centre : {Place{6.9, 50.9}, Place{179.99999, 0.0}, Place{0.0, 89.99999}}) {
+        for (int i = 0; i < 400; ++i) {
+            const Place p = PlaceFrom(centre, 360.0 * unit(random), 6.0 * unit(random));
+            const int dirType = i % 4 == 0 ? 0 : 1 + i % 2;
+            const float degrees = i % 3 == 0 ? static_cast<float>(45 * (i % 8))
+                                             : static_cast<float>(360.0 * unit(random));
+            cameras.push_back(Camera(
+                p, 1 + i % 2, i % 5 != 0,
+                dirType == 0 ? CameraDirection{}
+                             : CameraDirection{static_cast<std::uint8_t>(dirType), degrees}));
+        }
+    }
+    for (const DuplicateOptions options :
+         {DuplicateOptions{10.0, 0.0}, DuplicateOptions{10.0, 2.0}, DuplicateOptions{3.0, 30.0},
+          DuplicateOptions{10.0, 170.0}}) {
+        SCOPED_TRACE(std::to_string(options.radius) + " m, " + std::to_string(options.angle));
+        ExpectSameFindings(FindDuplicates(cameras, options), AllPairs(cameras, options));
+    }
+}
+
+// A hundred thousand cameras at one spot: one pass settles them, whether they are all the
+// same camera or, with an angle of 0, told apart only by their directions.
+TEST(DuplicateSearchTest, AHundredThousandCamerasAtOneSpot)
+{
+    constexpr std::uint32_t kCount = 100000;
+    const Place spot{11.58, 48.14};
+    {
+        SCOPED_TRACE("the same camera");
+        const std::vector<DuplicateCamera> cameras(kCount, Camera(spot));
+        const DuplicateFindings f = FindDuplicates(cameras, DuplicateOptions{});
+        ASSERT_EQ(f.duplicates.size(), kCount - 1);
+        for (std::uint32_t d = 0; d < kCount - 1; ++d) {
+            ASSERT_EQ(f.duplicates[d].camera, d + 1);
+            ASSERT_EQ(f.duplicates[d].kept, 0u);
+            ASSERT_EQ(f.duplicates[d].metres, 0.0f);
+        }
+    }
+    {
+        SCOPED_TRACE("angle 0, every second camera with a direction of its own");
+        std::vector<DuplicateCamera> cameras;
+        for (std::uint32_t i = 0; i < kCount; ++i)
+            cameras.push_back(
+                Camera(spot, 1, true,
+                       i % 2 == 0 ? CameraDirection{1, static_cast<float>(360.0 * i / kCount)}
+                                  : CameraDirection{}));
+        const DuplicateFindings f = FindDuplicates(cameras, DuplicateOptions{30.0, 0.0});
+        // The ones with a direction differ from each other: all kept. Each without one is a
+        // duplicate of the first camera kept.
+        ASSERT_EQ(f.duplicates.size(), kCount / 2);
+        for (const DuplicateOf& d : f.duplicates) {
+            ASSERT_EQ(d.camera % 2, 1u);
+            ASSERT_EQ(d.kept, 0u);
+        }
     }
 }
 

@@ -122,10 +122,15 @@ TEST_F(TextConversionTest, LinesBecomeRecordsOrAreSkippedOrIgnored)
         conversion->ReadTextSource(path);
         EXPECT_EQ(conversion->SkippedRecords(), row.skipped);
         EXPECT_EQ(conversion->CamerasRead(), row.type ? 1 : 0);
-        for (int type = 1; type <= 5; ++type)
-            EXPECT_EQ(conversion->RecordCount(type), type == row.type ? 1u : 0u) << type;
+        for (int type = 1; type <= 5; ++type) {
+            if (type != row.type) {
+                EXPECT_EQ(conversion->RecordCount(type), 0u) << type;
+            }
+        }
         if (!row.type)
             continue;
+        // Asserted before the record is read: an empty table has no record 0.
+        ASSERT_EQ(conversion->RecordCount(row.type), 1u);
         const TextRecord r = conversion->Record(row.type, 0);
         std::string joined = std::string(r.x) + "|" + std::string(r.y) + "|" +
                              std::string(r.speed) + "|" + std::string(r.dirType) + "|" +
@@ -153,6 +158,8 @@ TEST_F(TextConversionTest, LayoutsMappedTypesAndReasons)
         {"1,37.6932010,54.1968555,1,60,1,52",            1, 0, "37.6932010|54.1968555|60|1|52", ""},
         {"0, 4.5 , 52.5 , 2 , 80",                       2, 0, "4.5|52.5|80|0|0", ""},
         {"{3F2504E0-4F89-11D3-9A0C-0305E82C3301},4.5,52.5,4,100,1,90", 4, 0, "4.5|52.5|100|1|90", ""},
+        // GUIDs are written in either letter case.
+        {"{3f2504e0-4f89-11d3-9a0c-0305e82c3301},4.5,52.5,3,100,1,90", 3, 0, "4.5|52.5|0|1|90", ""},
         {"17,4.5,52.5,5,30,1,90,120.5,45",              5, 0, "4.5|52.5|30|1|90", ""},
         {"4.5,52.5,1,50 // fixed, on the A7",            1, 0, "4.5|52.5|50|0|0", ""},
         {"// a comment line",                            0, 0, nullptr, ""},
@@ -192,7 +199,7 @@ TEST_F(TextConversionTest, LayoutsMappedTypesAndReasons)
         }
         if (!row.type)
             continue;
-        EXPECT_EQ(conversion.RecordCount(row.type), 1u);
+        ASSERT_EQ(conversion.RecordCount(row.type), 1u);
         const TextRecord r = conversion.Record(row.type, 0);
         EXPECT_EQ(std::string(r.x) + "|" + std::string(r.y) + "|" + std::string(r.speed) + "|" +
                       std::string(r.dirType) + "|" + std::string(r.direction),
@@ -224,16 +231,22 @@ TEST_F(TextConversionTest, FileInNoReadableLayoutFails)
 {
     data.Write("import/txt/a.txt", CrLfLines({"name;lat;lon", "A7;52.1;4.5"}));
     data.Write("import/txt/b.txt", CrLfLines({"a title line", "4.5,52.5,1,50"}));
+    // After a file that gave a camera, one without a readable line still fails: the rule is
+    // each file's own.
+    data.Write("import/txt/c.txt", CrLfLines({"lat;lon", "52.2;4.6"}));
     auto conversion = Import();
     EXPECT_EQ(conversion->CamerasRead(), 1);
-    EXPECT_EQ(conversion->FailedFiles(), 1); // a.txt; b.txt gave a camera
+    EXPECT_EQ(conversion->FailedFiles(), 2); // a.txt and c.txt; b.txt gave a camera
     const auto& entries = conversion->Report().Entries();
-    ASSERT_EQ(entries.size(), 4u);
+    ASSERT_EQ(entries.size(), 7u);
     EXPECT_EQ(entries[2].file, data / "import/txt/a.txt");
     EXPECT_EQ(entries[2].line, 0u);
     EXPECT_EQ(entries[2].reason, "no line in a readable layout");
     EXPECT_EQ(entries[3].file, data / "import/txt/b.txt");
     EXPECT_EQ(entries[3].reason, "1 field");
+    EXPECT_EQ(entries[6].file, data / "import/txt/c.txt");
+    EXPECT_EQ(entries[6].line, 0u);
+    EXPECT_EQ(entries[6].reason, "no line in a readable layout");
 }
 
 TEST_F(TextConversionTest, SpeedsAreWrittenInNumericOrderEachFileWithItsOwnCameras)

@@ -276,3 +276,57 @@ TEST(CameraIndex, CamerasRemovedInTheEditorAreLeftOut)
 
 } // namespace
 } // namespace rq
+
+namespace rq {
+namespace {
+
+// Two cameras 102 pixels apart at zoom 10, in neighbouring 64-pixel cells of one 128-pixel
+// cell: two markers. Cells of the wrong level (one up, 128 pixels) would make them one
+// cluster; their circles are far from touching, so no merge does.
+TEST(CameraIndex, NeighbouringCellsOfOneLargerCellStayTwoMarkers)
+{
+    constexpr int kZoom = 10;
+    const double worldPixels = 256.0 * std::ldexp(1.0, kZoom);
+    // Pixel x 1000 * 128 + 10 and + 112: cells 2000 and 2001 of 64 pixels, cell 1000 of 128.
+    // Pixel y in the middle of a 64-pixel row.
+    const double x0 = (1000.0 * 128.0 + 10.0) / worldPixels;
+    const double x1 = (1000.0 * 128.0 + 112.0) / worldPixels;
+    const double y = (1500.0 * 64.0 + 32.0) / worldPixels;
+    const LonLat a = ToLonLat({x0, y});
+    const LonLat b = ToLonLat({x1, y});
+    const MapCameraSet set = SetOf({{a.lon, a.lat}, {b.lon, b.lat}});
+    const CameraIndex index(set.Cameras());
+    std::vector<MapItem> items;
+    const LonLat middle = ToLonLat({(x0 + x1) / 2.0, y});
+    index.Visible(ViewAt(middle.lon, middle.lat, kZoom), items);
+    ASSERT_EQ(items.size(), 2u);
+    std::sort(items.begin(), items.end(),
+              [](const MapItem& l, const MapItem& r) { return l.px < r.px; });
+    EXPECT_EQ(items[0].count, 1u);
+    EXPECT_EQ(items[1].count, 1u);
+    EXPECT_NEAR(items[1].px - items[0].px, 102.0, 0.01);
+    // One zoom out they are 51 pixels apart in one 64-pixel cell: one cluster.
+    index.Visible(ViewAt(middle.lon, middle.lat, kZoom - 1), items);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].count, 2u);
+}
+
+// The drawn radius of a marker and of clusters by their count, by value: 11 px plus 3 per
+// power of ten, at most 26.
+TEST(CameraIndex, ClusterRadiusByCount)
+{
+    const struct
+    {
+        std::uint32_t count;
+        double radius;
+    } rows[] = {{1, 7.0},     {2, 11.90309},     {10, 14.0},     {100, 17.0},
+                {1000, 20.0}, {99999, 25.99996}, {100000, 26.0}, {4000000000u, 26.0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.count);
+        EXPECT_NEAR(CameraIndex::RadiusFor(row.count), row.radius, 1e-4);
+    }
+    EXPECT_EQ(CameraIndex::kMarkerRadius, 7.0);
+}
+
+} // namespace
+} // namespace rq

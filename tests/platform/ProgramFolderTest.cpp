@@ -2,9 +2,11 @@
 #include "platform/ProgramFolder.h"
 
 #include "support/TempFolder.h"
+#include "support/WithoutWriteAccess.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
@@ -165,15 +167,28 @@ TEST(ProgramFolder, FolderThatCannotBeUsedIsNamedWithItsReason)
     }
 }
 
+// The error as the child found it, on its standard error for the log; 0 when it was expected.
+int Expect(const std::string& error, const std::string& expected)
+{
+    if (error == expected)
+        return 0;
+    std::fprintf(stderr, "error: %s\nexpected: %s\n", error.c_str(), expected.c_str());
+    return 1;
+}
+
+// Run without write access (as an unprivileged user when the test runs as root, who writes
+// into any folder).
 TEST_F(ProgramFolderTest, ReadOnlyFolderIsRefused)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "the superuser writes into any folder";
     m_root.MakeFolder("locked");
-    chmod((m_root / "locked").c_str(), 0555);
-    const ProgramFolderResult result = Find(m_root / "locked");
-    EXPECT_EQ(result.error, "the program folder " + (m_root / "locked") +
-                                " cannot be written: Permission denied");
+    const std::string locked = m_root / "locked";
+    const auto refused = test::RunWithoutWriteAccess(locked, [&] {
+        return Expect(Find(locked).error,
+                      "the program folder " + locked + " cannot be written: Permission denied");
+    });
+    if (!refused)
+        GTEST_SKIP() << "no child process without write access to the folder";
+    EXPECT_EQ(*refused, 0);
 }
 
 // Later starts, as after an update: what the user changed or removed from the shipped files
@@ -227,13 +242,19 @@ TEST_F(ProgramFolderTest, ReadOnlyShippedFilesBecomeTheUsersToChange)
 
 TEST_F(ProgramFolderTest, UnreadableShippedFileFailsNamingIt)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "the superuser reads any file";
     chmod((Shipped() + "/lang/German.ini").c_str(), 0);
-    const ProgramFolderResult result = Find();
-    EXPECT_NE(result.error.find("cannot read " + Shipped() + "/lang/German.ini: Permission denied"),
-              std::string::npos)
-        << result.error;
+    // The shipped tree is read-only as installed; the home takes the seeded folder whoever
+    // runs the child (an unprivileged user when the test runs as root, who reads any file).
+    chmod(m_install.Home().c_str(), 0777);
+    const auto failed = test::RunWithoutWriteAccess(Shipped() + "/lang", [&] {
+        const std::string error = Find().error;
+        const std::string named =
+            "cannot read " + Shipped() + "/lang/German.ini: Permission denied";
+        return Expect(error.find(named) == std::string::npos ? error : named, named);
+    });
+    if (!failed)
+        GTEST_SKIP() << "no child process without the rights to read the file";
+    EXPECT_EQ(*failed, 0);
     // No half-written copy or temporary file is left for a later start to keep.
     EXPECT_EQ(TreeOf(UserFolder() + "/lang"), std::vector<std::string>{});
 }

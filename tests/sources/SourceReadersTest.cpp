@@ -101,7 +101,8 @@ TEST(SourceReaders, OpenStreetMapPbfReadsAsItsXml)
     TempFolder folder;
     const std::string pbf = folder / "Enforcement.osm.pbf";
     const std::string command = std::string(RQ_OSMIUM_TOOL) + " cat -O -o '" + pbf + "' '" +
-                                Fixture("Enforcement.osm") + "' 2>/dev/null";
+                                Fixture("Enforcement.osm") + "' 2>'" + (folder / "osmium.log") +
+                                "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const auto xml =
         ReadWithShippedSettings(SourceFormat::Osm, Fixture("Enforcement.osm"), "Enforcement.osm");

@@ -197,12 +197,10 @@ TEST_F(MainWindowLayout, AnEmptyListWithTheFocusShowsAFocusMark)
 TEST_F(MainWindowLayout, FurtherCommandsJoinTheRowUnderTheTypeLists)
 {
     frmMain& window = Open();
-    // Add Cameras... and Export For Device... are the window's own first ones.
+    // Add Cameras..., Export For Device... and Duplicates... are the window's own first ones.
     QAbstractButton* first = Button("ButtonAddCameras");
     QAbstractButton* device = Button("ButtonExportForDevice");
-    auto* second = new QPushButton(QStringLiteral("Duplicates..."));
-    second->setObjectName(QStringLiteral("ButtonDuplicates"));
-    window.AddCommandButton(second);
+    QAbstractButton* second = Button("ButtonDuplicates");
     EXPECT_EQ(first->geometry(), QRect(10, 536, 119, 25));
     EXPECT_EQ(device->geometry(), QRect(136, 536, 119, 25));
     EXPECT_EQ(second->geometry(), QRect(262, 536, 119, 25));
@@ -213,8 +211,15 @@ TEST_F(MainWindowLayout, FurtherCommandsJoinTheRowUnderTheTypeLists)
     EXPECT_EQ(first->nextInFocusChain(), device);
     EXPECT_EQ(device->nextInFocusChain(), second);
     EXPECT_EQ(second->nextInFocusChain(), Button("ButtonExitApplication"));
+    // A fourth shares the row's width with them, before Exit.
+    auto* fourth = new QPushButton(QStringLiteral("Further..."));
+    fourth->setObjectName(QStringLiteral("ButtonFurther"));
+    window.AddCommandButton(fourth);
+    EXPECT_EQ(fourth->geometry(), QRect(292, 536, 87, 25));
+    EXPECT_EQ(second->nextInFocusChain(), fourth);
+    EXPECT_EQ(fourth->nextInFocusChain(), Button("ButtonExitApplication"));
     window.resize(994, 768);
-    EXPECT_EQ(second->geometry().top(), 736);
+    EXPECT_EQ(fourth->geometry().top(), 736);
 }
 
 } // namespace

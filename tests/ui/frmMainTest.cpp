@@ -167,6 +167,7 @@ TEST_F(MainWindow, TabOrderFollowsTheLayout)
              << "CheckLeaveOutDuplicates"
              << "ButtonAddCameras"
              << "ButtonExportForDevice"
+             << "ButtonDuplicates"
              << "ButtonExitApplication";
 
     QStringList chain;

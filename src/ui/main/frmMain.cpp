@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTimer>
 
 // Resources of a static library are registered by hand, outside any namespace.
 static void InitialiseMainWindowResources()
@@ -51,6 +52,7 @@ frmMain::frmMain(AppState& state, IUserSettingsStore& store, IDialogs& dialogs, 
     RestoreSize();
     m_state.catalogue.SetObserver(this);
     ConnectHandlers();
+    CreateDuplicatesCommand();
 
     PlaceOnScreen();
     setWindowTitle(QStringLiteral("Radarquill ") + QString::number(kVersionMajor) +
@@ -64,13 +66,20 @@ frmMain::frmMain(AppState& state, IUserSettingsStore& store, IDialogs& dialogs, 
     m_languageSelector = std::make_unique<LanguageSelector>(*m_languageList, m_names, m_store,
                                                             [this] { ApplyCaptions(); });
     m_languageSelector->SetUnreadableFileHandler([this](const FileReadFailure& failure) {
-        m_dialogs.ShowExclamation(
-            this, windowTitle(),
-            FileReadFailureMessage(m_names, text::kLanguageFileNotRead, failure));
+        const auto say = [this, failure] {
+            m_dialogs.ShowExclamation(
+                this, windowTitle(),
+                FileReadFailureMessage(m_names, text::kLanguageFileNotRead, failure));
+        };
+        // At the load, once the window is on the screen to carry the message.
+        if (m_formLoaded)
+            say();
+        else
+            QTimer::singleShot(0, this, say);
     });
     m_languageSelector->InitialiseLanguages();
-    // Said once the captions are in the chosen language.
-    SayUnreadableSettings();
+    // Said once the captions are in the chosen language and the window is shown.
+    QTimer::singleShot(0, this, [this] { SayUnreadableSettings(); });
     m_formLoaded = true;
     TakeFirstFocus();
 }
@@ -131,6 +140,7 @@ std::array<std::string, 6> frmMain::TypeDescriptions() const
 void frmMain::ApplyCaptions()
 {
     ApplyAddCaptions();
+    ApplyDuplicatesCaption();
     const cNamesClass& n = m_names;
     const std::array<std::string, 6> descriptions = TypeDescriptions();
     for (std::size_t t = 1; t <= 5; ++t) {
@@ -217,6 +227,7 @@ void frmMain::UpdateControlStates(bool clearResults)
     UpdateRenameButton();
     UpdateImportButton();
     UpdateAddButton();
+    UpdateDuplicatesButton();
     UpdateExportButton();
     UpdateShowResultsButton();
 }

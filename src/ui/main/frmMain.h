@@ -177,6 +177,12 @@ private:
     void UpdateAddButton();
     void OnAddCameras();
 
+    // The same camera from two sources (frmMainDuplicates.cpp).
+    void CreateDuplicatesCommand();
+    void ApplyDuplicatesCaption();
+    void UpdateDuplicatesButton();
+    void OnDuplicates();
+
     // Lists (frmMainTypeLists.cpp).
     void OnListSelectionChanged(int list);
     void OnAddClick(int type);
@@ -216,6 +222,7 @@ private:
     QCheckBox* m_checkLeaveOutDuplicates = nullptr;
     QPushButton* m_buttonExitApplication = nullptr;
     QPushButton* m_buttonAddCameras = nullptr;
+    QPushButton* m_buttonDuplicates = nullptr;
     QLabel* m_labelMainList = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_canvas = nullptr;
