@@ -25,12 +25,16 @@
 #include "ui/rename/frmRename.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
+#include <QLineF>
 #include <QListView>
 #include <QPainter>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -272,6 +276,70 @@ bool ShootMapWindow(const ShotContext& context)
         window.Canvas()->repaint();
     }
     ok = Save(window, context, QStringLiteral("map-close")) && ok;
+    // A single camera clicked: ringed on the map, its row selected below.
+    std::optional<QPointF> single;
+    {
+        const auto& items = window.Canvas()->Items();
+        const QPointF middle(window.Canvas()->width() / 2.0, window.Canvas()->height() / 2.0);
+        double best = 1e18;
+        for (const auto& item : items) {
+            const double d = QLineF(middle, QPointF(item.px, item.py)).length();
+            if (item.count == 1 && d < best) {
+                best = d;
+                single = QPointF(item.px, item.py);
+            }
+        }
+    }
+    if (single) {
+        window.Canvas()->ClickAt(*single);
+        window.Canvas()->repaint();
+    }
+    ok = Save(window, context, QStringLiteral("map-highlight")) && ok;
+    return ok && single.has_value();
+}
+
+// The map when its tile server cannot be reached (a port of this machine where nothing
+// listens): the notice in the window's bar says so and why.
+bool ShootMapOffline(const ShotContext& context)
+{
+    ProgramFolderCopy folder(context.shippedFolder);
+    QTemporaryDir cache;
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
+    rq::MemoryUserSettingsStore store;
+    store.Write(rq::kSettingLanguage, context.language);
+    store.Write(rq::kSettingMapTileServer, "http://127.0.0.1:9/{z}/{x}/{y}.png");
+    rq::QtDialogs dialogs;
+    rq::AppState state;
+    state.programFolder = folder.Path();
+    rq::frmMain main(state, store, dialogs);
+    main.findChild<QPushButton*>(QStringLiteral("ButtonClassifyFiles"))->click();
+    std::vector<rq::MapFile> files;
+    for (const rq::CatalogueEntry& entry : state.catalogue.List(1).Entries())
+        files.push_back(rq::MapFileOfEntry(state, entry, 1));
+    rq::MapCameraSet cameras;
+    rq::LoadMapCameras(files, *state.settings, cameras);
+    bool ok = false;
+    {
+        rq::frmMap window(std::move(cameras), main.Names(), store);
+        window.resize(1000, 720);
+        window.show();
+        auto* notice = window.findChild<QLabel*>(QStringLiteral("LabelMapNotice"));
+        QEventLoop wait;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &wait, [&] {
+            if (notice && notice->isVisible())
+                wait.quit();
+        });
+        poll.start(50);
+        QTimer::singleShot(10000, &wait, &QEventLoop::quit);
+        wait.exec();
+        ok = notice && notice->isVisible();
+        if (!ok)
+            std::fprintf(stderr, "the offline notice did not come\n");
+        ok = Save(window, context, QStringLiteral("map-offline")) && ok;
+    }
+    qputenv("XDG_CACHE_HOME", oldCache);
     return ok;
 }
 
@@ -316,10 +384,31 @@ bool ShootUnderWindowManager(const ShotContext& context)
 }
 
 const std::vector<std::function<bool(const ShotContext&)>> kShots = {
-    ShootMainWindow,         ShootImportWindow,       ShootRenameWindow,
-    ShootExportWindows,      ShootDeviceExportWindow, ShootMapWindow,
-    ShootUnderWindowManager, ShootMapEditMode,        ShootDuplicatesWindow,
+    ShootMainWindow,         ShootImportWindow, ShootRenameWindow,       ShootExportWindows,
+    ShootDeviceExportWindow, ShootMapWindow,    ShootUnderWindowManager, ShootMapEditMode,
+    ShootDuplicatesWindow,   ShootMapOffline,
 };
+
+void UseDarkPalette(QApplication& app)
+{
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(45, 45, 48));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(30, 30, 32));
+    dark.setColor(QPalette::AlternateBase, QColor(50, 50, 54));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::Button, QColor(55, 55, 60));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    dark.setColor(QPalette::ToolTipBase, QColor(60, 60, 64));
+    dark.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 120));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
+    app.setPalette(dark);
+}
 
 std::vector<std::string> ShippedLanguages(const std::string& shippedFolder)
 {
@@ -340,6 +429,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // RADARQUILL_SCREENSHOT_DARK=1: the windows in a dark palette, as a dark desktop theme
+    // gives them, to see that every colour of their own follows it.
+    if (qEnvironmentVariableIntValue("RADARQUILL_SCREENSHOT_DARK") == 1)
+        UseDarkPalette(app);
     if (argc != 3 && argc != 4) {
         std::fprintf(stderr,
                      "usage: radarquill-screenshots SHIPPED_FOLDER OUTPUT_FOLDER [LANGUAGE,...]\n");

@@ -103,6 +103,38 @@ CameraIndex::CameraIndex(const std::vector<MapCamera>& cameras)
         m_sumX[i + 1] = m_sumX[i] + Compact(m_keys[i]);
         m_sumY[i + 1] = m_sumY[i] + Compact(m_keys[i] >> 1);
     }
+    m_types.resize(n);
+    m_typeBlocks.assign(n / kTypeBlock + 1, TypeCounts{});
+    TypeCounts running{};
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i % kTypeBlock == 0)
+            m_typeBlocks[i / kTypeBlock] = running;
+        const std::uint8_t type = std::min<std::uint8_t>(cameras[m_order[i]].type, 5);
+        m_types[i] = type;
+        ++running[type];
+    }
+    if (n % kTypeBlock == 0)
+        m_typeBlocks[n / kTypeBlock] = running;
+}
+
+CameraIndex::TypeCounts CameraIndex::TypesBefore(std::size_t end) const
+{
+    TypeCounts counts = m_typeBlocks[end / kTypeBlock];
+    for (std::size_t i = end - end % kTypeBlock; i < end; ++i)
+        ++counts[m_types[i]];
+    return counts;
+}
+
+CameraIndex::TypeCounts CameraIndex::TypesOf(const MapItem& item) const
+{
+    TypeCounts counts{};
+    for (const CameraRange& range : item.ranges) {
+        const TypeCounts before = TypesBefore(range.first);
+        const TypeCounts through = TypesBefore(std::size_t(range.first) + range.count);
+        for (std::size_t t = 0; t < counts.size(); ++t)
+            counts[t] += through[t] - before[t];
+    }
+    return counts;
 }
 
 bool CameraIndex::Bounds(WorldPoint& min, WorldPoint& max) const

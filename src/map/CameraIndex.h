@@ -4,6 +4,7 @@
 #include "map/MapCameras.h"
 #include "map/WebMercator.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -56,6 +57,10 @@ public:
     void Visible(const MapViewport& view, std::vector<MapItem>& items) const;
     // The camera numbers of an item, in Z-order.
     std::vector<std::uint32_t> CamerasOf(const MapItem& item) const;
+    // How many of an item's cameras are of each type (0, unclassified, to 5), without a pass
+    // over a big cluster's cameras.
+    using TypeCounts = std::array<std::uint32_t, 6>;
+    TypeCounts TypesOf(const MapItem& item) const;
 
     // The item the pixel falls on: the nearest whose circle holds it, or -1.
     static int HitTest(const std::vector<MapItem>& items, double px, double py);
@@ -82,6 +87,12 @@ private:
     std::vector<std::uint32_t> m_order;
     std::vector<std::uint64_t> m_sumX; // m_sumX[i]: sum of x of the first i sorted cameras
     std::vector<std::uint64_t> m_sumY;
+    // The type of each sorted camera, and how many of each type come before every
+    // kTypeBlock-th of them: a run's counts from two blocks and at most 2 * kTypeBlock steps.
+    static constexpr std::size_t kTypeBlock = 64;
+    TypeCounts TypesBefore(std::size_t end) const;
+    std::vector<std::uint8_t> m_types;
+    std::vector<TypeCounts> m_typeBlocks;
     std::uint32_t m_minX = 0, m_minY = 0, m_maxX = 0, m_maxY = 0;
 };
 

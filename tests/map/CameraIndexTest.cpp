@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 #include <random>
@@ -272,6 +273,42 @@ TEST(CameraIndex, CamerasRemovedInTheEditorAreLeftOut)
     WorldPoint min, max;
     ASSERT_TRUE(index.Bounds(min, max));
     EXPECT_NEAR(min.x, ToWorld(2.3522, 0).x, 1e-8);
+}
+
+// A cluster's type counts come from block sums and the cameras at either end of each run:
+// checked against a plain count of its cameras for runs that start, end and span anywhere
+// (clusters of every size at every fourth zoom, 0 to 127 cameras past a block's start).
+TEST(CameraIndex, TypeCountsOfEveryItemMatchItsCameras)
+{
+    std::mt19937 random(28);
+    std::normal_distribution<double> near(0.0, 0.4);
+    std::uniform_int_distribution<int> type(0, 5);
+    for (std::size_t size : {1u, 63u, 64u, 65u, 128u, 2000u}) {
+        SCOPED_TRACE(size);
+        MapCameraSet set;
+        const std::uint32_t file = set.AddFile({"/x/Cameras.asc", "Cameras.asc", 1, "0"});
+        for (std::uint32_t line = 1; line <= size; ++line)
+            ASSERT_TRUE(set.Add(file, line, type(random), 8.0 + near(random), 50.0 + near(random),
+                                {"x", "y", "\"n\"", "0", "0"}, false));
+        set.CameraAt(0).flags |= MapCamera::kRemoved; // not counted either
+        const CameraIndex index(set.Cameras());
+        std::vector<MapItem> items;
+        std::array<std::uint32_t, 6> everything{};
+        for (int zoom = 0; zoom <= 16; zoom += 4) {
+            SCOPED_TRACE(zoom);
+            index.Visible(ViewAt(8.0, 50.0, zoom, 900, 700), items);
+            for (const MapItem& item : items) {
+                CameraIndex::TypeCounts expected{};
+                for (std::uint32_t camera : index.CamerasOf(item))
+                    ++expected[set.Cameras()[camera].type];
+                ASSERT_EQ(index.TypesOf(item), expected);
+                if (zoom == 0)
+                    for (std::size_t t = 0; t < 6; ++t)
+                        everything[t] += expected[t];
+            }
+        }
+        EXPECT_EQ(std::accumulate(everything.begin(), everything.end(), 0u), size - 1);
+    }
 }
 
 } // namespace

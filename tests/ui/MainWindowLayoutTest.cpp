@@ -3,6 +3,7 @@
 // the lists' counts, the focus mark of an empty list and the row for further commands.
 #include "MainWindowFixture.h"
 
+#include <QCheckBox>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -11,7 +12,11 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
+
+#include <algorithm>
+#include <string>
 
 namespace rq::test {
 namespace {
@@ -191,6 +196,32 @@ TEST_F(MainWindowLayout, AnEmptyListWithTheFocusShowsAFocusMark)
     QTest::keyClick(before, Qt::Key_Tab);
     ASSERT_TRUE(empty->hasFocus());
     EXPECT_NE(empty->grab().toImage(), without);
+}
+
+// Leave out duplicates stands in the room at the foot of the export frame in every shipped
+// language: clear of Show Results above and the frame's edge below, its caption whole.
+TEST_F(MainWindowLayout, LeaveOutDuplicatesHasItsRoomInEveryLanguage)
+{
+    for (const char* language : {"English", "German", "French", "Dutch"}) {
+        SCOPED_TRACE(language);
+        const std::string file = std::string(language) + ".ini";
+        if (std::string(language) != "English")
+            folder.Write("lang/" + file, ReadBytes(std::string(RQ_LANGUAGE_FOLDER) + "/" + file));
+        store.Write("Language", language);
+        frmMain& window = Open();
+        ASSERT_EQ(window.Names().Language(), language);
+        auto* box = window.findChild<QCheckBox*>(QStringLiteral("CheckLeaveOutDuplicates"));
+        ASSERT_NE(box, nullptr);
+        const QRect place = box->geometry();
+        const QRect frame = Place(window, "FrameExportCameras");
+        // The frame's lines are a pixel wide; the box keeps within them.
+        EXPECT_TRUE(frame.adjusted(1, 1, -1, -1).contains(place));
+        EXPECT_FALSE(place.intersects(Place(window, "ButtonShowResults")));
+        EXPECT_GE(place.height(), std::max(box->fontMetrics().height(),
+                                           box->style()->pixelMetric(QStyle::PM_IndicatorHeight)));
+        EXPECT_LE(box->sizeHint().width(), place.width()) << box->text().toStdString();
+        m_window.reset();
+    }
 }
 
 // A further command joins the row under the type lists, before Exit in the tab order.

@@ -152,6 +152,26 @@ TEST_F(frmResultsTest, TitleBarsSayWhatTheExportWindowsAllowAndEveryControlIsNam
     }
 }
 
+// Tab runs along the bottom row from left to right, from wherever the row starts, and Close
+// stays the default button with the focus at the start.
+TEST_F(frmResultsTest, TabRunsAlongTheBottomRowFromLeftToRight)
+{
+    frmResults window(state, names, store, &mainWindow);
+    window.show();
+    const QList<QWidget*> row = {
+        Find<QWidget>(window, "CheckShowResults"), Find<QWidget>(window, "ButtonShowOnMap"),
+        Find<QWidget>(window, "ButtonDetails"), Find<QWidget>(window, "ButtonCloseResults")};
+    for (int i = 0; i + 1 < row.size(); ++i) {
+        SCOPED_TRACE(row[i]->objectName().toStdString());
+        EXPECT_LT(row[i]->x(), row[i + 1]->x());
+        QWidget* next = row[i]->nextInFocusChain();
+        while (next != row[i + 1] && !(next->focusPolicy() & Qt::TabFocus))
+            next = next->nextInFocusChain();
+        EXPECT_EQ(next, row[i + 1]);
+    }
+    EXPECT_TRUE(static_cast<QPushButton*>(row.back())->isDefault());
+}
+
 TEST_F(frmResultsTest, TheCheckBoxShowsAndPersistsShowResultsAtEachClick)
 {
     struct Row

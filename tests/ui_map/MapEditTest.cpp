@@ -324,8 +324,12 @@ TEST_F(MapEditTest, ClosingWithUnsavedEditsAsks)
         QTest::keyClick(Canvas(), Qt::Key_Delete);
         m_questions.unsaved = row.answer;
         m_questions.asked = 0;
+        Find<QPushButton>("ButtonMapSave")->setFocus(Qt::MouseFocusReason);
         EXPECT_EQ(m_window->close(), row.closes);
         EXPECT_EQ(m_questions.asked, 1);
+        if (!row.closes) {
+            EXPECT_EQ(m_window->focusWidget(), Canvas());
+        }
         EXPECT_EQ(ReadBytes(m_path) != kFixed50, row.saved);
         m_window.reset();
     }
@@ -345,8 +349,11 @@ TEST_F(MapEditTest, AFileChangedOnDiskIsNotOverwrittenAndCanBeReloaded)
     const std::string other = kFixed50 + "4.880000, 52.360000, \"Added elsewhere\", 0, 0\r\n";
     m_folder.Write("asc/Fixed_Camera_050.asc", other);
     m_questions.reload = false;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
     Save();
     EXPECT_TRUE(m_questions.reloadText.contains(QString::fromStdString(m_path)));
+    // The button clicked took the focus; after the question the map has the keys again.
+    EXPECT_EQ(m_window->focusWidget(), Canvas());
     EXPECT_EQ(ReadBytes(m_path), other);
     EXPECT_TRUE(m_edit->Modified());
 

@@ -6,8 +6,10 @@
 #include "platform/MemoryUserSettingsStore.h"
 #include "platform/TextFile.h"
 #include "support/TempFolder.h"
+#include "ui/common/UiText.h"
 #include "ui/map/CameraListModel.h"
 #include "ui/map/MapCanvas.h"
+#include "ui/map/MapLegend.h"
 #include "ui/map/MapRenderer.h"
 #include "ui/map/MapTexts.h"
 #include "ui/map/TileFetcher.h"
@@ -20,15 +22,23 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QInputDialog>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <numbers>
+#include <set>
+#include <tuple>
 
 namespace rq {
 namespace {
@@ -64,9 +74,9 @@ protected:
         qputenv("XDG_CACHE_HOME", m_oldCache);
     }
 
-    frmMap& Open()
+    frmMap& Open(MapCameraSet cameras = SomeCameras())
     {
-        window = std::make_unique<frmMap>(SomeCameras(), names, store);
+        window = std::make_unique<frmMap>(std::move(cameras), names, store);
         window->resize(700, 520);
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -97,6 +107,7 @@ TEST_F(MapWindowTest, AsksForTheRightTilesTwoAtATime)
 {
     server.AnswerNotFound(QStringLiteral("/1/0/0.png"));
     server.NeverAnswer(QStringLiteral("/1/1/1.png"));
+    store.Write(kSettingMapLegend, "0"); // the tiles' pixels seen, not the legend over them
     frmMap& map = Open();
     EXPECT_EQ(map.Canvas()->Viewport().zoom, 1);
     QTRY_COMPARE(server.Requests(), 4);
@@ -135,6 +146,9 @@ TEST_F(MapWindowTest, ANoticeSaysWhenTilesCannotBeHadUntilOneComes)
     EXPECT_TRUE(
         notice->text().startsWith(QStringLiteral("Map tiles could not be loaded: HTTP 404")))
         << notice->text().toStdString();
+    // However long the reason, the window keeps its size (the reason whole in the tooltip).
+    EXPECT_LE(map.minimumSizeHint().width(), 700);
+    EXPECT_EQ(notice->toolTip(), notice->text());
     // Another server whose tiles come: the notice goes.
     test::LocalTileServer good;
     map.Tiles()->SetTemplate(good.UrlTemplate());
@@ -162,6 +176,7 @@ TEST_F(MapWindowTest, TilesComeFromTheDiskCacheTheSecondTime)
 TEST_F(MapWindowTest, MarkersWithTheServerGone)
 {
     server.Shut();
+    store.Write(kSettingMapLegend, "0");
     frmMap& map = Open();
     map.Canvas()->repaint();
     const QImage frame = Frame();
@@ -476,6 +491,285 @@ TEST_F(MapWindowTest, TheDirectionColumnSaysItInWords)
     }
     EXPECT_EQ(model.index(0, CameraListModel::Direction).data(Qt::ToolTipRole).toString(),
               QStringLiteral("1, 180"));
+}
+
+// The legend: the five types' markers, pictures and captions and the unclassified marker, in
+// the canvas's top right corner; hidden and shown by its button, the choice kept.
+TEST_F(MapWindowTest, TheLegendNamesEveryTypeAndItsChoiceIsKept)
+{
+    store.Write(kSettingMapTileServer, "");
+    frmMap& map = Open();
+    MapLegend* legend = map.Legend();
+    ASSERT_NE(legend, nullptr);
+    EXPECT_TRUE(legend->isVisible());
+    EXPECT_TRUE(map.Canvas()->rect().contains(legend->geometry()));
+    EXPECT_LT(map.Canvas()->width() - legend->geometry().right(), 20);
+    EXPECT_LT(legend->y(), 20);
+    const QString captions[6] = {
+        ToDisplay(names.LabelUnclassifiedDescription()), ToDisplay(names.LabelType1Description()),
+        ToDisplay(names.LabelType2Description()),        ToDisplay(names.LabelType3Description()),
+        ToDisplay(names.LabelType4Description()),        ToDisplay(names.LabelType5Description())};
+    for (int type = 0; type <= 5; ++type) {
+        SCOPED_TRACE(type);
+        auto* caption = legend->findChild<QLabel*>(QStringLiteral("LegendCaption%1").arg(type));
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->text(), captions[type]);
+        EXPECT_GE(caption->width(), caption->sizeHint().width()); // not cut off
+        auto* marker = legend->findChild<QLabel*>(QStringLiteral("LegendMarker%1").arg(type));
+        ASSERT_NE(marker, nullptr);
+        EXPECT_FALSE(marker->pixmap().isNull());
+        auto* picture = legend->findChild<QLabel*>(QStringLiteral("LegendPicture%1").arg(type));
+        EXPECT_EQ(picture != nullptr, type != 0);
+        if (picture) { // the road sign drawn, not an empty square
+            EXPECT_GT(QColor(picture->pixmap().toImage().pixel(11, 11)).alpha(), 0);
+        }
+    }
+    // No skipped lines on this map: no row for them.
+    EXPECT_EQ(legend->findChild<QLabel*>(QStringLiteral("LegendCaption1Skipped")), nullptr);
+
+    auto* button = map.findChild<QPushButton*>(QStringLiteral("ButtonMapLegend"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isChecked());
+    button->click();
+    EXPECT_FALSE(legend->isVisible());
+    EXPECT_EQ(store.Read(kSettingMapLegend), "0");
+    EXPECT_EQ(map.focusWidget(), map.Canvas());
+    window.reset();
+    EXPECT_FALSE(Open().Legend()->isVisible());
+    window->findChild<QPushButton*>(QStringLiteral("ButtonMapLegend"))->click();
+    EXPECT_TRUE(window->Legend()->isVisible());
+    EXPECT_EQ(store.Read(kSettingMapLegend), "1");
+    // Grown, the window keeps the legend in its corner.
+    window->resize(900, 640);
+    QTRY_COMPARE(window->Legend()->geometry().right(), window->Canvas()->width() - 8 - 1);
+
+    // A map with lines the export passed over names their marker too.
+    MapCameraSet set = SomeCameras();
+    const std::uint32_t file = set.AddFile({"/x/Fixed_60.asc", "Fixed_60.asc", 1, "60"});
+    set.Add(file, 2, 1, 10.0, 10.0, {"10.0", "10.0", "\"S\"", "0", "0"}, true);
+    window.reset();
+    auto* skipped =
+        Open(std::move(set)).Legend()->findChild<QLabel*>(QStringLiteral("LegendCaption1Skipped"));
+    ASSERT_NE(skipped, nullptr);
+    EXPECT_EQ(skipped->text(), MapCaptionText(names, map_text::kSkipped));
+}
+
+// Each type's marker has a shape of its own, so that the types tell apart in grey: any two
+// shapes differ in many pixels, and each stays within the marker's circle (what a click hits).
+TEST(MapMarkers, EveryTypeHasAShapeOfItsOwn)
+{
+    const double r = CameraIndex::kMarkerRadius;
+    std::vector<QImage> masks;
+    for (int type = 0; type <= 5; ++type) {
+        QImage mask(40, 40, QImage::Format_Grayscale8);
+        mask.fill(0);
+        QPainter painter(&mask);
+        painter.translate(20, 20);
+        painter.fillPath(MarkerShape(type, r), Qt::white);
+        painter.end();
+        const QRectF bounds = MarkerShape(type, r).boundingRect();
+        EXPECT_LE(std::max({-bounds.left(), -bounds.top(), bounds.right(), bounds.bottom()}),
+                  r + 1.5)
+            << type;
+        masks.push_back(mask);
+    }
+    for (int a = 0; a <= 5; ++a)
+        for (int b = a + 1; b <= 5; ++b) {
+            int differ = 0;
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 40; ++x)
+                    differ +=
+                        std::abs(qGray(masks[a].pixel(x, y)) - qGray(masks[b].pixel(x, y))) > 128;
+            EXPECT_GT(differ, 12) << "types " << a << " and " << b;
+        }
+}
+
+// A cluster's ring shows the share of each type: three fixed cameras and one mobile one give
+// three quarters of the ring in the fixed type's colour and one in the mobile's.
+TEST_F(MapWindowTest, AClusterRingsTheShareOfEachType)
+{
+    store.Write(kSettingMapTileServer, "");
+    MapCameraSet set;
+    const std::uint32_t fixed = set.AddFile({"/x/Fixed_50.asc", "Fixed_50.asc", 1, "50"});
+    const std::uint32_t mobile = set.AddFile({"/x/Mobile_30.asc", "Mobile_30.asc", 5, "30"});
+    for (std::uint32_t i = 0; i < 3; ++i)
+        set.Add(fixed, i + 1, 1, 0.001 * i, 0.0, {"x", "y", "\"F\"", "0", "0"}, false);
+    set.Add(mobile, 1, 5, 0.0, 0.001, {"x", "y", "\"M\"", "0", "0"}, false);
+    store.Write(kSettingMapView, "0.000000 0.000000 3");
+    frmMap& map = Open(std::move(set));
+    map.Legend()->hide();
+    map.Canvas()->repaint();
+    ASSERT_EQ(map.Canvas()->Items().size(), 1u);
+    const MapItem item = map.Canvas()->Items()[0];
+    ASSERT_EQ(item.count, 4u);
+    const QImage frame = Frame();
+    // The pixels of each type's colour about the cluster: as many as its share of the ring.
+    int fixedArea = 0;
+    int mobileArea = 0;
+    for (int y = int(item.py - item.radius) - 2; y <= int(item.py + item.radius) + 2; ++y)
+        for (int x = int(item.px - item.radius) - 2; x <= int(item.px + item.radius) + 2; ++x) {
+            fixedArea += frame.pixel(x, y) == MarkerColour(1).rgb();
+            mobileArea += frame.pixel(x, y) == MarkerColour(5).rgb();
+        }
+    ASSERT_GT(mobileArea, 10);
+    EXPECT_NEAR(double(fixedArea) / mobileArea, 3.0, 0.5);
+}
+
+// The clicked marker is ringed and its row selected; a row selected in the list rings the
+// marker or cluster that holds it, at whatever zoom; with no row selected the clicked
+// cluster's cameras are ringed.
+TEST_F(MapWindowTest, TheSelectedCameraIsRingedOnTheMapAndSelectedInTheList)
+{
+    store.Write(kSettingMapTileServer, "");
+    frmMap& map = Open();
+    MapCanvas* canvas = map.Canvas();
+    canvas->repaint();
+    const auto lineOf = [&map](const MapItem& item) {
+        return map.Cameras().Cameras()[map.Index().CamerasOf(item)[0]].line;
+    };
+    const auto ringed = [&]() {
+        canvas->repaint();
+        std::set<std::uint32_t> lines;
+        for (std::size_t i : canvas->HighlightedItems())
+            for (std::uint32_t camera : map.Index().CamerasOf(canvas->Items()[i]))
+                lines.insert(map.Cameras().Cameras()[camera].line);
+        return lines;
+    };
+    EXPECT_TRUE(ringed().empty());
+    const auto items = canvas->Items();
+    const auto a = std::find_if(items.begin(), items.end(),
+                                [&](const MapItem& item) { return lineOf(item) == 3; });
+    ASSERT_NE(a, items.end());
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(int(a->px), int(a->py)));
+    QTableView* list = map.ListView();
+    EXPECT_EQ(list->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(ringed(), (std::set<std::uint32_t>{3}));
+    // Ringed: a pixel just outside the marker is no longer the background.
+    const QImage frame = Frame();
+    EXPECT_NE(QColor(frame.pixel(int(a->px), int(a->py - a->radius - 4))),
+              QColor(frame.pixel(int(a->px), int(a->py - a->radius - 14))));
+
+    const auto cluster = std::find_if(items.begin(), items.end(),
+                                      [](const MapItem& item) { return item.count == 2; });
+    ASSERT_NE(cluster, items.end());
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(int(cluster->px), int(cluster->py)));
+    EXPECT_TRUE(list->selectionModel()->selectedRows().empty());
+    EXPECT_EQ(ringed(), (std::set<std::uint32_t>{8, 9}));
+    // Row 2 (line 9) chosen in the list: still its cluster here, its own marker up close.
+    list->selectRow(1);
+    EXPECT_EQ(ringed(), (std::set<std::uint32_t>{8, 9}));
+    canvas->SetView(ToWorld(-40.0005, 40.0), 17);
+    EXPECT_EQ(ringed(), (std::set<std::uint32_t>{9}));
+    list->clearSelection();
+    EXPECT_EQ(ringed(), (std::set<std::uint32_t>{8, 9}));
+}
+
+// At a pixel ratio of 2 each tile's place is drawn from the next zoom's four tiles, pixel for
+// pixel; with a server's @2x tiles ("{r}" in the address) the zoom's own tiles are sharp.
+TEST(MapTiles, TwiceThePixelRatioDrawsTheNextZoomOrTheServersSharpTiles)
+{
+    MapCameraSet cameras;
+    const CameraIndex index(cameras.Cameras());
+    QImage tile(256, 256, QImage::Format_RGB32);
+    tile.fill(Qt::darkGreen);
+    struct Row
+    {
+        qreal ratio;
+        bool sharp;
+        int zoom; // of the tiles asked for
+        int count;
+    };
+    for (const Row& row : {Row{1.0, false, 1, 4}, Row{2.0, false, 2, 16}, Row{2.0, true, 1, 4},
+                           Row{1.25, false, 1, 4}}) {
+        SCOPED_TRACE(row.ratio);
+        SCOPED_TRACE(row.sharp);
+        std::set<std::tuple<int, int, int>> asked;
+        MapRenderer renderer(cameras, index);
+        renderer.SetTileSource(
+            [&](const TileNumber& t) {
+                asked.insert({t.zoom, t.x, t.y});
+                return &tile;
+            },
+            {});
+        renderer.SetSharpTiles(row.sharp);
+        QImage frame(QSize(512, 512) * row.ratio, QImage::Format_RGB32);
+        frame.setDevicePixelRatio(row.ratio);
+        QPainter painter(&frame);
+        MapViewport view;
+        view.centre = {0.5, 0.5};
+        view.zoom = 1;
+        view.width = 512;
+        view.height = 512;
+        renderer.Render(painter, view);
+        EXPECT_EQ(int(asked.size()), row.count);
+        for (const auto& [zoom, x, y] : asked)
+            EXPECT_EQ(zoom, row.zoom);
+    }
+    // The deepest zoom has no next one: its own tiles.
+    std::set<int> zooms;
+    MapRenderer renderer(cameras, index);
+    renderer.SetTileSource(
+        [&](const TileNumber& t) {
+            zooms.insert(t.zoom);
+            return &tile;
+        },
+        {});
+    QImage frame(QSize(300, 300) * 2, QImage::Format_RGB32);
+    frame.setDevicePixelRatio(2);
+    QPainter painter(&frame);
+    MapViewport view;
+    view.zoom = kMaxZoom;
+    view.width = view.height = 300;
+    renderer.Render(painter, view);
+    EXPECT_EQ(zooms, std::set<int>{kMaxZoom});
+
+    TileFetcher sharp(QStringLiteral("https://tiles.example/{z}/{x}/{y}{r}.png"), QString());
+    TileFetcher plain(QStringLiteral("https://tiles.example/{z}/{x}/{y}.png"), QString());
+    EXPECT_EQ(sharp.UrlOf({1, 2, 3}), QStringLiteral("https://tiles.example/3/1/2.png"));
+    EXPECT_FALSE(sharp.SharpTiles());
+    sharp.SetPixelRatio(2.0);
+    plain.SetPixelRatio(2.0);
+    EXPECT_EQ(sharp.UrlOf({1, 2, 3}), QStringLiteral("https://tiles.example/3/1/2@2x.png"));
+    EXPECT_TRUE(sharp.SharpTiles());
+    EXPECT_FALSE(plain.SharpTiles());
+    sharp.SetPixelRatio(1.0);
+    EXPECT_EQ(sharp.UrlOf({1, 2, 3}), QStringLiteral("https://tiles.example/3/1/2.png"));
+}
+
+// The graticule's labels never run into each other nor stand outside the world, at any zoom
+// and wherever the view is (zoom 0 had every meridian labelled, and "180" past the edge).
+TEST(MapGraticule, LabelsNeverOverlapNorStandOutsideTheWorld)
+{
+    QFont font;
+    for (int zoom = 0; zoom <= kMaxZoom; ++zoom) {
+        for (const WorldPoint centre :
+             {WorldPoint{0.5, 0.5}, WorldPoint{0.999, 0.3}, WorldPoint{0.001, 0.02}}) {
+            SCOPED_TRACE(zoom);
+            SCOPED_TRACE(centre.x);
+            MapViewport view;
+            view.centre = centre;
+            view.zoom = zoom;
+            view.width = 900;
+            view.height = 620;
+            const std::vector<GraticuleLabel> labels = GraticuleLabels(view, font);
+            const QRectF world(view.PixelX(0.0), view.PixelY(0.0), view.Scale(), view.Scale());
+            EXPECT_FALSE(labels.empty());
+            for (std::size_t i = 0; i < labels.size(); ++i) {
+                EXPECT_TRUE(world.contains(labels[i].box)) << labels[i].text.toStdString();
+                for (std::size_t j = i + 1; j < labels.size(); ++j)
+                    EXPECT_FALSE(labels[i].box.intersects(labels[j].box))
+                        << labels[i].text.toStdString() << " " << labels[j].text.toStdString();
+            }
+            if (zoom == 0) {
+                QStringList texts;
+                for (const GraticuleLabel& label : labels)
+                    texts << label.text;
+                EXPECT_FALSE(texts.contains(QStringLiteral("180")));
+                EXPECT_TRUE(texts.contains(QStringLiteral("0")));
+                EXPECT_GE(texts.size(), 6);
+            }
+        }
+    }
 }
 
 TEST(MapTexts, EveryCaptionInEveryShippedLanguage)

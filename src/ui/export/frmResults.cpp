@@ -120,6 +120,10 @@ void frmResults::CreateControls()
     m_buttonShowOnMap = new QPushButton(this);
     m_buttonShowOnMap->setObjectName(QStringLiteral("ButtonShowOnMap"));
     m_buttonShowOnMap->setAutoDefault(false);
+    // Tab runs left to right as the row stands: the box, then Show on Map, Details, Close.
+    setTabOrder(m_checkShowResults, m_buttonShowOnMap);
+    setTabOrder(m_buttonShowOnMap, m_buttonDetails);
+    setTabOrder(m_buttonDetails, m_buttonClose);
 }
 
 void frmResults::SetCaptions(const AppState& state, const cNamesClass& names)

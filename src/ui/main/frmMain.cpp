@@ -29,12 +29,6 @@
 #include <QScreen>
 #include <QTimer>
 
-// Resources of a static library are registered by hand, outside any namespace.
-static void InitialiseMainWindowResources()
-{
-    Q_INIT_RESOURCE(MainWindow);
-}
-
 namespace rq {
 
 frmMain::frmMain(AppState& state, IUserSettingsStore& store, IDialogs& dialogs, QWidget* parent)
@@ -43,7 +37,6 @@ frmMain::frmMain(AppState& state, IUserSettingsStore& store, IDialogs& dialogs, 
                           Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       m_state(state), m_store(store), m_dialogs(dialogs)
 {
-    InitialiseMainWindowResources();
     setObjectName(QStringLiteral("frmMain"));
     ApplyWindowFont(this);
     CreateCanvas();

@@ -3,10 +3,10 @@
 #include "ui/main/frmMain.h"
 
 #include "ui/common/FitCaptions.h"
+#include "ui/common/TypePictures.h"
 #include "ui/common/WindowFont.h"
 #include "ui/main/CatalogueListModel.h"
 #include "ui/main/CatalogueListView.h"
-#include "ui/main/TypePictures.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -82,9 +82,9 @@ void frmMain::CreateExportCommands()
     m_buttonShowResults =
         MakeControl<QPushButton>(m_canvas, QStringLiteral("ButtonShowResults"), 624, 488, 153, 25);
     // In the room left at the foot of the export frame, so that every other control keeps its
-    // place.
+    // place: from just under Show Results to just above the frame's lower edge.
     m_checkLeaveOutDuplicates = MakeControl<QCheckBox>(
-        m_canvas, QStringLiteral("CheckLeaveOutDuplicates"), 624, 511, 153, 17);
+        m_canvas, QStringLiteral("CheckLeaveOutDuplicates"), 624, 513, 153, 15);
     m_buttonExitApplication = MakeControl<QPushButton>(
         m_canvas, QStringLiteral("ButtonExitApplication"), 644, 536, 113, 25);
     m_buttonExportCameras->setEnabled(false);

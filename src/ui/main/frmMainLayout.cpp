@@ -93,7 +93,7 @@ void frmMain::LayoutControls()
         m_optionExportMode[std::size_t(i)]->setGeometry(624 + dx, 356 + 32 * (i - 1), 153, 26);
     m_checkSaveResults->setGeometry(624 + dx, 452, 153, 26);
     m_buttonShowResults->setGeometry(624 + dx, 488, 153, 25);
-    m_checkLeaveOutDuplicates->setGeometry(624 + dx, 511, 153, 17);
+    m_checkLeaveOutDuplicates->setGeometry(624 + dx, 513, 153, 15);
     m_buttonExitApplication->setGeometry(644 + dx, kCommandRowTop + dy, 113, 25);
 
     const int mainLeft = 384 + dxTypes;

@@ -53,6 +53,12 @@ void MapCanvas::SetAttribution(const QString& text)
     update();
 }
 
+void MapCanvas::SetHighlight(const std::vector<std::uint32_t>& cameras)
+{
+    m_renderer.SetHighlight(cameras);
+    update();
+}
+
 void MapCanvas::SetView(WorldPoint centre, int zoom)
 {
     m_centre = centre;
@@ -113,8 +119,11 @@ void MapCanvas::PanBy(QPointF pixels)
 void MapCanvas::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    if (m_tiles)
+    if (m_tiles) {
+        m_tiles->SetPixelRatio(devicePixelRatioF());
+        m_renderer.SetSharpTiles(m_tiles->SharpTiles());
         m_tiles->BeginFrame();
+    }
     m_renderer.Render(painter, Viewport());
     if (m_overlay)
         m_overlay(painter);

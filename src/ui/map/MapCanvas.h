@@ -36,6 +36,13 @@ public:
     // The items of the last frame (what a click can hit).
     const std::vector<MapItem>& Items() const { return m_renderer.Items(); }
     void SetAttribution(const QString& text);
+    // Rings the markers and clusters that hold these cameras (the list's selection).
+    void SetHighlight(const std::vector<std::uint32_t>& cameras);
+    // Positions in Items() of the last frame's ringed items.
+    const std::vector<std::size_t>& HighlightedItems() const
+    {
+        return m_renderer.HighlightedItems();
+    }
     // Drawn over each frame (edit mode's selection, a camera being dragged or added).
     void SetOverlay(std::function<void(QPainter&)> overlay) { m_overlay = std::move(overlay); }
     // Clicks at pixel position as a user's click would.

@@ -377,6 +377,8 @@ bool MapEditMode::Save()
         m_questions->Tell(&m_window, MapEditCaption(m_names, map_edit_text::kSaveFailed) +
                                          QStringLiteral("\n") + file);
     }
+    // The keys act on the map again after the message, whatever was answered.
+    m_window.m_canvas->setFocus(Qt::OtherFocusReason);
     return false;
 }
 
@@ -411,6 +413,7 @@ bool MapEditMode::MayClose()
     case IMapEditQuestions::Unsaved::Cancel:
         break;
     }
+    m_window.m_canvas->setFocus(Qt::OtherFocusReason);
     return false;
 }
 

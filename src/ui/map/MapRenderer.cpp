@@ -9,7 +9,9 @@
 #include <QPolygonF>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <numbers>
 
 namespace rq {
 
@@ -19,7 +21,10 @@ const QColor kBackground(226, 232, 236);
 const QColor kGraticule(190, 200, 208);
 const QColor kGraticuleText(120, 132, 142);
 const QColor kOutline(30, 30, 30);
-const QColor kClusterFill(43, 95, 158, 220);
+const QColor kClusterFill(52, 62, 74, 230);
+const QColor kHighlight(0, 114, 206);
+// A cluster's ring is drawn in steps of 360 / kRingSteps degrees.
+constexpr int kRingSteps = 72;
 
 QString CountText(std::uint32_t count)
 {
@@ -48,6 +53,64 @@ QColor MarkerColour(int type)
     default:
         return QColor(0xa0, 0xa0, 0xa0);
     }
+}
+
+QPainterPath MarkerShape(int type, double r)
+{
+    QPainterPath path;
+    const auto polygon = [&path](int corners, double radius, double turn, double inner) {
+        QPolygonF points;
+        const int n = inner > 0.0 ? 2 * corners : corners;
+        for (int i = 0; i < n; ++i) {
+            const double angle = (turn + 360.0 * i / n) * std::numbers::pi / 180.0;
+            const double d = inner > 0.0 && i % 2 == 1 ? inner : radius;
+            points << QPointF(d * std::sin(angle), -d * std::cos(angle));
+        }
+        path.addPolygon(points);
+        path.closeSubpath();
+    };
+    switch (type) {
+    case 1: // Fixed
+        path.addEllipse(QPointF(0, 0), r - 1, r - 1);
+        break;
+    case 2: // RedSpeed
+        polygon(4, r + 0.5, 0.0, 0.0);
+        break;
+    case 3: // RedLight: its point up, its base a little lower to sit in the circle's middle
+        polygon(3, r + 1.0, 0.0, 0.0);
+        path.translate(0, 1.0);
+        break;
+    case 4: // Section
+        polygon(4, r, 45.0, 0.0);
+        break;
+    case 5: // Mobile
+        polygon(5, r + 1.0, 0.0, (r + 1.0) * 0.5);
+        break;
+    default: // unclassified: a flat bar, as a dash says "none"
+        path.addRoundedRect(QRectF(-r, -r * 0.45, 2 * r, r * 0.9), 2.0, 2.0);
+        break;
+    }
+    return path;
+}
+
+void PaintMarker(QPainter& p, int type, bool skipped, double r)
+{
+    const QColor colour = MarkerColour(type);
+    const QPainterPath shape = MarkerShape(type, r);
+    if (skipped) {
+        // Passed over by the export: the type's shape hollow, with a cross.
+        p.setPen(QPen(colour.darker(130), 2.0));
+        p.setBrush(Qt::white);
+        p.drawPath(shape);
+        p.setPen(QPen(kOutline, 1.5));
+        const double d = r * 0.35;
+        p.drawLine(QPointF(-d, -d + 0.5), QPointF(d, d + 0.5));
+        p.drawLine(QPointF(-d, d + 0.5), QPointF(d, -d + 0.5));
+        return;
+    }
+    p.setPen(QPen(type == 4 ? QColor(Qt::white) : kOutline, 1.5));
+    p.setBrush(colour);
+    p.drawPath(shape);
 }
 
 double GraticuleStep(int zoom)
@@ -93,56 +156,123 @@ void MapRenderer::Render(QPainter& painter, const MapViewport& view)
         DrawTiles(painter, view);
     m_index.Visible(view, m_items);
     painter.setRenderHint(QPainter::Antialiasing, true);
+    // The ring under the markers, so that a ringed marker's arrow stays whole.
+    DrawHighlight(painter);
     DrawItems(painter, view);
     DrawScaleBar(painter, view);
     DrawAttribution(painter, view);
     painter.restore();
 }
 
+namespace {
+
+struct GraticuleLines
+{
+    double step = 0.0;
+    double lon0 = 0.0, lon1 = 0.0, lat0 = 0.0, lat1 = 0.0;
+    QRectF world, shown;
+};
+
+GraticuleLines LinesOf(const MapViewport& view)
+{
+    GraticuleLines g;
+    g.world = QRectF(view.PixelX(0.0), view.PixelY(0.0), view.Scale(), view.Scale());
+    g.shown = g.world.intersected(QRectF(0, 0, view.width, view.height));
+    g.step = GraticuleStep(view.zoom);
+    const LonLat a = ToLonLat(view.WorldAt(0, 0));
+    const LonLat b = ToLonLat(view.WorldAt(view.width, view.height));
+    g.lon0 = std::max(-180.0, std::floor(a.lon / g.step) * g.step);
+    g.lon1 = std::min(180.0, b.lon);
+    g.lat0 = std::max(-90.0, std::floor(b.lat / g.step) * g.step);
+    g.lat1 = std::min(90.0, a.lat);
+    return g;
+}
+
+QFont GraticuleFont(QFont font)
+{
+    font.setPixelSize(10);
+    font.setBold(false);
+    return font;
+}
+
+} // namespace
+
+std::vector<GraticuleLabel> GraticuleLabels(const MapViewport& view, const QFont& font)
+{
+    const GraticuleLines g = LinesOf(view);
+    const QFontMetricsF metrics(GraticuleFont(font));
+    const int decimals = g.step >= 1.0 ? 0 : g.step >= 0.1 ? 1 : g.step >= 0.01 ? 2 : 3;
+    const auto label = [decimals](double degrees) {
+        return QString::number(std::fabs(degrees) < 1e-9 ? 0.0 : degrees, 'f', decimals);
+    };
+    std::vector<GraticuleLabel> labels;
+    const auto add = [&](const QString& text, QPointF baseline) {
+        const QRectF box(baseline.x(), baseline.y() - metrics.ascent(),
+                         metrics.horizontalAdvance(text), metrics.ascent() + metrics.descent());
+        labels.push_back({text, baseline, box});
+    };
+    // Every k-th meridian when they stand closer than the widest label (zoom 0 and 1), and none
+    // past the world's edge (no "180" outside it).
+    const double stepPixels = view.Scale() * g.step / 360.0;
+    const double widest = metrics.horizontalAdvance(label(-180.0 + g.step)) + 8.0;
+    const auto stride = static_cast<long>(std::max(1.0, std::ceil(widest / stepPixels)));
+    const double top = g.shown.top() + 12.0;
+    for (double lon = g.lon0; lon <= g.lon1 + 1e-9; lon += g.step) {
+        const double x = view.PixelX(ToWorld(lon, 0.0).x) + 3.0;
+        const QString text = label(lon);
+        if (std::lround(lon / g.step) % stride == 0 &&
+            x + metrics.horizontalAdvance(text) <= g.world.right())
+            add(text, QPointF(x, top));
+    }
+    // The parallels' labels at the left, each above its line, from the top down: one that
+    // would touch the one above it (or the top row) is left out.
+    double lastBottom = top + metrics.descent();
+    for (double lat = g.lat1 - std::fmod(g.lat1 - g.lat0, g.step); lat >= g.lat0 - 1e-9;
+         lat -= g.step) {
+        if (std::fabs(lat) > kMercatorMaxLatitude)
+            continue;
+        const double baseline = view.PixelY(ToWorld(0.0, lat).y) - 3.0;
+        if (baseline - metrics.ascent() < lastBottom + 2.0 || baseline > g.shown.bottom())
+            continue;
+        lastBottom = baseline + metrics.descent();
+        add(label(lat), QPointF(g.shown.left() + 3.0, baseline));
+    }
+    return labels;
+}
+
 void MapRenderer::DrawBackground(QPainter& painter, const MapViewport& view) const
 {
     painter.fillRect(QRectF(0, 0, view.width, view.height), QColor(200, 208, 214));
     // The world itself, lighter than what lies beyond its edges.
-    const QRectF world(view.PixelX(0.0), view.PixelY(0.0), view.Scale(), view.Scale());
-    const QRectF shown = world.intersected(QRectF(0, 0, view.width, view.height));
-    painter.fillRect(shown, kBackground);
+    const GraticuleLines g = LinesOf(view);
+    painter.fillRect(g.shown, kBackground);
     painter.setPen(QPen(kGraticule, 1.0));
-    const double step = GraticuleStep(view.zoom);
-    const LonLat a = ToLonLat(view.WorldAt(0, 0));
-    const LonLat b = ToLonLat(view.WorldAt(view.width, view.height));
-    const double lon0 = std::max(-180.0, std::floor(a.lon / step) * step);
-    const double lon1 = std::min(180.0, b.lon);
-    QFont font = painter.font();
-    font.setPixelSize(10);
-    painter.setFont(font);
-    const int decimals = step >= 1.0 ? 0 : step >= 0.1 ? 1 : step >= 0.01 ? 2 : 3;
-    const auto label = [decimals](double degrees) {
-        return QString::number(std::fabs(degrees) < 1e-9 ? 0.0 : degrees, 'f', decimals);
-    };
-    for (double lon = lon0; lon <= lon1 + 1e-9; lon += step) {
+    for (double lon = g.lon0; lon <= g.lon1 + 1e-9; lon += g.step) {
         const double x = view.PixelX(ToWorld(lon, 0.0).x);
-        painter.setPen(QPen(kGraticule, 1.0));
-        painter.drawLine(QPointF(x, shown.top()), QPointF(x, shown.bottom()));
-        painter.setPen(kGraticuleText);
-        painter.drawText(QPointF(x + 3, shown.top() + 12), label(lon));
+        painter.drawLine(QPointF(x, g.shown.top()), QPointF(x, g.shown.bottom()));
     }
-    const double lat0 = std::max(-90.0, std::floor(b.lat / step) * step);
-    const double lat1 = std::min(90.0, a.lat);
-    for (double lat = lat0; lat <= lat1 + 1e-9; lat += step) {
+    for (double lat = g.lat0; lat <= g.lat1 + 1e-9; lat += g.step) {
         if (std::fabs(lat) > kMercatorMaxLatitude)
             continue;
         const double y = view.PixelY(ToWorld(0.0, lat).y);
-        painter.setPen(QPen(kGraticule, 1.0));
-        painter.drawLine(QPointF(shown.left(), y), QPointF(shown.right(), y));
-        painter.setPen(kGraticuleText);
-        painter.drawText(QPointF(shown.left() + 3, y - 3), label(lat));
+        painter.drawLine(QPointF(g.shown.left(), y), QPointF(g.shown.right(), y));
     }
+    const QFont font = GraticuleFont(painter.font());
+    painter.setFont(font);
+    painter.setPen(kGraticuleText);
+    for (const GraticuleLabel& label : GraticuleLabels(view, font))
+        painter.drawText(label.baseline, label.text);
 }
 
 void MapRenderer::DrawTiles(QPainter& painter, const MapViewport& view) const
 {
-    const double tilePixels = kTileSize;
-    const std::int64_t count = TileCount(view.zoom);
+    // On a screen of two device pixels a point, a 256-pixel tile drawn over 256 points is
+    // blurred: the next zoom's four tiles take its place, each over a quarter, pixel for pixel.
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const int detail = ratio >= 1.5 && !m_sharpTiles && view.zoom < kMaxZoom ? 1 : 0;
+    const int zoom = view.zoom + detail;
+    const double tilePixels = double(kTileSize >> detail);
+    const std::int64_t count = TileCount(zoom);
     const auto countF = static_cast<double>(count);
     const WorldPoint a = view.WorldAt(0, 0);
     const WorldPoint b = view.WorldAt(view.width, view.height);
@@ -157,18 +287,19 @@ void MapRenderer::DrawTiles(QPainter& painter, const MapViewport& view) const
             const QRectF target(view.PixelX(static_cast<double>(tx) / countF),
                                 view.PixelY(static_cast<double>(ty) / countF), tilePixels,
                                 tilePixels);
-            const TileNumber tile{static_cast<int>(tx), static_cast<int>(ty), view.zoom};
+            const TileNumber tile{static_cast<int>(tx), static_cast<int>(ty), zoom};
             if (const QImage* image = m_tiles(tile)) {
                 painter.drawImage(target, *image);
                 continue;
             }
             // While it comes, a coarser tile already at hand stands in, enlarged.
-            for (int up = 1; m_standIns && up <= 3 && up <= view.zoom; ++up) {
-                const TileNumber parent{tile.x >> up, tile.y >> up, view.zoom - up};
+            for (int up = 1; m_standIns && up <= 3 + detail && up <= zoom; ++up) {
+                const TileNumber parent{tile.x >> up, tile.y >> up, zoom - up};
                 const QImage* image = m_standIns(parent);
                 if (!image)
                     continue;
-                const double part = static_cast<double>(kTileSize >> up);
+                // In the picture's own pixels: a server's @2x tile is twice as wide.
+                const double part = static_cast<double>(image->width() >> up);
                 const QRectF source((tile.x - (parent.x << up)) * part,
                                     (tile.y - (parent.y << up)) * part, part, part);
                 painter.drawImage(target, *image, source);
@@ -245,43 +376,120 @@ void MapRenderer::DrawMarker(QPainter& painter, const MapItem& item) const
     }
     const bool skipped = (camera.flags & MapCamera::kSkipped) != 0;
     const int type = camera.type;
-    const QImage& marker =
-        Sprite(painter, 0x20000u | quint32(type) << 1 | quint32(skipped), size, [=](QPainter& p) {
-            const QColor colour = MarkerColour(type);
-            const QPointF c(0, 0);
-            if (skipped) {
-                // Passed over by the export: a hollow ring with a cross.
-                p.setPen(QPen(colour.darker(130), 2.5));
-                p.setBrush(Qt::white);
-                p.drawEllipse(c, r - 1, r - 1);
-                p.setPen(QPen(kOutline, 1.5));
-                const double d = r * 0.45;
-                p.drawLine(QPointF(-d, -d), QPointF(d, d));
-                p.drawLine(QPointF(-d, d), QPointF(d, -d));
-                return;
-            }
-            p.setPen(QPen(type == 4 ? QColor(Qt::white) : kOutline, 1.5));
-            p.setBrush(colour);
-            p.drawEllipse(c, r - 1, r - 1);
-        });
+    const QImage& marker = Sprite(painter, 0x20000u | quint32(type) << 1 | quint32(skipped), size,
+                                  [=](QPainter& p) { PaintMarker(p, type, skipped, r); });
     DrawSprite(painter, marker, centre);
 }
 
+// The disc of a cluster with a ring around it in the type colours, each type's arc as long as
+// its share of the cluster's cameras (every type present at least one step, so that a few
+// cameras of a rare type still show).
 void MapRenderer::DrawCluster(QPainter& painter, const MapItem& item) const
 {
+    const CameraIndex::TypeCounts counts = m_index.TypesOf(item);
+    std::array<int, 6> steps{};
+    double total = 0.0;
+    for (std::uint32_t c : counts)
+        total += c;
+    int given = 0;
+    std::size_t largest = 0;
+    for (std::size_t t = 0; t < counts.size(); ++t) {
+        if (counts[t] == 0)
+            continue;
+        steps[t] = std::max(1, int(std::floor(counts[t] * kRingSteps / std::max(1.0, total))));
+        given += steps[t];
+        if (counts[t] > counts[largest])
+            largest = t;
+    }
+    steps[largest] += kRingSteps - given;
     const QPointF centre(item.px, item.py);
     const int radius = int(std::lround(item.radius));
-    const QImage& disc =
-        Sprite(painter, 0x30000u | quint32(radius), 2 * radius + 4, [radius](QPainter& p) {
-            p.setPen(QPen(Qt::white, 2.0));
-            p.setBrush(kClusterFill);
-            p.drawEllipse(QPointF(0, 0), radius - 1, radius - 1);
-        });
-    DrawSprite(painter, disc, centre);
+    QByteArray key(8, '\0');
+    key[0] = char(radius);
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    key[1] = char(std::lround(ratio * 10.0));
+    for (std::size_t t = 0; t < steps.size(); ++t)
+        key[int(t) + 2] = char(steps[t]);
+    auto found = m_rings.find(key);
+    if (found == m_rings.end()) {
+        if (m_rings.size() > 4096)
+            m_rings.clear();
+        const int size = 2 * radius + 4;
+        QImage image(QSize(size, size) * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.translate(size / 2.0, size / 2.0);
+        const double outer = radius - 0.5;
+        const QRectF box(-outer, -outer, 2 * outer, 2 * outer);
+        p.setPen(Qt::NoPen);
+        // Clockwise from the top, in the order of the type lists, unclassified last.
+        int at = 0;
+        for (std::size_t t : {1u, 2u, 3u, 4u, 5u, 0u}) {
+            if (steps[t] == 0)
+                continue;
+            p.setBrush(MarkerColour(int(t)));
+            p.drawPie(box, (90 - at * 360 / kRingSteps) * 16, -steps[t] * 360 / kRingSteps * 16);
+            at += steps[t];
+        }
+        const double inner = outer - std::max(3.5, radius * 0.25);
+        p.setPen(QPen(Qt::white, 1.0));
+        p.setBrush(kClusterFill);
+        p.drawEllipse(QPointF(0, 0), inner, inner);
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(0, 0), outer, outer);
+        p.end();
+        found = m_rings.insert(key, image);
+    }
+    DrawSprite(painter, found.value(), centre);
     painter.setPen(Qt::white);
     const QRectF box(centre.x() - item.radius, centre.y() - item.radius, 2 * item.radius,
                      2 * item.radius);
     painter.drawText(box, Qt::AlignCenter, CountText(item.count));
+}
+
+void MapRenderer::SetHighlight(const std::vector<std::uint32_t>& cameras)
+{
+    m_highlight.clear();
+    if (!cameras.empty()) {
+        std::vector<bool> wanted(m_cameras.Size(), false);
+        for (std::uint32_t camera : cameras)
+            if (camera < wanted.size())
+                wanted[camera] = true;
+        const std::vector<std::uint32_t>& order = m_index.Order();
+        for (std::size_t i = 0; i < order.size(); ++i)
+            if (wanted[order[i]])
+                m_highlight.push_back(std::uint32_t(i));
+    }
+}
+
+// A ring in the selection's colour, with a white edge that keeps it apart from any tile,
+// around every item holding a highlighted camera, drawn before the items themselves.
+void MapRenderer::DrawHighlight(QPainter& painter)
+{
+    m_highlightedItems.clear();
+    if (m_highlight.empty())
+        return;
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        for (const CameraRange& range : m_items[i].ranges) {
+            const auto at = std::lower_bound(m_highlight.begin(), m_highlight.end(), range.first);
+            if (at != m_highlight.end() && *at < range.first + range.count) {
+                m_highlightedItems.push_back(i);
+                break;
+            }
+        }
+    }
+    painter.setBrush(Qt::NoBrush);
+    for (std::size_t i : m_highlightedItems) {
+        const MapItem& item = m_items[i];
+        const QPointF centre(item.px, item.py);
+        const double r = item.radius + 4.0;
+        painter.setPen(QPen(Qt::white, 5.5));
+        painter.drawEllipse(centre, r, r);
+        painter.setPen(QPen(kHighlight, 3.0));
+        painter.drawEllipse(centre, r, r);
+    }
 }
 
 void MapRenderer::DrawScaleBar(QPainter& painter, const MapViewport& view) const

@@ -5,22 +5,34 @@
 #include "map/MapCameras.h"
 #include "map/WebMercator.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QHash>
 #include <QImage>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
+class QFont;
 class QPainter;
+class QPainterPath;
 
 namespace rq {
 
 // The colour of a camera type's marker, taken from its road-sign picture (0: a camera of an
 // unclassified file that no name pattern gave a type).
 QColor MarkerColour(int type);
+// A marker's outline about (0, 0) within radius r: each type a shape of its own (circle,
+// diamond, triangle, square, star; a flat bar unclassified), so that the types tell apart
+// without their colours.
+QPainterPath MarkerShape(int type, double r);
+// Paints a type's marker about (0, 0), as the map and its legend show it.
+void PaintMarker(QPainter& painter, int type, bool skipped, double r);
 
 // Draws one frame of the map: the background with its graticule, the tiles at hand, the
 // markers and clusters, the attribution and the scale bar. Knows nothing of windows, so that
@@ -41,6 +53,14 @@ public:
         m_standIns = std::move(standIns);
     }
     void SetAttribution(QString text) { m_attribution = std::move(text); }
+    // True when the tiles come at the screen's density (the server's @2x tiles): otherwise,
+    // at a pixel ratio of 1.5 or more, each tile's place is drawn with the next zoom's four.
+    void SetSharpTiles(bool sharp) { m_sharpTiles = sharp; }
+    // The cameras to mark (camera numbers): every drawn marker or cluster that holds one of
+    // them gets a ring. Set again after the index is rebuilt.
+    void SetHighlight(const std::vector<std::uint32_t>& cameras);
+    // The items of the last frame that hold a highlighted camera.
+    const std::vector<std::size_t>& HighlightedItems() const { return m_highlightedItems; }
 
     // Draws the viewport; the items drawn (what a click can hit) are kept until the next frame.
     void Render(QPainter& painter, const MapViewport& view);
@@ -55,6 +75,7 @@ private:
     void DrawSprite(QPainter& painter, const QImage& sprite, QPointF centre) const;
     void DrawMarker(QPainter& painter, const MapItem& item) const;
     void DrawCluster(QPainter& painter, const MapItem& item) const;
+    void DrawHighlight(QPainter& painter);
     void DrawScaleBar(QPainter& painter, const MapViewport& view) const;
     void DrawAttribution(QPainter& painter, const MapViewport& view) const;
 
@@ -64,12 +85,27 @@ private:
     TileSource m_standIns;
     QString m_attribution;
     std::vector<MapItem> m_items;
+    bool m_sharpTiles = false;
+    // Positions in the index's order of the highlighted cameras, sorted.
+    std::vector<std::uint32_t> m_highlight;
+    std::vector<std::size_t> m_highlightedItems;
+    // Cluster discs with their rings of type shares, by radius and shares in steps of 5
+    // degrees: few kinds in one view, so a frame copies them as it copies markers.
+    mutable QHash<QByteArray, QImage> m_rings;
     // Small images drawn once: by kind and size, and the device's pixel ratio.
     mutable QHash<quint64, QImage> m_sprites;
 };
 
 // The graticule's spacing in degrees for a zoom level: lines some 100 pixels apart or more.
 double GraticuleStep(int zoom);
+// The graticule's labels of a view, none touching another or standing outside the world.
+struct GraticuleLabel
+{
+    QString text;
+    QPointF baseline;
+    QRectF box;
+};
+std::vector<GraticuleLabel> GraticuleLabels(const MapViewport& view, const QFont& font);
 // A scale bar of a round length (1, 2 or 5 times a power of ten metres) at most maxPixels long.
 struct ScaleBar
 {

@@ -31,11 +31,13 @@ inline constexpr MapCaption kColumnType{"LabelMapColumnType", "Type"};
 inline constexpr MapCaption kColumnSpeed{"LabelMapColumnSpeed", "Speed"};
 inline constexpr MapCaption kColumnDirection{"LabelMapColumnDirection", "Direction"};
 inline constexpr MapCaption kSkipped{"LabelMapSkipped", "Skipped"};
+inline constexpr MapCaption kLegend{"ButtonMapLegend", "Legend"};
 // clang-format on
 
 inline constexpr std::array kAll = {
-    kTitle,      kShowOnMap,  kShowAll,    kTileServer,  kTileServerPrompt, kColumnFile,
-    kColumnLine, kColumnName, kColumnType, kColumnSpeed, kColumnDirection,  kSkipped};
+    kTitle,           kShowOnMap,  kShowAll,    kTileServer, kTileServerPrompt,
+    kColumnFile,      kColumnLine, kColumnName, kColumnType, kColumnSpeed,
+    kColumnDirection, kSkipped,    kLegend};
 } // namespace map_text
 
 QString MapCaptionText(const cNamesClass& names, const MapCaption& caption);

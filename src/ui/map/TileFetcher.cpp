@@ -115,12 +115,22 @@ QString TileFetcher::UrlOf(const TileNumber& tile) const
     url.replace(QStringLiteral("{z}"), QString::number(tile.zoom));
     url.replace(QStringLiteral("{x}"), QString::number(tile.x));
     url.replace(QStringLiteral("{y}"), QString::number(tile.y));
+    url.replace(QStringLiteral("{r}"), m_sharp ? QStringLiteral("@2x") : QString());
     return url;
+}
+
+void TileFetcher::SetPixelRatio(qreal ratio)
+{
+    m_pixelRatio = ratio;
+    const bool sharp = ratio >= 1.5 && m_template.contains(QStringLiteral("{r}"));
+    if (sharp != m_sharp)
+        SetTemplate(m_template);
 }
 
 void TileFetcher::SetTemplate(QString urlTemplate)
 {
     m_template = IsFetchableTemplate(urlTemplate) ? std::move(urlTemplate) : QString();
+    m_sharp = m_pixelRatio >= 1.5 && m_template.contains(QStringLiteral("{r}"));
     ++m_generation;
     m_images.clear();
     m_failed.clear();

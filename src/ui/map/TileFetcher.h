@@ -47,6 +47,12 @@ public:
     // Another server: what the old one gave or refused no longer counts.
     void SetTemplate(QString urlTemplate);
     QString UrlOf(const TileNumber& tile) const;
+    // "{r}" in the address stands for "@2x" (the server's tiles of 512 pixels) at a pixel
+    // ratio of 1.5 or more, and for nothing below; a change of it starts afresh as another
+    // server does.
+    void SetPixelRatio(qreal ratio);
+    // True when the tiles come at the screen's density.
+    bool SharpTiles() const { return m_sharp; }
 
     // Starts a new frame: tiles wanted by earlier frames and not yet asked for are forgotten,
     // so that a fast pan only fetches what is still on the screen.
@@ -102,6 +108,8 @@ private:
     // Raised by SetTemplate, so that answers of the old server are dropped.
     quint64 m_generation = 0;
     int m_timeoutMs = kDefaultTimeoutMs;
+    qreal m_pixelRatio = 1.0;
+    bool m_sharp = false;
 };
 
 } // namespace rq

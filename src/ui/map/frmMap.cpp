@@ -7,6 +7,7 @@
 #include "ui/map/CameraListModel.h"
 #include "ui/map/MapCanvas.h"
 #include "ui/map/MapEditMode.h"
+#include "ui/map/MapLegend.h"
 #include "ui/map/MapTexts.h"
 #include "ui/map/TileFetcher.h"
 
@@ -16,16 +17,20 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStringList>
 #include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace rq {
 
@@ -108,6 +113,9 @@ void frmMap::CreateControls(const cNamesClass& names)
     m_buttonTileServer =
         new QPushButton(MapCaptionText(names, map_text::kTileServer) + QStringLiteral("..."), this);
     m_buttonTileServer->setObjectName(QStringLiteral("ButtonMapTileServer"));
+    m_buttonLegend = new QPushButton(MapCaptionText(names, map_text::kLegend), this);
+    m_buttonLegend->setObjectName(QStringLiteral("ButtonMapLegend"));
+    m_buttonLegend->setCheckable(true);
     m_labelCursor = new QLabel(this);
     m_labelCursor->setObjectName(QStringLiteral("LabelMapCursor"));
     m_labelCursor->setMinimumWidth(
@@ -115,6 +123,9 @@ void frmMap::CreateControls(const cNamesClass& names)
     m_labelNotice = new QLabel(this);
     m_labelNotice->setObjectName(QStringLiteral("LabelMapNotice"));
     m_labelNotice->setTextFormat(Qt::PlainText);
+    // A long reason is cut at the bar's end (whole in the tooltip) rather than widening the
+    // window.
+    m_labelNotice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_labelNotice->hide();
     m_labelCount = new QLabel(this);
     m_labelCount->setObjectName(QStringLiteral("LabelMapCount"));
@@ -123,6 +134,10 @@ void frmMap::CreateControls(const cNamesClass& names)
 
     m_splitter = new QSplitter(Qt::Vertical, this);
     m_canvas = new MapCanvas(m_cameras, m_index, m_tiles.get(), m_splitter);
+    const bool anySkipped =
+        std::any_of(m_cameras.Cameras().begin(), m_cameras.Cameras().end(),
+                    [](const MapCamera& c) { return (c.flags & MapCamera::kSkipped) != 0; });
+    m_legend = new MapLegend(names, anySkipped, m_canvas);
     m_listModel = new CameraListModel(m_cameras, names, this);
     m_list = new QTableView(m_splitter);
     m_list->setObjectName(QStringLiteral("MapCameraList"));
@@ -149,8 +164,10 @@ void frmMap::CreateControls(const cNamesClass& names)
     bar->addWidget(m_buttonZoomOut);
     bar->addWidget(m_buttonShowAll);
     bar->addWidget(m_buttonTileServer);
+    bar->addWidget(m_buttonLegend);
     bar->addSpacing(12);
     bar->addWidget(m_labelNotice, 1);
+    bar->addSpacing(12);
     bar->addWidget(m_labelCount);
     bar->addSpacing(16);
     bar->addWidget(m_labelCursor);
@@ -163,6 +180,16 @@ void frmMap::CreateControls(const cNamesClass& names)
     connect(m_buttonZoomOut, &QPushButton::clicked, m_canvas, [this] { m_canvas->ZoomBy(-1); });
     connect(m_buttonShowAll, &QPushButton::clicked, m_canvas, &MapCanvas::FitCameras);
     connect(m_buttonTileServer, &QPushButton::clicked, this, &frmMap::OnTileServer);
+    const auto legend = m_store.Read(kSettingMapLegend);
+    ShowLegend(!legend || *legend != "0");
+    connect(m_buttonLegend, &QPushButton::toggled, this, [this](bool shown) {
+        ShowLegend(shown);
+        m_store.Write(kSettingMapLegend, shown ? "1" : "0");
+        m_canvas->setFocus(Qt::OtherFocusReason);
+    });
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &frmMap::UpdateHighlight);
+    connect(m_listModel, &QAbstractItemModel::modelReset, this, &frmMap::UpdateHighlight);
     connect(m_canvas, &MapCanvas::CursorMoved, this,
             [this](double lon, double lat) { m_labelCursor->setText(CoordinateText(lon, lat)); });
     connect(m_canvas, &MapCanvas::CursorLeft, m_labelCursor, &QLabel::clear);
@@ -262,7 +289,33 @@ void frmMap::OnItemClicked(int item)
         const MapCamera& cb = m_cameras.Cameras()[b];
         return ca.file != cb.file ? ca.file < cb.file : ca.line < cb.line;
     });
+    const bool single = rows.size() == 1;
     m_listModel->SetCameras(std::move(rows));
+    // A single camera's row is selected, so that list and map show the same one.
+    if (single)
+        m_list->selectionModel()->setCurrentIndex(m_listModel->index(0, 0),
+                                                  QItemSelectionModel::ClearAndSelect |
+                                                      QItemSelectionModel::Rows);
+}
+
+void frmMap::ShowLegend(bool shown)
+{
+    m_legend->setVisible(shown);
+    const QSignalBlocker quiet(m_buttonLegend);
+    m_buttonLegend->setChecked(shown);
+}
+
+void frmMap::UpdateHighlight()
+{
+    std::vector<std::uint32_t> cameras;
+    for (const QModelIndex& row : m_list->selectionModel()->selectedRows())
+        if (const auto camera = m_listModel->CameraAt(row.row()))
+            cameras.push_back(*camera);
+    if (cameras.empty())
+        for (int row = 0; row < m_listModel->rowCount(); ++row)
+            if (const auto camera = m_listModel->CameraAt(row))
+                cameras.push_back(*camera);
+    m_canvas->SetHighlight(cameras);
 }
 
 void frmMap::ShowNotice(const QString& notice)

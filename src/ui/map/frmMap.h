@@ -20,6 +20,7 @@ namespace rq {
 class CameraListModel;
 class MapCanvas;
 class MapEditMode;
+class MapLegend;
 struct MapEditContext;
 class TileFetcher;
 
@@ -27,6 +28,8 @@ inline constexpr const char* kSettingMapGeometry = "MapGeometry";
 inline constexpr const char* kSettingMapView = "MapView";
 inline constexpr const char* kSettingMapTileServer = "MapTileServer";
 inline constexpr const char* kSettingMapTileAttribution = "MapTileAttribution";
+// "0" when the user hid the legend; shown otherwise.
+inline constexpr const char* kSettingMapLegend = "MapLegend";
 inline constexpr const char* kDefaultTileServer = "https://tile.openstreetmap.org/{z}/{x}/{y}.png";
 
 // The map window: the cameras it was given as markers and clusters over raster tiles (or a
@@ -46,6 +49,8 @@ public:
     MapCanvas* Canvas() const { return m_canvas; }
     TileFetcher* Tiles() const { return m_tiles.get(); }
     CameraListModel* List() const { return m_listModel; }
+    QTableView* ListView() const { return m_list; }
+    MapLegend* Legend() const { return m_legend; }
 
     // Edit mode (src/ui/map/MapEdit*): the owner says where the edits go; never in
     // demonstration mode.
@@ -74,6 +79,10 @@ private:
     void OnItemClicked(int item);
     void OnTileServer();
     void ShowNotice(const QString& notice);
+    void ShowLegend(bool shown);
+    // The canvas rings the list's selected cameras, or all of its cameras when none is
+    // selected (the clicked cluster).
+    void UpdateHighlight();
 
     MapCameraSet m_cameras;
     CameraIndex m_index;
@@ -92,6 +101,8 @@ private:
     QPushButton* m_buttonZoomOut = nullptr;
     QPushButton* m_buttonShowAll = nullptr;
     QPushButton* m_buttonTileServer = nullptr;
+    QPushButton* m_buttonLegend = nullptr;
+    MapLegend* m_legend = nullptr;
     MapEditMode* m_edit = nullptr;
     bool m_shown = false;
     bool m_saved = false;

@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/main/TypePictures.h"
+#include "ui/common/TypePictures.h"
 
 #include <QPainter>
 #include <QSvgRenderer>
 
 #include <array>
+
+// The pictures are linked into a static library: its resources are registered by hand, once.
+static void InitTypePictures()
+{
+    Q_INIT_RESOURCE(TypePictures);
+}
 
 namespace rq {
 
@@ -12,12 +18,14 @@ QPixmap TypePicture(int type, int size, qreal devicePixelRatio)
 {
     static constexpr std::array<const char*, 6> kResources = {
         "",
-        ":/main/resources/Type1Fixed.svg",
-        ":/main/resources/Type2RedSpeed.svg",
-        ":/main/resources/Type3RedLight.svg",
-        ":/main/resources/Type4Section.svg",
-        ":/main/resources/Type5Mobile.svg",
+        ":/pictures/resources/Type1Fixed.svg",
+        ":/pictures/resources/Type2RedSpeed.svg",
+        ":/pictures/resources/Type3RedLight.svg",
+        ":/pictures/resources/Type4Section.svg",
+        ":/pictures/resources/Type5Mobile.svg",
     };
+    static const bool registered = (InitTypePictures(), true);
+    (void)registered;
     const int pixels = qRound(size * devicePixelRatio);
     QPixmap pixmap(pixels, pixels);
     pixmap.fill(Qt::transparent);
