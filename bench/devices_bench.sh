@@ -41,6 +41,14 @@ best_time() {
 peak_kb() {
     /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ { print $2 }'
 }
+# "PEAK_KB CPU_SECONDS" (user and system, every thread) of one run.
+peak_and_cpu() {
+    /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '
+        /Maximum resident set size/ { peak = $2 }
+        /User time|System time/ { cpu += $2 }
+        END { printf "%s %.2f\n", peak, cpu }'
+}
+bytes_of() { du -sb "$1" | awk '{ printf "%.1f", $1 / 1000000 }'; }
 
 run_export() { # FOLDER [EXPORT OPTIONS...]
     local folder=$1
@@ -53,6 +61,11 @@ peak_export() {
     shift
     peak_kb "$cli" --normal -q --program-folder "$folder" export --no-results-file "$@"
 }
+cpu_export() {
+    local folder=$1
+    shift
+    peak_and_cpu "$cli" --normal -q --program-folder "$folder" export --no-results-file "$@"
+}
 
 cat "$work/large/asc/"*.asc >/dev/null
 run_export "$work/large" # the text file, also the page cache warmed
@@ -60,22 +73,27 @@ cameras=$(($(wc -l <"$work/large/txt/SpeedCamText.txt") - 1))
 
 printf 'Device export of %d cameras (best and median of %d runs, seconds; peak memory)\n' \
     "$cameras" "$runs"
-printf '%-28s %9s %9s %9s %12s %12s\n' format best median "x text" "peak KB" "10k peak KB"
+# cpu: user and system seconds of every thread; MB: what the format writes (the time of a
+# replacing export grows with it: the old file's blocks are freed when the new one takes its
+# place, and every byte is synced to the disk first).
+printf '%-28s %9s %9s %9s %7s %7s %12s %12s\n' format best median "x text" cpu MB "peak KB" \
+    "10k peak KB"
 read -r t_text m_text < <(best_time run_export "$work/large")
-p_text=$(peak_export "$work/large")
+read -r p_text c_text < <(cpu_export "$work/large")
 s_text=$(peak_export "$work/small")
-printf '%-28s %9.3f %9.3f %9s %12s %12s\n' "igo (speed-camera text)" "$t_text" "$m_text" 1.00 \
-    "$p_text" "$s_text"
+printf '%-28s %9.3f %9.3f %9s %7s %7s %12s %12s\n' "igo (speed-camera text)" "$t_text" \
+    "$m_text" 1.00 "$c_text" "$(bytes_of "$work/large/txt/SpeedCamText.txt")" "$p_text" "$s_text"
 for format in ov2 gpx geojson; do
     case $format in
         ov2) target="$work/out-ov2" small="$work/out-ov2-small" ;;
         *) target="$work/out.$format" small="$work/out-small.$format" ;;
     esac
     read -r t m < <(best_time run_export "$work/large" --format "$format" --save-as "$target")
-    p=$(peak_export "$work/large" --format "$format" --save-as "$target")
+    read -r p c < <(cpu_export "$work/large" --format "$format" --save-as "$target")
     s=$(peak_export "$work/small" --format "$format" --save-as "$small")
-    printf '%-28s %9.3f %9.3f %9.2f %12s %12s\n' "$format" "$t" "$m" \
-        "$(awk -v a="$t" -v b="$t_text" 'BEGIN { print a / b }')" "$p" "$s"
+    printf '%-28s %9.3f %9.3f %9.2f %7s %7s %12s %12s\n' "$format" "$t" "$m" \
+        "$(awk -v a="$t" -v b="$t_text" 'BEGIN { print a / b }')" "$c" "$(bytes_of "$target")" \
+        "$p" "$s"
     [[ $format == gpx ]] && t_gpx=$t
 done
 

@@ -77,7 +77,7 @@ bool PrepareTargetFolder(const std::string& folder, DeviceExportResult& result)
 bool CommitAll(const std::vector<DeviceFile*>& files, DeviceExportResult& result)
 {
     for (DeviceFile* file : files) {
-        if (!file->Flush())
+        if (!file->Complete())
             return FailWriting(result, file->Target());
     }
     for (DeviceFile* file : files) {

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "devices/DeviceFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace rq {
@@ -21,8 +20,7 @@ bool DeviceFile::Create(const std::string& target)
     m_target = target;
     m_buffer.clear();
     m_failed = false;
-    m_written = 0;
-    if (!IsWritableTargetKind(target) || !m_file.CreateReplacing(target)) {
+    if (!IsWritableTargetKind(target) || !m_writer.Create(target)) {
         m_failed = true;
         return false;
     }
@@ -33,28 +31,25 @@ bool DeviceFile::Create(const std::string& target)
 bool DeviceFile::Flush()
 {
     if (!m_failed && !m_buffer.empty()) {
-        if (m_file.Write(m_buffer.data(), m_buffer.size())) {
-            // The disk gets the bytes while the next ones are made, so that the sync before
-            // the commit finds little left to do (a GPX file of a large collection runs to
-            // hundreds of megabytes).
-#if defined(__linux__)
-            ::sync_file_range(m_file.Descriptor(), static_cast<off64_t>(m_written),
-                              static_cast<off64_t>(m_buffer.size()), SYNC_FILE_RANGE_WRITE);
-#endif
-            m_written += m_buffer.size();
-        } else {
-            m_failed = true;
-        }
+        m_writer.Write(m_buffer);
+        m_failed = m_writer.Failed();
     }
     m_buffer.clear();
     return !m_failed;
 }
 
+bool DeviceFile::Complete()
+{
+    if (!Flush() || !m_writer.Complete())
+        m_failed = true;
+    return !m_failed;
+}
+
 bool DeviceFile::Commit()
 {
-    if (!Flush() || !m_file.Commit()) {
+    if (!Flush() || !m_writer.Close()) {
         m_failed = true;
-        m_file.Abandon();
+        m_writer.Abandon();
         return false;
     }
     return true;
@@ -63,7 +58,7 @@ bool DeviceFile::Commit()
 void DeviceFile::Abandon()
 {
     m_buffer.clear();
-    m_file.Abandon();
+    m_writer.Abandon();
 }
 
 } // namespace rq

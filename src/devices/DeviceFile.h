@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/SafeFile.h"
+#include "platform/TextFile.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace rq {
 
 // A file of a device export on its way to its target: bytes gathered in a buffer and written
-// through SafeFile into a temporary file beside the target, which Commit puts in place. An
-// export of several files flushes them all first and commits them only when every one is
-// complete, so that a failure leaves every target as it was.
+// through SafeFile into a temporary file beside the target, which Commit puts in place. The
+// writes go to a thread of their own (TextWriter's background writes) while the next bytes
+// are made. An export of several files completes them all first and commits them only when
+// every one is complete, so that a failure leaves every target as it was.
 class DeviceFile
 {
 public:
@@ -32,7 +32,10 @@ public:
         m_buffer.append(bytes);
         return Written();
     }
+    // Hands the buffer on to be written.
     bool Flush();
+    // Every byte so far written to the file, which is not put in place yet.
+    bool Complete();
     bool Failed() const { return m_failed; }
 
     // Flushes and puts the file in place; false leaves the target as it was.
@@ -40,10 +43,9 @@ public:
     void Abandon();
 
 private:
-    SafeFile m_file;
+    TextWriter m_writer{TextWriter::Writes::Background};
     std::string m_target;
     std::string m_buffer;
-    std::uint64_t m_written = 0;
     bool m_failed = false;
 };
 

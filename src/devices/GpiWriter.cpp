@@ -67,8 +67,10 @@ public:
         AppendSixDecimals(m_buffer, c.longitude);
         m_buffer += "\"><name>";
         m_name.assign(c.Name());
-        if (c.speedValue > 0)
-            m_name += "@" + std::to_string(c.speedValue);
+        if (c.speedValue > 0) {
+            m_name += '@';
+            AppendWholeNumber(m_name, c.speedValue);
+        }
         AppendXmlText(m_buffer, m_name);
         m_buffer += "</name></wpt>\n";
         return m_buffer.size() < DeviceFile::kFlushAt || Spill() ||

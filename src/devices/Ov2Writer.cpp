@@ -4,6 +4,7 @@
 #include "import/Ov2Conversion.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace rq {
@@ -16,7 +17,6 @@ namespace {
 // - skipper (type 1): type byte, int32 length of the block it opens (itself included), then
 //   the block's rectangle as int32 east, north, west, south. A device skips a block whose
 //   rectangle is far away, so the points go into nested blocks of nearby points.
-constexpr std::size_t kSkipperSize = 21;
 constexpr std::size_t kPointHeaderSize = 13;
 // Points gathered per type before they are sorted into blocks: memory stays bounded.
 constexpr std::size_t kPointsPerTree = 65536;
@@ -78,6 +78,10 @@ void WriteBlock(std::vector<Point>::iterator begin, std::vector<Point>::iterator
     AppendInt32(out, south);
     const auto count = static_cast<std::size_t>(end - begin);
     if (count <= kPointsPerLeaf) {
+        // The names lie in the order the cameras came, far apart once the points are sorted
+        // into blocks: asked for all at once, their cache misses overlap.
+        for (auto p = begin; p != end; ++p)
+            __builtin_prefetch(names.data() + p->nameStart);
         for (auto p = begin; p != end; ++p) {
             out.push_back('\x02');
             AppendInt32(out, static_cast<std::int32_t>(kPointHeaderSize + p->nameSize + 1));
@@ -143,14 +147,21 @@ private:
     {
         const std::size_t start = out.size();
         std::string_view name = c.Name();
-        const std::string suffix = c.speedValue > 0
-                                       ? (name.empty() ? "" : " ") + std::to_string(c.speedValue)
-                                       : std::string();
-        if (name.size() + suffix.size() > kMaxPointNameLength)
-            name = name.substr(0, kMaxPointNameLength - suffix.size());
+        char suffix[16];
+        std::size_t suffixSize = 0;
+        if (c.speedValue > 0) {
+            if (!name.empty())
+                suffix[suffixSize++] = ' ';
+            suffixSize = static_cast<std::size_t>(
+                std::to_chars(suffix + suffixSize, suffix + sizeof suffix, c.speedValue).ptr -
+                suffix);
+        }
+        if (name.size() + suffixSize > kMaxPointNameLength)
+            name = name.substr(0, kMaxPointNameLength - suffixSize);
         out.append(name);
-        out += suffix;
-        std::replace(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), '\0', ' ');
+        out.append(suffix, suffixSize);
+        if (name.find('\0') != std::string_view::npos)
+            std::replace(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), '\0', ' ');
     }
 
     bool WritePending(int type, DeviceExportResult& result)

@@ -15,8 +15,10 @@ TypeFolderFiles::TypeFolderFiles(const DeviceWriterContext& context, std::string
         std::string base =
             TypeFileBaseName(context.request.captions[static_cast<std::size_t>(t)], t);
         for (int earlier = 1; earlier < t; ++earlier) {
-            if (EqualsIgnoringCase(base, m_baseNames[static_cast<std::size_t>(earlier)]))
-                base += " " + std::to_string(t);
+            if (EqualsIgnoringCase(base, m_baseNames[static_cast<std::size_t>(earlier)])) {
+                base += ' ';
+                base += std::to_string(t);
+            }
         }
         m_baseNames[static_cast<std::size_t>(t)] = base;
     }

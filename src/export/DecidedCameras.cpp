@@ -26,6 +26,45 @@ std::string_view UnquotedCameraName(std::string_view field)
     return field;
 }
 
+bool ReadCoordinateText(std::string_view text, double& value)
+{
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    // The common form, "-7.92608": at most 15 digits make a whole number that a double holds
+    // exactly, and so does ten to the power of the decimals; one division of the two rounds
+    // as from_chars does. Anything else goes to from_chars.
+    {
+        std::size_t i = text.empty() || text.front() != '-' ? 0 : 1;
+        std::uint64_t digits = 0;
+        int count = 0;
+        int decimals = -1;
+        for (; i < text.size() && count <= 15; ++i) {
+            const char c = text[i];
+            if (c >= '0' && c <= '9') {
+                digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+                ++count;
+                if (decimals >= 0)
+                    ++decimals;
+            } else if (c == '.' && decimals < 0) {
+                decimals = 0;
+            } else {
+                break;
+            }
+        }
+        if (i == text.size() && count > 0 && count <= 15) {
+            static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+            value = static_cast<double>(digits) / kPowers[decimals < 0 ? 0 : decimals];
+            if (text.front() == '-')
+                value = -value;
+            return true;
+        }
+    }
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && stop == end && std::isfinite(value);
+}
+
 std::string_view DecidedCamera::Name() const
 {
     return UnquotedCameraName(nameField);
@@ -34,16 +73,6 @@ std::string_view DecidedCamera::Name() const
 namespace {
 
 using Failure = DecidedCamerasResult::Failure;
-
-// A coordinate as AreCoordinatesValid accepts it (sign, digits, ".", exponent).
-bool ReadCoordinateText(std::string_view text, double& value)
-{
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    return error == std::errc() && stop == end && std::isfinite(value);
-}
 
 // DirType as a number: 1 one direction, 2 both; anything else warns in all directions, which
 // is what the device does with a camera it knows no direction of.

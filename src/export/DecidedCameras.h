@@ -39,6 +39,10 @@ struct DecidedCamera
     std::string_view Name() const;
 };
 
+// A coordinate as AreCoordinatesValid accepts it (sign, digits, ".", exponent), read as
+// std::from_chars reads it (a leading "+" allowed); false for anything else or infinity.
+bool ReadCoordinateText(std::string_view text, double& value);
+
 // The name field without a double quote at its start and one at its end.
 std::string_view UnquotedCameraName(std::string_view field);
 

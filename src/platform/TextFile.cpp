@@ -443,6 +443,13 @@ void TextWriter::StopBackground()
     m_background.reset();
 }
 
+bool TextWriter::Complete()
+{
+    Flush();
+    StopBackground();
+    return !m_failed;
+}
+
 bool TextWriter::Close(const SafeFile::LastChance& lastChance)
 {
     if (!m_file.IsOpen())

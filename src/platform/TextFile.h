@@ -164,6 +164,10 @@ public:
 
     // A write that failed so far; with background writes, one still under way shows later.
     bool Failed() const;
+    // Writes what is buffered and waits for the writer thread: true when every byte so far
+    // is in the file. Nothing is put in place yet, so that a caller can complete several files
+    // before it closes the first (the device export's files of one folder).
+    bool Complete();
     // Flushes, waits for the writer thread and completes the file (see SafeFile::Commit): the
     // created or appended file is synced and put in place. True when every byte was written
     // and the file reached the disk; otherwise the target is left as it was. lastChance is

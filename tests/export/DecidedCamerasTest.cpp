@@ -7,8 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <random>
 #include <stop_token>
+#include <string>
+#include <vector>
 
 namespace rq {
 namespace {
@@ -206,6 +213,64 @@ TEST_F(DecidedCamerasTest, EndsAtAFileItCannotReadOrWhenAskedTo)
     EXPECT_TRUE(result.Succeeded());
     EXPECT_EQ(lastTotal, 32u);
     EXPECT_EQ(lastDone, lastTotal);
+}
+
+// The coordinates' own reading against from_chars, its plain twin: the same verdict and the
+// same double, bit for bit, for the common form and for everything around it.
+TEST(ReadCoordinateText, ReadsAsFromCharsDoes)
+{
+    const auto plain = [](std::string_view text, double& value) {
+        if (!text.empty() && text.front() == '+')
+            text.remove_prefix(1);
+        const char* end = text.data() + text.size();
+        const auto [stop, error] = std::from_chars(text.data(), end, value);
+        return error == std::errc() && stop == end && std::isfinite(value);
+    };
+    std::vector<std::string> texts = {"",
+                                      "-",
+                                      "+",
+                                      ".",
+                                      "-.",
+                                      "5.",
+                                      ".5",
+                                      "-0",
+                                      "0.0",
+                                      "+-5",
+                                      "--5",
+                                      "1.2.3",
+                                      "1e5",
+                                      "-7.92608",
+                                      "123456789012345",
+                                      "1234567890123456",
+                                      "0.123456789012345",
+                                      "179.9999999999999",
+                                      "-90.000000000000000001",
+                                      "1e400"};
+    std::mt19937 random(23);
+    std::uniform_int_distribution<int> length(0, 18);
+    const std::string alphabet = "0123456789.-+e0123456789";
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::uniform_real_distribution<double> degrees(-180.0, 180.0);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        for (int n = length(random); n > 0; --n)
+            text.push_back(alphabet[pick(random)]);
+        texts.push_back(text);
+        char buffer[64];
+        const int decimals = round % 16;
+        std::snprintf(buffer, sizeof buffer, "%.*f", decimals, degrees(random));
+        texts.emplace_back(buffer);
+    }
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        double fast = 1.5;
+        double expected = 1.5;
+        const bool read = ReadCoordinateText(text, fast);
+        ASSERT_EQ(read, plain(text, expected));
+        if (read) {
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(fast), std::bit_cast<std::uint64_t>(expected));
+        }
+    }
 }
 
 } // namespace

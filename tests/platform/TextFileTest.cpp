@@ -210,6 +210,7 @@ TEST_P(TextWriterWrites, AFailedWriteFailsTheClose)
         TextWriter writer(GetParam());
         ASSERT_TRUE(writer.Create(full));
         WritePieces(writer, total, 1);
+        EXPECT_FALSE(writer.Complete());
         EXPECT_FALSE(writer.Close());
         EXPECT_TRUE(writer.Failed());
     }
@@ -222,6 +223,26 @@ TEST_P(TextWriterWrites, AFailedWriteFailsTheClose)
         WritePieces(writer, 4 * TextWriter::kBufferSize, 2);
     }
     EXPECT_EQ(OpenFileCount(), openBefore);
+}
+
+// Complete writes every byte so far, background writes included, and puts nothing in place:
+// the target keeps its old bytes until Close, and writing may go on after it.
+TEST_P(TextWriterWrites, CompleteWritesEverythingButLeavesTheTarget)
+{
+    test::TempFolder folder;
+    const std::string path = folder / "out.txt";
+    folder.Write("out.txt", "old\r\n");
+    TextWriter writer(GetParam());
+    ASSERT_TRUE(writer.Create(path));
+    std::string expected = WritePieces(writer, 3 * TextWriter::kBufferSize + 1, 5);
+    ASSERT_TRUE(writer.Complete());
+    EXPECT_EQ(test::ReadBytes(path), "old\r\n");
+    struct stat info = {};
+    ASSERT_EQ(::fstat(writer.Descriptor(), &info), 0);
+    EXPECT_EQ(static_cast<std::size_t>(info.st_size), expected.size());
+    expected += WritePieces(writer, TextWriter::kBufferSize + 3, 6);
+    ASSERT_TRUE(writer.Close());
+    EXPECT_EQ(test::ReadBytes(path), expected);
 }
 
 // Destroyed without Close, however much it has written (part of it by a background write

@@ -17,11 +17,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTest>
 #include <QUndoStack>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -362,6 +365,36 @@ TEST_F(MapEditTest, AFileChangedOnDiskIsNotOverwrittenAndCanBeReloaded)
     EXPECT_EQ(ReadBytes(m_path), other);
     EXPECT_FALSE(m_edit->Modified());
     EXPECT_EQ(m_window->Index().Size(), 4u); // the file as it is now
+}
+
+// With edit mode on, Tab still runs down the window as it stands: each control after the one
+// before it in its row, or in a row further down (the edit bar and its panel were last).
+TEST_F(MapEditTest, TabRunsDownTheWindowWithEditModeOn)
+{
+    Open();
+    EditOn();
+    QWidget* first = Find<QPushButton>("ButtonMapZoomIn");
+    std::vector<QWidget*> chain;
+    QWidget* w = first;
+    do {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->window() == m_window.get())
+            chain.push_back(w);
+        w = w->nextInFocusChain();
+    } while (w != first && chain.size() < 200);
+    const auto place = [this](QWidget* widget) {
+        return QRect(widget->mapTo(m_window.get(), QPoint(0, 0)), widget->size());
+    };
+    ASSERT_GT(chain.size(), 8u);
+    EXPECT_EQ(chain[chain.size() - 2], Canvas());
+    EXPECT_EQ(chain.back(), m_window->ListView());
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+        SCOPED_TRACE(chain[i]->objectName().toStdString());
+        const QRect a = place(chain[i - 1]);
+        const QRect b = place(chain[i]);
+        const bool sameRow = std::abs(a.center().y() - b.center().y()) < 8;
+        EXPECT_TRUE(sameRow ? b.left() > a.left() : b.top() >= a.center().y())
+            << chain[i - 1]->objectName().toStdString();
+    }
 }
 
 TEST(MapEditTexts, EveryCaptionInEveryShippedLanguage)

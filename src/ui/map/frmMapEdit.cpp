@@ -9,7 +9,10 @@
 #include "ui/map/MapEditMode.h"
 
 #include <QLabel>
+#include <QTableView>
 #include <QVBoxLayout>
+
+#include <vector>
 
 namespace rq {
 
@@ -23,6 +26,26 @@ MapEditMode* frmMap::EnableEditing(const MapEditContext& context)
         column->insertWidget(1, m_edit->Bar());
         column->insertWidget(2, m_edit->Panel());
     }
+    // Made after the map and its list, they came last in the tab order: Tab runs down the
+    // window as it stands, the map's buttons, the edit buttons, the panel, the map, the list.
+    const auto focusable = [](QWidget* container) {
+        std::vector<QWidget*> found;
+        for (QWidget* w = container->nextInFocusChain(); container->isAncestorOf(w);
+             w = w->nextInFocusChain())
+            if (w->focusPolicy() & Qt::TabFocus)
+                found.push_back(w);
+        return found;
+    };
+    std::vector<QWidget*> order = focusable(m_edit->Bar());
+    for (QWidget* w : focusable(m_edit->Panel()))
+        order.push_back(w);
+    QWidget* previous = m_canvas->previousInFocusChain();
+    for (QWidget* w : order) {
+        setTabOrder(previous, w);
+        previous = w;
+    }
+    setTabOrder(previous, m_canvas);
+    setTabOrder(m_canvas, m_list);
     return m_edit;
 }
 
