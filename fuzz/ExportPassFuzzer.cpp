@@ -2,7 +2,9 @@
 // A whole export pass over arbitrary camera files. The first input byte picks the layout
 // (SourceStructure 0 to 3, 0 being an unreadable settings file), the export mode, the line
 // scan and how many camera files (1 to 9) the rest is cut into; the rest is the camera file
-// bytes. The pass runs on the caller's thread alone and with worker threads.
+// bytes. The pass runs on the caller's thread alone, without helper threads; one input in eight
+// (by a hash of its bytes, so that a finding comes back with its input) also runs it with
+// worker threads, whose start and wakes cost more than all the rest of an input.
 #include "FuzzSupport.h"
 
 #include "core/AppState.h"
@@ -30,7 +32,7 @@ constexpr std::string_view kHeader = "X,Y,TYPE,SPEED,DirType,Direction\r\n";
 constexpr std::string_view kExisting = "X,Y,TYPE,SPEED,DirType,Direction\r\n"
                                        "4.89012,52.37310,1,50,0,0\r\n";
 
-std::shared_ptr<const cSettingsClass> SettingsFor(int sourceStructure)
+std::shared_ptr<const cSettingsClass> MakeSettings(int sourceStructure)
 {
     if (sourceStructure == 0)
         return std::make_shared<const cSettingsClass>();
@@ -39,6 +41,23 @@ std::shared_ptr<const cSettingsClass> SettingsFor(int sourceStructure)
                              "[Settings]\nSourceStructure=" +
                              std::to_string(sourceStructure) + "\n";
     return std::make_shared<const cSettingsClass>(cSettingsClass::FromText(text));
+}
+
+// Made once: the settings reader is fuzzed on its own.
+std::shared_ptr<const cSettingsClass> SettingsFor(int sourceStructure)
+{
+    static const std::shared_ptr<const cSettingsClass> made[] = {MakeSettings(0), MakeSettings(1),
+                                                                 MakeSettings(2), MakeSettings(3)};
+    return made[sourceStructure];
+}
+
+// Whether this input also runs the pass on worker threads: one in eight, by its bytes.
+bool WithWorkers(const std::uint8_t* data, std::size_t size)
+{
+    std::uint32_t hash = 2166136261u;
+    for (std::size_t i = 0; i < size; ++i)
+        hash = (hash ^ data[i]) * 16777619u;
+    return hash % 8 == 0;
 }
 
 std::vector<std::string_view> SplitAtCommas(std::string_view line)
@@ -88,6 +107,12 @@ std::int64_t CheckRecords(std::string_view output, int sourceStructure,
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
+{
+    rq::fuzz::UseNoHelperThreads();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -141,8 +166,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(expectedReport.Count() == skipped + zeroLines,
             "the report names every skipped camera and every one at 0,0");
 
+    const std::string expectedTsv = expectedReport.ToTsv();
+
     const std::string target = JoinPath(folder, "SpeedCamText.txt");
-    for (const int workers : {0, 1 + static_cast<int>(fileCount % 3)}) {
+    std::vector<int> passes = {0};
+    if (WithWorkers(data, size))
+        passes.push_back(1 + static_cast<int>(fileCount % 3));
+    for (const int workers : passes) {
         if (append)
             rq::fuzz::WriteFileOrDie(target, kExisting);
         else
@@ -174,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(state.exportCounters.camerasExported == reference.camerasExported &&
                     state.exportCounters.camerasSkipped == reference.camerasSkipped,
                 "the counts are the plain rules' counts");
-        Require(state.exportReport.ToTsv() == expectedReport.ToTsv() &&
+        Require(state.exportReport.ToTsv() == expectedTsv &&
                     state.exportReport.Count() == skipped + zeroLines,
                 "the report is the plain rules' report");
 

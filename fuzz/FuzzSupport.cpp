@@ -3,10 +3,13 @@
 
 #include "platform/TextFile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 namespace rq::fuzz {
 
@@ -64,12 +67,43 @@ std::string FreshSubfolder(std::string_view relative)
     return folder.string();
 }
 
+void EmptyFolderOrDie(const std::string& folder)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (!std::filesystem::remove(entry.path(), error) || error)
+            break;
+    }
+    if (error) {
+        std::fprintf(stderr, "cannot empty %s\n", folder.c_str());
+        std::abort();
+    }
+}
+
 void WriteFileOrDie(const std::string& path, std::string_view bytes)
 {
-    if (!WriteWholeFile(path, bytes)) {
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    bool written = fd >= 0;
+    while (written && !bytes.empty()) {
+        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+        if (put < 0 && errno == EINTR)
+            continue;
+        written = put > 0;
+        if (written)
+            bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+    if (fd >= 0 && ::close(fd) != 0)
+        written = false;
+    if (!written) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         std::abort();
     }
+}
+
+void UseNoHelperThreads()
+{
+    AllowHelperThreads(false);
 }
 
 std::string ReadFileOrDie(const std::string& path)

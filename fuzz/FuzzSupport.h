@@ -27,11 +27,22 @@ inline void Require(bool holds, std::string_view property, std::string_view deta
 // run; removed when the process ends normally.
 const std::string& ProcessFolder();
 
-// Empties ProcessFolder/relative (creating it) and returns its path.
+// Empties ProcessFolder/relative (creating it) and returns its path. Made once per process
+// (a static) by the targets that work on files: making folders per input costs more than the
+// rest of the input.
 std::string FreshSubfolder(std::string_view relative);
 
-// Writes the bytes to the path; aborts when that fails (the fuzz machine, not the input).
+// Removes every file of the folder (made by FreshSubfolder), between inputs.
+void EmptyFolderOrDie(const std::string& folder);
+
+// Writes the bytes to the path, replacing what was there in place: the fuzz machine's own
+// input files, not the program's writing, so without the safe writer's temporary file and
+// syncs. Aborts when that fails (the fuzz machine, not the input).
 void WriteFileOrDie(const std::string& path, std::string_view bytes);
+
+// For the targets that work on files: their passes run without helper threads (see
+// AllowHelperThreads), whose start and wakes would cost more than the input's work.
+void UseNoHelperThreads();
 
 // The whole file; aborts when it cannot be read.
 std::string ReadFileOrDie(const std::string& path);

@@ -87,6 +87,12 @@ void CheckName(std::string_view name, std::string_view line)
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
+{
+    rq::fuzz::UseNoHelperThreads();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes = rq::fuzz::AsBytes(data, size);

@@ -25,12 +25,20 @@ using rq::fuzz::Require;
 
 namespace {
 
-std::shared_ptr<const cSettingsClass> SettingsFor(int sourceStructure)
+std::shared_ptr<const cSettingsClass> MakeSettings(int sourceStructure)
 {
     if (sourceStructure == 0)
         return std::make_shared<const cSettingsClass>();
     return std::make_shared<const cSettingsClass>(cSettingsClass::FromText(
         "[Settings]\nSourceStructure=" + std::to_string(sourceStructure) + "\n"));
+}
+
+// Made once: the settings reader is fuzzed on its own.
+std::shared_ptr<const cSettingsClass> SettingsFor(int sourceStructure)
+{
+    static const std::shared_ptr<const cSettingsClass> made[] = {MakeSettings(0), MakeSettings(1),
+                                                                 MakeSettings(2), MakeSettings(3)};
+    return made[sourceStructure];
 }
 
 // The type whose output file this is, from its name "<Type>_Camera_<digits>.asc"; 0 if none.
@@ -196,6 +204,12 @@ std::int64_t CheckOutputFile(const std::string& path, int type, int sourceStruct
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
+{
+    rq::fuzz::UseNoHelperThreads();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0)
@@ -204,8 +218,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool twoFiles = (data[0] & 4) != 0;
     const std::string_view body = rq::fuzz::AsBytes(data + 1, size - 1);
 
-    const std::string source = rq::fuzz::FreshSubfolder("text/import/txt");
-    const std::string target = rq::fuzz::FreshSubfolder("text/asc");
+    // The folders are made once and emptied between inputs.
+    static const std::string source = rq::fuzz::FreshSubfolder("text/import/txt");
+    static const std::string target = rq::fuzz::FreshSubfolder("text/asc");
+    rq::fuzz::EmptyFolderOrDie(source);
+    rq::fuzz::EmptyFolderOrDie(target);
     if (twoFiles) {
         rq::fuzz::WriteFileOrDie(JoinPath(source, "a.txt"), body.substr(0, body.size() / 2));
         rq::fuzz::WriteFileOrDie(JoinPath(source, "b.TXT"), body.substr(body.size() / 2));

@@ -105,6 +105,21 @@ template <class Work> void InSlices(std::size_t count, unsigned threads, const W
     work(0, count / threads);
 }
 
+// Sorts [first, last) on up to `threads` threads: split at the middle by rank, then each half
+// on its own thread, and so on. Needs no memory beyond the range itself.
+template <class It, class Before>
+void SortInParts(It first, It last, unsigned threads, const Before& before)
+{
+    if (threads <= 1 || last - first < 2) {
+        std::sort(first, last, before);
+        return;
+    }
+    const It middle = first + (last - first) / 2;
+    std::nth_element(first, middle, last, before);
+    std::jthread lower([&] { SortInParts(first, middle, threads / 2, before); });
+    SortInParts(middle, last, threads - threads / 2, before);
+}
+
 // First pass: which cameras have another camera of the same type within the chord at all.
 // Most cameras have none: they are kept whatever the order, and the second pass never looks
 // at them. The cameras are sorted by cell and swept with one cursor per neighbouring column,
@@ -125,22 +140,14 @@ public:
                                 cameras[i].type, f};
             }
         });
-        // Sorted in slices on the threads, then merged: the order is the same (ids break ties).
+        // Split at the middle by rank (in place, no second buffer), each half sorted on a
+        // thread of its own, down to as many parts as threads: the order is the same (ids
+        // break ties).
         const auto before = [](const Entry& a, const Entry& b) {
             return a.key != b.key ? a.key < b.key
                                   : (a.type != b.type ? a.type < b.type : a.id < b.id);
         };
-        const auto at = [this, threads](unsigned t) {
-            return m_entries.begin() + static_cast<std::ptrdiff_t>(m_entries.size() * t / threads);
-        };
-        InSlices(m_entries.size(), threads, [&](std::size_t first, std::size_t last) {
-            std::sort(m_entries.begin() + static_cast<std::ptrdiff_t>(first),
-                      m_entries.begin() + static_cast<std::ptrdiff_t>(last), before);
-        });
-        for (unsigned width = 1; width < threads; width *= 2)
-            for (unsigned t = 0; t + width < threads; t += 2 * width)
-                std::inplace_merge(at(t), at(t + width), at(std::min(threads, t + 2 * width)),
-                                   before);
+        SortInParts(m_entries.begin(), m_entries.end(), threads, before);
     }
 
     // Marks near[id] for every camera with a neighbour of its type within the chord.
@@ -232,7 +239,7 @@ public:
     KeptCameras(const std::vector<DuplicateCamera>& cameras, std::vector<std::uint32_t> ids,
                 double chord, double angle)
         : m_cameras(cameras), m_size(std::max(2.0 * chord, 2.0 * kLeastCell)),
-          m_bins(std::clamp(static_cast<int>(360.0 / (angle + 1e-3)), 1, 360)),
+          m_mostBins(std::clamp(static_cast<int>(360.0 / (angle + 1e-3)), 1, 1 << 16)),
           m_ids(std::move(ids))
     {
         m_slots.resize(std::bit_ceil(std::max<std::size_t>(16, 2 * m_ids.size())));
@@ -269,10 +276,15 @@ public:
             m_nodes[bucket.tail].next = node;
         bucket.tail = node;
         ++bucket.count;
-        if (bucket.index)
-            AddToIndex(*bucket.index, slot);
-        else if (bucket.count == kBinnedFrom)
+        // Indexed from kBinnedFrom on, indexed anew with more bins each time it doubles, so
+        // that a bin holds a handful whatever the bucket's size (up to the bins the angle
+        // allows).
+        if (bucket.count == kBinnedFrom ||
+            (bucket.index && bucket.count == 2 * bucket.index->builtAt &&
+             bucket.index->bins.size() < static_cast<std::size_t>(m_mostBins)))
             BuildIndex(bucket);
+        else if (bucket.index)
+            AddToIndex(*bucket.index, slot);
     }
 
     // Calls visit(slot) for each kept camera of `type` in `cell` whose direction may agree
@@ -297,9 +309,11 @@ public:
         std::array<int, 6> bins{};
         std::size_t count = 0;
         const auto addAround = [&](double degrees) {
-            const int centre = BinOf(degrees);
+            const Index& index = *bucket.index;
+            const int size = static_cast<int>(index.bins.size());
+            const int centre = index.BinOf(degrees);
             for (int delta = -1; delta <= 1; ++delta) {
-                const int bin = (centre + delta + m_bins) % m_bins;
+                const int bin = (centre + delta + size) % size;
                 if (std::find(bins.begin(), bins.begin() + static_cast<std::ptrdiff_t>(count),
                               bin) == bins.begin() + static_cast<std::ptrdiff_t>(count))
                     bins[count++] = bin;
@@ -321,7 +335,19 @@ private:
     struct Index
     {
         std::vector<std::uint32_t> all; // DirType 0
+        // Each bin at least as wide as the angle (and a little), so that the directions that
+        // may agree with one are in its bin and the two beside it.
         std::vector<std::vector<std::uint32_t>> bins;
+        std::uint32_t builtAt = 0;
+
+        int BinOf(double degrees) const
+        {
+            const int count = static_cast<int>(bins.size());
+            degrees = std::fmod(degrees, 360.0);
+            if (degrees < 0.0)
+                degrees += 360.0;
+            return std::min(count - 1, static_cast<int>(degrees * count / 360.0));
+        }
     };
     struct Bucket
     {
@@ -342,14 +368,6 @@ private:
         std::uint32_t next;
     };
 
-    int BinOf(double degrees) const
-    {
-        degrees = std::fmod(degrees, 360.0);
-        if (degrees < 0.0)
-            degrees += 360.0;
-        return std::min(m_bins - 1, static_cast<int>(degrees * m_bins / 360.0));
-    }
-
     void AddToIndex(Index& index, std::uint32_t slot) const
     {
         const DuplicateCamera& c = m_cameras[Camera(slot)];
@@ -357,10 +375,10 @@ private:
             index.all.push_back(slot);
             return;
         }
-        const int first = BinOf(c.degrees);
+        const int first = index.BinOf(c.degrees);
         index.bins[static_cast<std::size_t>(first)].push_back(slot);
         if (c.dirType == 2) {
-            const int second = BinOf(c.degrees + 180.0);
+            const int second = index.BinOf(c.degrees + 180.0);
             if (second != first)
                 index.bins[static_cast<std::size_t>(second)].push_back(slot);
         }
@@ -369,7 +387,9 @@ private:
     void BuildIndex(Bucket& bucket) const
     {
         bucket.index = std::make_unique<Index>();
-        bucket.index->bins.resize(static_cast<std::size_t>(m_bins));
+        bucket.index->bins.resize(static_cast<std::size_t>(std::min(
+            m_mostBins, std::max(static_cast<int>(360 / 10), static_cast<int>(bucket.count / 4)))));
+        bucket.index->builtAt = bucket.count;
         for (std::uint32_t n = bucket.head; n != kNone; n = m_nodes[n].next)
             AddToIndex(*bucket.index, m_nodes[n].slot);
     }
@@ -418,12 +438,86 @@ private:
 
     const std::vector<DuplicateCamera>& m_cameras;
     double m_size;
-    int m_bins;
+    int m_mostBins;
     std::vector<std::uint32_t> m_ids; // the camera of each slot (its place in the keep order)
     std::vector<Slot> m_slots;
     std::size_t m_mask = 0;
     std::vector<Bucket> m_buckets;
     std::vector<Node> m_nodes;
+};
+
+// A place on the ellipsoid in metres from its centre. The straight line between two places is
+// never longer than the geodesic, and shorter by less than c^3 / (24 r^2) for a line of c
+// metres (r the least radius of curvature): at most a millimetre at the largest radius, so
+// it settles most pairs without the geodesic.
+Vector EllipsoidPoint(const DuplicateCamera& c)
+{
+    constexpr double kA = 6378137.0;
+    constexpr double kF = 1.0 / 298.257223563;
+    constexpr double kE2 = kF * (2.0 - kF);
+    const double lat = c.Lat() * (std::numbers::pi / 180.0);
+    const double lon = c.Lon() * (std::numbers::pi / 180.0);
+    const double n = kA / std::sqrt(1.0 - kE2 * std::sin(lat) * std::sin(lat));
+    return {n * std::cos(lat) * std::cos(lon), n * std::cos(lat) * std::sin(lon),
+            n * (1.0 - kE2) * std::sin(lat)};
+}
+
+// The nearest kept camera within the radius, by the geodesic, asked of GeographicLib only
+// where the straight line leaves it open: near the radius, or against another candidate as
+// near; ties go to the slot kept first.
+class Nearest
+{
+public:
+    Nearest(const DuplicateCamera& camera, double radius) : m_camera(camera), m_radius(radius) {}
+
+    // True when the candidate is at the very spot (nothing can be nearer).
+    bool Offer(std::uint32_t slot, const DuplicateCamera& other, double line)
+    {
+        // What GeographicLib gives lies within [low, high]: the line, less its own rounding,
+        // and the line with the most a curve of the ellipsoid can add to it.
+        const double low = line - 1e-6;
+        if (low > m_radius)
+            return false;
+        const double high = line + Slack(line);
+        Candidate candidate{slot, &other, low, high, line == 0.0 ? 0.0 : -1.0};
+        if (high > m_radius && Exact(candidate) > m_radius)
+            return false;
+        if (m_best.slot == kNone || high < m_best.low) {
+            m_best = candidate;
+        } else if (low <= m_best.high) {
+            const double a = Exact(candidate);
+            const double b = Exact(m_best);
+            if (a < b || (a == b && slot < m_best.slot))
+                m_best = candidate;
+        }
+        return line == 0.0;
+    }
+    std::uint32_t Best() const { return m_best.slot; }
+    double Metres() { return Exact(m_best); }
+
+private:
+    struct Candidate
+    {
+        std::uint32_t slot = kNone;
+        const DuplicateCamera* other = nullptr;
+        double low = 0.0, high = 0.0;
+        double exact = -1.0;
+    };
+    static double Slack(double line)
+    {
+        return line * line * line / (24.0 * kLeastRadius * kLeastRadius) * 1.01 + 1e-6;
+    }
+    double Exact(Candidate& c) const
+    {
+        if (c.exact < 0.0)
+            c.exact =
+                EllipsoidDistance(m_camera.Lon(), m_camera.Lat(), c.other->Lon(), c.other->Lat());
+        return c.exact;
+    }
+
+    const DuplicateCamera& m_camera;
+    double m_radius;
+    Candidate m_best;
 };
 
 // The cameras in the order they are taken: by KeepRank, within a rank in their own order.
@@ -490,8 +584,11 @@ DuplicateFindings FindDuplicates(const std::vector<DuplicateCamera>& cameras,
     }
     const std::vector<std::uint32_t> order = KeepOrder(cameras, near);
     std::vector<Vector> vectors(order.size());
-    for (std::size_t s = 0; s < order.size(); ++s)
+    std::vector<Vector> points(order.size());
+    for (std::size_t s = 0; s < order.size(); ++s) {
         vectors[s] = UnitVector(cameras[order[s]]);
+        points[s] = EllipsoidPoint(cameras[order[s]]);
+    }
     KeptCameras kept(cameras, order, chord, options.angle);
 
     for (std::size_t n = 0; n < order.size(); ++n) {
@@ -507,8 +604,7 @@ DuplicateFindings FindDuplicates(const std::vector<DuplicateCamera>& cameras,
         const DuplicateCamera& c = cameras[i];
         const Vector& v = vectors[n];
         // Slots are the places in the keep order: of two as near, the one kept first wins.
-        std::uint32_t best = kNone;
-        double bestMetres = std::numeric_limits<double>::infinity();
+        Nearest nearest(c, radius);
         const CameraDirection direction = c.Direction();
         for (const std::uint64_t cell : kept.CellsAround(v)) {
             kept.ForEachIn(cell, c.type, direction, [&](std::uint32_t slot) {
@@ -516,17 +612,12 @@ DuplicateFindings FindDuplicates(const std::vector<DuplicateCamera>& cameras,
                 if (!DirectionsAgree(direction, o.Direction(), options.angle) ||
                     SquaredDistance(v, vectors[slot]) > chordSquared)
                     return true;
-                const double metres = EllipsoidDistance(c.Lon(), c.Lat(), o.Lon(), o.Lat());
-                if (metres > radius)
-                    return true;
-                if (metres < bestMetres || (metres == bestMetres && slot < best)) {
-                    bestMetres = metres;
-                    best = slot;
-                }
                 // Nothing later in this bucket can be nearer than the same spot.
-                return metres > 0.0;
+                return !nearest.Offer(slot, o, std::sqrt(SquaredDistance(points[n], points[slot])));
             });
         }
+        const std::uint32_t best = nearest.Best();
+        const double bestMetres = best == kNone ? 0.0 : nearest.Metres();
         if (best != kNone)
             findings.duplicates.push_back({i, order[best], static_cast<float>(bestMetres)});
         else

@@ -5,9 +5,13 @@
 #include "platform/FileServices.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <span>
+#include <string_view>
+#include <thread>
 #include <utility>
 
 namespace rq {
@@ -16,6 +20,111 @@ namespace {
 
 // The walk reads the files, the search takes the rest.
 constexpr int kWalkPercent = 80;
+
+// The cameras of one file as the search keeps them, and their lines.
+struct FileCameras
+{
+    std::vector<DuplicateCamera> cameras;
+    std::vector<std::uint64_t> lines;
+};
+
+struct WalkedFiles
+{
+    DecidedCamerasResult::Failure failure = DecidedCamerasResult::Failure::None;
+    std::string path;
+    std::vector<FileCameras> files;
+};
+
+// Reads the files of the work list on up to four threads, a file at a time each, every file's
+// cameras apart, so that together they are the walk of the whole list in its order. A failure
+// is that of the first file in the list's order that failed, as a walk in turn would give.
+// progress(share of the bytes read, cameras so far) is called on the caller's thread only.
+WalkedFiles WalkFiles(const std::vector<ExportWorkItem>& workList, const cSettingsClass& settings,
+                      const std::stop_token& stop,
+                      const std::function<void(double, std::int64_t)>& progress)
+{
+    WalkedFiles walked;
+    walked.files.resize(workList.size());
+    std::vector<std::uint64_t> sizes(workList.size(), 0);
+    std::uint64_t totalBytes = 0;
+    for (std::size_t i = 0; i < workList.size(); ++i) {
+        std::error_code error;
+        sizes[i] = std::filesystem::file_size(workList[i].path, error);
+        if (error)
+            sizes[i] = 0;
+        totalBytes += sizes[i];
+    }
+    std::vector<DecidedCamerasResult::Failure> failures(workList.size(),
+                                                        DecidedCamerasResult::Failure::None);
+    std::vector<std::string> paths(workList.size());
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::uint64_t> doneBytes{0};
+    std::atomic<std::int64_t> found{0};
+    std::stop_source failed;
+    const auto work = [&](bool reports) {
+        std::uint64_t reported = 0;
+        for (std::size_t i = next++; i < workList.size(); i = next++) {
+            if (stop.stop_requested() || failed.stop_requested())
+                return;
+            FileCameras& f = walked.files[i];
+            // A camera line takes some 30 bytes: room for them all at once, not grown step by
+            // step (each step of a large vector is fresh memory to fault in).
+            f.cameras.reserve(static_cast<std::size_t>(sizes[i] / 24));
+            f.lines.reserve(static_cast<std::size_t>(sizes[i] / 24));
+            // Every camera of a file has the speed of its name: it is read once.
+            const bool hasSpeed = HasSpeed(workList[i].speedText);
+            const auto sink = [&](std::span<const DecidedCamera> cameras) {
+                for (const DecidedCamera& c : cameras) {
+                    f.cameras.push_back(
+                        DuplicateCamera::At(c.longitude, c.latitude, c.type, hasSpeed,
+                                            DirectionOf(c.dirTypeText, c.directionText)));
+                    f.lines.push_back(c.line);
+                }
+                found += static_cast<std::int64_t>(cameras.size());
+                return true;
+            };
+            std::uint64_t fileDone = 0;
+            const auto fileProgress = [&](std::uint64_t done, std::uint64_t) {
+                doneBytes += done - fileDone;
+                fileDone = done;
+                if (reports && progress && totalBytes > 0 && doneBytes - reported > (1u << 20)) {
+                    reported = doneBytes;
+                    progress(static_cast<double>(reported) / static_cast<double>(totalBytes),
+                             found);
+                }
+            };
+            const std::vector<ExportWorkItem> one{workList[i]};
+            const DecidedCamerasResult r =
+                WalkDecidedCameras(one, settings, sink, nullptr, stop, fileProgress);
+            if (!r.Succeeded()) {
+                failures[i] = r.failure;
+                paths[i] = r.path;
+                if (r.failure != DecidedCamerasResult::Failure::Stopped)
+                    failed.request_stop();
+                return;
+            }
+        }
+    };
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    const auto threads = static_cast<unsigned>(
+        std::min<std::size_t>({workList.size(), std::size_t{4}, std::size_t{processors}}));
+    {
+        std::vector<std::jthread> others;
+        for (unsigned t = 1; t < threads; ++t)
+            others.emplace_back([&work] { work(false); });
+        work(true);
+    }
+    for (std::size_t i = 0; i < workList.size(); ++i) {
+        if (failures[i] != DecidedCamerasResult::Failure::None) {
+            walked.failure = failures[i];
+            walked.path = paths[i];
+            return walked;
+        }
+    }
+    if (stop.stop_requested())
+        walked.failure = DecidedCamerasResult::Failure::Stopped;
+    return walked;
+}
 
 } // namespace
 
@@ -40,42 +149,36 @@ DuplicatesResult RunDuplicatesJob(const DuplicatesRequest& request, std::stop_to
             progress(JobProgress{percent, 100, static_cast<std::int64_t>(result.cameras.size())});
     };
     report(0);
-    // A file's cameras share its speed, mostly: it is read again only when the text differs.
-    std::string lastSpeed;
-    bool lastHasSpeed = false;
-    const auto sink = [&](std::span<const DecidedCamera> cameras) {
-        for (const DecidedCamera& c : cameras) {
-            if (c.speed != lastSpeed) {
-                lastSpeed = c.speed;
-                lastHasSpeed = HasSpeed(c.speed);
-            }
-            result.cameras.push_back(
-                DuplicateCamera::At(c.longitude, c.latitude, c.type, lastHasSpeed,
-                                    DirectionOf(c.dirTypeText, c.directionText)));
-            result.lines.push_back({static_cast<std::uint32_t>(c.file), c.line});
-        }
-        return true;
-    };
-    const auto walkProgress = [&](std::uint64_t done, std::uint64_t total) {
-        report(total == 0 ? kWalkPercent
-                          : static_cast<int>(static_cast<double>(done) /
-                                             static_cast<double>(total) * kWalkPercent));
-    };
     static const cSettingsClass kNoSettings;
     const cSettingsClass& settings = request.settings ? *request.settings : kNoSettings;
-    const DecidedCamerasResult walked =
-        WalkDecidedCameras(request.workList, settings, sink, nullptr, stop, walkProgress);
+    WalkedFiles walked =
+        WalkFiles(request.workList, settings, stop, [&](double share, std::int64_t found) {
+            if (progress)
+                progress(JobProgress{static_cast<int>(share * kWalkPercent), 100, found});
+        });
     if (walked.failure == DecidedCamerasResult::Failure::Stopped || stop.stop_requested()) {
         result.failure = DuplicatesResult::Failure::Stopped;
         return result;
     }
-    if (!walked.Succeeded()) {
+    if (walked.failure != DecidedCamerasResult::Failure::None) {
         result.failure = DuplicatesResult::Failure::CameraFileNotRead;
         result.path = walked.path;
         return result;
     }
-    result.cameras.shrink_to_fit();
-    result.lines.shrink_to_fit();
+    // In the export's order: file by file.
+    std::size_t count = 0;
+    for (const FileCameras& f : walked.files)
+        count += f.cameras.size();
+    result.cameras.reserve(count);
+    result.lines.reserve(count);
+    for (std::size_t file = 0; file < walked.files.size(); ++file) {
+        FileCameras& f = walked.files[file];
+        result.cameras.insert(result.cameras.end(), f.cameras.begin(), f.cameras.end());
+        for (const std::uint64_t line : f.lines)
+            result.lines.push_back({static_cast<std::uint32_t>(file), line});
+        f = FileCameras{};
+    }
+    report(kWalkPercent);
     result.findings = FindDuplicates(
         result.cameras, request.options, stop, [&](std::size_t done, std::size_t total) {
             report(kWalkPercent +

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/AppState.h"
+#include "platform/BufferSizes.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -26,7 +27,7 @@ namespace rq {
 class OrderedExportWorkers
 {
 public:
-    static constexpr std::size_t kChunkSize = 64u * 1024u;
+    static constexpr std::size_t kChunkSize = kFileChunkSize / 4;
     static constexpr std::size_t kChunksPerFile = 4;
 
     class Sink;

@@ -7,6 +7,7 @@
 #include "formats/CameraAsciiFormat.h"
 #include "import/ImportFolders.h"
 #include "platform/AsciiText.h"
+#include "platform/BufferSizes.h"
 #include "platform/FileServices.h"
 #include "platform/PaddedScan.h"
 #include "platform/TextFile.h"
@@ -139,7 +140,7 @@ namespace {
 class RecordStore
 {
 public:
-    static constexpr std::size_t kBlockSize = 1u << 20;
+    static constexpr std::size_t kBlockSize = 4 * kFileChunkSize;
 
     char* Allocate(std::size_t size, std::uint64_t& position)
     {
@@ -170,7 +171,7 @@ private:
 template <typename T> class Column
 {
 public:
-    static constexpr std::size_t kChunk = 1u << 14;
+    static constexpr std::size_t kChunk = kFileChunkSize / 16;
 
     void Push(T value)
     {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/BinaryFile.h"
 
+#include "platform/BufferSizes.h"
+
 #include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
@@ -8,7 +10,7 @@
 namespace rq {
 
 namespace {
-constexpr std::size_t kBufferSize = 256u * 1024u;
+constexpr std::size_t kBufferSize = kFileChunkSize;
 } // namespace
 
 BinaryReader::~BinaryReader()

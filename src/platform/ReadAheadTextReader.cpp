@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/ReadAheadTextReader.h"
 
+#include "platform/BufferSizes.h"
 #include "platform/FileServices.h"
 
 #include <algorithm>
@@ -17,7 +18,8 @@
 namespace rq {
 
 namespace {
-constexpr std::size_t kChunk = TextReader::kReadChunk;
+// The chunk TextReader reads, so that blocks come in the same sizes.
+constexpr std::size_t kChunk = kFileChunkSize;
 } // namespace
 
 // The reading thread of a ReadAheadTextReader. It reads the files in turn into buffers of a
@@ -26,7 +28,7 @@ constexpr std::size_t kChunk = TextReader::kReadChunk;
 // unfinished line of the chunk before in front of it without moving the chunk.
 struct ReadAheadTextReader::Ahead
 {
-    static constexpr std::size_t kRoom = 64u * 1024u;
+    static constexpr std::size_t kRoom = kChunk / 4;
     static constexpr std::size_t kBuffers = 3;
 
     enum class Kind { Data, End, OpenFailed, ReadFailed };
@@ -61,6 +63,8 @@ struct ReadAheadTextReader::Ahead
 
     void Start()
     {
+        if (!HelperThreadsAllowed())
+            return;
         // Set first: the thread may run before the assignment below is done.
         threaded = true;
         try {

@@ -2,6 +2,7 @@
 #include "platform/TextFile.h"
 
 #include "platform/AsciiText.h"
+#include "platform/BufferSizes.h"
 #include "platform/FileServices.h"
 
 #include <algorithm>
@@ -20,7 +21,7 @@
 namespace rq {
 
 namespace {
-constexpr std::size_t kChunk = TextReader::kReadChunk;
+constexpr std::size_t kChunk = kFileChunkSize;
 
 // A size in the largest whole unit of 1024 that fits it exactly ("16 MB", "4 MB").
 std::string SizeText(std::size_t bytes)
@@ -43,7 +44,19 @@ void StartWriteOut([[maybe_unused]] int fd, [[maybe_unused]] std::uint64_t offse
                       SYNC_FILE_RANGE_WRITE);
 #endif
 }
+
+std::atomic<bool> g_helperThreads{true};
 } // namespace
+
+void AllowHelperThreads(bool allowed)
+{
+    g_helperThreads.store(allowed, std::memory_order_relaxed);
+}
+
+bool HelperThreadsAllowed()
+{
+    return g_helperThreads.load(std::memory_order_relaxed);
+}
 
 std::optional<FileStamp> StampOf(int fd)
 {
@@ -407,7 +420,8 @@ void TextWriter::Flush()
 {
     if (m_used == 0)
         return;
-    if (m_file.IsOpen() && m_writes == Writes::Background && !m_background && !m_failed) {
+    if (m_file.IsOpen() && m_writes == Writes::Background && !m_background && !m_failed &&
+        HelperThreadsAllowed()) {
         auto background = std::make_unique<Background>(m_file, m_offset);
         try {
             background->Start();

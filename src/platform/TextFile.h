@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/BufferSizes.h"
 #include "platform/SafeFile.h"
 
 #include <cstdint>
@@ -50,9 +51,6 @@ public:
     // Readable bytes that always follow a line's view in the buffer (their content is
     // unspecified), so a scanner may load whole blocks without running off the buffer.
     static constexpr std::size_t kReadPadding = 64;
-    // What one read of the file asks for (ReadAheadTextReader reads the same, so that blocks
-    // come in the same sizes).
-    static constexpr std::size_t kReadChunk = 256u * 1024u;
 
     // The next line as a view into the reader's buffer, valid until the next call.
     // False at the end of the file or after a failure (see Failed).
@@ -115,6 +113,13 @@ void SkipByteOrderMark(const std::vector<char>& buffer, std::size_t& begin, std:
 
 } // namespace text_buffer
 
+// Whether TextWriter's background writes and ReadAheadTextReader's reading ahead may start a
+// thread of their own (true, the default). Without, each does its work on the caller's thread
+// with the same buffers, as where the system refuses a thread: for the fuzz targets, whose
+// inputs of a few bytes would spend most of their time starting and waking threads.
+void AllowHelperThreads(bool allowed);
+bool HelperThreadsAllowed();
+
 // Writes a single-byte text file; every line ends in CR LF. Output is buffered; Close
 // reports whether everything reached the disk. The file is a SafeFile: a created file appears
 // under its name only when Close succeeds, and a writer destroyed or abandoned before leaves
@@ -128,7 +133,7 @@ public:
     // data to the disk as it comes, so that closing or renaming the file finds little left.
     enum class Writes { Direct, Background };
     // The size of a buffer (larger when one piece of output is larger).
-    static constexpr std::size_t kBufferSize = 256u * 1024u;
+    static constexpr std::size_t kBufferSize = kFileChunkSize;
 
     TextWriter();
     explicit TextWriter(Writes writes);

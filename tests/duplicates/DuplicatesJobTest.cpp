@@ -97,3 +97,51 @@ TEST_F(DuplicatesJobTest, StopsWhenAskedAndNamesAFileItCannotRead)
 
 } // namespace
 } // namespace rq
+
+namespace rq {
+namespace {
+
+// Forty files read on threads a file at a time give the cameras in the export's order (file,
+// then line), every file's own; a file that cannot be read is named, the first in the list's
+// order of those that cannot.
+TEST(DuplicatesJobFiles, ManyFilesComeInTheExportsOrderAndTheFirstUnreadableIsNamed)
+{
+    test::TempFolder folder;
+    DuplicatesRequest request;
+    request.settings = std::make_shared<const cSettingsClass>(
+        cSettingsClass::FromText("[Settings]\r\nSourceStructure=2\r\n"));
+    for (int f = 0; f < 40; ++f) {
+        std::string bytes = "; file " + std::to_string(f) + "\r\n";
+        // Files in pairs: the second's cameras 7 m east of the first's, the pairs 140 m apart.
+        const int pair = f / 2;
+        const int second = f % 2;
+        const double lon = 5.0 + 0.002 * pair + 0.0001 * second;
+        for (int line = 0; line < 50; ++line)
+            bytes +=
+                std::to_string(lon) + ", " + std::to_string(50.0 + 0.01 * line) + ", \"x\"\r\n";
+        const std::string name = "f" + std::to_string(f) + ".asc";
+        folder.Write(name, bytes);
+        request.workList.push_back({folder / name, 1, f % 2 == 0 ? "50" : "0"});
+    }
+    const DuplicatesResult result = RunDuplicatesJob(request);
+    ASSERT_TRUE(result.Succeeded());
+    ASSERT_EQ(result.cameras.size(), 40u * 50u);
+    for (std::uint32_t i = 0; i < result.cameras.size(); ++i) {
+        ASSERT_EQ(result.lines[i].file, i / 50);
+        ASSERT_EQ(result.lines[i].line, i % 50 + 2);
+        ASSERT_EQ(result.cameras[i].hasSpeed, i / 50 % 2 == 0 ? 1 : 0);
+    }
+    // Every second file's cameras (with a speed) stay; the others are their duplicates.
+    ASSERT_EQ(result.findings.duplicates.size(), 20u * 50u);
+    for (const DuplicateOf& d : result.findings.duplicates)
+        ASSERT_EQ(result.lines[d.camera].file % 2, 1u);
+
+    request.workList[23].path = folder / "missing.asc";
+    request.workList[31].path = folder / "gone.asc";
+    const DuplicatesResult failed = RunDuplicatesJob(request);
+    EXPECT_EQ(failed.failure, DuplicatesResult::Failure::CameraFileNotRead);
+    EXPECT_EQ(failed.path, folder / "missing.asc");
+}
+
+} // namespace
+} // namespace rq

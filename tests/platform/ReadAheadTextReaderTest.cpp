@@ -90,13 +90,20 @@ TEST(ReadAheadTextReader, GivesTheLinesOfTextReaderAcrossChunkEdges)
             bytes.replace(0, 3, "\xEF\xBB\xBF"); // a byte-order mark, passed over by both
         paths.push_back(folder.Write("file" + std::to_string(i) + ".txt", bytes));
     }
-    ReadAheadTextReader reader(paths);
-    for (const std::string& path : paths) {
-        SCOPED_TRACE(path);
-        ASSERT_TRUE(reader.OpenNext());
-        EXPECT_EQ(LinesOfBlocks(reader), ReadAllLines(path));
+    // With its thread reading ahead, and without (as the fuzz targets run it, and where the
+    // system refuses a thread): the same chunks, read on the caller's thread.
+    for (const bool threads : {true, false}) {
+        SCOPED_TRACE(threads ? "reading ahead on a thread" : "without a thread");
+        AllowHelperThreads(threads);
+        ReadAheadTextReader reader(paths);
+        AllowHelperThreads(true);
+        for (const std::string& path : paths) {
+            SCOPED_TRACE(path);
+            ASSERT_TRUE(reader.OpenNext());
+            EXPECT_EQ(LinesOfBlocks(reader), ReadAllLines(path));
+        }
+        EXPECT_FALSE(reader.OpenNext());
     }
-    EXPECT_FALSE(reader.OpenNext());
 }
 
 TEST(ReadAheadTextReader, StopsAtAFileItCannotOpen)
