@@ -50,6 +50,11 @@ constexpr CliOptionSpec kOptions[] = {
                                                      "garmin-csv, gpi, sygic, gpx, kml or geojson (the target is a\n"
                                                      "folder for ov2 and garmin-csv, a file otherwise, '-' for gpx,\n"
                                                      "kml, geojson; appending takes gpx and sygic)", kExport | kAdd},
+    {CliOption::OsmArea, "osm-area", nullptr, "AREA", "ask OpenStreetMap's Overpass server for the cameras of AREA: a\n"
+                                                      "country by its ISO 3166-1 code (DE) or a box\n"
+                                                      "south,west,north,east in degrees", kAdd},
+    {CliOption::Overpass, "overpass", nullptr, "URL", "the Overpass server for --osm-area (default: the program's\n"
+                                                      "setting, else https://overpass-api.de/api/interpreter)", kAdd},
     {CliOption::DropDuplicates, "drop-duplicates", nullptr, nullptr, "leave out every camera that is a duplicate of another\n"
                                                                      "(see the duplicates command)", kExport},
     {CliOption::Radius, "radius", nullptr, "METRES", "cameras at most this far apart can be duplicates (default 30)",
@@ -108,12 +113,15 @@ const CommandSpec kCommands[] = {
      "other byte as it was. Coordinates are written with six decimals, the name in quotes, in\n"
      "the layout of SourceStructure. A line that holds no camera is refused (exit status 1)\n"
      "and the file left as it was. Not in demonstration mode.\n"},
-    {"add", kAdd, "add [--format FORMAT] FILE...",
+    {"add", kAdd, "add [--format FORMAT] FILE... | add --osm-area AREA [--overpass URL] [FILE...]",
      "add the cameras of OpenStreetMap, GPX, KML, GeoJSON, CSV, OV2 or text files",
      "Reads each FILE ('-': standard input) and writes its cameras into new camera files in\n"
      "asc/, one per type and speed, named after the type, the source and the speed so that\n"
      "they classify themselves. Nothing already in asc/ is changed. A file that cannot be read\n"
-     "adds nothing (exit status 1); the others are still added. Not in demonstration mode.\n"},
+     "adds nothing (exit status 1); the others are still added. With --osm-area, the cameras\n"
+     "of that area are asked from an Overpass server first (one request; a fresh answer of\n"
+     "the last day comes from the cache folder without asking) and added as one more source.\n"
+     "Not in demonstration mode.\n"},
     {"duplicates", kDuplicates, "duplicates [--radius METRES] [--angle DEGREES]",
      "list the cameras that stand for the same camera",
      "Classifies as 'classify' does and lists the groups of cameras that are the same camera:\n"

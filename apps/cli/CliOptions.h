@@ -44,6 +44,8 @@ enum class CliOption {
     Delete,
     Move,
     Format,
+    OsmArea,
+    Overpass,
     DropDuplicates,
     Radius,
     Angle,

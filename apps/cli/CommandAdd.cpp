@@ -13,6 +13,11 @@
 #include "platform/FileServices.h"
 #include "platform/TextFile.h"
 #include "sources/AddRun.h"
+#include "sources/OverpassQuery.h"
+
+#ifdef RQ_HAVE_OVERPASS
+#include "CliAddOsm.h"
+#endif
 
 #include <QJsonArray>
 
@@ -77,8 +82,24 @@ QJsonObject SourceJson(const AddSourceResult& source)
 int RunAdd(CliContext& context)
 {
     const std::vector<std::string>& files = context.arguments.operands;
-    if (files.empty())
-        return UsageError(context.err, "add takes the files to add ('-': standard input)");
+    const std::optional<std::string> areaText = context.arguments.Value(CliOption::OsmArea);
+    const std::optional<std::string> overpass = context.arguments.Value(CliOption::Overpass);
+    if (files.empty() && !areaText)
+        return UsageError(context.err,
+                          "add takes the files to add ('-': standard input) or --osm-area AREA");
+    if (overpass && !areaText)
+        return UsageError(context.err, "--overpass goes with --osm-area");
+    std::optional<OverpassArea> area;
+    if (areaText) {
+        area = ParseOverpassArea(*areaText);
+        if (!area)
+            return UsageError(context.err, "--osm-area takes a country code (DE) or a box "
+                                           "south,west,north,east in degrees");
+    }
+#ifdef RQ_HAVE_OVERPASS
+    if (overpass && !OverpassFetcher::IsUsableEndpoint(QString::fromStdString(*overpass)))
+        return UsageError(context.err, "--overpass takes an http or https address");
+#endif
     if (GetUserFlag(context.store, kSettingDemoMode))
         return UsageError(context.err, "add is not available in demonstration mode "
                                        "(use --normal)");
@@ -115,16 +136,46 @@ int RunAdd(CliContext& context)
         request.sources.push_back(std::move(source));
     }
 
+    // The area's answer comes first, as one more source; a server that fails it adds nothing
+    // of it, and the files are still added.
+    std::optional<AddSourceResult> areaFailure;
+    if (area) {
+#ifdef RQ_HAVE_OVERPASS
+        const QString endpoint =
+            overpass ? QString::fromStdString(*overpass) : OverpassEndpoint(context.store);
+        const OverpassFetchResult fetched = FetchOverpassArea(
+            *area, endpoint, OverpassFetcher::DefaultCacheFolder(), context.err, context.progress);
+        if (fetched.status == OverpassFetchResult::Status::Cancelled)
+            return kExitInterrupted;
+        if (fetched.status == OverpassFetchResult::Status::Answer) {
+            request.sources.insert(
+                request.sources.begin(),
+                AddSource{fetched.path, OverpassSourceName(*area), SourceFormat::Osm});
+        } else {
+            areaFailure.emplace();
+            areaFailure->displayName = OverpassSourceName(*area);
+            areaFailure->format = SourceFormat::Osm;
+            areaFailure->error = fetched.error;
+        }
+#else
+        return Fail(context, "this build cannot ask an Overpass server (no Qt Network)");
+#endif
+    }
+
     TerminalProgress progress(context.err, context.progress);
     InterruptGuard interrupt;
     std::stop_source stop;
-    const AddResult result = rq::RunAdd(request, stop.get_token(), [&](const JobProgress& p) {
+    AddResult result = rq::RunAdd(request, stop.get_token(), [&](const JobProgress& p) {
         if (interrupt.Requested())
             stop.request_stop();
         // Bytes in place of files: one large extract is most of an add's time.
         progress.Show(ProgressText("add, bytes", p.done, p.total, p.found));
     });
     progress.Clear();
+    if (areaFailure) {
+        result.sources.insert(result.sources.begin(), std::move(*areaFailure));
+        ++result.failedSources;
+    }
     const bool interrupted = result.stopped || InterruptSignals::Caught() != 0;
 
     const std::string cameras = DecodeForDisplay(context.names.LabelNumberOfCameras());

@@ -60,7 +60,7 @@ _radarquill_cli()
         --report --format --drop-duplicates --radius --angle"
     local import_options="--report --no-trash"
     local edit_options="--add --delete --move"
-    local add_options="--format --report"
+    local add_options="--format --report --osm-area --overpass"
     local duplicates_options="--radius --angle"
 
     case $prev in
@@ -93,8 +93,9 @@ _radarquill_cli()
             COMPREPLY=($(compgen -W "$formats" -- "$cur"))
             return
             ;;
-        --add | --delete | --move | --radius | --angle)
-            # A place and a name, a line number, metres or degrees: nothing to offer.
+        --add | --delete | --move | --radius | --angle | --osm-area | --overpass)
+            # A place and a name, a line number, metres, degrees, an area or an address:
+            # nothing to offer.
             return
             ;;
     esac
@@ -109,7 +110,7 @@ _radarquill_cli()
         word=${COMP_WORDS[i]}
         case $word in
             --program-folder | --language | --json | --save-as | --append | --report | --layout | \
-                --add | --delete | --move | --format | --radius | --angle)
+                --add | --delete | --move | --format | --radius | --angle | --osm-area | --overpass)
                 ((i++))
                 [[ ${COMP_WORDS[i]} == = ]] && ((i++))
                 ;;

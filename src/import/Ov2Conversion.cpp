@@ -5,6 +5,7 @@
 #include "core/DataFolders.h"
 #include "formats/CameraAsciiFormat.h"
 #include "import/ImportFolders.h"
+#include "import/Ov2Records.h"
 #include "platform/AsciiText.h"
 #include "platform/BinaryFile.h"
 #include "platform/FileServices.h"
@@ -17,11 +18,6 @@ namespace rq {
 namespace {
 
 constexpr std::int32_t kCoordinateDivisor = 100000;
-
-// OV2 record layout: a type byte, then for types 0, 2 and 3 the whole record's length.
-constexpr std::int32_t kSkipperHeaderLength = 5; // type, length
-constexpr std::uint64_t kDeletedRecordBody = 20; // type 1 is always 21 bytes
-constexpr std::int32_t kPointHeaderLength = 13;  // type, length, longitude, latitude
 
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233"
@@ -176,73 +172,42 @@ bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath
     bool ok = reader.Open(sourcePath);
     if (!ok)
         fault("file not readable");
-    std::string scratch;
-    std::string_view text;
     // Record lines are gathered here and handed to the writer in large pieces.
     constexpr std::size_t kBlock = 64u * 1024u;
     std::string block;
     block.reserve(kBlock + 1024);
-    std::uint8_t type = 0;
-    // Why a record ends the file's conversion.
-    const auto recordFault = [&](std::int32_t length, std::int32_t least) {
-        if (reader.Failed())
-            fault("read error");
-        else if (length < least)
-            fault("record length " + std::to_string(length) + " too small");
-        else
-            fault("record cut short");
-    };
-    while (ok && (recordStart = reader.Position(), reader.ReadByte(type))) {
-        std::int32_t length = 0;
-        if (type == 0) {
-            const bool read = reader.ReadInt32LE(length);
-            ok = read && length >= kSkipperHeaderLength &&
-                 reader.Skip(static_cast<std::uint64_t>(length - kSkipperHeaderLength));
-            if (!ok)
-                recordFault(read ? length : kSkipperHeaderLength, kSkipperHeaderLength);
-        } else if (type == 1) {
-            ok = reader.Skip(kDeletedRecordBody);
-            if (!ok)
-                recordFault(0, 0);
-        } else if (type == 2 || type == 3) {
-            std::int32_t longitude = 0;
-            std::int32_t latitude = 0;
-            const bool read = reader.ReadInt32LE(length) && reader.ReadInt32LE(longitude) &&
-                              reader.ReadInt32LE(latitude);
-            if (read && length > kMostPointRecordLength) {
-                fault("record length " + std::to_string(length) + " too large");
-                ok = reader.Skip(static_cast<std::uint64_t>(length - kPointHeaderLength));
-                if (!ok)
-                    recordFault(length, kPointHeaderLength + 1);
-                continue;
-            }
-            ok = read && length > kPointHeaderLength &&
-                 reader.ReadView(static_cast<std::uint64_t>(length - kPointHeaderLength), text,
-                                 scratch);
-            if (!ok)
-                recordFault(read ? length : kPointHeaderLength + 1, kPointHeaderLength + 1);
-            if (ok) {
-                AppendCoordinate(block, longitude, kCoordinateDivisor);
-                block += ", ";
-                AppendCoordinate(block, latitude, kCoordinateDivisor);
-                block += ", ";
-                if (AppendCleanPointName(block, text)) {
-                    ++cuts;
-                    // The camera is kept; the report says its name was shortened.
-                    if (report)
-                        report->Add(sourcePath, recordStart, kNameCutReason, text);
-                }
-                block += withDirections ? std::string_view(", 0, 0\r\n") : std::string_view("\r\n");
-                if (block.size() >= kBlock) {
-                    writer.Write(block);
-                    block.clear();
-                    if (observer && observer->CancelRequested())
-                        ok = false;
-                }
-            }
-        } else {
+    Ov2Records records(reader);
+    while (ok) {
+        const Ov2Records::Step step = records.Next();
+        recordStart = records.RecordStart();
+        if (step == Ov2Records::Step::End)
+            break;
+        if (step == Ov2Records::Step::Fault) {
             ok = false;
-            fault("record type " + std::to_string(type));
+            fault(records.Reason());
+            break;
+        }
+        if (step == Ov2Records::Step::TooLarge) {
+            fault(records.Reason());
+            continue;
+        }
+        const std::string_view text = records.Text();
+        AppendCoordinate(block, records.Longitude(), kCoordinateDivisor);
+        block += ", ";
+        AppendCoordinate(block, records.Latitude(), kCoordinateDivisor);
+        block += ", ";
+        if (AppendCleanPointName(block, text)) {
+            ++cuts;
+            // The camera is kept; the report says its name was shortened.
+            if (report)
+                report->Add(sourcePath, recordStart, kNameCutReason, text);
+        }
+        block += withDirections ? std::string_view(", 0, 0\r\n") : std::string_view("\r\n");
+        if (block.size() >= kBlock) {
+            writer.Write(block);
+            block.clear();
+            if (observer && observer->CancelRequested())
+                ok = false;
         }
     }
     writer.Write(block);

@@ -2,21 +2,11 @@
 #include "sources/Ov2Reader.h"
 
 #include "import/Ov2Conversion.h"
+#include "import/Ov2Records.h"
 #include "platform/BinaryFile.h"
 #include "sources/SourceClassification.h"
 
 namespace rq {
-
-namespace {
-
-// The import's record layout: a type byte; types 0, 2 and 3 give the record's whole length,
-// type 1 is always 21 bytes; 2 and 3 then hold longitude and latitude in 1/100000 degree
-// and the zero-ended name.
-constexpr std::int32_t kSkipperHeaderLength = 5;
-constexpr std::uint64_t kDeletedRecordBody = 20;
-constexpr std::int32_t kPointHeaderLength = 13;
-
-} // namespace
 
 SourceReadResult ReadOv2File(const SourceReadRequest& request)
 {
@@ -24,16 +14,17 @@ SourceReadResult ReadOv2File(const SourceReadRequest& request)
     if (!reader.Open(request.path))
         return SourceReadResult::Failure("cannot be read");
     SourceReadResult result;
-    std::string scratch;
-    std::string_view text;
-    std::uint8_t type = 0;
-    std::uint64_t recordStart = 0;
-    std::uint64_t records = 0;
-    const auto at = [&](const std::string& why) {
-        return SourceReadResult::Failure("byte " + std::to_string(recordStart) + ": " + why);
-    };
-    while ((recordStart = reader.Position(), reader.ReadByte(type))) {
-        if ((++records & 0xFFF) == 0) {
+    Ov2Records records(reader);
+    std::uint64_t count = 0;
+    for (;;) {
+        const Ov2Records::Step step = records.Next();
+        if (step == Ov2Records::Step::End)
+            break;
+        const std::uint64_t recordStart = records.RecordStart();
+        if (step == Ov2Records::Step::Fault)
+            return SourceReadResult::Failure("byte " + std::to_string(recordStart) + ": " +
+                                             records.Reason());
+        if ((++count & 0xFFF) == 0) {
             if (request.stop.stop_requested()) {
                 result.status = SourceReadResult::Status::Stopped;
                 return result;
@@ -41,43 +32,26 @@ SourceReadResult ReadOv2File(const SourceReadRequest& request)
             if (request.progress)
                 request.progress(reader.Position());
         }
-        std::int32_t length = 0;
-        if (type == 0) {
-            if (!reader.ReadInt32LE(length) || length < kSkipperHeaderLength ||
-                !reader.Skip(static_cast<std::uint64_t>(length - kSkipperHeaderLength)))
-                return at("record cut short");
-        } else if (type == 1) {
-            if (!reader.Skip(kDeletedRecordBody))
-                return at("record cut short");
-        } else if (type == 2 || type == 3) {
-            std::int32_t longitude = 0;
-            std::int32_t latitude = 0;
-            if (!reader.ReadInt32LE(length) || !reader.ReadInt32LE(longitude) ||
-                !reader.ReadInt32LE(latitude) || length <= kPointHeaderLength ||
-                !reader.ReadView(static_cast<std::uint64_t>(length - kPointHeaderLength), text,
-                                 scratch))
-                return at("record cut short");
-            CameraRecord camera;
-            camera.longitude = longitude / 100000.0;
-            camera.latitude = latitude / 100000.0;
-            camera.file = request.displayName;
-            camera.line = recordStart;
-            if (!AreSourceCoordinatesValid(camera.longitude, camera.latitude)) {
-                result.passedOver.Add(request.displayName, recordStart, "coordinates", text);
-                continue;
-            }
-            // The import's cleaning, without the quotes it adds.
-            std::string quoted = CleanPointName(text);
-            camera.name = quoted.substr(1, quoted.size() - 2);
-            if (request.classification)
-                request.classification->Complete(camera, false);
-            result.cameras.push_back(std::move(camera));
-        } else {
-            return at("record type " + std::to_string(type));
+        if (step == Ov2Records::Step::TooLarge) {
+            result.passedOver.Add(request.displayName, recordStart, records.Reason(), {});
+            continue;
         }
+        CameraRecord camera;
+        camera.longitude = records.Longitude() / 100000.0;
+        camera.latitude = records.Latitude() / 100000.0;
+        camera.file = request.displayName;
+        camera.line = recordStart;
+        if (!AreSourceCoordinatesValid(camera.longitude, camera.latitude)) {
+            result.passedOver.Add(request.displayName, recordStart, "coordinates", records.Text());
+            continue;
+        }
+        // The import's cleaning, without the quotes it adds.
+        std::string quoted = CleanPointName(records.Text());
+        camera.name = quoted.substr(1, quoted.size() - 2);
+        if (request.classification)
+            request.classification->Complete(camera, false);
+        result.cameras.push_back(std::move(camera));
     }
-    if (reader.Failed())
-        return SourceReadResult::Failure("read error");
     return result;
 }
 

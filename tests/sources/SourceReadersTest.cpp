@@ -159,6 +159,7 @@ const HostileCase kHostileCases[] = {
     {"JsonArrayIsNoGeoJson", SourceFormat::GeoJson, "[1, 2]", "GeoJSON"},
     {"CsvWithoutCoordinateColumns", SourceFormat::Csv, "name;speed\r\na;50\r\n", "latitude"},
     {"Ov2RecordCutShort", SourceFormat::Ov2, std::string("\x02\x20\0\0\0\x01\0\0", 8), "cut short"},
+    {"Ov2RecordTooSmall", SourceFormat::Ov2, std::string("\0\x02\0\0\0", 5), "byte 0: record length 2 too small"},
     {"OsmXmlBroken", SourceFormat::Osm, "<osm version=\"0.6\"><node id=\"1\" lat=\"5", "XML"},
 };
 // clang-format on
@@ -180,6 +181,34 @@ TEST_P(HostileSources, AreRefusedWholeWithAReason)
 
 INSTANTIATE_TEST_SUITE_P(Files, HostileSources, ::testing::ValuesIn(kHostileCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A point record longer than any point can be is passed over without its length ever being
+// read into memory (the import's own rule), and the file reads on after it.
+TEST(SourceReaders, AnOv2PointTooLargeIsPassedOverAndTheRestRead)
+{
+    const auto point = [](std::int32_t length, std::int32_t lon, std::int32_t lat,
+                          std::string_view name) {
+        std::string r(1, '\x02');
+        for (std::int32_t v : {length, lon, lat})
+            for (int b = 0; b < 4; ++b)
+                r += static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * b)) & 0xFF);
+        r += name;
+        return r;
+    };
+    const std::string big = point(20000, 500000, 5200000, std::string(20000 - 13, 'x'));
+    const std::string good = point(13 + 5, 510000, 5210000, std::string("good", 5));
+    TempFolder folder;
+    const std::string path = folder.Write("cams.ov2", big + good);
+    const SourceReadResult result = ReadWithShippedSettings(SourceFormat::Ov2, path, "cams.ov2");
+    ASSERT_EQ(result.status, SourceReadResult::Status::Read) << result.error;
+    ASSERT_EQ(result.cameras.size(), 1u);
+    EXPECT_EQ(result.cameras[0].name, "good");
+    EXPECT_EQ(result.cameras[0].line, big.size());
+    EXPECT_DOUBLE_EQ(result.cameras[0].longitude, 5.1);
+    const std::vector<PassReportEntry> passedOver = result.passedOver.Entries();
+    ASSERT_EQ(passedOver.size(), 1u);
+    EXPECT_EQ(passedOver[0].reason, "record length 20000 too large");
+}
 
 TEST(SourceReaders, AMissingFileIsRefusedInEveryFormat)
 {

@@ -7,7 +7,7 @@ namespace rq {
 
 QString AddCaptionText(const cNamesClass& names, const AddCaption& caption)
 {
-    return ToDisplay(names.Caption(caption.key, caption.builtIn));
+    return ToDisplay(names.Caption(caption.key, caption.builtIn, caption.rule));
 }
 
 } // namespace rq

@@ -96,6 +96,8 @@ public:
     // A further command: its button joins the row under the type lists (left to right, three
     // at the default size), after Show Results in the tab order.
     void AddCommandButton(QPushButton* button);
+    // Where Overpass answers are kept: the user's cache folder unless a test names its own.
+    void SetOverpassCacheFolder(std::string folder) { m_overpassCacheFolder = std::move(folder); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -176,6 +178,9 @@ private:
     void ApplyAddCaptions();
     void UpdateAddButton();
     void OnAddCameras();
+    // "Add From OpenStreetMap..." (the unclassified list's context menu, the map window's
+    // button): the area asked for first (the map's view from the map).
+    void OnAddFromOsm(const QString& area);
 
     // The same camera from two sources (frmMainDuplicates.cpp).
     void CreateDuplicatesCommand();
@@ -223,6 +228,7 @@ private:
     QPushButton* m_buttonExitApplication = nullptr;
     QPushButton* m_buttonAddCameras = nullptr;
     QPushButton* m_buttonDuplicates = nullptr;
+    std::string m_overpassCacheFolder;
     QLabel* m_labelMainList = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_canvas = nullptr;

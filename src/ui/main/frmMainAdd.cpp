@@ -6,6 +6,7 @@
 #include "core/UserSettings.h"
 #include "ui/add/AddTexts.h"
 #include "ui/add/frmAdd.h"
+#include "ui/add/frmAddOsm.h"
 #include "ui/common/Dialogs.h"
 
 #include <QPushButton>
@@ -57,6 +58,22 @@ void frmMain::OnAddCameras()
         const std::string path = file.toLocal8Bit().toStdString();
         request.sources.push_back(AddSource{path, path, SourceFormat::Auto});
     }
+    RunAddWindow(std::move(request));
+}
+
+void frmMain::OnAddFromOsm(const QString& area)
+{
+    if (GetUserFlag(m_store, kSettingDemoMode))
+        return;
+    frmAddOsm ask(m_names, m_store, area, this);
+    if (!m_overpassCacheFolder.empty())
+        ask.SetCacheFolder(m_overpassCacheFolder);
+    if (ask.exec() != QDialog::Accepted || !ask.Source())
+        return;
+    AddRequest request;
+    request.targetFolder = ImportTargetFolder(m_state);
+    request.settings = m_state.settings;
+    request.sources.push_back(*ask.Source());
     RunAddWindow(std::move(request));
 }
 

@@ -6,6 +6,7 @@
 #include "core/UserSettings.h"
 #include "map/MapCameras.h"
 #include "platform/AsciiText.h"
+#include "ui/add/AddTexts.h"
 #include "ui/common/UiText.h"
 #include "ui/main/CatalogueListView.h"
 #include "ui/map/MapEditMode.h"
@@ -64,18 +65,31 @@ void frmMain::ConnectShowOnMap(int list)
             MapEditMode* edit =
                 map->EnableEditing({CameraFolder(m_state), m_state.settings, m_trash});
             connect(edit, &MapEditMode::FilesSaved, this, &frmMain::OnCameraFilesSaved);
+            map->EnableAddFromOsm(AddCaptionText(m_names, add_text::kButtonAddFromOsm));
+            connect(map, &frmMap::AddFromOsmAsked, this, &frmMain::OnAddFromOsm);
         }
     };
     // A double-click on an entry has no other meaning in these lists.
     connect(view, &QAbstractItemView::doubleClicked, this, show);
     view->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(view, &QWidget::customContextMenuRequested, this, [this, view, show](QPoint at) {
+    connect(view, &QWidget::customContextMenuRequested, this, [this, list, view, show](QPoint at) {
         QMenu menu(this);
         QAction* action = menu.addAction(MapCaptionText(m_names, map_text::kShowOnMap));
         action->setObjectName(QStringLiteral("MenuShowOnMap"));
         action->setEnabled(view->selectionModel()->hasSelection());
-        if (menu.exec(view->viewport()->mapToGlobal(at)) == action)
+        // The added files join the unclassified list: its menu offers the area add, which the
+        // command row has no room for.
+        QAction* osm = nullptr;
+        if (list == Catalogue::kMainList) {
+            osm = menu.addAction(AddCaptionText(m_names, add_text::kButtonAddFromOsm));
+            osm->setObjectName(QStringLiteral("MenuAddFromOsm"));
+            osm->setEnabled(!GetUserFlag(m_store, kSettingDemoMode));
+        }
+        QAction* chosen = menu.exec(view->viewport()->mapToGlobal(at));
+        if (chosen == action)
             show();
+        else if (chosen != nullptr && chosen == osm)
+            OnAddFromOsm({});
     });
 }
 

@@ -100,6 +100,30 @@ void frmMap::PlaceFirstTime(QWidget* owner)
     move(available.center() - QPoint(size.width() / 2, size.height() / 2));
 }
 
+void frmMap::EnableAddFromOsm(const QString& caption)
+{
+    if (m_buttonAddFromOsm != nullptr)
+        return;
+    m_buttonAddFromOsm = new QPushButton(caption, this);
+    m_buttonAddFromOsm->setObjectName(QStringLiteral("ButtonMapAddFromOsm"));
+    m_bar->insertWidget(m_bar->indexOf(m_buttonTileServer) + 1, m_buttonAddFromOsm);
+    connect(m_buttonAddFromOsm, &QPushButton::clicked, this, [this] {
+        const std::array<double, 4> box = VisibleBox();
+        const auto degrees = [](double value) { return QString::number(value, 'f', 4); };
+        emit AddFromOsmAsked(degrees(box[0]) + u',' + degrees(box[1]) + u',' + degrees(box[2]) +
+                             u',' + degrees(box[3]));
+    });
+}
+
+std::array<double, 4> frmMap::VisibleBox() const
+{
+    const MapViewport view = m_canvas->Viewport();
+    const LonLat northWest = ToLonLat(view.WorldAt(0, 0));
+    const LonLat southEast = ToLonLat(view.WorldAt(view.width, view.height));
+    return {std::max(southEast.lat, -90.0), std::max(northWest.lon, -180.0),
+            std::min(northWest.lat, 90.0), std::min(southEast.lon, 180.0)};
+}
+
 void frmMap::CreateControls(const cNamesClass& names)
 {
     m_buttonZoomIn = new QPushButton(QStringLiteral("+"), this);
@@ -160,6 +184,7 @@ void frmMap::CreateControls(const cNamesClass& names)
     m_splitter->setCollapsible(0, false);
 
     auto* bar = new QHBoxLayout;
+    m_bar = bar;
     bar->addWidget(m_buttonZoomIn);
     bar->addWidget(m_buttonZoomOut);
     bar->addWidget(m_buttonShowAll);

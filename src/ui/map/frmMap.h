@@ -8,8 +8,10 @@
 
 #include <QWidget>
 
+#include <array>
 #include <memory>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QSplitter;
@@ -61,6 +63,17 @@ public:
     // Other cameras in place of these (a reload from the files).
     void ReplaceCameras(MapCameraSet cameras);
 
+    // Shows a button (with that caption) that asks for the cameras of the visible area from
+    // OpenStreetMap: AddFromOsmAsked with the view as a box.
+    void EnableAddFromOsm(const QString& caption);
+    // The visible area: south, west, north, east in degrees, within the map's world.
+    std::array<double, 4> VisibleBox() const;
+
+signals:
+    // "south,west,north,east" of the view.
+    void AddFromOsmAsked(const QString& box);
+
+public:
     // The tile server's address as the store gives it ("" for none) and its attribution.
     static QString TileServer(const IUserSettingsStore& store);
     static QString Attribution(const IUserSettingsStore& store, const QString& server);
@@ -103,6 +116,8 @@ private:
     QPushButton* m_buttonTileServer = nullptr;
     QPushButton* m_buttonLegend = nullptr;
     MapLegend* m_legend = nullptr;
+    QPushButton* m_buttonAddFromOsm = nullptr;
+    QHBoxLayout* m_bar = nullptr;
     MapEditMode* m_edit = nullptr;
     bool m_shown = false;
     bool m_saved = false;
