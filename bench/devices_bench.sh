@@ -10,20 +10,11 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${RADARQUILL_BENCH_BUILD:-$root/build-release}"
 runs="${RADARQUILL_BENCH_RUNS:-5}"
 
-if [[ ! -x "$build/bin/radarquill-cli" ]]; then
-    if [[ "$build" == "$root/build-release" ]]; then
-        (cd "$root" && cmake --preset release >/dev/null 2>&1)
-    else
-        cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRADARQUILL_TESTS=OFF \
-            -DRADARQUILL_GUI=OFF >/dev/null 2>&1
-    fi
-fi
-cmake --build "$build" --target radarquill-cli -j"${RADARQUILL_JOBS:-8}" >/dev/null 2>&1
+source "$root/bench/bench_common.sh"
+bench_cli "$root" "$build"
 cli="$build/bin/radarquill-cli"
 
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export XDG_CONFIG_HOME="$work/config"
+bench_workspace
 
 python3 "$root/bench/make_export_corpus.py" "$work/large" --lines 1000000 --files 200
 python3 "$root/bench/make_export_corpus.py" "$work/small" --lines 10000 --files 200

@@ -11,16 +11,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${RADARQUILL_BENCH_BUILD:-$root/build-release}"
 runs="${RADARQUILL_BENCH_RUNS:-7}"
 
-if [[ ! -x "$build/bin/radarquill-cli" ]]; then
-    # The release preset makes build-release; another folder gets the same settings.
-    if [[ "$build" == "$root/build-release" ]]; then
-        (cd "$root" && cmake --preset release >/dev/null 2>&1)
-    else
-        cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRADARQUILL_TESTS=OFF \
-            -DRADARQUILL_GUI=OFF >/dev/null 2>&1
-    fi
-fi
-cmake --build "$build" --target radarquill-cli -j"${RADARQUILL_JOBS:-8}" >/dev/null 2>&1
+source "$root/bench/bench_common.sh"
+bench_cli "$root" "$build"
 cli="$build/bin/radarquill-cli"
 floor="$build/export_io_floor"
 if [[ ! -x "$floor" || "$root/bench/export_io_floor.cpp" -nt "$floor" ]]; then
@@ -30,10 +22,7 @@ if [[ ! -x /usr/bin/time ]]; then
     apt-get install -y time >/dev/null 2>&1 || true
 fi
 
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-# The batch command reads the per-user settings store; keep the user's own out of it.
-export XDG_CONFIG_HOME="$work/config"
+bench_workspace
 
 python3 "$root/bench/make_export_corpus.py" "$work/large" --lines 1000000 --files 200
 python3 "$root/bench/make_export_corpus.py" "$work/small" --lines 10000 --files 200

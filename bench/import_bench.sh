@@ -15,23 +15,14 @@ points=${2:-1000000}
 cli=$build/bin/radarquill-cli
 runs=5
 
-if [[ ! -x $cli ]]; then
-    # The release preset makes build-release; another folder gets the same settings.
-    if [[ $build == "$root/build-release" ]]; then
-        (cd "$root" && cmake --preset release >/dev/null)
-    else
-        cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRADARQUILL_TESTS=OFF \
-            -DRADARQUILL_GUI=OFF >/dev/null
-    fi
-    cmake --build "$build" -j"${RADARQUILL_JOBS:-8}" --target radarquill-cli >/dev/null
-fi
+source "$root/bench/bench_common.sh"
+bench_cli "$root" "$build"
 if [[ ! -x /usr/bin/time ]]; then
     echo "import_bench: /usr/bin/time is needed (apt-get install time)" >&2
     exit 1
 fi
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+bench_workspace
 
 now_ns() { date +%s%N; }
 

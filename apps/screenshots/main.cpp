@@ -16,6 +16,7 @@
 #include "platform/FileServices.h"
 #include "platform/MemoryUserSettingsStore.h"
 #include "platform/TextFile.h"
+#include "ui/add/frmAddOsm.h"
 #include "ui/common/Dialogs.h"
 #include "ui/export/frmDeviceExport.h"
 #include "ui/import/frmImport.h"
@@ -179,6 +180,26 @@ bool ShootImportWindow(const ShotContext& context)
 
 // The rename window on its own, and over the main window where it opens: beside the third
 // unclassified entry.
+// Add From OpenStreetMap: the area of a map view and the server; then an area it refuses,
+// with the line that says why (nothing is asked of any server).
+bool ShootAddFromOsmWindow(const ShotContext& context)
+{
+    ProgramFolderCopy folder(context.shippedFolder);
+    rq::MemoryUserSettingsStore store;
+    store.Write(rq::kSettingLanguage, context.language);
+    rq::QtDialogs dialogs;
+    rq::AppState state;
+    state.programFolder = folder.Path();
+    rq::frmMain window(state, store, dialogs);
+    rq::frmAddOsm ask(window.Names(), store, QStringLiteral("47.1000,8.2000,47.5000,8.9000"),
+                      &window);
+    bool ok = Save(ask, context, QStringLiteral("add-osm"));
+    ask.findChild<QLineEdit*>(QStringLiteral("EditOsmArea"))->setText(QStringLiteral("47.1,8.2"));
+    ask.findChild<QPushButton*>(QStringLiteral("ButtonAskOverpass"))->click();
+    ok = Save(ask, context, QStringLiteral("add-osm-refused")) && ok;
+    return ok;
+}
+
 bool ShootRenameWindow(const ShotContext& context)
 {
     ProgramFolderCopy folder(context.shippedFolder);
@@ -386,7 +407,7 @@ bool ShootUnderWindowManager(const ShotContext& context)
 const std::vector<std::function<bool(const ShotContext&)>> kShots = {
     ShootMainWindow,         ShootImportWindow, ShootRenameWindow,       ShootExportWindows,
     ShootDeviceExportWindow, ShootMapWindow,    ShootUnderWindowManager, ShootMapEditMode,
-    ShootDuplicatesWindow,   ShootMapOffline,
+    ShootDuplicatesWindow,   ShootMapOffline,   ShootAddFromOsmWindow,
 };
 
 void UseDarkPalette(QApplication& app)

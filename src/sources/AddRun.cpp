@@ -17,6 +17,7 @@
 #include "sources/TxtReader.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <set>
@@ -41,11 +42,10 @@ std::string SpeedText(int speed)
 }
 
 // The name as a camera file holds it between its quotes: no line break, comma or quote (as
-// the import cleans OV2 names), blanks trimmed and runs of them made one.
-std::string CleanName(std::string_view name)
+// the import cleans OV2 names), blanks trimmed and runs of them made one; into out.
+void CleanName(std::string_view name, std::string& out)
 {
-    std::string out;
-    out.reserve(name.size());
+    out.clear();
     for (char c : name) {
         if (out.size() >= 4096)
             break;
@@ -60,18 +60,18 @@ std::string CleanName(std::string_view name)
             out += c;
         }
     }
-    std::size_t end = out.size();
-    while (end > 0 && out[end - 1] == ' ')
-        --end;
-    out.resize(end);
-    std::string collapsed;
-    collapsed.reserve(out.size());
-    for (char c : out) {
-        if (c == ' ' && !collapsed.empty() && collapsed.back() == ' ')
-            continue;
-        collapsed += c;
-    }
-    return collapsed;
+    // A blank is only ever added after a non-blank (a comma's "; " included), so what is
+    // left is a trailing one.
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+}
+
+// A whole number in decimal digits.
+void AppendWholeNumber(std::string& out, int value)
+{
+    char digits[16];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, ec == std::errc() ? end : digits);
 }
 
 class Writer
@@ -136,22 +136,25 @@ private:
         return {};
     }
 
-    // A name the export would read another type from is replaced.
-    std::string NameFor(const CameraRecord& camera, int type, AddSourceResult& out) const
+    // A name the export would read another type from is replaced (into name).
+    void NameFor(const CameraRecord& camera, int type, AddSourceResult& out,
+                 std::string& name) const
     {
-        std::string name = CleanName(camera.name);
+        CleanName(camera.name, name);
         const int matched = m_matcher.Match(name);
         if (matched == 0 || matched == type)
-            return name;
+            return;
         ++out.namesReplaced;
         if (type > 0) {
             std::string own =
                 std::string(kCameraTypeNames[static_cast<std::size_t>(type)]) + " Camera";
             const int ownMatch = m_matcher.Match(own);
-            if (ownMatch == 0 || ownMatch == type)
-                return own;
+            if (ownMatch == 0 || ownMatch == type) {
+                name = std::move(own);
+                return;
+            }
         }
-        return {};
+        name.clear();
     }
 
     bool WriteFile(const std::string& name, int type,
@@ -162,15 +165,20 @@ private:
         if (!writer.Create(JoinPath(m_request.targetFolder, name)))
             return false;
         WriteCameraAsciiHeader(writer, structure);
-        std::string line;
+        // Buffers kept across the records: a million-camera source writes a million lines.
+        std::string line, x, y, cameraName, dirType, direction;
         for (const CameraRecord* c : members) {
-            const std::string x = FormatSourceCoordinate(c->longitude);
-            const std::string y = FormatSourceCoordinate(c->latitude);
-            const std::string name = NameFor(*c, type, out);
-            const std::string dirType = std::to_string(c->dirType);
-            const std::string direction =
-                std::to_string(c->dirType == CameraRecord::kAllDirections ? 0 : c->direction);
-            CameraAsciiRecord record{x, y, name, dirType, direction};
+            x.clear();
+            AppendSourceCoordinate(x, c->longitude);
+            y.clear();
+            AppendSourceCoordinate(y, c->latitude);
+            NameFor(*c, type, out, cameraName);
+            dirType.clear();
+            AppendWholeNumber(dirType, c->dirType);
+            direction.clear();
+            AppendWholeNumber(direction,
+                              c->dirType == CameraRecord::kAllDirections ? 0 : c->direction);
+            CameraAsciiRecord record{x, y, cameraName, dirType, direction};
             line.clear();
             AppendCameraAsciiRecord(line, record, structure);
             writer.WriteLine(line);
@@ -210,16 +218,31 @@ SourceReadResult ReadCameraSource(SourceFormat format, const SourceReadRequest& 
     return SourceReadResult::Failure("format not recognised");
 }
 
-std::string FormatSourceCoordinate(double degrees)
+void AppendSourceCoordinate(std::string& out, double degrees)
 {
     const auto millionths = static_cast<std::int64_t>(std::llround(degrees * 1e6));
     const bool negative = millionths < 0;
     const std::uint64_t magnitude =
         negative ? static_cast<std::uint64_t>(-millionths) : static_cast<std::uint64_t>(millionths);
-    std::string fraction = std::to_string(magnitude % 1000000);
-    while (fraction.size() < 6)
-        fraction.insert(fraction.begin(), '0');
-    return (negative ? "-" : "") + std::to_string(magnitude / 1000000) + "." + fraction;
+    char buffer[32];
+    char* p = buffer;
+    if (negative)
+        *p++ = '-';
+    p = std::to_chars(p, buffer + sizeof buffer, magnitude / 1000000).ptr;
+    *p++ = '.';
+    std::uint64_t fraction = magnitude % 1000000;
+    for (int k = 5; k >= 0; --k) {
+        p[k] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    out.append(buffer, static_cast<std::size_t>(p + 6 - buffer));
+}
+
+std::string FormatSourceCoordinate(double degrees)
+{
+    std::string out;
+    AppendSourceCoordinate(out, degrees);
+    return out;
 }
 
 std::string SourceNamePart(std::string_view displayName)

@@ -81,6 +81,7 @@ SourceReadResult ReadCameraSource(SourceFormat format, const SourceReadRequest& 
 
 // The coordinate as camera files get it: six decimals, "." as decimal point.
 std::string FormatSourceCoordinate(double degrees);
+void AppendSourceCoordinate(std::string& out, double degrees);
 
 // The part of a source's name that goes into its camera files' names: letters, digits and
 // "-" kept, every other run of bytes one "_", at most 40 bytes ("UK Mobile.gpx" gives

@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sources/GpxReader.h"
 
-#include "formats/Windows1252.h"
 #include "sources/SourceClassification.h"
 #include "sources/XmlStream.h"
 
+#include <array>
 #include <optional>
 
 namespace rq {
 
 namespace {
 
+// A waypoint's texts live in buffers kept from one waypoint to the next: a GPX file of a
+// million waypoints then allocates next to nothing per waypoint.
 class GpxStream : public XmlStream
 {
 public:
@@ -22,25 +24,21 @@ public:
 protected:
     void StartElement(std::string_view name, const char** attributes) override
     {
-        const std::string_view local = LocalName(name);
         if (!m_inPoint) {
-            if (local == "wpt") {
+            if (LocalName(name) == "wpt") {
                 m_inPoint = true;
-                m_point = Point{};
-                m_point.line = CurrentLine();
+                m_line = CurrentLine();
+                m_given = 0;
                 const char* lat = Attribute(attributes, "lat");
                 const char* lon = Attribute(attributes, "lon");
-                m_point.latitude = lat ? ParseSourceNumber(lat) : std::nullopt;
-                m_point.longitude = lon ? ParseSourceNumber(lon) : std::nullopt;
+                m_latitude = lat ? ParseSourceNumber(lat) : std::nullopt;
+                m_longitude = lon ? ParseSourceNumber(lon) : std::nullopt;
             }
             return;
         }
         ++m_depth;
         // Only the point's own fields and its extensions' rq: fields are of interest.
-        const bool own = NamespaceOf(name) == kRadarquillCameraNamespace;
-        if ((m_depth == 1 &&
-             (local == "name" || local == "type" || local == "course" || local == "desc")) ||
-            own)
+        if (FieldOf(name) != kNone)
             StartText();
     }
 
@@ -48,92 +46,104 @@ protected:
     {
         if (!m_inPoint)
             return;
-        const std::string_view local = LocalName(name);
         if (m_depth == 0) {
-            if (local == "wpt")
+            if (LocalName(name) == "wpt")
                 Finish();
             m_inPoint = false;
             return;
         }
-        if (NamespaceOf(name) == kRadarquillCameraNamespace) {
-            if (local == "type")
-                m_point.rqType = Text();
-            else if (local == "speed")
-                m_point.rqSpeed = Text();
-            else if (local == "dirtype")
-                m_point.rqDirType = Text();
-            else if (local == "direction")
-                m_point.rqDirection = Text();
-            else if (local == "name")
-                m_point.rqName = Text();
-        } else if (m_depth == 1) {
-            if (local == "name")
-                m_point.name = Text();
-            else if (local == "type")
-                m_point.type = Text();
-            else if (local == "course")
-                m_point.course = Text();
+        if (const int field = FieldOf(name); field != kNone) {
+            m_texts[field] = Text();
+            m_given |= 1u << field;
         }
         --m_depth;
     }
 
 private:
-    struct Point
-    {
-        std::uint64_t line = 0;
-        std::optional<double> latitude, longitude;
-        std::optional<std::string> name, type, course;
-        std::optional<std::string> rqType, rqSpeed, rqDirType, rqDirection, rqName;
+    enum Field {
+        kName,
+        kType,
+        kCourse,
+        kRqType,
+        kRqSpeed,
+        kRqDirType,
+        kRqDirection,
+        kRqName,
+        kFields,
+        kNone = -1
     };
+
+    // The field an element of the waypoint (at the current depth) fills, kNone for none.
+    int FieldOf(std::string_view name) const
+    {
+        const std::string_view local = LocalName(name);
+        if (NamespaceOf(name) == kRadarquillCameraNamespace) {
+            if (local == "type")
+                return kRqType;
+            if (local == "speed")
+                return kRqSpeed;
+            if (local == "dirtype")
+                return kRqDirType;
+            if (local == "direction")
+                return kRqDirection;
+            if (local == "name")
+                return kRqName;
+            return kNone;
+        }
+        if (m_depth != 1)
+            return kNone;
+        if (local == "name")
+            return kName;
+        if (local == "type")
+            return kType;
+        if (local == "course")
+            return kCourse;
+        return kNone;
+    }
+
+    const std::string* Given(int field) const
+    {
+        return (m_given & (1u << field)) != 0 ? &m_texts[field] : nullptr;
+    }
 
     void Finish()
     {
-        if (!m_point.latitude || !m_point.longitude ||
-            !AreSourceCoordinatesValid(*m_point.longitude, *m_point.latitude)) {
-            m_result.passedOver.Add(m_request.displayName, m_point.line, "coordinates", "<wpt>");
+        if (!m_latitude || !m_longitude || !AreSourceCoordinatesValid(*m_longitude, *m_latitude)) {
+            m_result.passedOver.Add(m_request.displayName, m_line, "coordinates", "<wpt>");
             return;
         }
         CameraRecord camera;
-        camera.longitude = *m_point.longitude;
-        camera.latitude = *m_point.latitude;
+        camera.longitude = *m_longitude;
+        camera.latitude = *m_latitude;
         camera.file = m_request.displayName;
-        camera.line = m_point.line;
-        camera.name = Utf8ToWindows1252(m_point.rqName ? *m_point.rqName
-                                                       : m_point.name.value_or(std::string()));
-        if (m_point.rqType)
-            camera.type = ParseSourceWholeNumber(*m_point.rqType, 1, 5).value_or(0);
-        if (camera.type == 0 && m_point.type)
-            camera.type = TypeOfTypeText(*m_point.type);
-        bool speedGiven = false;
-        if (m_point.rqSpeed) {
-            if (const auto speed = ParseSourceWholeNumber(*m_point.rqSpeed, 0, 999)) {
-                camera.speed = *speed;
-                speedGiven = true;
-            }
-        }
-        if (m_point.rqDirType) {
-            camera.dirType = ParseSourceWholeNumber(*m_point.rqDirType, 0, 2).value_or(0);
-            if (m_point.rqDirection)
-                camera.direction =
-                    NormalisedDirection(ParseSourceNumber(*m_point.rqDirection).value_or(0.0));
-        } else if (m_point.course) {
-            if (const auto course = ParseSourceNumber(*m_point.course)) {
+        camera.line = m_line;
+        if (const std::string* rqType = Given(kRqType))
+            camera.type = ParseSourceWholeNumber(*rqType, 1, 5).value_or(0);
+        if (const std::string* type = Given(kType); camera.type == 0 && type)
+            camera.type = TypeOfTypeText(*type);
+        // GPX 1.0's course is the direction of travel, unless the extensions say otherwise.
+        if (const std::string* course = Given(kCourse); course && !Given(kRqDirType)) {
+            if (const auto degrees = ParseSourceNumber(*course)) {
                 camera.dirType = CameraRecord::kOneDirection;
-                camera.direction = NormalisedDirection(*course);
+                camera.direction = NormalisedDirection(*degrees);
             }
         }
-        if (camera.dirType == CameraRecord::kAllDirections)
-            camera.direction = 0;
-        if (m_request.classification)
-            m_request.classification->Complete(camera, speedGiven);
-        m_result.cameras.push_back(std::move(camera));
+        const std::string* name = Given(kName);
+        FinishXmlCamera(camera,
+                        XmlCameraTexts{name ? std::string_view(*name) : std::string_view(),
+                                       Given(kRqName), Given(kRqSpeed), Given(kRqDirType),
+                                       Given(kRqDirection)},
+                        m_request, m_result);
     }
 
     const SourceReadRequest& m_request;
     SourceReadResult& m_result;
     bool m_inPoint = false;
     int m_depth = 0;
-    Point m_point;
+    std::uint64_t m_line = 0;
+    std::optional<double> m_latitude, m_longitude;
+    std::array<std::string, kFields> m_texts;
+    unsigned m_given = 0;
 };
 
 } // namespace

@@ -137,27 +137,14 @@ private:
         camera.latitude = *lat;
         camera.file = m_request.displayName;
         camera.line = m_mark.line;
-        const std::string* ownName = DataValue("name");
-        camera.name = Utf8ToWindows1252(ownName ? *ownName : m_mark.name);
         if (const std::string* type = DataValue("type"))
             camera.type = TypeOfTypeText(*type);
-        bool speedGiven = false;
-        if (const std::string* speed = DataValue("speed")) {
-            if (const auto value = ParseSourceWholeNumber(*speed, 0, 999)) {
-                camera.speed = *value;
-                speedGiven = true;
-            }
-        }
-        if (const std::string* dirType = DataValue("dirtype"))
-            camera.dirType = ParseSourceWholeNumber(*dirType, 0, 2).value_or(0);
-        if (const std::string* direction = DataValue("direction");
-            direction && camera.dirType != CameraRecord::kAllDirections)
-            camera.direction = NormalisedDirection(ParseSourceNumber(*direction).value_or(0.0));
-        if (m_request.classification)
-            m_request.classification->Complete(
-                camera, speedGiven,
-                m_folders.empty() ? std::string() : Utf8ToWindows1252(m_folders.back().name));
-        m_result.cameras.push_back(std::move(camera));
+        FinishXmlCamera(camera,
+                        XmlCameraTexts{m_mark.name, DataValue("name"), DataValue("speed"),
+                                       DataValue("dirtype"), DataValue("direction")},
+                        m_request, m_result,
+                        m_folders.empty() ? std::string()
+                                          : Utf8ToWindows1252(m_folders.back().name));
     }
 
     const SourceReadRequest& m_request;

@@ -3,6 +3,7 @@
 
 #include "formats/Windows1252.h"
 #include "platform/AsciiText.h"
+#include "sources/SourceClassification.h"
 
 #include <expat.h>
 
@@ -48,6 +49,32 @@ struct FileCloser
 };
 
 } // namespace
+
+void FinishXmlCamera(CameraRecord& camera, const XmlCameraTexts& texts,
+                     const SourceReadRequest& request, SourceReadResult& result,
+                     std::string_view folderName)
+{
+    camera.name = Utf8ToWindows1252(texts.ownName ? std::string_view(*texts.ownName) : texts.name);
+    bool speedGiven = false;
+    if (texts.speed) {
+        if (const auto speed = ParseSourceWholeNumber(*texts.speed, 0, 999)) {
+            camera.speed = *speed;
+            speedGiven = true;
+        }
+    }
+    if (texts.dirType) {
+        camera.dirType = ParseSourceWholeNumber(*texts.dirType, 0, 2).value_or(0);
+        camera.direction =
+            texts.direction && camera.dirType != CameraRecord::kAllDirections
+                ? NormalisedDirection(ParseSourceNumber(*texts.direction).value_or(0.0))
+                : 0;
+    }
+    if (camera.dirType == CameraRecord::kAllDirections)
+        camera.direction = 0;
+    if (request.classification)
+        request.classification->Complete(camera, speedGiven, folderName);
+    result.cameras.push_back(std::move(camera));
+}
 
 std::string_view XmlStream::LocalName(std::string_view name)
 {

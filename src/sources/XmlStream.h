@@ -8,6 +8,24 @@
 
 namespace rq {
 
+// The fields a GPX waypoint or a KML placemark gives as text, as this program's device export
+// writes them (nullptr: not given). GPX and KML finish their cameras alike from them.
+struct XmlCameraTexts
+{
+    std::string_view name;
+    const std::string* ownName = nullptr;
+    const std::string* speed = nullptr;
+    const std::string* dirType = nullptr;
+    const std::string* direction = nullptr;
+};
+
+// Fills the camera's name, speed and direction from the texts (a camera whose position, file,
+// line and type are already set), leaves the rest to the request's classification (folderName:
+// the KML folder holding it) and adds it to the result.
+void FinishXmlCamera(CameraRecord& camera, const XmlCameraTexts& texts,
+                     const SourceReadRequest& request, SourceReadResult& result,
+                     std::string_view folderName = {});
+
 // Reads an XML file with expat, a block at a time, and hands its elements to the subclass.
 // Hostile files are refused: any entity declaration (internal or external) ends the read,
 // no external entity or DTD is ever loaded, and expat's own bound on amplification stays on.
