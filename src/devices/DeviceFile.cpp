@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "devices/DeviceFile.h"
 
+#include <string_view>
+
 #include <sys/stat.h>
 
 namespace rq {
@@ -30,8 +32,11 @@ bool DeviceFile::Create(const std::string& target)
 
 bool DeviceFile::Flush()
 {
-    if (!m_failed && !m_buffer.empty()) {
-        m_writer.Write(m_buffer);
+    // In pieces of the writer's own size: a large buffer (an OV2 tree of many points) would
+    // otherwise make the writer's two buffers as large.
+    const std::string_view bytes = m_buffer;
+    for (std::size_t at = 0; !m_failed && at < bytes.size(); at += TextWriter::kBufferSize) {
+        m_writer.Write(bytes.substr(at, TextWriter::kBufferSize));
         m_failed = m_writer.Failed();
     }
     m_buffer.clear();

@@ -736,8 +736,9 @@ TEST(MapTiles, TwiceThePixelRatioDrawsTheNextZoomOrTheServersSharpTiles)
     EXPECT_EQ(sharp.UrlOf({1, 2, 3}), QStringLiteral("https://tiles.example/3/1/2.png"));
 }
 
-// The graticule's labels never run into each other nor stand outside the world, at any zoom
-// and wherever the view is (zoom 0 had every meridian labelled, and "180" past the edge).
+// The graticule's labels never run into each other nor stand outside the world or the view,
+// at any zoom and wherever the view is (zoom 0 had every meridian labelled, and "180" past
+// the edge).
 TEST(MapGraticule, LabelsNeverOverlapNorStandOutsideTheWorld)
 {
     QFont font;
@@ -752,7 +753,9 @@ TEST(MapGraticule, LabelsNeverOverlapNorStandOutsideTheWorld)
             view.width = 900;
             view.height = 620;
             const std::vector<GraticuleLabel> labels = GraticuleLabels(view, font);
-            const QRectF world(view.PixelX(0.0), view.PixelY(0.0), view.Scale(), view.Scale());
+            const QRectF world =
+                QRectF(view.PixelX(0.0), view.PixelY(0.0), view.Scale(), view.Scale())
+                    .intersected(QRectF(0, 0, view.width, view.height));
             EXPECT_FALSE(labels.empty());
             for (std::size_t i = 0; i < labels.size(); ++i) {
                 EXPECT_TRUE(world.contains(labels[i].box)) << labels[i].text.toStdString();

@@ -212,7 +212,7 @@ std::vector<GraticuleLabel> GraticuleLabels(const MapViewport& view, const QFont
         labels.push_back({text, baseline, box});
     };
     // Every k-th meridian when they stand closer than the widest label (zoom 0 and 1), and none
-    // past the world's edge (no "180" outside it).
+    // past the world's edge (no "180" outside it) nor cut off at the canvas's.
     const double stepPixels = view.Scale() * g.step / 360.0;
     const double widest = metrics.horizontalAdvance(label(-180.0 + g.step)) + 8.0;
     const auto stride = static_cast<long>(std::max(1.0, std::ceil(widest / stepPixels)));
@@ -220,8 +220,8 @@ std::vector<GraticuleLabel> GraticuleLabels(const MapViewport& view, const QFont
     for (double lon = g.lon0; lon <= g.lon1 + 1e-9; lon += g.step) {
         const double x = view.PixelX(ToWorld(lon, 0.0).x) + 3.0;
         const QString text = label(lon);
-        if (std::lround(lon / g.step) % stride == 0 &&
-            x + metrics.horizontalAdvance(text) <= g.world.right())
+        if (std::lround(lon / g.step) % stride == 0 && x >= g.shown.left() &&
+            x + metrics.horizontalAdvance(text) <= g.shown.right())
             add(text, QPointF(x, top));
     }
     // The parallels' labels at the left, each above its line, from the top down: one that
@@ -232,7 +232,8 @@ std::vector<GraticuleLabel> GraticuleLabels(const MapViewport& view, const QFont
         if (std::fabs(lat) > kMercatorMaxLatitude)
             continue;
         const double baseline = view.PixelY(ToWorld(0.0, lat).y) - 3.0;
-        if (baseline - metrics.ascent() < lastBottom + 2.0 || baseline > g.shown.bottom())
+        if (baseline - metrics.ascent() < lastBottom + 2.0 ||
+            baseline + metrics.descent() > g.shown.bottom())
             continue;
         lastBottom = baseline + metrics.descent();
         add(label(lat), QPointF(g.shown.left() + 3.0, baseline));

@@ -98,7 +98,8 @@ private:
 
 // The graticule's spacing in degrees for a zoom level: lines some 100 pixels apart or more.
 double GraticuleStep(int zoom);
-// The graticule's labels of a view, none touching another or standing outside the world.
+// The graticule's labels of a view, none touching another, standing outside the world or cut
+// off at the view's edge.
 struct GraticuleLabel
 {
     QString text;
