@@ -21,7 +21,8 @@ if [[ ! -x "$build/bin/radarquill-cli" ]]; then
             -DRADARQUILL_GUI=OFF >/dev/null 2>&1
     fi
 fi
-cmake --build "$build" --target radarquill-cli radarquill-duplicates-bench -j6 >/dev/null 2>&1
+cmake --build "$build" --target radarquill-cli radarquill-duplicates-bench -j"${RADARQUILL_JOBS:-8}" \
+    >/dev/null 2>&1
 cli="$build/bin/radarquill-cli"
 
 work="$(mktemp -d)"

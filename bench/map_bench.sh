@@ -9,11 +9,11 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${RADARQUILL_BENCH_GUI_BUILD:-$root/build-release-gui}"
-if [[ ! -f "$build/build.ninja" ]]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRADARQUILL_TESTS=OFF \
-        >/dev/null 2>&1
+if [[ ! -f "$build/build.ninja" && "$build" == "$root/build-release-gui" ]]; then
+    (cd "$root" && cmake --preset release-gui >/dev/null)
 fi
-cmake --build "$build" --target radarquill-map-bench radarquill-map-edit-bench -j8 >/dev/null
+cmake --build "$build" --target radarquill-map-bench radarquill-map-edit-bench \
+    -j"${RADARQUILL_JOBS:-8}" >/dev/null
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$build/tools/radarquill-map-bench" "$work"

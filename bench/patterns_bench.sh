@@ -15,5 +15,5 @@ if [[ ! -f "$build/build.ninja" ]]; then
             -DRADARQUILL_GUI=OFF >/dev/null 2>&1
     fi
 fi
-cmake --build "$build" --target patterns_bench -j8 >/dev/null 2>&1
+cmake --build "$build" --target patterns_bench -j"${RADARQUILL_JOBS:-8}" >/dev/null 2>&1
 "$build/bin/patterns_bench" "$@"

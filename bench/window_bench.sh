@@ -1,21 +1,60 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Times an export of 40,000 small camera files and an OV2 import of 40,000 small files in their
-# windows (offscreen) against the batch command's code on the same files, and prints the
-# ratios. Needs a build with the windows (made in build-release if missing).
+# The export window against the batch command on a large export, and whether the window stays
+# responsive meanwhile (bench/window_bench.cpp says what is measured): offscreen, then on Xvfb
+# under openbox when both are installed. Then an OV2 import of FILES small files, as before.
+#   bench/window_bench.sh [CAMERAS [FILES]]     (default 10,000,000 cameras in 1,000 files)
+# Built in the preset release-gui (build-release-gui/); RADARQUILL_BENCH_WINDOW_BUILD names
+# another build folder with the windows instead. RADARQUILL_BENCH_RUNS runs each (default 3).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${RADARQUILL_BENCH_WINDOW_BUILD:-$root/build-release-gui}"
-if [[ ! -d "$build" ]]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRADARQUILL_TESTS=OFF \
-        >/dev/null 2>&1
+jobs="${RADARQUILL_JOBS:-$(nproc)}"
+build="${RADARQUILL_BENCH_WINDOW_BUILD:-}"
+if [[ -z "$build" ]]; then
+    (cd "$root" && cmake --preset release-gui >/dev/null &&
+        cmake --build --preset release-gui --parallel "$jobs" >/dev/null)
+    build="$root/build-release-gui"
+else
+    cmake --build "$build" --target radarquill-window-bench --parallel "$jobs" >/dev/null
 fi
-cmake --build "$build" --target radarquill-window-bench -j8 >/dev/null
+bench="$build/tools/radarquill-window-bench"
+cameras="${1:-10000000}"
+files="${2:-1000}"
+runs="${RADARQUILL_BENCH_RUNS:-3}"
+
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
 # The batch command and the windows read no settings of the user's.
-export XDG_CONFIG_HOME="$work/config"
-export XDG_RUNTIME_DIR="$work/runtime"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+export XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-QT_QPA_PLATFORM=offscreen "$build/tools/radarquill-window-bench" "$root/data" \
-    "${RADARQUILL_BENCH_FILES:-40000}" "${RADARQUILL_BENCH_RUNS:-3}"
+
+QT_QPA_PLATFORM=offscreen "$bench" "$root/data" "$cameras" "$files" "$runs"
+
+if ! command -v Xvfb >/dev/null || ! command -v openbox >/dev/null; then
+    echo "(no Xvfb or openbox: the run under a window manager is left out)"
+    exit 0
+fi
+# A display of our own: the first free one from 64 on.
+display=64
+while [[ -e "/tmp/.X11-unix/X$display" || -e "/tmp/.X$display-lock" ]]; do
+    display=$((display + 1))
+done
+Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+for ((i = 0; i < 100; i++)); do
+    [[ -e "/tmp/.X11-unix/X$display" ]] && break
+    sleep 0.05
+done
+DISPLAY=":$display" openbox >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$bench" "$root/data" "$cameras" "$files" "$runs"

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <iostream>
 #include <istream>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -26,47 +27,32 @@ namespace {
 
 constexpr const char* kEnglish = "English";
 
-// Turns the demonstration choice into the value LoadDataFolders reads, without writing
-// the user's store: the batch command never changes the program's settings.
+// The user's settings as the batch command sees them: read from the user's store, with the
+// choices of the command line (--demo, --normal) and anything a command writes kept here for
+// this run only. The batch command never changes the program's settings.
 class OverlayStore : public IUserSettingsStore
 {
 public:
-    explicit OverlayStore(IUserSettingsStore& base) : m_base(base) {}
-    void Override(const std::string& key, std::string value)
-    {
-        m_key = key;
-        m_value = std::move(value);
-    }
+    explicit OverlayStore(const IUserSettingsStore& base) : m_base(base) {}
     std::optional<std::string> Read(const std::string& key) const override
     {
-        if (m_value && key == m_key)
-            return m_value;
+        if (const auto found = m_values.find(key); found != m_values.end())
+            return found->second;
         return m_base.Read(key);
     }
-    void Write(const std::string& key, const std::string& value) override
-    {
-        m_base.Write(key, value);
-    }
+    void Write(const std::string& key, const std::string& value) override { m_values[key] = value; }
 
 private:
-    IUserSettingsStore& m_base;
-    std::string m_key;
-    std::optional<std::string> m_value;
+    const IUserSettingsStore& m_base;
+    std::map<std::string, std::string> m_values;
 };
-
-std::string WithoutTrailingSeparator(std::string folder)
-{
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    return folder;
-}
 
 // The languages the program offers: English and every lang/*.ini, named as the language list
 // names them, in its order.
 std::vector<std::string> LanguagesFound(const std::string& programFolder)
 {
     std::vector<std::string> languages{kEnglish};
-    const std::string folder = WithoutTrailingSeparator(LanguageFolder(programFolder));
+    const std::string folder = WithoutTrailingSlashes(LanguageFolder(programFolder));
     for (const std::string& file : ListFilesWildcard(folder, "*.ini").names)
         languages.push_back(ProperCase(std::string_view(file).substr(0, file.size() - 4)));
     std::sort(languages.begin(), languages.end(), [](const std::string& a, const std::string& b) {
@@ -83,7 +69,7 @@ std::vector<std::string> LanguagesFound(const std::string& programFolder)
 void ChooseLanguage(cNamesClass& names, const std::string& language)
 {
     names.SetLanguage(language);
-    const std::string folder = WithoutTrailingSeparator(names.Path());
+    const std::string folder = WithoutTrailingSlashes(names.Path());
     names.SetEnabled(FindFileIgnoringCase(folder, language + ".ini").has_value());
 }
 
@@ -133,32 +119,33 @@ int Fail(CliContext& context, std::string_view reason)
 }
 
 int RunCli(const std::vector<std::string>& words, const DefaultProgramFolder& defaultFolder,
-           IUserSettingsStore& store, const CliStreams& streams)
+           const IUserSettingsStore& store, const CliStreams& streams)
 {
     const CliParseResult parsed = ParseCliArguments(words);
     if (!parsed.arguments)
         return UsageError(streams.err, parsed.error);
     const CliArguments& arguments = *parsed.arguments;
-    if (arguments.IsSet("help")) {
+    if (arguments.IsSet(CliOption::Help)) {
         streams.out << CliHelpText(arguments.command);
         return kExitOk;
     }
-    if (arguments.IsSet("version")) {
+    if (arguments.IsSet(CliOption::Version)) {
         streams.out << "radarquill-cli " << kVersionText << "\n";
         return kExitOk;
     }
     if (arguments.command == kNoCommand)
         return UsageError(streams.err, "no command given");
 
-    const std::optional<std::string> json = arguments.Value("json");
+    const std::optional<std::string> json = arguments.Value(CliOption::Json);
     if (json && json->empty())
         return UsageError(streams.err, "--json needs a file name ('-' for standard output)");
-    const bool fileToStdout = arguments.command == kExport && arguments.Value("save-as") == "-";
+    const bool fileToStdout =
+        arguments.command == kExport && arguments.Value(CliOption::SaveAs) == "-";
     if (json == "-" && fileToStdout)
         return UsageError(streams.err,
                           "--json - and --save-as - cannot both write to standard output");
 
-    std::optional<std::string> chosenFolder = arguments.Value("program-folder");
+    std::optional<std::string> chosenFolder = arguments.Value(CliOption::ProgramFolder);
     if (!chosenFolder && !defaultFolder.environment)
         chosenFolder = defaultFolder.executableFolder;
     const ProgramFolderResult found =
@@ -168,7 +155,7 @@ int RunCli(const std::vector<std::string>& words, const DefaultProgramFolder& de
         return Failure(streams.err, found.error);
     const std::string& programFolder = found.folder;
 
-    std::optional<std::string> language = arguments.Value("language");
+    std::optional<std::string> language = arguments.Value(CliOption::Language);
     if (language) {
         const std::vector<std::string> languages = LanguagesFound(programFolder);
         const auto found =
@@ -178,7 +165,7 @@ int RunCli(const std::vector<std::string>& words, const DefaultProgramFolder& de
         // A language asked for by name whose file cannot be read (a folder of that name is not
         // even listed) is not run in English instead: the run fails, naming the file.
         if (const auto unread = LanguageFileFailure(
-                WithoutTrailingSeparator(LanguageFolder(programFolder)), *language))
+                WithoutTrailingSlashes(LanguageFolder(programFolder)), *language))
             return Failure(streams.err, "the language file " + unread->path +
                                             " cannot be read: " + unread->reason);
         if (found == languages.end()) {
@@ -192,12 +179,12 @@ int RunCli(const std::vector<std::string>& words, const DefaultProgramFolder& de
     }
 
     OverlayStore overlay(store);
-    for (const std::string& option : arguments.OptionsInOrder()) {
-        if (option == "demo" || option == "normal")
-            overlay.Override(kSettingDemoMode, FlagText(option == "demo"));
+    for (const CliOption option : arguments.OptionsInOrder()) {
+        if (option == CliOption::Demo || option == CliOption::Normal)
+            overlay.Write(kSettingDemoMode, FlagText(option == CliOption::Demo));
     }
 
-    const bool quiet = arguments.IsSet("quiet");
+    const bool quiet = arguments.IsSet(CliOption::Quiet);
     NullBuffer nothing;
     std::ostream silent(&nothing);
     std::ostream& report = quiet                           ? silent
@@ -214,7 +201,7 @@ int RunCli(const std::vector<std::string>& words, const DefaultProgramFolder& de
                    language ? *language : GetUserSetting(overlay, kSettingLanguage, kEnglish));
     ReloadData(context.state, overlay);
     // English captions serve where the language file cannot be read, but not without a word.
-    if (const auto unread = LanguageFileFailure(WithoutTrailingSeparator(context.names.Path()),
+    if (const auto unread = LanguageFileFailure(WithoutTrailingSlashes(context.names.Path()),
                                                 context.names.Language()))
         streams.err << "radarquill-cli: warning: the language file " << unread->path
                     << " cannot be read: " << unread->reason << "; the texts are in English\n";
@@ -245,7 +232,7 @@ int RunCli(const std::vector<std::string>& words, const DefaultProgramFolder& de
 }
 
 int RunCli(const std::vector<std::string>& arguments, const DefaultProgramFolder& defaultFolder,
-           IUserSettingsStore& store, std::ostream& out, std::ostream& err)
+           const IUserSettingsStore& store, std::ostream& out, std::ostream& err)
 {
     std::istringstream nothing;
     return RunCli(arguments, defaultFolder, store, CliStreams{nothing, out, err, false});

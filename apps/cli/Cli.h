@@ -41,11 +41,11 @@ struct CliStreams
 
 // radarquill-cli [OPTION...] COMMAND [ARGUMENT...]; see CliHelpText for the options.
 // `arguments` excludes the program name.
-// Returns the exit status.
+// Returns the exit status. The store is only read: the batch command never changes settings.
 int RunCli(const std::vector<std::string>& arguments, const DefaultProgramFolder& defaultFolder,
-           IUserSettingsStore& store, const CliStreams& streams);
+           const IUserSettingsStore& store, const CliStreams& streams);
 // The same with nothing on standard input and standard error not a terminal.
 int RunCli(const std::vector<std::string>& arguments, const DefaultProgramFolder& defaultFolder,
-           IUserSettingsStore& store, std::ostream& out, std::ostream& err);
+           const IUserSettingsStore& store, std::ostream& out, std::ostream& err);
 
 } // namespace rq::cli

@@ -7,60 +7,77 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 
 namespace rq::cli {
 
 namespace {
 
 // clang-format off
-const std::vector<CliOptionSpec> kOptions = {
-    {"help", "h", nullptr, "show this help; after a command, that command's", kEveryCommand},
-    {"version", nullptr, nullptr, "print the version and stop", kEveryCommand},
-    {"program-folder", nullptr, "DIR", "the program folder (default: the folder of this program\n"
-                                         "when it holds Settings.ini, else ~/.local/share/Radarquill)", kEveryCommand},
-    {"demo", nullptr, nullptr, "work on the demonstration tree", kEveryCommand},
-    {"normal", nullptr, nullptr, "work on the normal tree (default for both: the program's\n"
-                                 "Demonstration Mode setting)", kEveryCommand},
-    {"language", nullptr, "NAME", "the language of the results (default: the program's)", kEveryCommand},
-    {"json", nullptr, "FILE", "also write the results as JSON to FILE ('-': standard output)", kEveryCommand},
-    {"quiet", "q", nullptr, "print nothing but errors", kEveryCommand},
-    {"replace", nullptr, nullptr, "replace txt/SpeedCamText.txt (the default)", kExport},
-    {"save-as", nullptr, "FILE", "create or replace FILE ('-': write to standard output)", kExport},
-    {"append", nullptr, "FILE", "add the cameras to FILE, which must start with the header", kExport},
-    {"results-file", nullptr, nullptr, "write Export Results.txt", kExport},
-    {"no-results-file", nullptr, nullptr, "do not write Export Results.txt (default: the program's\n"
-                                          "Save Results setting)", kExport},
-    {"layout", nullptr, "plain|idx", "the layout of a new file: plain, or idx with an index column\n"
-                                     "(default: ExportLayout of Settings.ini; --append keeps the\n"
-                                     "file's own)", kExport},
-    {"no-trash", nullptr, nullptr, "delete the files import removes from asc/ instead of moving\n"
-                                   "them to the desktop trash", kImport},
-    {"report", nullptr, "FILE", "write every line passed over to FILE (tab-separated: file,\n"
-                                "line, reason, text) and its totals per reason on standard error",
+constexpr CliOptionSpec kOptions[] = {
+    {CliOption::Help, "help", "h", nullptr, "show this help; after a command, that command's", kEveryCommand},
+    {CliOption::Version, "version", nullptr, nullptr, "print the version and stop", kEveryCommand},
+    {CliOption::ProgramFolder, "program-folder", nullptr, "DIR", "the program folder (default: the folder of this program\n"
+                                                                   "when it holds Settings.ini, else ~/.local/share/Radarquill)", kEveryCommand},
+    {CliOption::Demo, "demo", nullptr, nullptr, "work on the demonstration tree", kEveryCommand},
+    {CliOption::Normal, "normal", nullptr, nullptr, "work on the normal tree (default for both: the program's\n"
+                                                    "Demonstration Mode setting)", kEveryCommand},
+    {CliOption::Language, "language", nullptr, "NAME", "the language of the results (default: the program's)", kEveryCommand},
+    {CliOption::Json, "json", nullptr, "FILE", "also write the results as JSON to FILE ('-': standard output)", kEveryCommand},
+    {CliOption::Quiet, "quiet", "q", nullptr, "print nothing but errors", kEveryCommand},
+    {CliOption::Replace, "replace", nullptr, nullptr, "replace txt/SpeedCamText.txt (the default)", kExport},
+    {CliOption::SaveAs, "save-as", nullptr, "FILE", "create or replace FILE ('-': write to standard output)", kExport},
+    {CliOption::Append, "append", nullptr, "FILE", "add the cameras to FILE, which must start with the header", kExport},
+    {CliOption::ResultsFile, "results-file", nullptr, nullptr, "write Export Results.txt", kExport},
+    {CliOption::NoResultsFile, "no-results-file", nullptr, nullptr, "do not write Export Results.txt (default: the program's\n"
+                                                                    "Save Results setting)", kExport},
+    {CliOption::Layout, "layout", nullptr, "plain|idx", "the layout of a new file: plain, or idx with an index column\n"
+                                                        "(default: ExportLayout of Settings.ini; --append keeps the\n"
+                                                        "file's own)", kExport},
+    {CliOption::NoTrash, "no-trash", nullptr, nullptr, "delete the files import removes from asc/ instead of moving\n"
+                                                       "them to the desktop trash", kImport},
+    {CliOption::Report, "report", nullptr, "FILE", "write every line passed over to FILE (tab-separated: file,\n"
+                                                   "line, reason, text) and its totals per reason on standard error",
      kExport | kImport | kAdd},
-    {"add", nullptr, "LON,LAT,NAME[,DIRTYPE,DIRECTION]", "add a camera at the end of FILE (created when\n"
-                                                       "missing)", kEdit},
-    {"delete", nullptr, "LINE", "delete the camera of line LINE (from 1)", kEdit},
-    {"move", nullptr, "LINE", "move the camera of line LINE to LON,LAT, given after FILE", kEdit},
-    {"format", nullptr, "FORMAT", "add: the format of the files: auto (the default: by content,\n"
-                                  "then extension), osm, gpx, kml, geojson, csv, ov2 or txt;\n"
-                                  "export: igo (the speed-camera text file, the default), ov2,\n"
-                                  "garmin-csv, gpi, sygic, gpx, kml or geojson (the target is a\n"
-                                  "folder for ov2 and garmin-csv, a file otherwise, '-' for gpx,\n"
-                                  "kml, geojson; appending takes gpx and sygic)", kExport | kAdd},
-    {"osm-area", nullptr, "AREA", "ask OpenStreetMap's Overpass server for the cameras of AREA: a\n"
-                                  "country by its ISO 3166-1 code (DE) or a box\n"
-                                  "south,west,north,east in degrees", kAdd},
-    {"overpass", nullptr, "URL", "the Overpass server for --osm-area (default: the program's\n"
-                                 "setting, else https://overpass-api.de/api/interpreter)", kAdd},
-    {"drop-duplicates", nullptr, nullptr, "leave out every camera that is a duplicate of another\n"
-                                          "(see the duplicates command)", kExport},
-    {"radius", nullptr, "METRES", "cameras at most this far apart can be duplicates (default 30)",
+    {CliOption::Add, "add", nullptr, "LON,LAT,NAME[,DIRTYPE,DIRECTION]", "add a camera at the end of FILE (created when\n"
+                                                                       "missing)", kEdit},
+    {CliOption::Delete, "delete", nullptr, "LINE", "delete the camera of line LINE (from 1)", kEdit},
+    {CliOption::Move, "move", nullptr, "LINE", "move the camera of line LINE to LON,LAT, given after FILE", kEdit},
+    {CliOption::Format, "format", nullptr, "FORMAT", "add: the format of the files: auto (the default: by content,\n"
+                                                     "then extension), osm, gpx, kml, geojson, csv, ov2 or txt;\n"
+                                                     "export: igo (the speed-camera text file, the default), ov2,\n"
+                                                     "garmin-csv, gpi, sygic, gpx, kml or geojson (the target is a\n"
+                                                     "folder for ov2 and garmin-csv, a file otherwise, '-' for gpx,\n"
+                                                     "kml, geojson; appending takes gpx and sygic)", kExport | kAdd},
+    {CliOption::OsmArea, "osm-area", nullptr, "AREA", "ask OpenStreetMap's Overpass server for the cameras of AREA: a\n"
+                                                      "country by its ISO 3166-1 code (DE) or a box\n"
+                                                      "south,west,north,east in degrees", kAdd},
+    {CliOption::Overpass, "overpass", nullptr, "URL", "the Overpass server for --osm-area (default: the program's\n"
+                                                      "setting, else https://overpass-api.de/api/interpreter)", kAdd},
+    {CliOption::DropDuplicates, "drop-duplicates", nullptr, nullptr, "leave out every camera that is a duplicate of another\n"
+                                                                     "(see the duplicates command)", kExport},
+    {CliOption::Radius, "radius", nullptr, "METRES", "cameras at most this far apart can be duplicates (default 30)",
      kExport | kDuplicates},
-    {"angle", nullptr, "DEGREES", "directions of travel that differ by at most this agree\n"
-                                  "(default 30)", kExport | kDuplicates},
+    {CliOption::Angle, "angle", nullptr, "DEGREES", "directions of travel that differ by at most this agree\n"
+                                                    "(default 30)", kExport | kDuplicates},
 };
 // clang-format on
+
+constexpr bool RowsInIdOrder()
+{
+    for (std::size_t i = 0; i < std::size(kOptions); ++i) {
+        if (static_cast<std::size_t>(kOptions[i].id) != i)
+            return false;
+    }
+    return std::size(kOptions) == static_cast<std::size_t>(CliOption::Count);
+}
+static_assert(RowsInIdOrder(), "one row per CliOption, in the order of the enum");
+
+const CliOptionSpec& Row(CliOption option)
+{
+    return kOptions[static_cast<std::size_t>(option)];
+}
 
 struct CommandSpec
 {
@@ -187,20 +204,20 @@ std::string ReasonText(const QString& qtText)
 
 } // namespace
 
-const std::vector<CliOptionSpec>& CliOptionTable()
+const char* CliOptionName(CliOption option)
 {
-    return kOptions;
+    return Row(option).name;
 }
 
-bool CliArguments::IsSet(std::string_view name) const
+bool CliArguments::IsSet(CliOption option) const
 {
-    return std::find(m_order.begin(), m_order.end(), name) != m_order.end();
+    return std::find(m_order.begin(), m_order.end(), option) != m_order.end();
 }
 
-std::optional<std::string> CliArguments::Value(std::string_view name) const
+std::optional<std::string> CliArguments::Value(CliOption option) const
 {
     for (auto it = m_values.rbegin(); it != m_values.rend(); ++it) {
-        if (it->first == name)
+        if (it->first == option)
             return it->second;
     }
     return std::nullopt;
@@ -233,20 +250,21 @@ struct CliParser
 
         CliArguments arguments;
         // Qt gives one name per occurrence (the one written); the table speaks long names.
-        std::vector<std::size_t> valueIndex(kOptions.size(), 0);
+        std::vector<std::size_t> valueIndex(std::size(kOptions), 0);
         for (const QString& found : parser.optionNames()) {
-            const auto row = std::find_if(kOptions.begin(), kOptions.end(), [&](const auto& s) {
-                return found == QLatin1String(s.name) ||
-                       (s.shortName && found == QLatin1String(s.shortName));
-            });
-            if (row == kOptions.end())
+            const auto row =
+                std::find_if(std::begin(kOptions), std::end(kOptions), [&](const auto& s) {
+                    return found == QLatin1String(s.name) ||
+                           (s.shortName && found == QLatin1String(s.shortName));
+                });
+            if (row == std::end(kOptions))
                 continue;
-            arguments.m_order.emplace_back(row->name);
+            arguments.m_order.push_back(row->id);
             if (row->valueName) {
                 const QStringList values = parser.values(QString::fromLatin1(row->name));
-                std::size_t& next = valueIndex[static_cast<std::size_t>(row - kOptions.begin())];
+                std::size_t& next = valueIndex[static_cast<std::size_t>(row->id)];
                 if (next < static_cast<std::size_t>(values.size()))
-                    arguments.m_values.emplace_back(row->name,
+                    arguments.m_values.emplace_back(row->id,
                                                     ToBytes(values[static_cast<qsizetype>(next)]));
                 ++next;
             }
@@ -267,12 +285,10 @@ struct CliParser
         if (command == std::end(kCommands))
             return {std::nullopt, "unknown command '" + arguments.commandName + "'"};
         arguments.command = command->command;
-        for (const std::string& name : arguments.m_order) {
-            const auto row = std::find_if(kOptions.begin(), kOptions.end(),
-                                          [&](const auto& s) { return name == s.name; });
-            if ((row->commands & arguments.command) == 0)
-                return {std::nullopt,
-                        arguments.commandName + " does not take the option '--" + name + "'"};
+        for (const CliOption option : arguments.m_order) {
+            if ((Row(option).commands & arguments.command) == 0)
+                return {std::nullopt, arguments.commandName + " does not take the option '--" +
+                                          Row(option).name + "'"};
         }
         return {std::move(arguments), {}};
     }

@@ -20,10 +20,43 @@ enum CliCommand : unsigned {
     kEveryCommand = kClassify | kExport | kImport | kEdit | kAdd | kDuplicates,
 };
 
-// One option of the batch command. Adding an option is one row of the table in
+// Every option of the batch command, in the order of the table in CliOptions.cpp (which
+// checks, as it compiles, that its rows come in this order): a command asks for an option by
+// this id, so a misspelt option does not compile.
+enum class CliOption {
+    Help,
+    Version,
+    ProgramFolder,
+    Demo,
+    Normal,
+    Language,
+    Json,
+    Quiet,
+    Replace,
+    SaveAs,
+    Append,
+    ResultsFile,
+    NoResultsFile,
+    Layout,
+    NoTrash,
+    Report,
+    Add,
+    Delete,
+    Move,
+    Format,
+    OsmArea,
+    Overpass,
+    DropDuplicates,
+    Radius,
+    Angle,
+    Count // not an option: how many there are
+};
+
+// One option of the batch command. Adding an option is its id above, one row of the table in
 // CliOptions.cpp and reading it in the command that takes it.
 struct CliOptionSpec
 {
+    CliOption id;
     // The long name, then an optional one-letter name: "quiet", "q".
     const char* name;
     const char* shortName;
@@ -34,7 +67,8 @@ struct CliOptionSpec
     unsigned commands;
 };
 
-const std::vector<CliOptionSpec>& CliOptionTable();
+// The long name of an option, as written after "--".
+const char* CliOptionName(CliOption option);
 
 // A command line after parsing: the command, the words after it and the options found.
 class CliArguments
@@ -44,16 +78,16 @@ public:
     CliCommand command = kNoCommand;
     std::vector<std::string> operands;
 
-    bool IsSet(std::string_view name) const;
+    bool IsSet(CliOption option) const;
     // The value given last, as GNU tools do with a repeated option.
-    std::optional<std::string> Value(std::string_view name) const;
-    // The long names of the options found, in command-line order (repeats included).
-    const std::vector<std::string>& OptionsInOrder() const { return m_order; }
+    std::optional<std::string> Value(CliOption option) const;
+    // The options found, in command-line order (repeats included).
+    const std::vector<CliOption>& OptionsInOrder() const { return m_order; }
 
 private:
     friend struct CliParser;
-    std::vector<std::string> m_order;
-    std::vector<std::pair<std::string, std::string>> m_values;
+    std::vector<CliOption> m_order;
+    std::vector<std::pair<CliOption, std::string>> m_values;
 };
 
 struct CliParseResult

@@ -60,7 +60,7 @@ int CheckOutputPaths(CliContext& context, const std::optional<std::string>& expo
         if (const auto place = PlaceOf(path))
             outputs.push_back({what, *place});
     };
-    if (const auto report = context.arguments.Value("report"); report && !report->empty())
+    if (const auto report = context.arguments.Value(CliOption::Report); report && !report->empty())
         add("--report " + *report, *report);
     if (context.json && *context.json != "-")
         add("--json " + *context.json, *context.json);

@@ -23,7 +23,7 @@ void AddPassReport(QJsonObject& object, const PassReport& report)
 
 bool WritePassReport(CliContext& context, const PassReport& report)
 {
-    const auto file = context.arguments.Value("report");
+    const auto file = context.arguments.Value(CliOption::Report);
     if (!file)
         return true;
     for (const auto& [reason, count] : report.Totals())

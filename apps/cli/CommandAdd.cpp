@@ -82,8 +82,8 @@ QJsonObject SourceJson(const AddSourceResult& source)
 int RunAdd(CliContext& context)
 {
     const std::vector<std::string>& files = context.arguments.operands;
-    const std::optional<std::string> areaText = context.arguments.Value("osm-area");
-    const std::optional<std::string> overpass = context.arguments.Value("overpass");
+    const std::optional<std::string> areaText = context.arguments.Value(CliOption::OsmArea);
+    const std::optional<std::string> overpass = context.arguments.Value(CliOption::Overpass);
     if (files.empty() && !areaText)
         return UsageError(context.err,
                           "add takes the files to add ('-': standard input) or --osm-area AREA");
@@ -104,7 +104,7 @@ int RunAdd(CliContext& context)
         return UsageError(context.err, "add is not available in demonstration mode "
                                        "(use --normal)");
     SourceFormat format = SourceFormat::Auto;
-    if (const auto name = context.arguments.Value("format")) {
+    if (const auto name = context.arguments.Value(CliOption::Format)) {
         const auto chosen = SourceFormatFromName(*name);
         if (!chosen)
             return UsageError(context.err, "unknown format '" + *name +

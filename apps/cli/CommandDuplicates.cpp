@@ -80,7 +80,7 @@ void WriteCameraLine(std::ostream& out, const DuplicatesResult& result, std::uin
 std::optional<DuplicateOptions> ParseDuplicateOptions(CliContext& context)
 {
     DuplicateOptions options;
-    if (const auto radius = context.arguments.Value("radius")) {
+    if (const auto radius = context.arguments.Value(CliOption::Radius)) {
         const std::optional<double> value = ReadOptionNumber(*radius);
         if (!value || !IsUsableRadius(*value)) {
             UsageError(context.err,
@@ -89,7 +89,7 @@ std::optional<DuplicateOptions> ParseDuplicateOptions(CliContext& context)
         }
         options.radius = *value;
     }
-    if (const auto angle = context.arguments.Value("angle")) {
+    if (const auto angle = context.arguments.Value(CliOption::Angle)) {
         const std::optional<double> value = ReadOptionNumber(*angle);
         if (!value || !IsUsableAngle(*value)) {
             UsageError(context.err, "--angle takes degrees from 0 to 180, not '" + *angle + "'");

@@ -90,12 +90,13 @@ int RunEdit(CliContext& context)
 {
     const CliArguments& arguments = context.arguments;
     const std::vector<std::string>& operands = arguments.operands;
-    const int actions =
-        int{arguments.IsSet("add")} + int{arguments.IsSet("delete")} + int{arguments.IsSet("move")};
+    const int actions = int{arguments.IsSet(CliOption::Add)} +
+                        int{arguments.IsSet(CliOption::Delete)} +
+                        int{arguments.IsSet(CliOption::Move)};
     if (operands.empty() || actions != 1)
         return UsageError(context.err, "edit takes FILE and one of --add LON,LAT,NAME[,DIRTYPE,"
                                        "DIRECTION], --delete LINE, --move LINE LON,LAT");
-    const bool move = arguments.IsSet("move");
+    const bool move = arguments.IsSet(CliOption::Move);
     if (operands.size() != (move ? 2u : 1u))
         return UsageError(context.err, move ? "--move LINE takes the place LON,LAT after FILE"
                                             : "edit takes one FILE");
@@ -107,7 +108,7 @@ int RunEdit(CliContext& context)
 
     CameraFileDocument doc;
     const ReadFailure read = doc.Read(path);
-    const bool create = read == ReadFailure::Missing && arguments.IsSet("add");
+    const bool create = read == ReadFailure::Missing && arguments.IsSet(CliOption::Add);
     if (read != ReadFailure::None && !create)
         return Fail(context, path + ": " + ReadFailureText(read));
     if (create)
@@ -116,7 +117,7 @@ int RunEdit(CliContext& context)
     LineEdit edit;
     std::string done;
     int status = kExitOk;
-    if (const std::optional<std::string> add = arguments.Value("add")) {
+    if (const std::optional<std::string> add = arguments.Value(CliOption::Add)) {
         const std::vector<std::string_view> parts = SplitAtCommas(*add);
         if (parts.size() != 3 && parts.size() != 5)
             return UsageError(context.err, "--add takes LON,LAT,NAME or LON,LAT,NAME,DIRTYPE,"
@@ -138,14 +139,14 @@ int RunEdit(CliContext& context)
         const LineId after = doc.LineCount() == 0 ? kNoLine : doc.IdAt(doc.LineCount() - 1);
         edit = LineEdit::Insert(doc.NewLineId(), after, CameraRecordText(camera, structure));
         done = "added line " + std::to_string(doc.LineCount() + 1);
-    } else if (const std::optional<std::string> line = arguments.Value("delete")) {
+    } else if (const std::optional<std::string> line = arguments.Value(CliOption::Delete)) {
         const std::optional<LineId> id = CameraLine(context, doc, path, *line, status);
         if (!id)
             return status;
         edit = LineEdit::Delete(*id);
         done = "deleted line " + *line;
     } else {
-        const std::string number = arguments.Value("move").value_or("");
+        const std::string number = arguments.Value(CliOption::Move).value_or("");
         const std::vector<std::string_view> parts = SplitAtCommas(operands[1]);
         const std::optional<double> lon = parts.size() == 2 ? ReadDegrees(parts[0]) : std::nullopt;
         const std::optional<double> lat = parts.size() == 2 ? ReadDegrees(parts[1]) : std::nullopt;

@@ -26,10 +26,6 @@ namespace rq::cli {
 
 namespace {
 
-// The export driver's message for an append target that fails the header test.
-constexpr const char* kInvalidAppendTarget =
-    "Selected file is not a valid 'iGO 2006SE Plus' speed camera file.          ";
-
 struct ExportOptions
 {
     ExportMode mode = ExportMode::ReplaceFile;
@@ -52,28 +48,30 @@ std::optional<ExportOptions> ParseOptions(CliContext& context)
     }
     ExportOptions options;
     int modes = 0;
-    for (const std::string& name : arguments.OptionsInOrder()) {
-        if (name == "replace" || name == "save-as" || name == "append")
+    for (const CliOption option : arguments.OptionsInOrder()) {
+        if (option == CliOption::Replace || option == CliOption::SaveAs ||
+            option == CliOption::Append)
             ++modes;
-        else if (name == "results-file" || name == "no-results-file")
-            options.resultsFile = name == "results-file";
+        else if (option == CliOption::ResultsFile || option == CliOption::NoResultsFile)
+            options.resultsFile = option == CliOption::ResultsFile;
     }
     if (modes > 1) {
         UsageError(context.err, "export takes only one of --replace, --save-as and --append");
         return std::nullopt;
     }
-    for (const char* name : {"save-as", "append"}) {
-        if (const auto file = arguments.Value(name)) {
+    for (const CliOption option : {CliOption::SaveAs, CliOption::Append}) {
+        if (const auto file = arguments.Value(option)) {
             if (file->empty()) {
-                UsageError(context.err, std::string("--") + name + " needs a file name");
+                UsageError(context.err,
+                           std::string("--") + CliOptionName(option) + " needs a file name");
                 return std::nullopt;
             }
-            options.mode = std::string_view(name) == "save-as" ? ExportMode::SaveFileAs
-                                                               : ExportMode::AppendToFile;
+            options.mode =
+                option == CliOption::SaveAs ? ExportMode::SaveFileAs : ExportMode::AppendToFile;
             options.file = *file;
         }
     }
-    if (const auto layout = arguments.Value("layout")) {
+    if (const auto layout = arguments.Value(CliOption::Layout)) {
         if (EqualsIgnoringCase(*layout, "plain")) {
             options.layout = ExportLayout::Plain;
         } else if (EqualsIgnoringCase(*layout, "idx")) {
@@ -83,7 +81,7 @@ std::optional<ExportOptions> ParseOptions(CliContext& context)
             return std::nullopt;
         }
     }
-    if (const auto format = arguments.Value("format");
+    if (const auto format = arguments.Value(CliOption::Format);
         format && !EqualsIgnoringCase(*format, "igo")) {
         options.device = DeviceFormatNamed(*format);
         if (!options.device) {
@@ -110,15 +108,15 @@ std::optional<ExportOptions> ParseOptions(CliContext& context)
             return std::nullopt;
         }
     }
-    if (const auto report = arguments.Value("report"); report && report->empty()) {
+    if (const auto report = arguments.Value(CliOption::Report); report && report->empty()) {
         UsageError(context.err, "--report needs a file name");
         return std::nullopt;
     }
-    if (arguments.IsSet("drop-duplicates")) {
+    if (arguments.IsSet(CliOption::DropDuplicates)) {
         options.duplicates = ParseDuplicateOptions(context);
         if (!options.duplicates)
             return std::nullopt;
-    } else if (arguments.IsSet("radius") || arguments.IsSet("angle")) {
+    } else if (arguments.IsSet(CliOption::Radius) || arguments.IsSet(CliOption::Angle)) {
         UsageError(context.err, "export takes --radius and --angle only with --drop-duplicates");
         return std::nullopt;
     }
@@ -260,7 +258,7 @@ int RunExport(CliContext& context)
                                       : std::nullopt) != kExitOk)
         return kExitUsage;
     if (options->mode == ExportMode::AppendToFile && !IsSpeedCameraTextFile(target))
-        return Fail(context, kInvalidAppendTarget);
+        return Fail(context, kInvalidAppendText);
     // The pass writes a complete file, or none, into a folder of our own; it is then copied
     // out, so that a failed export puts nothing on standard output.
     // Made only then: a folder made for every export outlives each one killed by SIGKILL.

@@ -72,12 +72,6 @@ private:
     std::int64_t m_written = 0;
 };
 
-std::string BaseName(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool IsReadableFile(const std::string& path)
 {
     std::error_code ec;
@@ -105,11 +99,10 @@ bool CopyInput(std::istream& in, const std::string& path)
 }
 
 // The named files checked before anything is deleted: readable, at most one "-", and no two
-// OV2 files that would make the same camera file. Nullopt after the line that says why,
-// with the exit status in status.
-std::optional<std::vector<std::string>> CheckSourceFiles(CliContext& context,
-                                                         const std::vector<std::string>& files,
-                                                         ImportSourceKind kind, int& status)
+// OV2 files that would make the same camera file. False after the line that says why, with
+// the exit status in status.
+bool CheckSourceFiles(CliContext& context, const std::vector<std::string>& files,
+                      ImportSourceKind kind, int& status)
 {
     std::vector<std::string> targets;
     bool stdinTaken = false;
@@ -117,12 +110,12 @@ std::optional<std::vector<std::string>> CheckSourceFiles(CliContext& context,
         if (file == "-") {
             if (stdinTaken) {
                 status = UsageError(context.err, "import reads standard input ('-') only once");
-                return std::nullopt;
+                return false;
             }
             stdinTaken = true;
         } else if (!IsReadableFile(file)) {
             status = Fail(context, "cannot read " + file + "; nothing was imported");
-            return std::nullopt;
+            return false;
         }
         if (kind != ImportSourceKind::Ov2)
             continue;
@@ -132,113 +125,150 @@ std::optional<std::vector<std::string>> CheckSourceFiles(CliContext& context,
             if (EqualsIgnoringCase(other, target)) {
                 status =
                     UsageError(context.err, "two of the files would both become asc/" + target);
-                return std::nullopt;
+                return false;
             }
         }
         targets.push_back(target);
     }
-    return files;
+    return true;
 }
 
-} // namespace
+// What the command line asks of an import, checked before anything is deleted.
+struct ImportCommand
+{
+    ImportSourceKind kind = ImportSourceKind::Ov2;
+    // The files named after ov2 or txt, as given; empty for those of the import folder.
+    std::vector<std::string> named;
+    std::string sourceFolder;
+    std::string target;
+    std::int64_t sourceCount = 0;
+    bool trash = true;
+};
 
-int RunImport(CliContext& context)
+// How the run went, beside what the run itself holds.
+struct ImportOutcome
+{
+    ImportVerdict verdict = ImportVerdict::Incomplete;
+    bool inputRead = true;
+    bool interrupted = false;
+    std::int32_t targetFiles = 0;
+
+    bool Finished() const { return verdict == ImportVerdict::Finished && !interrupted; }
+};
+
+// Parse: the source kind and the files, checked. Nullopt after the line that says why, with
+// the exit status in status.
+std::optional<ImportCommand> ParseImport(CliContext& context, int& status)
 {
     const std::vector<std::string>& operands = context.arguments.operands;
     if (operands.empty() ||
-        (!EqualsIgnoringCase(operands[0], "ov2") && !EqualsIgnoringCase(operands[0], "txt")))
-        return UsageError(context.err, "import takes ov2 or txt, then the files to convert "
-                                       "(none: those of the import folder)");
-    if (GetUserFlag(context.store, kSettingDemoMode))
-        return UsageError(context.err, "import is not available in demonstration mode "
-                                       "(use --normal)");
-    const ImportSourceKind kind =
+        (!EqualsIgnoringCase(operands[0], "ov2") && !EqualsIgnoringCase(operands[0], "txt"))) {
+        status = UsageError(context.err, "import takes ov2 or txt, then the files to convert "
+                                         "(none: those of the import folder)");
+        return std::nullopt;
+    }
+    if (GetUserFlag(context.store, kSettingDemoMode)) {
+        status = UsageError(context.err, "import is not available in demonstration mode "
+                                         "(use --normal)");
+        return std::nullopt;
+    }
+    ImportCommand command;
+    command.kind =
         EqualsIgnoringCase(operands[0], "ov2") ? ImportSourceKind::Ov2 : ImportSourceKind::Text;
-    const std::vector<std::string> named(operands.begin() + 1, operands.end());
-    int status = kExitOk;
-    std::optional<std::vector<std::string>> sources;
-    if (!named.empty()) {
-        sources = CheckSourceFiles(context, named, kind, status);
-        if (!sources)
-            return status;
-    }
-    const std::string sourceFolder = ImportSourceFolder(context.state, kind);
-    const std::string target = ImportTargetFolder(context.state);
+    command.named.assign(operands.begin() + 1, operands.end());
+    if (!command.named.empty() && !CheckSourceFiles(context, command.named, command.kind, status))
+        return std::nullopt;
+    command.sourceFolder = ImportSourceFolder(context.state, command.kind);
+    command.target = ImportTargetFolder(context.state);
+    command.sourceCount =
+        !command.named.empty()
+            ? static_cast<std::int64_t>(command.named.size())
+            : CountFolderFiles(command.sourceFolder, ImportSourceExtension(command.kind));
+    command.trash = !context.arguments.IsSet(CliOption::NoTrash);
+    return command;
+}
 
-    TerminalProgress progress(context.err, context.progress);
-    const std::int64_t sourceCount =
-        sources ? static_cast<std::int64_t>(sources->size())
-                : CountFolderFiles(sourceFolder, ImportSourceExtension(kind));
-    InterruptGuard interrupt;
-    CliImportObserver observer(interrupt, progress, sourceCount, kind == ImportSourceKind::Text);
-    ImportRun run(context.state, observer,
-                  context.arguments.IsSet("no-trash") ? nullptr : context.streams.trash);
-    ImportVerdict verdict = ImportVerdict::Incomplete;
+// Run: standard input copied into a private file when it is one of the sources, then the run.
+ImportOutcome RunImportCommand(CliContext& context, const ImportCommand& command, ImportRun& run)
+{
+    ImportOutcome outcome;
     std::optional<PrivateFolder> inputFolder; // for standard input only
-    bool inputRead = true;
-    {
-        if (sources) {
-            for (std::string& file : *sources) {
-                if (file != "-")
-                    continue;
-                inputFolder.emplace();
-                file = inputFolder->Path() + "/" + kStdinName +
-                       std::string(ImportSourceExtension(kind));
-                inputRead = !inputFolder->Path().empty() && CopyInput(context.streams.in, file);
-            }
-            run.SetSourceFiles(*sources);
+    if (!command.named.empty()) {
+        std::vector<std::string> sources = command.named;
+        for (std::string& file : sources) {
+            if (file != "-")
+                continue;
+            inputFolder.emplace();
+            file = inputFolder->Path() + "/" + kStdinName +
+                   std::string(ImportSourceExtension(command.kind));
+            outcome.inputRead = !inputFolder->Path().empty() && CopyInput(context.streams.in, file);
         }
-        if (inputRead && InterruptSignals::Caught() == 0)
-            verdict = run.Run(kind);
+        run.SetSourceFiles(std::move(sources));
     }
-    progress.Clear();
-    const bool interrupted = InterruptSignals::Caught() != 0;
-    if (!inputRead && !interrupted)
+    if (outcome.inputRead && InterruptSignals::Caught() == 0)
+        outcome.verdict = run.Run(command.kind);
+    outcome.interrupted = InterruptSignals::Caught() != 0;
+    outcome.targetFiles = CountFolderFiles(command.target, ".asc");
+    return outcome;
+}
+
+// The failures that import nothing: kExitOk when the run got as far as converting.
+int ImportRefusal(CliContext& context, const ImportCommand& command, const ImportRun& run,
+                  const ImportOutcome& outcome)
+{
+    if (!outcome.inputRead && !outcome.interrupted)
         return Fail(context, "cannot read standard input; nothing was imported");
     // The files the trash does not take are deleted: each is named for whoever looks for it.
     for (const TargetEmptying::File& file : run.Emptying().deleted)
         context.err << "radarquill-cli: deleted, not moved to the trash (" << file.reason
-                    << "): " << JoinPath(target, file.name) << "\n";
-    if (verdict == ImportVerdict::TargetNotEmptied && run.Emptying().kept) {
+                    << "): " << JoinPath(command.target, file.name) << "\n";
+    if (outcome.verdict == ImportVerdict::TargetNotEmptied && run.Emptying().kept) {
         WritePassReport(context, run.Report());
-        return Fail(context,
-                    "the trash did not take " + JoinPath(target, run.Emptying().kept->name) + " (" +
-                        run.Emptying().kept->reason + "); it and the files after it stay in " +
-                        target + ", nothing was imported (--no-trash deletes them instead)");
+        return Fail(context, "the trash did not take " +
+                                 JoinPath(command.target, run.Emptying().kept->name) + " (" +
+                                 run.Emptying().kept->reason +
+                                 "); it and the files after it stay in " + command.target +
+                                 ", nothing was imported (--no-trash deletes them instead)");
     }
-    if (verdict == ImportVerdict::TargetNotEmptied) {
-        return Fail(context,
-                    "the target folder " + target +
-                        (FolderExists(target) ? " could not be emptied" : " does not exist") +
-                        "; nothing was imported");
+    if (outcome.verdict == ImportVerdict::TargetNotEmptied) {
+        return Fail(context, "the target folder " + command.target +
+                                 (FolderExists(command.target) ? " could not be emptied"
+                                                               : " does not exist") +
+                                 "; nothing was imported");
     }
+    return kExitOk;
+}
 
+// Print: the folders and counts for people, and why a run is incomplete for the log.
+void PrintImport(CliContext& context, const ImportCommand& command, const ImportRun& run,
+                 const ImportOutcome& outcome)
+{
     const std::string files =
         DecodeForDisplay(context.names.Caption(CaptionKey::LabelNumberOfFiles));
-    const std::int32_t targetFiles = CountFolderFiles(target, ".asc");
     context.report << DecodeForDisplay(context.names.Caption(CaptionKey::LabelSourceFolder)) << "  "
-                   << (sources ? std::string("(files given)") : ImportSourcePattern(kind)) << "  "
-                   << CountText(sourceCount, files) << "\n";
+                   << (!command.named.empty() ? std::string("(files given)")
+                                              : ImportSourcePattern(command.kind))
+                   << "  " << CountText(command.sourceCount, files) << "\n";
     context.report << DecodeForDisplay(context.names.Caption(CaptionKey::LabelTargetFolder)) << "  "
-                   << ImportTargetPattern() << "  " << CountText(targetFiles, files) << "\n";
+                   << ImportTargetPattern() << "  " << CountText(outcome.targetFiles, files)
+                   << "\n";
     // What the emptying took away can be had back from the trash.
-    if (context.streams.trash && !context.arguments.IsSet("no-trash"))
+    if (context.streams.trash && command.trash)
         context.report << "Moved to the trash  " << CountText(run.TrashedFiles(), files) << "\n";
-    if (kind == ImportSourceKind::Text) {
+    if (command.kind == ImportSourceKind::Text) {
         context.report << CountText(run.Text().CamerasRead(),
                                     DecodeForDisplay(
                                         context.names.Caption(CaptionKey::LabelNumberOfCameras)))
                        << "\n";
     }
 
-    // Why a run is incomplete, for the log of whoever runs the batch.
     if (run.SourceUnreadable())
-        context.err << "radarquill-cli: the source folder " << sourceFolder
+        context.err << "radarquill-cli: the source folder " << command.sourceFolder
                     << " cannot be read; nothing was removed or imported\n";
     if (!run.UnreadableSource().empty())
         context.err << "radarquill-cli: cannot read " << run.UnreadableSource()
                     << "; nothing was removed or imported\n";
-    if (interrupted)
+    if (outcome.interrupted)
         context.err << "radarquill-cli: the import was interrupted; the files written so far "
                        "are complete\n";
     if (run.FailedOv2Files() > 0)
@@ -254,43 +284,47 @@ int RunImport(CliContext& context)
     if (run.Text().FailedFiles() > 0)
         context.err << "radarquill-cli: " << run.Text().FailedFiles()
                     << " file(s) could not be read or written, or held no readable line\n";
+    context.report << (outcome.Finished() ? "Finished" : "Incomplete") << "\n";
+}
 
-    const bool finished = verdict == ImportVerdict::Finished && !interrupted;
-    context.report << (finished ? "Finished" : "Incomplete") << "\n";
-
+// JSON: the same results for a program.
+QJsonObject ImportJson(const ImportCommand& command, const ImportRun& run,
+                       const ImportOutcome& outcome)
+{
     QJsonArray sourceList;
-    if (sources) {
-        for (const std::string& file : named)
+    if (!command.named.empty()) {
+        for (const std::string& file : command.named)
             sourceList.append(JsonText(file));
     } else {
-        for (const std::string& name : SourceFileNames(sourceFolder, ImportSourceExtension(kind)))
-            sourceList.append(JsonText(JoinPath(sourceFolder, name)));
+        for (const std::string& name :
+             SourceFileNames(command.sourceFolder, ImportSourceExtension(command.kind)))
+            sourceList.append(JsonText(JoinPath(command.sourceFolder, name)));
     }
     QJsonArray deletedList;
     for (const TargetEmptying::File& file : run.Emptying().deleted)
-        deletedList.append(JsonText(JoinPath(target, file.name)));
+        deletedList.append(JsonText(JoinPath(command.target, file.name)));
     QJsonObject json{
         {"command", "import"},
-        {"source", kind == ImportSourceKind::Ov2 ? "ov2" : "txt"},
-        {"sourceFolder",
-         sources ? QJsonValue(QJsonValue::Null) : QJsonValue(JsonText(sourceFolder))},
+        {"source", command.kind == ImportSourceKind::Ov2 ? "ov2" : "txt"},
+        {"sourceFolder", !command.named.empty() ? QJsonValue(QJsonValue::Null)
+                                                : QJsonValue(JsonText(command.sourceFolder))},
         {"sourceFiles", sourceList},
-        {"targetFolder", JsonText(target)},
-        {"targetFiles", targetFiles},
+        {"targetFolder", JsonText(command.target)},
+        {"targetFiles", outcome.targetFiles},
         {"failedFiles", run.FailedOv2Files() + run.Text().FailedFiles()},
         {"trashedFiles", run.Emptying().trashed},
         {"deletedFiles", deletedList},
-        {"verdict", interrupted ? "interrupted"
-                    : finished  ? "finished"
-                                : "incomplete"},
+        {"verdict", outcome.interrupted  ? "interrupted"
+                    : outcome.Finished() ? "finished"
+                                         : "incomplete"},
     };
-    if (kind == ImportSourceKind::Text) {
+    if (command.kind == ImportSourceKind::Text) {
         QJsonArray types;
         for (int type = 1; type <= 5; ++type) {
             std::set<std::string> made;
             for (const std::string& speed : run.Text().SpeedList(type)) {
                 const std::string name = TextConversion::OutputFileName(type, speed);
-                if (FileExists(JoinPath(target, name)))
+                if (FileExists(JoinPath(command.target, name)))
                     made.insert(name);
             }
             QJsonObject entry = JsonType(type);
@@ -303,11 +337,34 @@ int RunImport(CliContext& context)
         json["skippedRecords"] = run.Text().SkippedRecords();
     }
     AddPassReport(json, run.Report());
+    return json;
+}
+
+} // namespace
+
+int RunImport(CliContext& context)
+{
+    int status = kExitOk;
+    const std::optional<ImportCommand> command = ParseImport(context, status);
+    if (!command)
+        return status;
+
+    TerminalProgress progress(context.err, context.progress);
+    InterruptGuard interrupt;
+    CliImportObserver observer(interrupt, progress, command->sourceCount,
+                               command->kind == ImportSourceKind::Text);
+    ImportRun run(context.state, observer, command->trash ? context.streams.trash : nullptr);
+    const ImportOutcome outcome = RunImportCommand(context, *command, run);
+    progress.Clear();
+    if (const int refused = ImportRefusal(context, *command, run, outcome); refused != kExitOk)
+        return refused;
+
+    PrintImport(context, *command, run, outcome);
     const bool reportWritten = WritePassReport(context, run.Report());
-    const bool jsonWritten = WriteJsonResults(context, json);
-    if (interrupted)
+    const bool jsonWritten = WriteJsonResults(context, ImportJson(*command, run, outcome));
+    if (outcome.interrupted)
         return kExitInterrupted;
-    return finished && jsonWritten && reportWritten ? kExitOk : kExitFailed;
+    return outcome.Finished() && jsonWritten && reportWritten ? kExitOk : kExitFailed;
 }
 
 } // namespace rq::cli

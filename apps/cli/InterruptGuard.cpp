@@ -9,9 +9,11 @@ namespace rq::cli {
 
 InterruptGuard::InterruptGuard()
 {
+#ifdef RADARQUILL_TEST_HOOKS
     if (const char* pause = std::getenv("RADARQUILL_TEST_PAUSE_AFTER"))
         m_pauseAfter = std::strtol(pause, nullptr, 10);
     m_pauseAtCommit = std::getenv("RADARQUILL_TEST_PAUSE_AT_COMMIT") != nullptr;
+#endif
 }
 
 bool InterruptGuard::HoldFromCommit()

@@ -9,7 +9,8 @@ namespace rq::cli {
 // the pass ends the way a failure does, and main then ends the batch command with the signal's
 // status (InterruptSignals::EndIfCaught; 130 for Ctrl-C).
 //
-// For tests only: with RADARQUILL_TEST_PAUSE_AFTER=N in the environment, the N-th test of
+// For tests only, in a build with RADARQUILL_TEST_HOOKS (a release has none): with
+// RADARQUILL_TEST_PAUSE_AFTER=N in the environment, the N-th test of
 // Requested writes "paused" to standard error and waits (up to a minute) for a signal, so
 // that a test can signal a pass at a known point. With RADARQUILL_TEST_PAUSE_AT_COMMIT in the
 // environment, HoldFromCommit writes "committing" once it holds the signals and waits (up to

@@ -14,8 +14,8 @@
 #include "ui/export/frmExport.h"
 #include "ui/export/frmResults.h"
 
-#include <QApplication>
 #include <QMessageBox>
+#include <QTest>
 #include <QWidget>
 
 #include <cstdio>
@@ -85,7 +85,7 @@ bool SaveExportWindowShots(const std::string& programFolder, const std::string& 
 
         frmResults results(state, names, store, &mainWindow);
         results.show();
-        QApplication::processEvents();
+        ok = QTest::qWaitForWindowExposed(&results) && ok;
         ok = SavePicture(results, outputFolder, QStringLiteral("results-") + modeName, language) &&
              ok;
         results.close();
@@ -98,7 +98,7 @@ bool SaveExportWindowShots(const std::string& programFolder, const std::string& 
                        ToDisplay(names.Caption(CaptionKey::TitleExportSpeedCameras)),
                        ExportFailureMessage(notOpened, names), QMessageBox::Ok, &mainWindow);
     failed.show();
-    QApplication::processEvents();
+    ok = QTest::qWaitForWindowExposed(&failed) && ok;
     ok = SavePicture(failed, outputFolder, QStringLiteral("export-failed"), language) && ok;
     return ok;
 }

@@ -11,8 +11,8 @@
 #include "ui/map/MapEditMode.h"
 #include "ui/map/frmMap.h"
 
-#include <QApplication>
 #include <QPushButton>
+#include <QTest>
 
 #include <cstdio>
 
@@ -52,16 +52,15 @@ bool SaveMapEditShot(const std::string& programFolder, const std::string& langua
     MapEditMode* edit = window.EnableEditing({CameraFolder(state), state.settings, nullptr});
     window.resize(1000, 720);
     window.show();
-    QApplication::processEvents();
+    const bool exposed = QTest::qWaitForWindowExposed(&window);
     window.Canvas()->SetView(at, 15);
     edit->SetActive(true);
     if (any)
         edit->Select({chosen});
     window.Canvas()->repaint();
-    QApplication::processEvents();
     const QString file = outputFolder + QStringLiteral("/map-edit-") +
                          QString::fromStdString(language) + QStringLiteral(".png");
-    const bool saved = window.grab().save(file);
+    const bool saved = exposed && window.grab().save(file);
     std::printf("%s %s\n", saved ? "saved" : "FAILED", file.toLocal8Bit().constData());
     return saved;
 }

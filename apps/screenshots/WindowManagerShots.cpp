@@ -14,14 +14,13 @@
 #include "ui/rename/frmRename.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPixmap>
 #include <QScreen>
-#include <QThread>
+#include <QTest>
 
 #include <cstdio>
 #include <filesystem>
@@ -33,12 +32,7 @@ namespace {
 // The window manager maps, frames and moves windows in its own time.
 void LetTheWindowManagerWork(int milliseconds = 700)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
+    QTest::qWait(milliseconds);
 }
 
 bool SaveScreen(const QRect& area, const QString& outputFolder, const QString& name,

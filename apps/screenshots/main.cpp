@@ -38,8 +38,10 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -82,10 +84,10 @@ private:
 bool Save(QWidget& window, const ShotContext& context, const QString& name)
 {
     window.show();
-    QApplication::processEvents();
+    const bool exposed = QTest::qWaitForWindowExposed(&window);
     const QString file = context.outputFolder + QStringLiteral("/") + name + QStringLiteral("-") +
                          QString::fromStdString(context.language) + QStringLiteral(".png");
-    const bool saved = window.grab().save(file);
+    const bool saved = exposed && window.grab().save(file);
     std::printf("%s %s\n", saved ? "saved" : "FAILED", file.toLocal8Bit().constData());
     return saved;
 }
@@ -158,11 +160,16 @@ bool ShootImportWindow(const ShotContext& context)
         rq::frmMain main(state, store, dialogs);
         rq::frmImport window(state, main.Names(), &main, [&main] { main.ClearListBoxes(); });
         window.show();
-        QApplication::processEvents();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return false;
         QString name = QStringLiteral("import-ready");
         if (stage != Stage::Ready) {
             window.findChild<QRadioButton*>(QStringLiteral("OptionSource2"))->click();
+            // The import runs as a job: the picture is of the window once it is over.
+            QSignalSpy finished(&window, &rq::frmImport::RunFinished);
             window.findChild<QPushButton*>(QStringLiteral("ButtonStart"))->click();
+            if (window.RunInProgress() && !finished.wait(10000))
+                return false;
             name = stage == Stage::Finished ? QStringLiteral("import-finished")
                                             : QStringLiteral("import-incomplete");
         }

@@ -50,7 +50,6 @@ public:
 
     // The kept entries, as copies.
     std::vector<PassReportEntry> Entries() const;
-    std::size_t EntryCount() const { return m_rows.size(); }
     // Every reason with the number of lines passed over for it, in order of first appearance.
     const std::vector<std::pair<std::string, std::uint64_t>>& Totals() const { return m_totals; }
     // Every line passed over, kept or not.

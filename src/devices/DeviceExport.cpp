@@ -14,12 +14,6 @@ namespace {
 
 using Failure = DeviceExportResult::Failure;
 
-std::string BaseName(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::unique_ptr<DeviceWriter> MakeWriter(const DeviceWriterContext& context)
 {
     switch (context.request.format) {

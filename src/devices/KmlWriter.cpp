@@ -2,6 +2,7 @@
 #include "devices/DeviceExport.h"
 #include "devices/DeviceFile.h"
 #include "devices/MarkupText.h"
+#include "platform/FileServices.h"
 
 #include <array>
 #include <cstdio>
@@ -46,13 +47,8 @@ public:
     std::string& Buffer() { return m_buffer; }
     bool Spill()
     {
-        std::size_t done = 0;
-        while (done < m_buffer.size()) {
-            const ssize_t put = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
-            if (put <= 0)
-                return false;
-            done += static_cast<std::size_t>(put);
-        }
+        if (!WriteAll(m_fd, m_buffer.data(), m_buffer.size()))
+            return false;
         m_size += m_buffer.size();
         m_buffer.clear();
         return true;

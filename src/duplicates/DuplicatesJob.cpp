@@ -2,6 +2,7 @@
 #include "duplicates/DuplicatesJob.h"
 
 #include "export/DecidedCameras.h"
+#include "platform/FileServices.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,12 +20,6 @@ namespace {
 
 // The walk reads the files, the search takes the rest.
 constexpr int kWalkPercent = 80;
-
-std::string BaseName(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // The cameras of one file as the search keeps them, and their lines.
 struct FileCameras

@@ -43,7 +43,6 @@ public:
     // The search MatchPadded uses: the widest the processor has. Tests pick each one in turn
     // (SetPaddedSearch refuses one the processor lacks).
     enum class PaddedSearch { Plain, Filter16, Filter32 };
-    PaddedSearch GetPaddedSearch() const { return m_search; }
     bool SetPaddedSearch(PaddedSearch search);
 
 private:

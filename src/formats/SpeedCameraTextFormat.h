@@ -18,6 +18,11 @@ inline constexpr std::string_view kSpeedCameraTextHeader = "X,Y,TYPE,SPEED,DirTy
 inline constexpr std::string_view kIdxSpeedCameraTextHeader =
     "IDX,X,Y,TYPE,SPEED,DirType,Direction";
 
+// What the window and the batch command say of an append target that fails the header test
+// below; its ten trailing blanks belong to the text.
+inline constexpr const char* kInvalidAppendText =
+    "Selected file is not a valid 'iGO 2006SE Plus' speed camera file.          ";
+
 // True when the file's first line, blanks trimmed (and a "//" comment after it dropped), is
 // either header in any letter case. Nothing else of the file is examined; a missing,
 // unreadable or empty file is not valid.

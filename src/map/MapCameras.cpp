@@ -32,12 +32,6 @@ std::uint32_t ToUnits(double world)
     return static_cast<std::uint32_t>(std::clamp(scaled, 0.0, MapCamera::kUnits - 1.0));
 }
 
-std::string BaseName(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 } // namespace
 
 bool ReadCoordinate(std::string_view text, double& value)

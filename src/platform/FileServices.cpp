@@ -3,7 +3,9 @@
 
 #include "platform/AsciiText.h"
 
+#include <cerrno>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -169,15 +171,6 @@ bool RenameFile(const std::string& oldPath, const std::string& newPath)
     return !ec;
 }
 
-bool ReplaceFile(const std::string& from, const std::string& to)
-{
-    std::error_code ec;
-    if (!fs::is_regular_file(from, ec))
-        return false;
-    fs::rename(from, to, ec);
-    return !ec;
-}
-
 std::optional<std::uint64_t> FileSize(const std::string& path)
 {
     std::error_code ec;
@@ -194,6 +187,44 @@ std::string JoinPath(std::string_view folder, std::string_view name)
         path += '/';
     path += name;
     return path;
+}
+
+std::string BaseName(std::string_view path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string WithoutTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+bool IsRegularFile(int fd)
+{
+    struct stat info
+    {
+    };
+    return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
 }
 
 std::string ExecutableFolder()

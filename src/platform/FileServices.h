@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,17 +52,22 @@ bool CreateFolder(const std::string& path);
 
 bool RenameFile(const std::string& oldPath, const std::string& newPath);
 
-// Puts the ordinary file `from` in place of `to` in one step, replacing a file there; `from`
-// is gone afterwards. A plain rename on purpose: file systems such as ext4 then write the new
-// file's data out first, so a power cut after an export cannot leave an empty file in place
-// of the user's old one.
-bool ReplaceFile(const std::string& from, const std::string& to);
-
 // Size of an ordinary file, or nullopt.
 std::optional<std::uint64_t> FileSize(const std::string& path);
 
 // Joins a folder and a name with exactly one "/" between them.
 std::string JoinPath(std::string_view folder, std::string_view name);
+// The last part of a path: what follows its last "/" (the whole path without one).
+std::string BaseName(std::string_view path);
+// The path without the "/"s at its end; "/" stays "/".
+std::string WithoutTrailingSlashes(std::string path);
+
+// Whether the open descriptor is an ordinary file (not a FIFO, device or folder).
+bool IsRegularFile(int fd);
+
+// Writes all of size bytes to fd, again after a signal interrupted a write. False with errno
+// set when it could not (ENOSPC for a write that took nothing).
+bool WriteAll(int fd, const char* data, std::size_t size);
 
 // The folder that holds the running executable, without trailing separator.
 std::string ExecutableFolder();

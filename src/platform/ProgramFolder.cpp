@@ -28,13 +28,6 @@ std::string Reason(int error)
     return std::generic_category().message(error);
 }
 
-std::string WithoutTrailingSlashes(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
 // Every name in the folder by its lower-case form, so that "settings.ini" keeps
 // "Settings.ini" out, as every lookup of the program ignores letter case.
 std::map<std::string, std::string> NamesIn(const std::string& folder)

@@ -2,6 +2,7 @@
 #include "platform/ReadAheadTextReader.h"
 
 #include "platform/BufferSizes.h"
+#include "platform/FileServices.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -19,14 +20,6 @@ namespace rq {
 namespace {
 // The chunk TextReader reads, so that blocks come in the same sizes.
 constexpr std::size_t kChunk = kFileChunkSize;
-
-bool IsRegularFile(int fd)
-{
-    struct stat info
-    {
-    };
-    return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-}
 } // namespace
 
 // The reading thread of a ReadAheadTextReader. It reads the files in turn into buffers of a

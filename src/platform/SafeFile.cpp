@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/SafeFile.h"
 
+#include "platform/FileServices.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -37,15 +39,6 @@ PathParts SplitPath(const std::string& path)
     if (slash == std::string::npos)
         return {".", path};
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
-}
-
-std::string Join(const std::string& folder, std::string_view name)
-{
-    std::string path = folder;
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    path += name;
-    return path;
 }
 
 // "." + the target's name (cut) + "." : every temporary file of one target starts so.
@@ -282,7 +275,7 @@ int CreateTemporaryBeside(const std::string& target, std::string& temporaryPath)
     const int fd = CreateTemporaryIn(folderFd, parts.name, name);
     ::close(folderFd);
     if (fd >= 0)
-        temporaryPath = Join(parts.folder, name);
+        temporaryPath = JoinPath(parts.folder, name);
     return fd;
 }
 
@@ -294,12 +287,7 @@ SafeFile::~SafeFile()
 std::string SafeFile::JournalPathFor(const std::string& target)
 {
     const PathParts parts = SplitPath(target);
-    return Join(parts.folder, "." + parts.name + std::string(kJournalSuffix));
-}
-
-bool SafeFile::IsTemporaryName(const std::string& name)
-{
-    return TemporaryOwner(name) != 0;
+    return JoinPath(parts.folder, "." + parts.name + std::string(kJournalSuffix));
 }
 
 std::string SafeFile::NextTemporaryName(const std::string& target)
@@ -555,18 +543,10 @@ bool SafeFile::Write(const char* data, std::size_t size)
 {
     if (m_fd < 0)
         return false;
-    while (size > 0) {
-        const ssize_t written = ::write(m_fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            m_writeFailed = true;
-            return Fail(written < 0 ? errno : ENOSPC);
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
+    if (WriteAll(m_fd, data, size))
+        return true;
+    m_writeFailed = true;
+    return Fail(errno);
 }
 
 // Copies what another program appended to the target since the append started, to the end of

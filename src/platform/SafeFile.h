@@ -73,8 +73,6 @@ public:
 
     // The journal that appends of older versions kept beside their target.
     static std::string JournalPathFor(const std::string& target);
-    // Whether a file name is one of the hidden temporary files this program writes into.
-    static bool IsTemporaryName(const std::string& name);
     // The name (without folder) this process tries first for the next temporary file beside
     // target, so that a test can put something there before.
     static std::string NextTemporaryName(const std::string& target);

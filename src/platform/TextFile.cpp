@@ -3,6 +3,7 @@
 
 #include "platform/AsciiText.h"
 #include "platform/BufferSizes.h"
+#include "platform/FileServices.h"
 
 #include <algorithm>
 #include <atomic>

@@ -30,9 +30,7 @@ std::string BaseNameOf(std::string_view displayName)
 {
     if (displayName == "-")
         return "stdin";
-    const std::size_t slash = displayName.find_last_of('/');
-    return std::string(slash == std::string_view::npos ? displayName
-                                                       : displayName.substr(slash + 1));
+    return BaseName(displayName);
 }
 
 std::string SpeedText(int speed)

@@ -17,7 +17,6 @@ public:
     explicit PictureBox(QWidget* parent = nullptr);
 
     void SetPersistentImage(bool on);
-    bool PersistentImage() const { return m_persistent; }
 
     // The backing bitmap, the size of the client area; created on first use with the box's
     // background, and kept (content included) across a change of size.

@@ -51,7 +51,6 @@ public:
     void SetFont(const QFont& font);
     OleColour BarColor() const { return m_barColor; }
     void SetBarColor(OleColour colour);
-    OleColour BarForeColor() const { return m_barForeColor; }
     void SetBarForeColor(OleColour colour);
 
 private:

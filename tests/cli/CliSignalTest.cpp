@@ -157,6 +157,13 @@ void AppendInt32(std::string& bytes, std::int32_t value)
 class CliSignalTest : public testing::Test
 {
 protected:
+    void SetUp() override
+    {
+#ifndef RADARQUILL_TEST_HOOKS
+        GTEST_SKIP() << "the batch command was built without RADARQUILL_TEST_HOOKS";
+#endif
+    }
+
     CliSignalTest()
     {
         m_program.Write("Settings.ini", "[Type1]\r\nFixed_*.asc\r\n");

@@ -83,7 +83,7 @@ TEST(PassReport, OwnReasonsAreTotalledUnderTheirKind)
                         "duplicate of b.asc:" + std::to_string(line) + " (8 m)", "1.5,50.5,\"n\"");
     PassReport report;
     report.Append(worker);
-    ASSERT_EQ(report.EntryCount(), 4u);
+    ASSERT_EQ(report.Entries().size(), 4u);
     EXPECT_EQ(report.Entries()[0].reason, "type 31");
     EXPECT_EQ(report.Entries()[2].reason, "duplicate of b.asc:4 (8 m)");
     EXPECT_EQ(report.Entries()[2].text, "1.5,50.5,\"n\"");

@@ -18,7 +18,27 @@ set(allowed
     src/platform/qt/Adapter.cpp
     apps/tool/main.cpp)
 
+# The edges of the allowed includes are listed, those of the faults are not.
+set(edges
+    "apps/tool (10) -> ui/main"
+    "formats (3) -> core"
+    "platform/qt (7) -> platform"
+    "ui/map (9) -> ui/export")
+set(not_edges "platform (0) ->" "export (4) ->" "widgets (7) ->" "ui/common (8) ->")
+
 set(wrong "")
+foreach(edge IN LISTS edges)
+    string(FIND "${output}" "-- ${edge}" at)
+    if(at EQUAL -1)
+        list(APPEND wrong "edge not listed: ${edge}")
+    endif()
+endforeach()
+foreach(edge IN LISTS not_edges)
+    string(FIND "${output}" "-- ${edge}" at)
+    if(NOT at EQUAL -1)
+        list(APPEND wrong "a fault listed as an edge: ${edge}")
+    endif()
+endforeach()
 if(status EQUAL 0)
     list(APPEND wrong "the check passed the planted tree")
 endif()

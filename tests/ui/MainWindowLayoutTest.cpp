@@ -90,10 +90,14 @@ TEST_F(MainWindowLayout, ASmallScreenGetsAWindowThatFitsWithScrollBars)
 
     frmMain& window = Open();
     window.FitToScreen(QRect(0, 0, 640, 480));
-    QApplication::processEvents();
-    EXPECT_EQ(window.size(), QSize(640, 448));
     auto* scroll = window.findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);
+    // The platform resizes the window in its own time, the scroll area then shows its bars.
+    const bool fitted = QTest::qWaitFor([&] {
+        return window.size() == QSize(640, 448) && scroll->horizontalScrollBar()->isVisible();
+    });
+    EXPECT_TRUE(fitted);
+    EXPECT_EQ(window.size(), QSize(640, 448));
     EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
     EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
     EXPECT_EQ(window.Canvas()->size(), frmMain::kDefaultSize);

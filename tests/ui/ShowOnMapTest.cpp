@@ -3,7 +3,6 @@
 #include "ui/map/MapEditMode.h"
 #include "ui/map/frmMap.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListView>
@@ -34,7 +33,6 @@ protected:
         const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, at);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, modifiers, at);
-        QApplication::processEvents();
     }
 
     TempFolder m_cache;
@@ -67,7 +65,6 @@ TEST_F(ShowOnMapTest, DoubleClickShowsTheSelectedFilesCameras)
     // Both files selected: the map shows all three cameras, in place of the first map.
     ClickRow(1, 1, Qt::ShiftModifier);
     DoubleClick(list, 1, Qt::ShiftModifier);
-    QApplication::processEvents();
     const auto maps = window.findChildren<frmMap*>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_EQ(maps.size(), 1);
     EXPECT_EQ(maps[0]->Cameras().Size(), 3u);
@@ -77,7 +74,6 @@ TEST_F(ShowOnMapTest, DoubleClickShowsTheSelectedFilesCameras)
     QTest::mouseDClick(
         window.MainList()->viewport(), Qt::LeftButton, {},
         window.MainList()->visualRect(window.MainList()->model()->index(0, 0)).center());
-    QApplication::processEvents();
     auto* loose = window.findChild<frmMap*>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_NE(loose, nullptr);
     ASSERT_EQ(loose->Cameras().Size(), 1u);

@@ -139,13 +139,17 @@ TEST_F(frmExportTest, SaysHowManyFilesOfHowManyUnderTheBar)
     auto* count = window.findChild<QLabel*>("LabelProgressCount");
     ASSERT_NE(count, nullptr);
     EXPECT_EQ(count->text(), QStringLiteral("0 of 3 File(s)"));
+    // The count is set right after the bar is drawn: read it once that step is over.
     QStringList shown;
-    QObject::connect(&window, &frmExport::ProgressShown, [&](int) {
-        QCoreApplication::processEvents(); // the count is set right after the bar is drawn
-    });
-    QObject::connect(&window, &frmExport::ProgressShown, [&](int) { shown << count->text(); });
+    QObject::connect(
+        &window, &frmExport::ProgressShown, &window, [&](int) { shown << count->text(); },
+        Qt::QueuedConnection);
     window.exec();
     EXPECT_EQ(count->text(), QStringLiteral("3 of 3 File(s)"));
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.back(), QStringLiteral("3 of 3 File(s)"));
+    for (const QString& text : shown)
+        EXPECT_TRUE(text.endsWith(QStringLiteral(" of 3 File(s)"))) << text.toStdString();
     EXPECT_TRUE(window.rect().contains(count->geometry()));
     EXPECT_TRUE(window.rect().contains(window.findChild<QWidget*>("ButtonCancel")->geometry()));
 }

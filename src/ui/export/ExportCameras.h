@@ -3,6 +3,7 @@
 
 #include "core/AppState.h"
 #include "export/ExportPass.h"
+#include "formats/SpeedCameraTextFormat.h"
 #include "localisation/cNamesClass.h"
 #include "platform/IUserSettingsStore.h"
 #include "ui/common/Dialogs.h"
@@ -13,11 +14,9 @@ class QWidget;
 
 namespace rq {
 
-// The message of an append target that is not a speed-camera text file; its ten trailing
-// blanks belong to the text.
+// The title of the message of an append target that fails the header test (its text is
+// kInvalidAppendText).
 inline constexpr const char* kInvalidAppendTitle = "Append To Existing Speed Camera File";
-inline constexpr const char* kInvalidAppendText =
-    "Selected file is not a valid 'iGO 2006SE Plus' speed camera file.          ";
 
 // The save dialog of Save File As: on confirmation stores the chosen full path and returns
 // true; on cancel returns false and leaves path alone.

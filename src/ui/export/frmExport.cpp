@@ -10,9 +10,9 @@
 #include "ui/common/TitleBar.h"
 #include "ui/common/UiText.h"
 #include "ui/common/WindowFont.h"
-#include "ui/export/Twips.h"
 #include "widgets/PictureBox.h"
 #include "widgets/Rounding.h"
+#include "widgets/Twips.h"
 
 #include <QCloseEvent>
 #include <QEvent>

@@ -6,9 +6,9 @@
 #include "ui/common/ThemeColours.h"
 #include "ui/common/UiText.h"
 #include "ui/common/WindowFont.h"
-#include "ui/export/Twips.h"
 #include "ui/map/MapTexts.h"
 #include "ui/report/frmPassReport.h"
+#include "widgets/Twips.h"
 
 #include <QCheckBox>
 #include <QEvent>

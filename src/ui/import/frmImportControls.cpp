@@ -8,6 +8,7 @@
 #include "ui/common/ThemeColours.h"
 #include "ui/common/UiText.h"
 #include "ui/import/ImportPictures.h"
+#include "widgets/Twips.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -170,12 +171,9 @@ void frmImport::FitCaptions()
 
 void frmImport::PlaceOver(QWidget* owner)
 {
-    // 1200 and 1580 twips from the owner's corner, at 15 twips per pixel.
-    constexpr int kTwipsPerPixel = 15;
-    const int left = (1200 + kTwipsPerPixel / 2) / kTwipsPerPixel;
-    const int top = (1580 + kTwipsPerPixel / 2) / kTwipsPerPixel;
+    // 1200 and 1580 twips from the owner's corner.
     if (owner)
-        move(owner->pos() + QPoint(left, top));
+        move(owner->pos() + QPoint(TwipsToPixels(1200), TwipsToPixels(1580)));
 }
 
 void frmImport::ColourHeadings()

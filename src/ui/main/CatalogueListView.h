@@ -20,7 +20,6 @@ public:
 
     int List() const { return m_list; }
     void SetDropTarget(bool on);
-    bool IsDropTarget() const { return m_dropTarget; }
 
 signals:
     void DragStarted(int list);

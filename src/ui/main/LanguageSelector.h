@@ -34,8 +34,6 @@ public:
     // True when the list holds the name (letter case ignored); with select, chooses it.
     bool SelectListEntry(std::string_view name, bool select);
 
-    int LastLanguageIndex() const { return m_lastLanguageIndex; }
-
     // Told when the language chosen, or the one persisted, has a file that cannot be read
     // (too large, a folder of that name, no permission): English is shown then.
     void SetUnreadableFileHandler(std::function<void(const FileReadFailure&)> handler)

@@ -59,7 +59,6 @@ public:
 
     bool ResultsValid() const { return m_resultsValid; }
     void SetResultsValid(bool valid) { m_resultsValid = valid; }
-    bool FormLoaded() const { return m_formLoaded; }
 
     void ClearListBoxes();
     void ApplyCaptions();

@@ -68,7 +68,6 @@ public:
     int MostRequestsUnderWay() const { return m_mostUnderWay; }
     int RequestsMade() const { return m_requestsMade; }
     bool Paused() const { return m_paused; }
-    void SetTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
 
     // Only http and https addresses with a host fetch anything: a file:// or other template
     // would read whatever stands there (a FIFO hangs the window).
