@@ -158,7 +158,9 @@ TEST_F(frmExportTest, SaysHowManyFilesOfHowManyUnderTheBar)
 // results, and the window closes.
 TEST_F(frmExportTest, CancelStopsThePassAndLeavesTheTargetAsItWas)
 {
-    AddFiles(3);
+    // Enough files that the pass, which starts as the window opens, is still running when the
+    // click comes on a busy machine (three were done before it once).
+    AddFiles(600);
     for (const bool escape : {false, true}) {
         SCOPED_TRACE(escape ? "Escape" : "Cancel");
         folder.Write("txt/SpeedCamText.txt", "the previous export\r\n");

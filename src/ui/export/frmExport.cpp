@@ -215,7 +215,9 @@ void frmExport::ShowDueSteps()
         }
         ShowValue(value);
         m_shownFiles = allowed;
-        m_shownAtMs = now;
+        // From when the step was drawn, not when it was decided: a slow draw on a busy
+        // machine must not shorten the wait before the next one.
+        m_shownAtMs = m_lastDrawnMs;
         ShowFileCount();
     }
     if (allowed < m_reportedFiles) {
