@@ -196,7 +196,7 @@ TEST(SourceReaders, AnOv2PointTooLargeIsPassedOverAndTheRestRead)
         return r;
     };
     const std::string big = point(20000, 500000, 5200000, std::string(20000 - 13, 'x'));
-    const std::string good = point(13 + 5, 510000, 5210000, std::string("good", 5));
+    const std::string good = point(13 + 5, 510000, 5210000, std::string("good\0", 5));
     TempFolder folder;
     const std::string path = folder.Write("cams.ov2", big + good);
     const SourceReadResult result = ReadWithShippedSettings(SourceFormat::Ov2, path, "cams.ov2");
