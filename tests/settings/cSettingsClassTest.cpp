@@ -167,7 +167,7 @@ namespace rq {
 namespace {
 
 // A Settings.ini that is there but cannot be read is named with the reason, never taken for a
-// missing one in silence; every list stays absent as the specification has it for a failed
+// missing one in silence; every list stays absent, as after any failed
 // read. A missing file, and a folder beside a readable file of that name, are no failure.
 TEST(cSettingsClass, AnUnreadableFileIsNamedWithItsReason)
 {
