@@ -164,6 +164,14 @@ public:
         return std::fread(to, 1, most, m_file);
     }
     bool Failed() const override { return std::ferror(m_file) != 0; }
+    std::uint64_t Size() const override
+    {
+        struct stat status
+        {
+        };
+        return ::fstat(fileno(m_file), &status) == 0 ? static_cast<std::uint64_t>(status.st_size)
+                                                     : 0;
+    }
 
 private:
     std::FILE* m_file;
@@ -172,7 +180,7 @@ private:
 class BytesInput : public XmlChunkInput
 {
 public:
-    explicit BytesInput(std::string_view bytes) : m_bytes(bytes) {}
+    explicit BytesInput(std::string_view bytes) : m_bytes(bytes), m_size(bytes.size()) {}
     std::size_t Read(char* to, std::size_t most) override
     {
         const std::size_t size = std::min(most, m_bytes.size());
@@ -181,9 +189,11 @@ public:
         return size;
     }
     bool Failed() const override { return false; }
+    std::uint64_t Size() const override { return m_size; }
 
 private:
     std::string_view m_bytes;
+    std::uint64_t m_size;
 };
 
 struct FileCloser

@@ -302,10 +302,21 @@ private:
         m_pending.pop_front();
         if (got.status != SourceReadResult::Status::Read)
             return false;
-        if (m_joined.cameras.empty())
-            m_joined.cameras = std::move(got.cameras);
-        else
-            std::move(got.cameras.begin(), got.cameras.end(), std::back_inserter(m_joined.cameras));
+        if (m_first) {
+            // The first chunk: the cameras of the whole file, estimated from its share with a
+            // tenth to spare.
+            m_first = false;
+            const std::uint64_t size = m_input.Size();
+            if (size > endOffset && endOffset > 0 && !got.cameras.empty()) {
+                const double estimate = static_cast<double>(got.cameras.size()) *
+                                        static_cast<double>(size) / static_cast<double>(endOffset) *
+                                        1.1;
+                constexpr double kMostReserved = 1e8;
+                m_joined.cameras.reserve(
+                    static_cast<std::size_t>(std::min(estimate, kMostReserved)));
+            }
+        }
+        std::move(got.cameras.begin(), got.cameras.end(), std::back_inserter(m_joined.cameras));
         m_joined.passedOver.Append(got.passedOver);
         if (m_request.progress)
             m_request.progress(endOffset);
@@ -325,6 +336,7 @@ private:
     std::uint64_t m_offset = 0;
     std::deque<Pending> m_pending;
     SourceReadResult m_joined;
+    bool m_first = true;
 };
 
 } // namespace

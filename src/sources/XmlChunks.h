@@ -54,6 +54,9 @@ public:
     // Up to most bytes into to; fewer only at the end of the input or on a read error.
     virtual std::size_t Read(char* to, std::size_t most) = 0;
     virtual bool Failed() const = 0;
+    // All the bytes there are to read, when known (0 when not): room for the cameras is then
+    // made once, by the first chunk's share, not by doubling it again and again.
+    virtual std::uint64_t Size() const { return 0; }
 };
 
 struct XmlChunkOptions
