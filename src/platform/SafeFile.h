@@ -61,7 +61,9 @@ public:
     // Syncs, closes and puts a created or appended file in place. False when a write, the
     // sync, closing or renaming failed, or lastChance said no; the target is then as it was.
     bool Commit(const LastChance& lastChance = {});
-    // Leaves the target as it was before CreateReplacing, CreateNew or OpenForAppend.
+    // Leaves the target as it was before CreateReplacing, CreateNew or OpenForAppend. The
+    // temporary file's name is gone when it returns; its descriptor is closed by CloseLater
+    // (DeferredClose.h), as the last close of a large file waits for the disk.
     void Abandon();
 
     // Why the last open, write or commit failed, in a few words ("No space left on device",
