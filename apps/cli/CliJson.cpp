@@ -96,11 +96,15 @@ bool WriteJsonResultsStreamed(CliContext& context, const QJsonObject& object,
 
     const bool toStdout = *context.json == "-";
     TextWriter file;
-    if (!toStdout && !file.Create(*context.json)) {
-        Fail(context,
-             "cannot write the JSON results file " + *context.json +
-                 (file.FailureReason().empty() ? std::string() : ": " + file.FailureReason()));
+    const auto failFile = [&context](const Status& status) {
+        const std::string& reason = status.Error().detail;
+        Fail(context, "cannot write the JSON results file " + *context.json +
+                          (reason.empty() ? std::string() : ": " + reason));
         return false;
+    };
+    if (!toStdout) {
+        if (const Status created = file.Create(*context.json); !created)
+            return failFile(created);
     }
     const auto write = [&](const char* data, qsizetype size) {
         if (toStdout)
@@ -141,11 +145,8 @@ bool WriteJsonResultsStreamed(CliContext& context, const QJsonObject& object,
         Fail(context, "cannot write the JSON results to standard output");
         return false;
     }
-    if (file.Close())
-        return true;
-    Fail(context, "cannot write the JSON results file " + *context.json +
-                      (file.FailureReason().empty() ? std::string() : ": " + file.FailureReason()));
-    return false;
+    const Status closed = file.Close();
+    return closed ? true : failFile(closed);
 }
 
 } // namespace rq::cli
