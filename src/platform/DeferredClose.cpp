@@ -36,15 +36,16 @@ public:
 
     void Add(int fd)
     {
+        const bool allowed = HelperThreadsAllowed();
         std::unique_lock lock(m_mutex);
-        if (!m_ending && !m_thread.joinable() && HelperThreadsAllowed()) {
+        if (allowed && !m_ending && !m_thread.joinable()) {
             try {
                 m_thread = std::thread([this] { Run(); });
             } catch (const std::system_error&) {
                 // No thread to be had: closed here instead.
             }
         }
-        if (m_ending || !m_thread.joinable()) {
+        if (!allowed || m_ending || !m_thread.joinable()) {
             lock.unlock();
             ::close(fd);
             return;
