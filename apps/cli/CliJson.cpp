@@ -64,11 +64,11 @@ bool WriteJsonResults(CliContext& context, const QJsonObject& object)
     }
     // Complete or not there at all, as every file this program writes; a device such as
     // /dev/stderr is written in place, a FIFO refused.
-    std::string reason;
-    if (WriteWholeFile(*context.json,
-                       std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                       &reason))
+    const Status written = WriteWholeFile(
+        *context.json, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (written)
         return true;
+    const std::string& reason = written.Error().detail;
     Fail(context, "cannot write the JSON results file " + *context.json +
                       (reason.empty() ? std::string() : ": " + reason));
     return false;

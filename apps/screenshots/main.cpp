@@ -140,8 +140,10 @@ bool ShootImportWindow(const ShotContext& context)
         fs::create_directories(program + "/import/ov2", ec);
         fs::create_directories(program + "/import/txt", ec);
         for (const char* name : {"Fixed_Camera_050", "Mobile_Camera_030", "my_points"})
-            rq::WriteWholeFile(program + "/asc/" + name + ".asc", "0.1, 0.2, \"Camera\"\r\n");
-        rq::WriteWholeFile(program + "/import/ov2/points.ov2", "");
+            static_cast<void>(
+                rq::WriteWholeFile(program + "/asc/" + name + ".asc", "0.1, 0.2, \"Camera\"\r\n"));
+        // A fixture that cannot be written shows in the picture it was meant for.
+        static_cast<void>(rq::WriteWholeFile(program + "/import/ov2/points.ov2", ""));
         std::string text = "X,Y,TYPE,SPEED,DirType,Direction\r\n";
         for (int i = 0; i < 1200; ++i)
             text += std::to_string(i % 90) + ".5," + std::to_string(i % 45) + ".25," +
@@ -149,7 +151,7 @@ bool ShootImportWindow(const ShotContext& context)
                     ",0,0\r\n";
         if (stage == Stage::Incomplete)
             text += "7.5,50.25,7,50,0,0\r\n";
-        rq::WriteWholeFile(program + "/import/txt/cameras.txt", text);
+        static_cast<void>(rq::WriteWholeFile(program + "/import/txt/cameras.txt", text));
 
         rq::MemoryUserSettingsStore store;
         store.Write(rq::kSettingLanguage, context.language);
