@@ -47,8 +47,8 @@ inline constexpr CaptionKey kLanguageFileNotRead{"MessageLanguageFileNotRead", "
 inline constexpr CaptionKey kToolTipAdd{"ToolTipButtonAdd", "Move the selected files to this type", CaptionForm::Verbatim};
 inline constexpr CaptionKey kToolTipRemove{"ToolTipButtonRemove", "Move the selected files back to the unclassified list", CaptionForm::Verbatim};
 inline constexpr CaptionKey kToolTipAuto{"ToolTipCheckAuto", "Classify this type by its file-name patterns", CaptionForm::Verbatim};
-// The main window's box that makes the export leave out the same camera from a second source,
-// and the results window's count of them.
+// The main window's box that makes the export leave out the same camera from a second source
+// (the results window counts them: results_caption::kLeftOutDuplicates).
 inline constexpr CaptionKey kLeaveOutDuplicates{"CheckLeaveOutDuplicates", "Leave out duplicates", CaptionForm::Verbatim};
 // clang-format on
 

@@ -22,6 +22,7 @@ inline constexpr CaptionKey kButtonCloseResults{"ButtonCloseResults", "Close"};
 inline constexpr CaptionKey kCheckShowResults{"CheckShowResults", "Show results summary after exporting speed cameras", CaptionForm::AsWritten};
 // The export went well, but "Export Results.txt" could not be written; the file follows.
 inline constexpr CaptionKey kResultsFileNotWritten{"MessageResultsFileNotWritten", "The export is complete, but its results file could not be written.", CaptionForm::Verbatim};
+// How many cameras the export left out as the same camera from a second source.
 inline constexpr CaptionKey kLeftOutDuplicates{"LabelLeftOutDuplicates", "Left out as duplicates: %1", CaptionForm::Verbatim};
 // clang-format on
 
