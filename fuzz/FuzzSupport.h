@@ -40,6 +40,28 @@ void EmptyFolderOrDie(const std::string& folder);
 // syncs. Aborts when that fails (the fuzz machine, not the input).
 void WriteFileOrDie(const std::string& path, std::string_view bytes);
 
+// A file of the fuzz machine's own (an input file of the pass under test) that keeps its
+// descriptor across inputs: Put replaces its bytes in place, without the path lookups of an
+// open and close per input. Aborts when that fails.
+class ReusedFile
+{
+public:
+    explicit ReusedFile(std::string path);
+    ~ReusedFile();
+    ReusedFile(const ReusedFile&) = delete;
+    ReusedFile& operator=(const ReusedFile&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    void Put(std::string_view bytes);
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+};
+
+// The whole file into `bytes` (its buffer reused across inputs); aborts when it cannot be read.
+void ReadFileInto(const std::string& path, std::string& bytes);
+
 // For the targets that work on files: their passes run without helper threads (see
 // AllowHelperThreads), whose start and wakes would cost more than the input's work.
 void UseNoHelperThreads();
