@@ -6,10 +6,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace rq::fuzz {
 
@@ -76,6 +78,34 @@ void EmptyFolderOrDie(const std::string& folder)
     }
     if (error) {
         std::fprintf(stderr, "cannot empty %s\n", folder.c_str());
+        std::abort();
+    }
+}
+
+void TakeFolderFiles(const std::string& folder, const std::function<void(const std::string&)>& take)
+{
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing) {
+        std::fprintf(stderr, "cannot list %s\n", folder.c_str());
+        std::abort();
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    ::closedir(listing);
+    for (const std::string& name : names) {
+        take(name);
+        RemoveFileOrDie(folder + "/" + name);
+    }
+}
+
+void RemoveFileOrDie(const std::string& path)
+{
+    if (::unlink(path.c_str()) != 0) {
+        std::fprintf(stderr, "cannot remove %s\n", path.c_str());
         std::abort();
     }
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,16 @@ std::string FreshSubfolder(std::string_view relative);
 
 // Removes every file of the folder (made by FreshSubfolder), between inputs.
 void EmptyFolderOrDie(const std::string& folder);
+
+// Calls `take` with the name of every entry of the folder, then removes the entry (a file the
+// pass under test wrote, checked by `take`). Aborts when the folder cannot be read or an entry
+// removed. Without the standard library's folder iterators, whose allocations cost more than
+// the rest of a small input.
+void TakeFolderFiles(const std::string& folder,
+                     const std::function<void(const std::string&)>& take);
+
+// Removes the file; aborts when that fails.
+void RemoveFileOrDie(const std::string& path);
 
 // Writes the bytes to the path, replacing what was there in place: the fuzz machine's own
 // input files, not the program's writing, so without the safe writer's temporary file and
