@@ -55,6 +55,17 @@ std::shared_ptr<const cSettingsClass> SettingsFor(int sourceStructure)
     return made[sourceStructure];
 }
 
+// The settings' type search patterns, prepared once as the pass would prepare them per pass.
+std::shared_ptr<const TypeNameMatcher> MatcherFor(int sourceStructure)
+{
+    static const std::shared_ptr<const TypeNameMatcher> made[] = {
+        std::make_shared<const TypeNameMatcher>(SettingsFor(0)->TypeSearchPatterns()),
+        std::make_shared<const TypeNameMatcher>(SettingsFor(1)->TypeSearchPatterns()),
+        std::make_shared<const TypeNameMatcher>(SettingsFor(2)->TypeSearchPatterns()),
+        std::make_shared<const TypeNameMatcher>(SettingsFor(3)->TypeSearchPatterns())};
+    return made[sourceStructure];
+}
+
 // Whether this input also runs the pass on worker threads: one in eight, by its bytes.
 bool WithWorkers(const std::uint8_t* data, std::size_t size)
 {
@@ -219,6 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         int calls = 0;
         ExportPassOptions options;
         options.workers = workers;
+        options.matcher = MatcherFor(sourceStructure);
         const ExportPassResult result =
             RunExportPass(MakeExportRequest(state, target, options), {}, [&](const JobProgress& p) {
                 ++calls;
