@@ -72,7 +72,7 @@ std::string_view DecidedCamera::Name() const
 
 namespace {
 
-using Failure = DecidedCamerasResult::Failure;
+using PassFailure = DecidedCamerasResult::Failure;
 
 // DirType as a number: 1 one direction, 2 both; anything else warns in all directions, which
 // is what the device does with a camera it knows no direction of.
@@ -145,7 +145,7 @@ DecidedCamerasResult WalkDecidedCameras(const std::vector<ExportWorkItem>& workL
                                         std::span<const ExportLeftOutLine> leaveOut)
 {
     DecidedCamerasResult result;
-    const auto fail = [&result](Failure failure, const std::string& path) {
+    const auto fail = [&result](PassFailure failure, const std::string& path) {
         result.failure = failure;
         result.path = path;
         return result;
@@ -168,7 +168,7 @@ DecidedCamerasResult WalkDecidedCameras(const std::vector<ExportWorkItem>& workL
     for (std::size_t i = 0; i < workList.size(); ++i) {
         const ExportWorkItem& item = workList[i];
         if (item.fileType < 1 || item.fileType > 5 || !reader.OpenNext())
-            return fail(Failure::CameraFileNotRead, item.path);
+            return fail(PassFailure::CameraFileNotRead, item.path);
         const auto fileType = static_cast<std::size_t>(item.fileType);
         Count(result.counters.filesProcessed[fileType]);
         const int speedValue = SpeedNumber(item.speedText);
@@ -180,7 +180,7 @@ DecidedCamerasResult WalkDecidedCameras(const std::vector<ExportWorkItem>& workL
         std::string_view block;
         while (reader.ReadBlock(block)) {
             if (stop.stop_requested())
-                return fail(Failure::Stopped, item.path);
+                return fail(PassFailure::Stopped, item.path);
             batch.clear();
             const char* p = block.data();
             const char* const end = p + block.size();
@@ -238,12 +238,12 @@ DecidedCamerasResult WalkDecidedCameras(const std::vector<ExportWorkItem>& workL
             }
             doneBytes += block.size();
             if (!batch.empty() && sink && !sink(std::span<const DecidedCamera>(batch)))
-                return fail(Failure::SinkFailed, item.path);
+                return fail(PassFailure::SinkFailed, item.path);
             if (progress)
                 progress(std::min(doneBytes, totalBytes), totalBytes);
         }
         if (reader.Failed())
-            return fail(Failure::CameraFileNotRead, item.path);
+            return fail(PassFailure::CameraFileNotRead, item.path);
     }
     return result;
 }
