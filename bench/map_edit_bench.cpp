@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <algorithm>
 #include <chrono>
@@ -111,7 +112,10 @@ int main(int argc, char** argv)
     rq::MapEditMode* edit = window.EnableEditing({work, settings, nullptr});
     window.resize(1280, 860);
     window.show();
-    QApplication::processEvents();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        std::fprintf(stderr, "map edit benchmark: the window was never shown\n");
+        return 1;
+    }
     window.Canvas()->SetView(rq::ToWorld(4.89, 52.37), 17);
     edit->SetActive(true);
     rq::MapCanvas* canvas = window.Canvas();

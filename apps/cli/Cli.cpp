@@ -98,6 +98,27 @@ int CheckStandardOutput(const CliStreams& streams, int status)
     return kExitFailed;
 }
 
+int RunCommand(CliContext& context)
+{
+    switch (context.arguments.command) {
+    case CliCommand::Classify:
+        return RunClassify(context);
+    case CliCommand::Export:
+        return RunExport(context);
+    case CliCommand::Import:
+        return RunImport(context);
+    case CliCommand::Edit:
+        return RunEdit(context);
+    case CliCommand::Add:
+        return RunAdd(context);
+    case CliCommand::Duplicates:
+        return RunDuplicates(context);
+    case CliCommand::None:
+        break;
+    }
+    return UsageError(context.err, "no command given");
+}
+
 } // namespace
 
 int UsageError(std::ostream& err, std::string_view reason)
@@ -133,14 +154,14 @@ int RunCli(const std::vector<std::string>& words, const DefaultProgramFolder& de
         streams.out << "radarquill-cli " << kVersionText << "\n";
         return kExitOk;
     }
-    if (arguments.command == kNoCommand)
+    if (arguments.command == CliCommand::None)
         return UsageError(streams.err, "no command given");
 
     const std::optional<std::string> json = arguments.Value(CliOption::Json);
     if (json && json->empty())
         return UsageError(streams.err, "--json needs a file name ('-' for standard output)");
     const bool fileToStdout =
-        arguments.command == kExport && arguments.Value(CliOption::SaveAs) == "-";
+        arguments.command == CliCommand::Export && arguments.Value(CliOption::SaveAs) == "-";
     if (json == "-" && fileToStdout)
         return UsageError(streams.err,
                           "--json - and --save-as - cannot both write to standard output");
@@ -210,18 +231,13 @@ int RunCli(const std::vector<std::string>& words, const DefaultProgramFolder& de
     const std::optional<FileReadFailure>& unreadSettings = context.state.settings->ReadFailure();
 
     // The export checks its own, once its target is known.
-    if ((arguments.command != kExport || unreadSettings) &&
+    if ((arguments.command != CliCommand::Export || unreadSettings) &&
         CheckOutputPaths(context, std::nullopt, std::nullopt) != kExitOk)
         return kExitUsage;
     const int status = unreadSettings
                            ? Fail(context, "the settings file " + unreadSettings->path +
                                                " cannot be read: " + unreadSettings->reason)
-                       : arguments.command == kClassify   ? RunClassify(context)
-                       : arguments.command == kExport     ? RunExport(context)
-                       : arguments.command == kEdit       ? RunEdit(context)
-                       : arguments.command == kAdd        ? RunAdd(context)
-                       : arguments.command == kDuplicates ? RunDuplicates(context)
-                                                          : RunImport(context);
+                           : RunCommand(context);
     if (status == kExitFailed && !context.jsonWritten && !context.failure.empty()) {
         const QJsonObject failed{{"command", QString::fromStdString(arguments.commandName)},
                                  {"verdict", "failed"},

@@ -29,9 +29,12 @@ bool CopyToStream(PrivateFolder& folder, const std::string& path, std::ostream& 
 // A failed export: the JSON results with the reason, then the failure line.
 int FailExport(CliContext& context, QJsonObject& json, const std::string& reason);
 
+// Print: the results text of a successful export, its counters in context.state, and the
+// duplicates left out when they were asked to be left out.
+void PrintExport(CliContext& context, bool droppedDuplicates);
+
 // A successful export, its counters and report in context.state: the results file when asked,
-// the JSON results, the results text (with the duplicates left out when they were asked to
-// be) and the report of lines passed over.
+// the results printed, the report of lines passed over and the JSON results.
 int FinishExport(CliContext& context, QJsonObject& json, bool writeResults, bool droppedDuplicates);
 
 } // namespace rq::cli

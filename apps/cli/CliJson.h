@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <cstddef>
+#include <functional>
 #include <string_view>
 
 namespace rq::cli {
@@ -30,5 +32,13 @@ void AddExportCounters(QJsonObject& object, const ExportCounters& counters, bool
 // Writes the object to the file of --json, or to standard output for "-"; nothing when
 // --json was not given. False after writing the failure line.
 bool WriteJsonResults(CliContext& context, const QJsonObject& object);
+
+// As WriteJsonResults for the object with object[arrayKey] set to the array of element(0),
+// ..., element(count - 1), byte for byte, but built and written one element at a time, so that
+// a long list costs no more memory than its largest element. A file is written through the
+// safe writer: complete or not at all.
+bool WriteJsonResultsStreamed(CliContext& context, const QJsonObject& object,
+                              const QString& arrayKey, std::size_t count,
+                              const std::function<QJsonObject(std::size_t)>& element);
 
 } // namespace rq::cli

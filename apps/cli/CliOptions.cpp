@@ -26,41 +26,41 @@ constexpr CliOptionSpec kOptions[] = {
     {CliOption::Language, "language", nullptr, "NAME", "the language of the results (default: the program's)", kEveryCommand},
     {CliOption::Json, "json", nullptr, "FILE", "also write the results as JSON to FILE ('-': standard output)", kEveryCommand},
     {CliOption::Quiet, "quiet", "q", nullptr, "print nothing but errors", kEveryCommand},
-    {CliOption::Replace, "replace", nullptr, nullptr, "replace txt/SpeedCamText.txt (the default)", kExport},
-    {CliOption::SaveAs, "save-as", nullptr, "FILE", "create or replace FILE ('-': write to standard output)", kExport},
-    {CliOption::Append, "append", nullptr, "FILE", "add the cameras to FILE, which must start with the header", kExport},
-    {CliOption::ResultsFile, "results-file", nullptr, nullptr, "write Export Results.txt", kExport},
+    {CliOption::Replace, "replace", nullptr, nullptr, "replace txt/SpeedCamText.txt (the default)", CliCommand::Export},
+    {CliOption::SaveAs, "save-as", nullptr, "FILE", "create or replace FILE ('-': write to standard output)", CliCommand::Export},
+    {CliOption::Append, "append", nullptr, "FILE", "add the cameras to FILE, which must start with the header", CliCommand::Export},
+    {CliOption::ResultsFile, "results-file", nullptr, nullptr, "write Export Results.txt", CliCommand::Export},
     {CliOption::NoResultsFile, "no-results-file", nullptr, nullptr, "do not write Export Results.txt (default: the program's\n"
-                                                                    "Save Results setting)", kExport},
+                                                                    "Save Results setting)", CliCommand::Export},
     {CliOption::Layout, "layout", nullptr, "plain|idx", "the layout of a new file: plain, or idx with an index column\n"
                                                         "(default: ExportLayout of Settings.ini; --append keeps the\n"
-                                                        "file's own)", kExport},
+                                                        "file's own)", CliCommand::Export},
     {CliOption::NoTrash, "no-trash", nullptr, nullptr, "delete the files import removes from asc/ instead of moving\n"
-                                                       "them to the desktop trash", kImport},
+                                                       "them to the desktop trash", CliCommand::Import},
     {CliOption::Report, "report", nullptr, "FILE", "write every line passed over to FILE (tab-separated: file,\n"
                                                    "line, reason, text) and its totals per reason on standard error",
-     kExport | kImport | kAdd},
+     CliCommand::Export | CliCommand::Import | CliCommand::Add},
     {CliOption::Add, "add", nullptr, "LON,LAT,NAME[,DIRTYPE,DIRECTION]", "add a camera at the end of FILE (created when\n"
-                                                                       "missing)", kEdit},
-    {CliOption::Delete, "delete", nullptr, "LINE", "delete the camera of line LINE (from 1)", kEdit},
-    {CliOption::Move, "move", nullptr, "LINE", "move the camera of line LINE to LON,LAT, given after FILE", kEdit},
+                                                                       "missing)", CliCommand::Edit},
+    {CliOption::Delete, "delete", nullptr, "LINE", "delete the camera of line LINE (from 1)", CliCommand::Edit},
+    {CliOption::Move, "move", nullptr, "LINE", "move the camera of line LINE to LON,LAT, given after FILE", CliCommand::Edit},
     {CliOption::Format, "format", nullptr, "FORMAT", "add: the format of the files: auto (the default: by content,\n"
                                                      "then extension), osm, gpx, kml, geojson, csv, ov2 or txt;\n"
                                                      "export: igo (the speed-camera text file, the default), ov2,\n"
                                                      "garmin-csv, gpi, sygic, gpx, kml or geojson (the target is a\n"
                                                      "folder for ov2 and garmin-csv, a file otherwise, '-' for gpx,\n"
-                                                     "kml, geojson; appending takes gpx and sygic)", kExport | kAdd},
+                                                     "kml, geojson; appending takes gpx and sygic)", CliCommand::Export | CliCommand::Add},
     {CliOption::OsmArea, "osm-area", nullptr, "AREA", "ask OpenStreetMap's Overpass server for the cameras of AREA: a\n"
                                                       "country by its ISO 3166-1 code (DE) or a box\n"
-                                                      "south,west,north,east in degrees", kAdd},
+                                                      "south,west,north,east in degrees", CliCommand::Add},
     {CliOption::Overpass, "overpass", nullptr, "URL", "the Overpass server for --osm-area (default: the program's\n"
-                                                      "setting, else https://overpass-api.de/api/interpreter)", kAdd},
+                                                      "setting, else https://overpass-api.de/api/interpreter)", CliCommand::Add},
     {CliOption::DropDuplicates, "drop-duplicates", nullptr, nullptr, "leave out every camera that is a duplicate of another\n"
-                                                                     "(see the duplicates command)", kExport},
+                                                                     "(see the duplicates command)", CliCommand::Export},
     {CliOption::Radius, "radius", nullptr, "METRES", "cameras at most this far apart can be duplicates (default 30)",
-     kExport | kDuplicates},
+     CliCommand::Export | CliCommand::Duplicates},
     {CliOption::Angle, "angle", nullptr, "DEGREES", "directions of travel that differ by at most this agree\n"
-                                                    "(default 30)", kExport | kDuplicates},
+                                                    "(default 30)", CliCommand::Export | CliCommand::Duplicates},
 };
 // clang-format on
 
@@ -89,10 +89,10 @@ struct CommandSpec
 };
 
 const CommandSpec kCommands[] = {
-    {"classify", kClassify, "classify", "print the type and name of every camera file",
+    {"classify", CliCommand::Classify, "classify", "print the type and name of every camera file",
      "Lists the camera files, classifies them with every type's patterns and prints one line\n"
      "per file: the type (1 to 5, 0 for unclassified), a tab and the name.\n"},
-    {"export", kExport,
+    {"export", CliCommand::Export,
      "export [--format FORMAT] [--replace | --save-as PATH | --append FILE] [--results-file | "
      "--no-results-file]",
      "export the classified cameras into a speed-camera text file or for a device",
@@ -100,12 +100,12 @@ const CommandSpec kCommands[] = {
      "text file, or with --format into the files of a navigation device (OV2, Garmin POI\n"
      "Loader CSV, Garmin GPI through GPSBabel, Sygic) or GPX, KML or GeoJSON, then prints the\n"
      "results table (on standard error when the file goes to standard output).\n"},
-    {"import", kImport, "import ov2|txt [--no-trash] [FILE...]",
+    {"import", CliCommand::Import, "import ov2|txt [--no-trash] [FILE...]",
      "convert OV2 or speed-camera text files into camera files",
      "Empties asc/, then converts every OV2 file of import/ov2/ or every speed-camera text file\n"
      "of import/txt/ into camera files in asc/; with FILEs, those files instead ('-' reads one\n"
      "file from standard input). Not in demonstration mode.\n"},
-    {"edit", kEdit,
+    {"edit", CliCommand::Edit,
      "edit FILE --add LON,LAT,NAME[,DIRTYPE,DIRECTION] | --delete LINE | --move LINE LON,LAT",
      "add, delete or move one camera of a camera file",
      "Adds a camera at the end of the camera file FILE, deletes the camera of one line, or\n"
@@ -113,7 +113,8 @@ const CommandSpec kCommands[] = {
      "other byte as it was. Coordinates are written with six decimals, the name in quotes, in\n"
      "the layout of SourceStructure. A line that holds no camera is refused (exit status 1)\n"
      "and the file left as it was. Not in demonstration mode.\n"},
-    {"add", kAdd, "add [--format FORMAT] FILE... | add --osm-area AREA [--overpass URL] [FILE...]",
+    {"add", CliCommand::Add,
+     "add [--format FORMAT] FILE... | add --osm-area AREA [--overpass URL] [FILE...]",
      "add the cameras of OpenStreetMap, GPX, KML, GeoJSON, CSV, OV2 or text files",
      "Reads each FILE ('-': standard input) and writes its cameras into new camera files in\n"
      "asc/, one per type and speed, named after the type, the source and the speed so that\n"
@@ -122,7 +123,7 @@ const CommandSpec kCommands[] = {
      "of that area are asked from an Overpass server first (one request; a fresh answer of\n"
      "the last day comes from the cache folder without asking) and added as one more source.\n"
      "Not in demonstration mode.\n"},
-    {"duplicates", kDuplicates, "duplicates [--radius METRES] [--angle DEGREES]",
+    {"duplicates", CliCommand::Duplicates, "duplicates [--radius METRES] [--angle DEGREES]",
      "list the cameras that stand for the same camera",
      "Classifies as 'classify' does and lists the groups of cameras that are the same camera:\n"
      "at most the radius apart on the WGS84 ellipsoid, of the same type after the export's\n"
@@ -160,14 +161,14 @@ std::string OptionSynopsis(const CliOptionSpec& option)
     return text;
 }
 
-void AppendOptionLines(std::string& text, unsigned commands)
+void AppendOptionLines(std::string& text, CliCommands commands)
 {
     constexpr std::size_t kColumn = 26;
     for (const CliOptionSpec& option : kOptions) {
         // A command's help lists the options it shares with other commands too.
         const bool listed = option.commands == commands ||
                             (commands != kEveryCommand && option.commands != kEveryCommand &&
-                             (option.commands & commands) != 0);
+                             option.commands.Overlaps(commands));
         if (!listed)
             continue;
         std::string line = OptionSynopsis(option);
@@ -286,7 +287,7 @@ struct CliParser
             return {std::nullopt, "unknown command '" + arguments.commandName + "'"};
         arguments.command = command->command;
         for (const CliOption option : arguments.m_order) {
-            if ((Row(option).commands & arguments.command) == 0)
+            if (!Row(option).commands.Contains(arguments.command))
                 return {std::nullopt, arguments.commandName + " does not take the option '--" +
                                           Row(option).name + "'"};
         }
@@ -312,7 +313,7 @@ std::string CliHelpText(CliCommand command)
         bool ownOptions = false;
         for (const CliOptionSpec& option : kOptions)
             ownOptions = ownOptions ||
-                         (option.commands != kEveryCommand && (option.commands & command) != 0);
+                         (option.commands != kEveryCommand && option.commands.Contains(command));
         if (ownOptions) {
             text += "\n";
             text += row.name;

@@ -8,17 +8,45 @@
 
 namespace rq::cli {
 
-// The commands, as bits: an option names the commands that take it.
-enum CliCommand : unsigned {
-    kNoCommand = 0,
-    kClassify = 1u << 0,
-    kExport = 1u << 1,
-    kImport = 1u << 2,
-    kEdit = 1u << 3,
-    kAdd = 1u << 4,
-    kDuplicates = 1u << 5,
-    kEveryCommand = kClassify | kExport | kImport | kEdit | kAdd | kDuplicates,
+// The commands of the batch command.
+enum class CliCommand { None, Classify, Export, Import, Edit, Add, Duplicates };
+
+// A set of commands: those that take an option.
+class CliCommands
+{
+public:
+    constexpr CliCommands() = default;
+    // One command is a set of one, so that a table row can name it alone.
+    constexpr CliCommands(CliCommand command) : m_bits(Bit(command)) {} // NOLINT: implicit
+    constexpr bool Contains(CliCommand command) const { return (m_bits & Bit(command)) != 0; }
+    constexpr bool Overlaps(CliCommands other) const { return (m_bits & other.m_bits) != 0; }
+    constexpr bool operator==(const CliCommands&) const = default;
+    friend constexpr CliCommands operator|(CliCommands a, CliCommands b);
+
+private:
+    static constexpr unsigned Bit(CliCommand command)
+    {
+        return 1u << static_cast<unsigned>(command);
+    }
+    unsigned m_bits = 0;
 };
+
+constexpr CliCommands operator|(CliCommands a, CliCommands b)
+{
+    CliCommands both;
+    both.m_bits = a.m_bits | b.m_bits;
+    return both;
+}
+// Two commands alone: an operator on enums is looked for among those that take the enum.
+constexpr CliCommands operator|(CliCommand a, CliCommand b)
+{
+    return CliCommands(a) | CliCommands(b);
+}
+
+// The global options' commands.
+inline constexpr CliCommands kEveryCommand = CliCommand::Classify | CliCommand::Export |
+                                             CliCommand::Import | CliCommand::Edit |
+                                             CliCommand::Add | CliCommand::Duplicates;
 
 // Every option of the batch command, in the order of the table in CliOptions.cpp (which
 // checks, as it compiles, that its rows come in this order): a command asks for an option by
@@ -64,7 +92,7 @@ struct CliOptionSpec
     const char* valueName;
     const char* description;
     // The commands that take it; kEveryCommand for the global options.
-    unsigned commands;
+    CliCommands commands;
 };
 
 // The long name of an option, as written after "--".
@@ -75,7 +103,7 @@ class CliArguments
 {
 public:
     std::string commandName;
-    CliCommand command = kNoCommand;
+    CliCommand command = CliCommand::None;
     std::vector<std::string> operands;
 
     bool IsSet(CliOption option) const;

@@ -29,8 +29,8 @@ bool WritePassReport(CliContext& context, const PassReport& report)
     for (const auto& [reason, count] : report.Totals())
         context.err << "radarquill-cli: passed over: " << PassReportText(reason) << ": " << count
                     << "\n";
-    std::string reason;
-    if (!WriteWholeFile(*file, report.ToTsv(), &reason)) {
+    if (const Status written = WriteWholeFile(*file, report.ToTsv()); !written) {
+        const std::string& reason = written.Error().detail;
         context.err << "radarquill-cli: cannot write the report " << *file
                     << (reason.empty() ? "" : ": ") << reason << "\n";
         return false;

@@ -46,7 +46,7 @@ bool CopyStandardInput(std::istream& in, const std::string& path)
         out.Abandon();
         return false;
     }
-    return out.Close();
+    return out.Close().Ok();
 }
 
 QJsonObject SourceJson(const AddSourceResult& source)

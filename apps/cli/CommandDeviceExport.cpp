@@ -15,34 +15,58 @@
 #include <chrono>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <thread>
+#include <utility>
 
 namespace rq::cli {
 
-int RunDeviceExportCommand(CliContext& context, const DeviceExportCommand& command)
-{
-    AppState& state = context.state;
-    const DeviceFormatInfo& info = InfoOf(command.format);
-    if (command.format == DeviceFormat::Gpi && FindProgram("gpsbabel").empty())
-        return Fail(context, kGpsBabelMissing);
+namespace {
 
+// What the run found, and why it failed in a line (empty when it did not).
+struct DeviceExportOutcome
+{
+    DeviceExportResult result;
+    std::string reason;
+};
+
+// Parse: what the device export is asked to do, on the work list built. Nullopt after the
+// failure line.
+std::optional<DeviceExportRequest> DeviceRequest(CliContext& context,
+                                                 const DeviceExportCommand& command)
+{
+    if (command.format == DeviceFormat::Gpi && FindProgram("gpsbabel").empty()) {
+        Fail(context, kGpsBabelMissing);
+        return std::nullopt;
+    }
     DeviceExportRequest request;
     request.format = command.format;
     request.target = command.target;
     request.mode =
         command.append ? DeviceExportRequest::Mode::Append : DeviceExportRequest::Mode::Replace;
-    request.workList = state.exportWorkList;
-    request.settings = state.settings;
+    request.workList = context.state.exportWorkList;
+    request.settings = context.state.settings;
     request.captions = TypeCaptionsOf(context.names);
     request.leaveOut = command.leaveOut;
+    return request;
+}
 
+// Run: the export, and for standard output the file copied out; its counters and report also
+// in context.state. Nullopt after the line that says why nothing was run.
+std::optional<DeviceExportOutcome> RunDeviceRequest(CliContext& context,
+                                                    DeviceExportRequest request)
+{
+    AppState& state = context.state;
+    const DeviceFormatInfo& info = InfoOf(request.format);
     // A complete file, or none, is written into a folder of our own and then copied out.
-    const bool toStdout = command.target == "-";
+    const bool toStdout = request.target == "-";
     std::optional<PrivateFolder> folder;
     if (toStdout) {
         folder.emplace();
-        if (folder->Path().empty())
-            return Fail(context, "cannot make a temporary folder for standard output");
+        if (folder->Path().empty()) {
+            Fail(context, "cannot make a temporary folder for standard output");
+            return std::nullopt;
+        }
         request.target = folder->Path() + "/cameras" + std::string(info.extension);
     }
 
@@ -64,31 +88,55 @@ int RunDeviceExportCommand(CliContext& context, const DeviceExportCommand& comma
         progress.Show("export: " + std::to_string(static_cast<int>(fraction * 100.0)) + "%");
     };
     state.exportReport.Clear();
-    DeviceExportResult result =
-        RunDeviceExport(request, stop.get_token(), showProgress, &state.exportReport);
+    DeviceExportOutcome outcome;
+    outcome.result = RunDeviceExport(request, stop.get_token(), showProgress, &state.exportReport);
     done = true;
     watcher.join();
     progress.Clear();
-    state.exportCounters = result.counters;
-    std::string reason = DeviceExportFailureText(result);
-    if (result.Succeeded() && toStdout &&
+    state.exportCounters = outcome.result.counters;
+    outcome.reason = DeviceExportFailureText(outcome.result);
+    if (outcome.result.Succeeded() && toStdout &&
         !CopyToStream(*folder, request.target, context.streams.out))
-        reason = "cannot write the " + std::string(info.name) + " file to standard output";
+        outcome.reason = "cannot write the " + std::string(info.name) + " file to standard output";
+    return outcome;
+}
 
+// JSON: the counters, the lines passed over and the cameras written, before the verdict; the
+// files put in place once it succeeded.
+QJsonObject DeviceExportJson(const DeviceExportCommand& command, const AppState& state,
+                             const DeviceExportOutcome& outcome)
+{
     QJsonObject json{{"command", "export"},
-                     {"format", JsonText(info.name)},
+                     {"format", JsonText(InfoOf(command.format).name)},
                      {"mode", command.append ? "append" : "save-as"},
                      {"target", JsonText(command.target)}};
     AddExportCounters(json, state.exportCounters, command.leaveOut != nullptr);
     AddPassReport(json, state.exportReport);
-    json["written"] = static_cast<qint64>(result.written);
-    json["leftOut"] = static_cast<qint64>(result.leftOut);
-    if (!reason.empty())
-        return FailExport(context, json, reason);
-    QJsonArray files;
-    for (const std::string& file : result.files)
-        files.append(toStdout ? QStringLiteral("-") : JsonText(file));
-    json["files"] = files;
+    json["written"] = static_cast<qint64>(outcome.result.written);
+    json["leftOut"] = static_cast<qint64>(outcome.result.leftOut);
+    if (outcome.reason.empty()) {
+        QJsonArray files;
+        for (const std::string& file : outcome.result.files)
+            files.append(command.target == "-" ? QStringLiteral("-") : JsonText(file));
+        json["files"] = files;
+    }
+    return json;
+}
+
+} // namespace
+
+int RunDeviceExportCommand(CliContext& context, const DeviceExportCommand& command)
+{
+    std::optional<DeviceExportRequest> request = DeviceRequest(context, command);
+    if (!request)
+        return kExitFailed;
+    const std::optional<DeviceExportOutcome> outcome =
+        RunDeviceRequest(context, std::move(*request));
+    if (!outcome)
+        return kExitFailed;
+    QJsonObject json = DeviceExportJson(command, context.state, *outcome);
+    if (!outcome->reason.empty())
+        return FailExport(context, json, outcome->reason);
     const bool writeResults = command.resultsFile ? *command.resultsFile
                                                   : GetUserFlag(context.store, kSettingSaveResults);
     return FinishExport(context, json, writeResults, command.leaveOut != nullptr);

@@ -140,36 +140,41 @@ int RunDuplicates(CliContext& context)
     if (!result.Succeeded())
         return Fail(context, "cannot read the camera file " + result.path);
 
-    QJsonArray groups;
     std::size_t duplicates = 0;
     for (std::size_t g = 0; g < result.groups.size(); ++g) {
         const DuplicateGroup& group = result.groups[g];
         duplicates += group.members.size();
         context.report << "group " << g + 1 << ": " << group.members.size() + 1 << " cameras\n";
         WriteCameraLine(context.report, result, group.kept, "kept", nullptr);
-        QJsonArray members;
-        for (const DuplicateOf& d : group.members) {
+        for (const DuplicateOf& d : group.members)
             WriteCameraLine(context.report, result, d.camera, "duplicate", &d);
-            QJsonObject member = JsonCamera(result, d.camera);
-            member["metres"] = std::round(d.metres * 10.0) / 10.0;
-            members.append(member);
-        }
-        groups.append(
-            QJsonObject{{"kept", JsonCamera(result, group.kept)}, {"duplicates", members}});
     }
     context.report << result.groups.size() << " group(s), " << duplicates << " duplicate(s) among "
                    << result.cameras.size() << " camera(s) (radius "
                    << FormatShortestDecimal(options->radius) << " m, angle "
                    << FormatShortestDecimal(options->angle) << " degrees)\n";
-    const QJsonObject json{{"command", "duplicates"},
-                           {"radius", options->radius},
-                           {"angle", options->angle},
-                           {"cameras", static_cast<qint64>(result.cameras.size())},
-                           {"groups", groups},
-                           {"totals", QJsonObject{{"groups", static_cast<qint64>(groups.size())},
-                                                  {"duplicates", static_cast<qint64>(duplicates)}}},
-                           {"verdict", "done"}};
-    return WriteJsonResults(context, json) ? kExitOk : kExitFailed;
+    const QJsonObject json{
+        {"command", "duplicates"},
+        {"radius", options->radius},
+        {"angle", options->angle},
+        {"cameras", static_cast<qint64>(result.cameras.size())},
+        {"totals", QJsonObject{{"groups", static_cast<qint64>(result.groups.size())},
+                               {"duplicates", static_cast<qint64>(duplicates)}}},
+        {"verdict", "done"}};
+    // The groups one at a time: a world list has hundreds of thousands.
+    const auto group = [&result](std::size_t g) {
+        const DuplicateGroup& found = result.groups[g];
+        QJsonArray members;
+        for (const DuplicateOf& d : found.members) {
+            QJsonObject member = JsonCamera(result, d.camera);
+            member["metres"] = std::round(d.metres * 10.0) / 10.0;
+            members.append(member);
+        }
+        return QJsonObject{{"kept", JsonCamera(result, found.kept)}, {"duplicates", members}};
+    };
+    return WriteJsonResultsStreamed(context, json, "groups", result.groups.size(), group)
+               ? kExitOk
+               : kExitFailed;
 }
 
 } // namespace rq::cli

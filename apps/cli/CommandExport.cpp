@@ -38,8 +38,9 @@ struct ExportOptions
     std::optional<DuplicateOptions> duplicates;
 };
 
-// Nullopt after a usage error, which it has reported.
-std::optional<ExportOptions> ParseOptions(CliContext& context)
+// Parse: the options of an export, checked before anything is read. Nullopt after the usage
+// error, which it has reported.
+std::optional<ExportOptions> ParseExport(CliContext& context)
 {
     const CliArguments& arguments = context.arguments;
     if (!arguments.operands.empty()) {
@@ -123,6 +124,106 @@ std::optional<ExportOptions> ParseOptions(CliContext& context)
     return options;
 }
 
+// A speed-camera text export whose target is known and checked.
+struct TextExportCommand
+{
+    ExportMode mode = ExportMode::ReplaceFile;
+    // The file named, or txt/SpeedCamText.txt; for standard output the file written first.
+    std::string target;
+    bool toStdout = false;
+    bool writeResults = false;
+    std::optional<ExportLayout> layout;
+    std::optional<DuplicateOptions> duplicates;
+};
+
+// Parse, once the work list is built: the target and the results file, checked. Nullopt after
+// the line that says why, with the exit status in status.
+std::optional<TextExportCommand> CheckTextExport(CliContext& context, const ExportOptions& options,
+                                                 int& status)
+{
+    AppState& state = context.state;
+    TextExportCommand command;
+    command.mode = options.mode;
+    command.toStdout = options.mode == ExportMode::SaveFileAs && options.file == "-";
+    command.layout = options.layout;
+    command.duplicates = options.duplicates;
+    if (options.mode == ExportMode::ReplaceFile)
+        CreateSpeedCameraTextFolder(state);
+    command.target =
+        options.mode == ExportMode::ReplaceFile ? SpeedCameraTextFile(state) : options.file;
+    command.writeResults = options.resultsFile ? *options.resultsFile
+                                               : GetUserFlag(context.store, kSettingSaveResults);
+    status = CheckOutputPaths(
+        context, command.toStdout ? std::nullopt : std::optional<std::string>(command.target),
+        command.writeResults ? std::optional<std::string>(ExportResultsFile(state)) : std::nullopt);
+    if (status != kExitOk) {
+        status = kExitUsage;
+        return std::nullopt;
+    }
+    if (options.mode == ExportMode::AppendToFile && !IsSpeedCameraTextFile(command.target)) {
+        status = Fail(context, kInvalidAppendText);
+        return std::nullopt;
+    }
+    return command;
+}
+
+// Run: the duplicates decided when asked, then the pass, and for standard output the file
+// copied out: how the pass went, its counters and report also in context.state. Nullopt after
+// the line that says why nothing was run.
+std::optional<ExportPassResult> RunTextExport(CliContext& context, const TextExportCommand& command)
+{
+    AppState& state = context.state;
+    // The pass writes a complete file, or none, into a folder of our own; it is then copied
+    // out, so that a failed export puts nothing on standard output.
+    // Made only then: a folder made for every export outlives each one killed by SIGKILL.
+    std::string target = command.target;
+    std::optional<PrivateFolder> folder;
+    if (command.toStdout) {
+        folder.emplace();
+        if (folder->Path().empty()) {
+            Fail(context, "cannot make a temporary folder for standard output");
+            return std::nullopt;
+        }
+        target = folder->Path() + "/SpeedCamText.txt";
+    }
+
+    // The duplicates are decided first, over the export's own decision of every camera; the
+    // pass then leaves out exactly those lines.
+    std::shared_ptr<const std::vector<ExportLeftOutLine>> leaveOut;
+    if (command.duplicates) {
+        leaveOut = DuplicatesToLeaveOut(context, *command.duplicates);
+        if (!leaveOut)
+            return std::nullopt;
+    }
+
+    TerminalProgress progress(context.err, context.progress);
+    const auto showProgress = [&progress](const JobProgress& p) {
+        // Before file i: i - 1 files done.
+        progress.Show(ProgressText("export", p.done - 1, p.total, p.found));
+    };
+    // A stop signal ends the pass as a failure; main then ends with the signal's status.
+    InterruptGuard interrupt;
+    ExportPassOptions passOptions;
+    passOptions.layout = command.layout;
+    passOptions.interrupted = [&interrupt] { return interrupt.Requested(); };
+    // From the rename on, the export has succeeded whatever signal comes.
+    passOptions.lastChance = [&interrupt] { return interrupt.HoldFromCommit(); };
+    passOptions.leaveOut = std::move(leaveOut);
+    ExportPassResult result =
+        RunExportPass(MakeExportRequest(state, target, std::move(passOptions)), {}, showProgress);
+    state.exportCounters = result.counters;
+    state.exportReport = result.report;
+    progress.Clear();
+    if (!result.leftover.empty())
+        context.err << "radarquill-cli: note: " << result.leftover << "\n";
+    if (result.Succeeded() && command.toStdout &&
+        !CopyToStream(*folder, target, context.streams.out)) {
+        result.failure = ExportPassResult::Failure::TargetNotWritten;
+        result.path = target;
+    }
+    return result;
+}
+
 std::string FailureText(const ExportPassResult& result, const std::string& target, bool toStdout)
 {
     if (toStdout && result.failure != ExportPassResult::Failure::CameraFileNotRead &&
@@ -158,6 +259,17 @@ const char* ModeName(ExportMode mode)
     return mode == ExportMode::AppendToFile ? "append"
            : mode == ExportMode::SaveFileAs ? "save-as"
                                             : "replace";
+}
+
+// JSON: the counters and the lines passed over, before the verdict.
+QJsonObject TextExportJson(const TextExportCommand& command, const AppState& state)
+{
+    QJsonObject json{{"command", "export"},
+                     {"mode", ModeName(command.mode)},
+                     {"target", command.toStdout ? QStringLiteral("-") : JsonText(command.target)}};
+    AddExportCounters(json, state.exportCounters, command.duplicates.has_value());
+    AddPassReport(json, state.exportReport);
+    return json;
 }
 
 } // namespace
@@ -197,6 +309,18 @@ int FailExport(CliContext& context, QJsonObject& json, const std::string& reason
     return Fail(context, reason);
 }
 
+void PrintExport(CliContext& context, bool droppedDuplicates)
+{
+    const AppState& state = context.state;
+    context.report << ExportResultsText(state.exportCounters, state.exportMode, context.names);
+    if (droppedDuplicates) {
+        std::int64_t leftOut = 0;
+        for (const int t : CameraTypes())
+            leftOut += state.exportCounters.camerasLeftOut[t];
+        context.report << "Left out as duplicates: " << leftOut << " camera(s)\n";
+    }
+}
+
 int FinishExport(CliContext& context, QJsonObject& json, bool writeResults, bool droppedDuplicates)
 {
     AppState& state = context.state;
@@ -206,25 +330,17 @@ int FinishExport(CliContext& context, QJsonObject& json, bool writeResults, bool
     json["resultsFile"] = resultsWritten ? QJsonValue(JsonText(ExportResultsFile(state)))
                                          : QJsonValue(QJsonValue::Null);
     json["verdict"] = "done";
-    context.report << ExportResultsText(state.exportCounters, state.exportMode, context.names);
-    if (droppedDuplicates) {
-        std::int64_t leftOut = 0;
-        for (const int t : CameraTypes())
-            leftOut += state.exportCounters.camerasLeftOut[t];
-        context.report << "Left out as duplicates: " << leftOut << " camera(s)\n";
-    }
+    PrintExport(context, droppedDuplicates);
     const bool reportWritten = WritePassReport(context, state.exportReport);
     return WriteJsonResults(context, json) && reportWritten ? kExitOk : kExitFailed;
 }
 
 int RunExport(CliContext& context)
 {
-    const auto options = ParseOptions(context);
+    const auto options = ParseExport(context);
     if (!options)
         return kExitUsage;
     AppState& state = context.state;
-    const bool toStdout = options->mode == ExportMode::SaveFileAs && options->file == "-";
-
     if (!CameraFolderReadable(context))
         return kExitFailed;
     ListAndClassify(context);
@@ -246,72 +362,18 @@ int RunExport(CliContext& context)
         }
         return RunDeviceExportCommand(context, command);
     }
-    if (options->mode == ExportMode::ReplaceFile)
-        CreateSpeedCameraTextFolder(state);
-    std::string target =
-        options->mode == ExportMode::ReplaceFile ? SpeedCameraTextFile(state) : options->file;
-    const bool writeResults = options->resultsFile
-                                  ? *options->resultsFile
-                                  : GetUserFlag(context.store, kSettingSaveResults);
-    if (CheckOutputPaths(context, toStdout ? std::nullopt : std::optional<std::string>(target),
-                         writeResults ? std::optional<std::string>(ExportResultsFile(state))
-                                      : std::nullopt) != kExitOk)
-        return kExitUsage;
-    if (options->mode == ExportMode::AppendToFile && !IsSpeedCameraTextFile(target))
-        return Fail(context, kInvalidAppendText);
-    // The pass writes a complete file, or none, into a folder of our own; it is then copied
-    // out, so that a failed export puts nothing on standard output.
-    // Made only then: a folder made for every export outlives each one killed by SIGKILL.
-    std::optional<PrivateFolder> folder;
-    if (toStdout) {
-        folder.emplace();
-        if (folder->Path().empty())
-            return Fail(context, "cannot make a temporary folder for standard output");
-        target = folder->Path() + "/SpeedCamText.txt";
-    }
 
-    // The duplicates are decided first, over the export's own decision of every camera; the
-    // pass then leaves out exactly those lines.
-    std::shared_ptr<const std::vector<ExportLeftOutLine>> leaveOut;
-    if (options->duplicates) {
-        leaveOut = DuplicatesToLeaveOut(context, *options->duplicates);
-        if (!leaveOut)
-            return kExitFailed;
-    }
-
-    TerminalProgress progress(context.err, context.progress);
-    const auto showProgress = [&progress](const JobProgress& p) {
-        // Before file i: i - 1 files done.
-        progress.Show(ProgressText("export", p.done - 1, p.total, p.found));
-    };
-    // A stop signal ends the pass as a failure; main then ends with the signal's status.
-    InterruptGuard interrupt;
-    ExportPassOptions passOptions;
-    passOptions.layout = options->layout;
-    passOptions.interrupted = [&interrupt] { return interrupt.Requested(); };
-    // From the rename on, the export has succeeded whatever signal comes.
-    passOptions.lastChance = [&interrupt] { return interrupt.HoldFromCommit(); };
-    passOptions.leaveOut = std::move(leaveOut);
-    ExportPassResult result =
-        RunExportPass(MakeExportRequest(state, target, std::move(passOptions)), {}, showProgress);
-    state.exportCounters = result.counters;
-    state.exportReport = result.report;
-    progress.Clear();
-    if (!result.leftover.empty())
-        context.err << "radarquill-cli: note: " << result.leftover << "\n";
-    if (result.Succeeded() && toStdout && !CopyToStream(*folder, target, context.streams.out)) {
-        result.failure = ExportPassResult::Failure::TargetNotWritten;
-        result.path = target;
-    }
-
-    QJsonObject json{{"command", "export"},
-                     {"mode", ModeName(options->mode)},
-                     {"target", toStdout ? QStringLiteral("-") : JsonText(target)}};
-    AddExportCounters(json, state.exportCounters, options->duplicates.has_value());
-    AddPassReport(json, state.exportReport);
-    if (!result.Succeeded())
-        return FailExport(context, json, FailureText(result, target, toStdout));
-    return FinishExport(context, json, writeResults, options->duplicates.has_value());
+    int status = kExitOk;
+    const std::optional<TextExportCommand> command = CheckTextExport(context, *options, status);
+    if (!command)
+        return status;
+    const std::optional<ExportPassResult> result = RunTextExport(context, *command);
+    if (!result)
+        return kExitFailed;
+    QJsonObject json = TextExportJson(*command, state);
+    if (!result->Succeeded())
+        return FailExport(context, json, FailureText(*result, command->target, command->toStdout));
+    return FinishExport(context, json, command->writeResults, command->duplicates.has_value());
 }
 
 } // namespace rq::cli

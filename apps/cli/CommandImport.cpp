@@ -95,7 +95,7 @@ bool CopyInput(std::istream& in, const std::string& path)
         out.Abandon();
         return false;
     }
-    return out.Close();
+    return out.Close().Ok();
 }
 
 // The named files checked before anything is deleted: readable, at most one "-", and no two

@@ -140,8 +140,10 @@ bool ShootImportWindow(const ShotContext& context)
         fs::create_directories(program + "/import/ov2", ec);
         fs::create_directories(program + "/import/txt", ec);
         for (const char* name : {"Fixed_Camera_050", "Mobile_Camera_030", "my_points"})
-            rq::WriteWholeFile(program + "/asc/" + name + ".asc", "0.1, 0.2, \"Camera\"\r\n");
-        rq::WriteWholeFile(program + "/import/ov2/points.ov2", "");
+            static_cast<void>(
+                rq::WriteWholeFile(program + "/asc/" + name + ".asc", "0.1, 0.2, \"Camera\"\r\n"));
+        // A fixture that cannot be written shows in the picture it was meant for.
+        static_cast<void>(rq::WriteWholeFile(program + "/import/ov2/points.ov2", ""));
         std::string text = "X,Y,TYPE,SPEED,DirType,Direction\r\n";
         for (int i = 0; i < 1200; ++i)
             text += std::to_string(i % 90) + ".5," + std::to_string(i % 45) + ".25," +
@@ -149,7 +151,7 @@ bool ShootImportWindow(const ShotContext& context)
                     ",0,0\r\n";
         if (stage == Stage::Incomplete)
             text += "7.5,50.25,7,50,0,0\r\n";
-        rq::WriteWholeFile(program + "/import/txt/cameras.txt", text);
+        static_cast<void>(rq::WriteWholeFile(program + "/import/txt/cameras.txt", text));
 
         rq::MemoryUserSettingsStore store;
         store.Write(rq::kSettingLanguage, context.language);
@@ -319,6 +321,42 @@ bool ShootMapWindow(const ShotContext& context)
     return ok && single.has_value();
 }
 
+// The fixed cameras on the map, then the cameras of an add (the mobile ones here) shown at
+// once, where the view was.
+bool ShootMapAdded(const ShotContext& context)
+{
+    ProgramFolderCopy folder(context.shippedFolder);
+    rq::MemoryUserSettingsStore store;
+    store.Write(rq::kSettingLanguage, context.language);
+    store.Write(rq::kSettingMapTileServer, "");
+    rq::QtDialogs dialogs;
+    rq::AppState state;
+    state.programFolder = folder.Path();
+    rq::frmMain main(state, store, dialogs);
+    main.findChild<QPushButton*>(QStringLiteral("ButtonClassifyFiles"))->click();
+    const auto filesOf = [&state](int list) {
+        std::vector<rq::MapFile> files;
+        for (const rq::CatalogueEntry& entry : state.catalogue.List(list).Entries())
+            files.push_back(rq::MapFileOfEntry(state, entry, list));
+        return files;
+    };
+    rq::MapCameraSet cameras;
+    rq::LoadMapCameras(filesOf(1), *state.settings, cameras);
+    rq::frmMap window(std::move(cameras), main.Names(), store);
+    window.resize(1000, 720);
+    window.show();
+    QEventLoop settle;
+    QTimer::singleShot(QGuiApplication::platformName() == QLatin1String("xcb") ? 500 : 0, &settle,
+                       &QEventLoop::quit);
+    settle.exec();
+    window.Canvas()->FitCameras();
+    const std::size_t before = window.Cameras().Size();
+    window.AddFiles(filesOf(5), *state.settings);
+    window.Canvas()->repaint();
+    const bool ok = Save(window, context, QStringLiteral("map-added"));
+    return ok && window.Cameras().Size() > before;
+}
+
 // The map when its tile server cannot be reached (a port of this machine where nothing
 // listens): the notice in the window's bar says so and why.
 bool ShootMapOffline(const ShotContext& context)
@@ -405,9 +443,9 @@ bool ShootUnderWindowManager(const ShotContext& context)
 }
 
 const std::vector<std::function<bool(const ShotContext&)>> kShots = {
-    ShootMainWindow,         ShootImportWindow, ShootRenameWindow,       ShootExportWindows,
-    ShootDeviceExportWindow, ShootMapWindow,    ShootUnderWindowManager, ShootMapEditMode,
-    ShootDuplicatesWindow,   ShootMapOffline,   ShootAddFromOsmWindow,
+    ShootMainWindow,         ShootImportWindow,     ShootRenameWindow, ShootExportWindows,
+    ShootDeviceExportWindow, ShootMapWindow,        ShootMapAdded,     ShootUnderWindowManager,
+    ShootMapEditMode,        ShootDuplicatesWindow, ShootMapOffline,   ShootAddFromOsmWindow,
 };
 
 void UseDarkPalette(QApplication& app)

@@ -12,7 +12,7 @@ namespace rq {
 
 namespace {
 
-using Failure = DeviceExportResult::Failure;
+using PassFailure = DeviceExportResult::Failure;
 
 std::unique_ptr<DeviceWriter> MakeWriter(const DeviceWriterContext& context)
 {
@@ -49,8 +49,8 @@ bool DeviceWriter::AddFormatted(std::span<const DecidedCamera> cameras, std::str
 
 bool FailWriting(DeviceExportResult& result, const std::string& path)
 {
-    if (result.failure == Failure::None) {
-        result.failure = Failure::TargetNotWritten;
+    if (result.failure == PassFailure::None) {
+        result.failure = PassFailure::TargetNotWritten;
         result.path = path;
     }
     return false;
@@ -59,7 +59,7 @@ bool FailWriting(DeviceExportResult& result, const std::string& path)
 bool CreateTargetFile(DeviceFile& file, const std::string& target, DeviceExportResult& result)
 {
     if (!IsWritableTargetKind(target)) {
-        result.failure = Failure::TargetNotValid;
+        result.failure = PassFailure::TargetNotValid;
         result.path = target;
         result.detail = FolderExists(target) ? "it is a folder" : "it is not an ordinary file";
         return false;
@@ -75,7 +75,7 @@ bool PrepareTargetFolder(const std::string& folder, DeviceExportResult& result)
         return true;
     struct stat info = {};
     if (::lstat(folder.c_str(), &info) == 0 || ::mkdir(folder.c_str(), 0777) != 0) {
-        result.failure = Failure::TargetNotValid;
+        result.failure = PassFailure::TargetNotValid;
         result.path = folder;
         result.detail = ::lstat(folder.c_str(), &info) == 0 ? "it is not a folder"
                                                             : "the folder cannot be made";
@@ -101,20 +101,20 @@ bool CommitAll(const std::vector<DeviceFile*>& files, DeviceExportResult& result
 std::string DeviceExportFailureText(const DeviceExportResult& result)
 {
     switch (result.failure) {
-    case Failure::None:
+    case PassFailure::None:
         return {};
-    case Failure::CameraFileNotRead:
+    case PassFailure::CameraFileNotRead:
         return "cannot read the camera file " + result.path + "; every target was left as it was";
-    case Failure::TargetNotValid:
+    case PassFailure::TargetNotValid:
         return "cannot write to " + result.path + ": " + result.detail;
-    case Failure::TargetNotWritten:
+    case PassFailure::TargetNotWritten:
         return "writing " + result.path + " failed; every target was left as it was";
-    case Failure::GpsBabelMissing:
+    case PassFailure::GpsBabelMissing:
         return std::string(kGpsBabelMissing);
-    case Failure::GpsBabelFailed:
+    case PassFailure::GpsBabelFailed:
         return "GPSBabel could not write the GPI file" +
                (result.detail.empty() ? std::string() : ": " + result.detail);
-    case Failure::Stopped:
+    case PassFailure::Stopped:
         return "the export was interrupted; every target was left as it was";
     }
     return {};
@@ -166,18 +166,18 @@ DeviceExportResult RunDeviceExport(const DeviceExportRequest& request, std::stop
     for (const int t : CameraTypes())
         result.leftOut += static_cast<std::uint64_t>(walk.counters.camerasLeftOut[t]);
     if (walk.failure == DecidedCamerasResult::Failure::CameraFileNotRead) {
-        result.failure = Failure::CameraFileNotRead;
+        result.failure = PassFailure::CameraFileNotRead;
         result.path = walk.path;
     } else if (walk.failure == DecidedCamerasResult::Failure::Stopped) {
-        result.failure = Failure::Stopped;
+        result.failure = PassFailure::Stopped;
     }
     // The last moment to stop: after Finish the new files are in place.
     if (result.Succeeded() && stop.stop_requested())
-        result.failure = Failure::Stopped;
+        result.failure = PassFailure::Stopped;
     if (result.Succeeded() && writer->Finish(result, stop))
         return result;
     if (result.Succeeded())
-        result.failure = Failure::TargetNotWritten;
+        result.failure = PassFailure::TargetNotWritten;
     writer->Abandon();
     result.files.clear();
     return result;

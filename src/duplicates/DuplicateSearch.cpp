@@ -122,32 +122,36 @@ void SortInParts(It first, It last, unsigned threads, const Before& before)
 
 // First pass: which cameras have another camera of the same type within the chord at all.
 // Most cameras have none: they are kept whatever the order, and the second pass never looks
-// at them. The cameras are sorted by cell and swept with one cursor per neighbouring column,
-// so that every look is a step forward in memory.
+// at them. The cameras are sorted by cell and swept with one cursor per neighbouring
+// column, so that every look is a step forward in memory. A sort entry is only the key and
+// the camera (16 bytes: the sort moves half what it would with the vector in it); the vectors
+// stay in the cameras' order, looked up only for a camera found in a cell beside.
 class LonelyFilter
 {
 public:
     LonelyFilter(const std::vector<DuplicateCamera>& cameras, double chord, unsigned threads)
         : m_size(std::max(chord + kFloatSlack, kLeastCell)),
-          m_reach((chord + kFloatSlack) * (chord + kFloatSlack)), m_entries(cameras.size())
+          m_reach((chord + kFloatSlack) * (chord + kFloatSlack)), m_entries(cameras.size()),
+          m_vectors(cameras.size())
     {
         InSlices(cameras.size(), threads, [&](std::size_t first, std::size_t last) {
             for (std::size_t i = first; i < last; ++i) {
                 const Vector v = UnitVector(cameras[i]);
                 const std::array<float, 3> f{static_cast<float>(v.x), static_cast<float>(v.y),
                                              static_cast<float>(v.z)};
+                m_vectors[i] = f;
                 m_entries[i] = {KeyOf({f[0], f[1], f[2]}, m_size), static_cast<std::uint32_t>(i),
-                                cameras[i].type, f};
+                                cameras[i].type};
             }
         });
         // Split at the middle by rank (in place, no second buffer), each half sorted on a
-        // thread of its own, down to as many parts as threads: the order is the same (ids
-        // break ties).
-        const auto before = [](const Entry& a, const Entry& b) {
-            return a.key != b.key ? a.key < b.key
-                                  : (a.type != b.type ? a.type < b.type : a.id < b.id);
-        };
-        SortInParts(m_entries.begin(), m_entries.end(), threads, before);
+        // thread of its own, down to as many parts as threads. By type within a cell, so that
+        // a camera's own kind is beside it; the order among equal entries is of no account:
+        // what is marked depends only on which cameras share cells.
+        SortInParts(m_entries.begin(), m_entries.end(), threads,
+                    [](const Entry& a, const Entry& b) {
+                        return a.key != b.key ? a.key < b.key : a.type < b.type;
+                    });
     }
 
     // Marks near[id] for every camera with a neighbour of its type within the chord.
@@ -163,9 +167,7 @@ private:
         std::uint64_t key;
         std::uint32_t id;
         std::uint8_t type;
-        std::array<float, 3> v;
     };
-
     void MarkSlice(std::size_t first, std::size_t last, std::vector<std::uint8_t>& near) const
     {
         if (first >= last)
@@ -181,9 +183,11 @@ private:
         }
         for (std::size_t i = first; i < last; ++i) {
             const Entry& e = m_entries[i];
-            // The entries beside it first: in a pile of cameras at one spot they settle it.
-            bool found = (i > 0 && IsNear(e, m_entries[i - 1])) ||
-                         (i + 1 < m_entries.size() && IsNear(e, m_entries[i + 1]));
+            // The entries beside it in its own cell first: in a pile of cameras at one spot
+            // they settle it.
+            bool found = (i > 0 && m_entries[i - 1].key == e.key && IsNear(e, m_entries[i - 1])) ||
+                         (i + 1 < m_entries.size() && m_entries[i + 1].key == e.key &&
+                          IsNear(e, m_entries[i + 1]));
             for (std::size_t c = 0; c < 9 && !found; ++c) {
                 const std::uint64_t low = Shifted(e.key, step[c]);
                 const std::uint64_t high = Shifted(low, 2);
@@ -206,9 +210,11 @@ private:
     {
         if (o.type != e.type || o.id == e.id)
             return false;
-        const double dx = double{e.v[0]} - o.v[0];
-        const double dy = double{e.v[1]} - o.v[1];
-        const double dz = double{e.v[2]} - o.v[2];
+        const std::array<float, 3>& a = m_vectors[e.id];
+        const std::array<float, 3>& b = m_vectors[o.id];
+        const double dx = double{a[0]} - b[0];
+        const double dy = double{a[1]} - b[1];
+        const double dz = double{a[2]} - b[2];
         return dx * dx + dy * dy + dz * dz <= m_reach;
     }
 
@@ -228,6 +234,7 @@ private:
     double m_size;
     double m_reach;
     std::vector<Entry> m_entries;
+    std::vector<std::array<float, 3>> m_vectors;
 };
 
 // Second pass: the cameras kept so far, by cell and type, each bucket in the order they were

@@ -81,7 +81,7 @@ std::string_view DecidedCamera::Name() const
 
 namespace {
 
-using Failure = DecidedCamerasResult::Failure;
+using PassFailure = DecidedCamerasResult::Failure;
 
 // DirType as a number: 1 one direction, 2 both; anything else warns in all directions, which
 // is what the device does with a camera it knows no direction of.
@@ -281,7 +281,7 @@ DecidedCamerasResult WalkInTurn(const std::vector<ExportWorkItem>& workList,
                                 const DecidedCamerasOptions& options)
 {
     DecidedCamerasResult result;
-    const auto fail = [&result](Failure failure, const std::string& path) {
+    const auto fail = [&result](PassFailure failure, const std::string& path) {
         result.failure = failure;
         result.path = path;
         return result;
@@ -301,13 +301,13 @@ DecidedCamerasResult WalkInTurn(const std::vector<ExportWorkItem>& workList,
     for (std::size_t i = 0; i < workList.size(); ++i) {
         const ExportWorkItem& item = workList[i];
         if (!KnownType(item) || !reader.OpenNext())
-            return fail(Failure::CameraFileNotRead, item.path);
+            return fail(PassFailure::CameraFileNotRead, item.path);
         Count(result.counters.filesProcessed[static_cast<std::size_t>(item.fileType)]);
         FileWalk walk{item, i, SpeedNumber(item.speedText), leaveOut[i]};
         std::string_view block;
         while (reader.ReadBlock(block)) {
             if (stop.stop_requested())
-                return fail(Failure::Stopped, item.path);
+                return fail(PassFailure::Stopped, item.path);
             batch.clear();
             DecideLines(block, walk, scratch, settings, structure, batch, result.counters, report);
             doneBytes += block.size();
@@ -316,13 +316,13 @@ DecidedCamerasResult WalkInTurn(const std::vector<ExportWorkItem>& workList,
                 if (options.format)
                     options.format(batch, formatted);
                 if (!sink(std::span<const DecidedCamera>(batch), formatted))
-                    return fail(Failure::SinkFailed, item.path);
+                    return fail(PassFailure::SinkFailed, item.path);
             }
             if (options.progress)
                 options.progress(std::min(doneBytes, totalBytes), totalBytes);
         }
         if (reader.Failed())
-            return fail(Failure::CameraFileNotRead, item.path);
+            return fail(PassFailure::CameraFileNotRead, item.path);
     }
     return result;
 }
@@ -352,7 +352,7 @@ WalkOnWorkers(const std::vector<ExportWorkItem>& workList, const cSettingsClass&
 {
     using Workers = DecidedCameraWorkers;
     DecidedCamerasResult result;
-    const auto fail = [&result](Failure failure, const std::string& path) {
+    const auto fail = [&result](PassFailure failure, const std::string& path) {
         result.failure = failure;
         result.path = path;
         return result;
@@ -414,12 +414,12 @@ WalkOnWorkers(const std::vector<ExportWorkItem>& workList, const cSettingsClass&
     for (std::size_t i = 0; i < workList.size(); ++i) {
         const ExportWorkItem& item = workList[i];
         if (!KnownType(item))
-            return fail(Failure::CameraFileNotRead, item.path);
+            return fail(PassFailure::CameraFileNotRead, item.path);
         bool counted = false;
-        Failure failure = Failure::None;
+        PassFailure failure = PassFailure::None;
         const auto use = [&](DecidedCameraBatch& batch) {
             if (stop.stop_requested()) {
-                failure = Failure::Stopped;
+                failure = PassFailure::Stopped;
                 return false;
             }
             if (!counted) {
@@ -435,7 +435,7 @@ WalkOnWorkers(const std::vector<ExportWorkItem>& workList, const cSettingsClass&
             doneBytes += batch.bytes;
             if (!batch.cameras.empty() && sink &&
                 !sink(std::span<const DecidedCamera>(batch.cameras), batch.formatted)) {
-                failure = Failure::SinkFailed;
+                failure = PassFailure::SinkFailed;
                 return false;
             }
             if (options.progress)
@@ -443,18 +443,18 @@ WalkOnWorkers(const std::vector<ExportWorkItem>& workList, const cSettingsClass&
             return true;
         };
         if (stop.stop_requested())
-            return fail(Failure::Stopped, item.path);
+            return fail(PassFailure::Stopped, item.path);
         const Workers::Outcome outcome = pool.Take(i, use);
-        if (failure != Failure::None)
+        if (failure != PassFailure::None)
             return fail(failure, item.path);
         if (outcome.error)
             std::rethrow_exception(outcome.error);
         if (!outcome.opened)
-            return fail(Failure::CameraFileNotRead, item.path);
+            return fail(PassFailure::CameraFileNotRead, item.path);
         if (!counted)
             Count(result.counters.filesProcessed[static_cast<std::size_t>(item.fileType)]);
         if (outcome.readFailed)
-            return fail(Failure::CameraFileNotRead, item.path);
+            return fail(PassFailure::CameraFileNotRead, item.path);
     }
     return result;
 }

@@ -28,7 +28,7 @@ namespace rq {
 
 namespace {
 
-using Failure = ExportPassResult::Failure;
+using PassFailure = ExportPassResult::Failure;
 
 void Count(std::int32_t& counter)
 {
@@ -586,7 +586,7 @@ std::span<const ExportLeftOutLine> LeaveOutOfFile(const LeaveOutByFile& byFile, 
     return file < byFile.size() ? byFile[file] : std::span<const ExportLeftOutLine>{};
 }
 
-ExportPassResult Fail(Failure failure, const std::string& path)
+ExportPassResult Fail(PassFailure failure, const std::string& path)
 {
     ExportPassResult result;
     result.failure = failure;
@@ -619,21 +619,21 @@ ExportPassResult ExportInTurn(const ExportRequest& request, ExportPassResult& fo
         ReportProgress(progress, i + 1, total, found.counters);
         const ExportWorkItem& item = request.workList[i];
         if (!KnownType(item) || !reader.OpenNext())
-            return Fail(Failure::CameraFileNotRead, item.path);
+            return Fail(PassFailure::CameraFileNotRead, item.path);
         Count(found.counters.filesProcessed[static_cast<std::size_t>(item.fileType)]);
         context.StartFile(item.fileType, item.speedText);
         context.StartReport(&found.report, item.path);
         context.leaveOut = LeaveOutOfFile(leaveOut, i);
         while (reader.ReadBlock(block)) {
             if (stop())
-                return Fail(Failure::Interrupted, target);
+                return Fail(PassFailure::Interrupted, target);
             ExportBlock(block, context, wide);
             context.Flush();
         }
         if (reader.Failed())
-            return Fail(Failure::CameraFileNotRead, item.path);
+            return Fail(PassFailure::CameraFileNotRead, item.path);
         if (writer.Failed())
-            return Fail(Failure::TargetNotWritten, target);
+            return Fail(PassFailure::TargetNotWritten, target);
     }
     return {};
 }
@@ -696,18 +696,18 @@ ExportOnWorkers(const ExportRequest& request, ExportPassResult& found,
         ReportProgress(progress, i + 1, total, counters);
         const ExportWorkItem& item = items[i];
         if (!KnownType(item))
-            return Fail(Failure::CameraFileNotRead, item.path);
+            return Fail(PassFailure::CameraFileNotRead, item.path);
         if (!stopped)
             stopped = stop();
         if (stopped)
-            return Fail(Failure::Interrupted, target);
+            return Fail(PassFailure::Interrupted, target);
         Workers::Outcome outcome = pool.Take(i, write);
         if (outcome.error)
             std::rethrow_exception(outcome.error);
         if (stopped)
-            return Fail(Failure::Interrupted, target);
+            return Fail(PassFailure::Interrupted, target);
         if (!outcome.opened)
-            return Fail(Failure::CameraFileNotRead, item.path);
+            return Fail(PassFailure::CameraFileNotRead, item.path);
         const auto type = static_cast<std::size_t>(item.fileType);
         Count(counters.filesProcessed[type]);
         for (const int t : CameraTypes()) {
@@ -722,12 +722,12 @@ ExportOnWorkers(const ExportRequest& request, ExportPassResult& found,
                 static_cast<std::uint64_t>(outcome.counts.camerasLeftOut[t]));
         }
         if (outcome.readFailed)
-            return Fail(Failure::CameraFileNotRead, item.path);
+            return Fail(PassFailure::CameraFileNotRead, item.path);
         found.report.Append(outcome.report);
         if (found.report.Full())
             reportFull.store(true, std::memory_order_relaxed);
         if (writer.Failed())
-            return Fail(Failure::TargetNotWritten, target);
+            return Fail(PassFailure::TargetNotWritten, target);
     }
     return ExportPassResult{};
 }
@@ -763,14 +763,15 @@ ExportPassResult RunExportPass(const ExportRequest& request, std::stop_token sto
     };
     ExportPassResult found;
     SpeedCameraTextWriter writer;
-    const bool opened =
+    const Status opened =
         request.mode == ExportMode::AppendToFile
             ? writer.OpenForAppend(target)
             : writer.Create(target, options.layout.value_or(request.settings->ExportLayout()));
     if (!opened) {
-        found.failure = writer.Busy() ? Failure::TargetBusy : Failure::TargetNotOpened;
+        const bool busy = opened.Is(FailureKind::Busy);
+        found.failure = busy ? PassFailure::TargetBusy : PassFailure::TargetNotOpened;
         found.path = target;
-        found.reason = writer.FailureReason();
+        found.reason = opened.Error().detail;
         return found;
     }
 
@@ -784,17 +785,21 @@ ExportPassResult RunExportPass(const ExportRequest& request, std::stop_token sto
         result = ExportInTurn(request, found, progress, matcher, writer, stop, leaveOut);
     // The last moment to stop: after the commit the new file is in place.
     if (result->Succeeded() && stop())
-        result = Fail(Failure::Interrupted, target);
-    bool stoppedAtLastChance = false;
-    const SafeFile::LastChance lastChance = [&] {
-        stoppedAtLastChance = options.lastChance && !options.lastChance();
-        return !stoppedAtLastChance;
+        result = Fail(PassFailure::Interrupted, target);
+    const SafeFile::LastChance lastChance = [&options] {
+        return !options.lastChance || options.lastChance();
     };
-    if (result->Succeeded() && !writer.Commit(lastChance))
-        result =
-            Fail(stoppedAtLastChance ? Failure::Interrupted : Failure::TargetNotWritten, target);
-    if (result->failure == Failure::TargetNotWritten)
-        result->reason = writer.FailureReason();
+    if (result->Succeeded()) {
+        if (const Status committed = writer.Commit(lastChance); !committed) {
+            const bool stopped = committed.Is(FailureKind::Stopped);
+            result =
+                Fail(stopped ? PassFailure::Interrupted : PassFailure::TargetNotWritten, target);
+            if (!stopped)
+                result->reason = committed.Error().detail;
+        }
+    } else if (result->failure == PassFailure::TargetNotWritten) {
+        result->reason = writer.WriteFailure().detail;
+    }
     if (!result->Succeeded())
         writer.Abandon();
     found.failure = result->failure;

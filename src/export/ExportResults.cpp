@@ -124,7 +124,7 @@ std::string ExportResultsText(const ExportCounters& counters, ExportMode exportM
     return text;
 }
 
-bool WriteExportResultsFile(const AppState& state, const cNamesClass& names)
+Status WriteExportResultsFile(const AppState& state, const cNamesClass& names)
 {
     return WriteWholeFile(ExportResultsFile(state),
                           ExportResultsText(state.exportCounters, state.exportMode, names));

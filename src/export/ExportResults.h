@@ -3,6 +3,7 @@
 
 #include "core/AppState.h"
 #include "localisation/cNamesClass.h"
+#include "platform/Failure.h"
 
 #include <cstdint>
 #include <string>
@@ -28,6 +29,6 @@ std::string ExportResultsText(const ExportCounters& counters, ExportMode exportM
                               const cNamesClass& names);
 
 // Writes ExportResultsText of state into ExportResultsFile(state), replacing it.
-bool WriteExportResultsFile(const AppState& state, const cNamesClass& names);
+Status WriteExportResultsFile(const AppState& state, const cNamesClass& names);
 
 } // namespace rq

@@ -179,10 +179,10 @@ SpeedCameraTextWriter::~SpeedCameraTextWriter()
     Abandon();
 }
 
-bool SpeedCameraTextWriter::Create(const std::string& target, ExportLayout layout)
+Status SpeedCameraTextWriter::Create(const std::string& target, ExportLayout layout)
 {
     Abandon();
-    m_busy = false;
+    m_target = target;
     std::error_code ec;
     // A link at the target is replaced, never written through.
     const fs::file_status status = fs::symlink_status(target, ec);
@@ -190,38 +190,34 @@ bool SpeedCameraTextWriter::Create(const std::string& target, ExportLayout layou
         // A folder or a file the user protected is not replaced.
         if (!fs::is_regular_file(status) ||
             (status.permissions() & fs::perms::owner_write) == fs::perms::none)
-            return false;
+            return Failure{FailureKind::NotOpened, target};
     }
     // An append to the same file must not go on into the file this replaces.
-    if (m_lock.LockExistingTarget(target) == SafeFile::Opened::Busy) {
-        m_busy = true;
-        return false;
-    }
+    if (Status locked = m_lock.LockExistingTarget(target); !locked)
+        return locked;
     SafeFile::RemoveStaleTemporaries(target);
-    if (!m_writer.Create(target)) {
+    if (Status created = m_writer.Create(target); !created) {
         m_lock.Abandon();
-        return false;
+        return created;
     }
     m_indexed = layout == ExportLayout::Idx;
     m_nextIndex = "0";
     m_writer.WriteLine(m_indexed ? kIdxSpeedCameraTextHeader : kSpeedCameraTextHeader);
-    return true;
+    return {};
 }
 
-bool SpeedCameraTextWriter::OpenForAppend(const std::string& target)
+Status SpeedCameraTextWriter::OpenForAppend(const std::string& target)
 {
     Abandon();
+    m_target = target;
     // The layout of the records is the file's own, whatever a new file would get.
     m_indexed = SpeedCameraTextLayoutOf(target) == ExportLayout::Idx;
     if (m_indexed) {
         const auto largest = LargestRecordIndex(target);
         m_nextIndex = largest ? DecimalIncrement(*largest) : std::string("0");
     }
-    if (!m_writer.OpenForAppend(target)) {
-        m_busy = m_writer.Busy();
-        return false;
-    }
-    m_busy = false;
+    if (Status opened = m_writer.OpenForAppend(target); !opened)
+        return opened;
     // Without a line end the first new record would continue the file's last line.
     char last = 0;
     const struct stat info = [this] {
@@ -237,16 +233,16 @@ bool SpeedCameraTextWriter::OpenForAppend(const std::string& target)
         else if (last != '\n')
             m_writer.Write("\r\n");
     }
-    return true;
+    return {};
 }
 
-bool SpeedCameraTextWriter::Commit(const SafeFile::LastChance& lastChance)
+Status SpeedCameraTextWriter::Commit(const SafeFile::LastChance& lastChance)
 {
     if (!m_writer.IsOpen())
-        return false;
-    const bool ok = m_writer.Close(lastChance);
+        return Failure{FailureKind::NotWritten, m_target};
+    Status closed = m_writer.Close(lastChance);
     m_lock.Abandon();
-    return ok;
+    return closed;
 }
 
 void SpeedCameraTextWriter::Abandon()

@@ -58,7 +58,7 @@ char* PutSpeedCameraRecord(char* out, std::string_view x, std::string_view y, in
 //   unfinished last line with a line end), which Commit renames over it; until then the file
 //   is untouched, and Abandon removes the copy.
 // Another export writing the same target at the same time makes Create or OpenForAppend fail
-// with Busy() set. Destroying a writer that was neither committed nor abandoned abandons it.
+// as Busy. Destroying a writer that was neither committed nor abandoned abandons it.
 class SpeedCameraTextWriter
 {
 public:
@@ -67,15 +67,14 @@ public:
     SpeedCameraTextWriter(const SpeedCameraTextWriter&) = delete;
     SpeedCameraTextWriter& operator=(const SpeedCameraTextWriter&) = delete;
 
-    // Starts a new file holding the header line of the layout. False when the temporary file
-    // cannot be made, or when the target is a read-only file or not an ordinary file.
-    bool Create(const std::string& target, ExportLayout layout = ExportLayout::Plain);
+    // Starts a new file holding the header line of the layout. NotOpened when the temporary
+    // file cannot be made (with the system's words), or when the target is a read-only file or
+    // not an ordinary file (without any).
+    Status Create(const std::string& target, ExportLayout layout = ExportLayout::Plain);
     // Opens an existing file for appending; never creates one, never follows a link. Records
     // go in the layout the file's header names: an IDX file's index runs on after its largest.
-    bool OpenForAppend(const std::string& target);
+    Status OpenForAppend(const std::string& target);
     ExportLayout Layout() const { return m_indexed ? ExportLayout::Idx : ExportLayout::Plain; }
-    // The last Create or OpenForAppend failed because another export writes the target.
-    bool Busy() const { return m_busy; }
     // What an interrupted earlier export had left at the target, found when opening it.
     const std::string& Leftover() const { return m_writer.Leftover(); }
 
@@ -98,11 +97,11 @@ public:
                 std::string_view(m_staged.data(), static_cast<std::size_t>(end - m_staged.data())));
     }
     bool Failed() const { return m_writer.Failed(); }
+    // Why a write failed (see TextWriter::WriteFailure).
+    Failure WriteFailure() const { return m_writer.WriteFailure(); }
 
     // Completes the file: flushes, syncs, closes and puts it in place (see TextWriter::Close).
-    bool Commit(const SafeFile::LastChance& lastChance = {});
-    // Why the file could not be opened or completed, or empty (see SafeFile::FailureReason).
-    const std::string& FailureReason() const { return m_writer.FailureReason(); }
+    Status Commit(const SafeFile::LastChance& lastChance = {});
     // Leaves the target as it was before Create or OpenForAppend.
     void Abandon();
 
@@ -113,7 +112,7 @@ private:
     // A file of records can be large: its writes overlap with the making of the records.
     TextWriter m_writer{TextWriter::Writes::Background};
     SafeFile m_lock;
-    bool m_busy = false;
+    std::string m_target;
     bool m_indexed = false;
     // Decimal text, counted on in place: an index past 64 bits goes on as it should.
     std::string m_nextIndex = "0";

@@ -569,7 +569,7 @@ void TextConversion::WriteTypeFiles()
             if (m_observer.CancelRequested())
                 break;
             const std::string path = JoinPath(m_targetFolder, fileNames[f]);
-            const bool written = WriteSpeedFile(
+            const Status written = WriteSpeedFile(
                 type, path, std::span(rows.data() + firstRow[f], firstRow[f + 1] - firstRow[f]),
                 sourceStructure);
             if (!written) {
@@ -585,14 +585,14 @@ void TextConversion::WriteTypeFiles()
     }
 }
 
-bool TextConversion::WriteSpeedFile(int type, const std::string& path,
-                                    std::span<const std::uint32_t> rows,
-                                    SourceStructure sourceStructure)
+Status TextConversion::WriteSpeedFile(int type, const std::string& path,
+                                      std::span<const std::uint32_t> rows,
+                                      SourceStructure sourceStructure)
 {
     const TypeTable& table = *m_tables[type];
     TextWriter writer;
-    if (!writer.Create(path))
-        return false;
+    if (Status created = writer.Create(path); !created)
+        return created;
     WriteCameraAsciiHeader(writer, sourceStructure);
     // ", "Fixed Camera"" between the head and the tail, with padding for CopyPadded.
     std::string name = ", \"";

@@ -3,6 +3,7 @@
 
 #include "core/PassReport.h"
 #include "import/IImportObserver.h"
+#include "platform/Failure.h"
 #include "settings/CameraType.h"
 #include "settings/SourceStructure.h"
 
@@ -98,8 +99,8 @@ private:
     // AddTextRecord for fields followed by at least 16 readable bytes each.
     void AddPaddedRecord(int type, std::span<const std::string_view> fields);
     std::uint32_t SpeedGroup(TypeTable& table, std::string_view speed);
-    bool WriteSpeedFile(int type, const std::string& path, std::span<const std::uint32_t> rows,
-                        SourceStructure sourceStructure);
+    Status WriteSpeedFile(int type, const std::string& path, std::span<const std::uint32_t> rows,
+                          SourceStructure sourceStructure);
 
     std::string m_sourceFolder;
     std::string m_targetFolder;

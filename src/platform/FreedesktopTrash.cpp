@@ -114,15 +114,13 @@ std::string DeletionDate()
     return text;
 }
 
-bool WriteInfo(const std::string& infoPath, const std::string& content)
+Status WriteInfo(const std::string& infoPath, const std::string& content)
 {
     SafeFile file;
-    if (!file.CreateReplacing(infoPath))
-        return false;
-    if (!file.Write(content.data(), content.size())) {
-        file.Abandon();
-        return false;
-    }
+    if (Status created = file.CreateReplacing(infoPath); !created)
+        return created;
+    // A failed write is said by the commit, which then puts nothing in place.
+    file.Write(content.data(), content.size());
     return file.Commit();
 }
 
@@ -226,11 +224,10 @@ TrashResult MoveIntoTrashFolder(const std::string& path, const std::string& tras
                     "no info file can be made in " + info + ": " + ErrorText(errno)};
         }
         ::close(fd);
-        if (!WriteInfo(infoPath, content)) {
-            const int writeError = errno;
+        if (const Status written = WriteInfo(infoPath, content); !written) {
             ::unlink(infoPath.c_str());
             return {TrashOutcome::Failed,
-                    "the info file cannot be written: " + ErrorText(writeError)};
+                    "the info file cannot be written: " + written.Error().detail};
         }
         const int moved = MoveNoReplace(path, files + "/" + entry);
         if (moved == 0)

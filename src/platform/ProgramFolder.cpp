@@ -52,9 +52,9 @@ std::string CopyNewFile(const std::string& source, const std::string& folder,
     if (in < 0)
         return "cannot read " + source + ": " + Reason(errno);
     SafeFile out;
-    if (!out.CreateNew(target)) {
+    if (const Status created = out.CreateNew(target); !created) {
         close(in);
-        return "cannot write into " + folder + ": " + out.FailureReason();
+        return "cannot write into " + folder + ": " + created.Error().detail;
     }
     std::vector<char> buffer(64 * 1024);
     int error = 0;
@@ -77,12 +77,12 @@ std::string CopyNewFile(const std::string& source, const std::string& folder,
         out.Abandon();
         return "cannot copy " + source + " to " + target + ": " + Reason(error);
     }
-    if (!out.Commit()) {
+    if (const Status committed = out.Commit(); !committed) {
         // A copy that another start put there first stays: it has the same bytes.
         struct stat there = {};
         if (lstat(target.c_str(), &there) == 0 && S_ISREG(there.st_mode))
             return {};
-        return "cannot copy " + source + " to " + target + ": " + out.FailureReason();
+        return "cannot copy " + source + " to " + target + ": " + committed.Error().detail;
     }
     return {};
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/SafeFile.h"
 
+#include "platform/DeferredClose.h"
 #include "platform/FileServices.h"
 
 #include <algorithm>
@@ -330,21 +331,28 @@ int SafeFile::RemoveStaleTemporaries(const std::string& target)
 bool SafeFile::Fail(int error)
 {
     m_reason = ErrorText(error);
+    m_error = error;
     return false;
 }
 
 bool SafeFile::Fail(std::string reason)
 {
     m_reason = std::move(reason);
+    m_error = 0;
     return false;
 }
 
-SafeFile::Opened SafeFile::LockExistingTarget(const std::string& target)
+Failure SafeFile::Failed(FailureKind kind, const std::string& target) const
+{
+    return Failure{kind, target, m_reason, {}, m_error};
+}
+
+Status SafeFile::LockExistingTarget(const std::string& target)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int fd = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
-            return Opened::Ok;
+            return {};
         struct stat opened
         {
         };
@@ -353,32 +361,36 @@ SafeFile::Opened SafeFile::LockExistingTarget(const std::string& target)
         };
         if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
             ::close(fd);
-            return Opened::Ok;
+            return {};
         }
         if (!TryLock(fd)) {
             ::close(fd);
-            return Opened::Busy;
+            return Failure{FailureKind::Busy, target};
         }
         // Another export may have put a new file in place between the open and the lock.
         if (::lstat(target.c_str(), &now) == 0 && SameFile(opened, now)) {
             if (m_lockFd >= 0)
                 ::close(m_lockFd);
             m_lockFd = fd;
-            return Opened::Ok;
+            return {};
         }
         ::close(fd);
     }
-    return Opened::Busy;
+    return Failure{FailureKind::Busy, target};
 }
 
-bool SafeFile::CreateReplacing(const std::string& target)
+Status SafeFile::CreateReplacing(const std::string& target)
 {
-    return Create(target, Mode::Create);
+    if (Create(target, Mode::Create))
+        return {};
+    return Failed(FailureKind::NotOpened, target);
 }
 
-bool SafeFile::CreateNew(const std::string& target)
+Status SafeFile::CreateNew(const std::string& target)
 {
-    return Create(target, Mode::CreateNew);
+    if (Create(target, Mode::CreateNew))
+        return {};
+    return Failed(FailureKind::NotOpened, target);
 }
 
 bool SafeFile::OpenStream(const std::string& target)
@@ -412,6 +424,7 @@ bool SafeFile::Create(const std::string& target, Mode mode)
     Abandon();
     m_leftover.clear();
     m_reason.clear();
+    m_error = 0;
     m_writeFailed = false;
     const PathParts parts = SplitPath(target);
     if (parts.name.empty() || parts.name == "." || parts.name == "..")
@@ -448,17 +461,18 @@ bool SafeFile::Create(const std::string& target, Mode mode)
     return true;
 }
 
-SafeFile::Opened SafeFile::OpenForAppend(const std::string& target)
+Status SafeFile::OpenForAppend(const std::string& target)
 {
     Abandon();
     m_leftover.clear();
     m_reason.clear();
+    m_error = 0;
     m_writeFailed = false;
     const PathParts parts = SplitPath(target);
     m_folderFd = OpenFolder(parts.folder);
     if (m_folderFd < 0) {
         Fail(errno);
-        return Opened::Failed;
+        return Failed(FailureKind::NotOpened, target);
     }
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int fd = ::openat(m_folderFd, parts.name.c_str(),
@@ -466,7 +480,7 @@ SafeFile::Opened SafeFile::OpenForAppend(const std::string& target)
         if (fd < 0) {
             Fail(errno == ELOOP ? std::string("it is a symbolic link") : ErrorText(errno));
             CloseAll();
-            return Opened::Failed;
+            return Failed(FailureKind::NotOpened, target);
         }
         struct stat opened
         {
@@ -478,12 +492,12 @@ SafeFile::Opened SafeFile::OpenForAppend(const std::string& target)
             Fail(Refusal(opened));
             ::close(fd);
             CloseAll();
-            return Opened::Failed;
+            return Failed(FailureKind::NotOpened, target);
         }
         if (!TryLock(fd)) {
             ::close(fd);
             CloseAll();
-            return Opened::Busy;
+            return Failure{FailureKind::Busy, target};
         }
         if (::fstatat(m_folderFd, parts.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
             !SameFile(opened, now)) {
@@ -498,7 +512,7 @@ SafeFile::Opened SafeFile::OpenForAppend(const std::string& target)
     }
     if (m_lockFd < 0) {
         CloseAll();
-        return Opened::Busy;
+        return Failure{FailureKind::Busy, target};
     }
     // Older versions appended in place and kept a journal to undo a killed append by; such a
     // journal (possibly a forged or a stale one) says nothing about this file any more.
@@ -524,7 +538,7 @@ SafeFile::Opened SafeFile::OpenForAppend(const std::string& target)
     if (m_fd < 0 || ::fstat(m_lockFd, &info) != 0) {
         Fail(errno);
         Abandon();
-        return Opened::Failed;
+        return Failed(FailureKind::NotOpened, target);
     }
     KeepOwnerAndMode(m_fd, info);
     m_mode = Mode::Append;
@@ -533,10 +547,10 @@ SafeFile::Opened SafeFile::OpenForAppend(const std::string& target)
         ::lseek(m_fd, static_cast<off_t>(m_originalSize), SEEK_SET) < 0) {
         Fail(errno);
         Abandon();
-        return Opened::Failed;
+        return Failed(FailureKind::NotOpened, target);
     }
     m_copied = m_originalSize;
-    return Opened::Ok;
+    return {};
 }
 
 bool SafeFile::Write(const char* data, std::size_t size)
@@ -589,7 +603,17 @@ void SafeFile::CloseAll()
     m_folderFd = -1;
 }
 
-bool SafeFile::Commit(const LastChance& lastChance)
+Status SafeFile::Commit(const LastChance& lastChance)
+{
+    // The target is kept: closing forgets it.
+    const std::string target = m_target;
+    m_stopped = false;
+    if (Finish(lastChance))
+        return {};
+    return Failed(m_stopped ? FailureKind::Stopped : FailureKind::NotWritten, target);
+}
+
+bool SafeFile::Finish(const LastChance& lastChance)
 {
     if (m_mode == Mode::None)
         return false;
@@ -611,8 +635,10 @@ bool SafeFile::Commit(const LastChance& lastChance)
     const int closed = ::close(m_fd);
     m_fd = -1;
     ok = ok && (closed == 0 || Fail(errno));
-    if (ok && lastChance && !lastChance())
+    if (ok && lastChance && !lastChance()) {
+        m_stopped = true;
         ok = Fail(std::string("interrupted"));
+    }
     if (ok) {
         struct stat now
         {
@@ -647,10 +673,11 @@ void SafeFile::Abandon()
 {
     if ((m_mode == Mode::Create || m_mode == Mode::CreateNew || m_mode == Mode::Append) &&
         !m_temporary.empty()) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
+        // The name goes first, at once; the last close of a large file waits for the data
+        // on its way to the disk, so it is left to the closing thread.
         ::unlinkat(m_folderFd, m_temporary.c_str(), 0);
+        CloseLater(m_fd);
+        m_fd = -1;
     }
     m_temporary.clear();
     CloseAll();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/Failure.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -29,7 +31,6 @@ namespace rq {
 class SafeFile
 {
 public:
-    enum class Opened { Ok, Failed, Busy };
     // Asked once everything is written and synced, just before the rename that makes the new
     // file the target: false abandons the file instead (a stop asked for at the last moment).
     using LastChance = std::function<bool()>;
@@ -39,34 +40,38 @@ public:
     SafeFile(const SafeFile&) = delete;
     SafeFile& operator=(const SafeFile&) = delete;
 
-    bool CreateReplacing(const std::string& target);
+    // A refusal or a failure to make the temporary file is NotOpened, the target its subject
+    // and the system's words ("No space left on device", "it is a FIFO") its detail.
+    Status CreateReplacing(const std::string& target);
     // As CreateReplacing, but Commit fails when something is at the target by then.
-    bool CreateNew(const std::string& target);
+    Status CreateNew(const std::string& target);
     // Busy: another program holds the lock (another export appends or replaces it now).
-    Opened OpenForAppend(const std::string& target);
+    Status OpenForAppend(const std::string& target);
     // Busy when another export holds the target's lock; Ok otherwise (also when the target is
     // missing). For a replacing writer that should not race an append to the same file.
-    Opened LockExistingTarget(const std::string& target);
+    Status LockExistingTarget(const std::string& target);
 
     bool IsOpen() const { return m_fd >= 0; }
     // The file written (for an append, the new file that holds the target's bytes first); it
     // can also be read.
     int Descriptor() const { return m_fd; }
     // Every byte, however many calls it takes. Safe to call from one other thread while the
-    // owner does nothing else with the file.
+    // owner does nothing else with the file. A failed write also fails Commit.
     bool Write(const char* data, std::size_t size);
+    // Why the last write failed (NotWritten, the target and the system's words).
+    Failure WriteFailure() const { return Failed(FailureKind::NotWritten, m_target); }
     // The size of the file when an append started.
     std::uint64_t OriginalSize() const { return m_originalSize; }
 
-    // Syncs, closes and puts a created or appended file in place. False when a write, the
-    // sync, closing or renaming failed, or lastChance said no; the target is then as it was.
-    bool Commit(const LastChance& lastChance = {});
-    // Leaves the target as it was before CreateReplacing, CreateNew or OpenForAppend.
+    // Syncs, closes and puts a created or appended file in place. NotWritten when a write, the
+    // sync, closing or renaming failed, Stopped when lastChance said no; the target is then as
+    // it was.
+    Status Commit(const LastChance& lastChance = {});
+    // Leaves the target as it was before CreateReplacing, CreateNew or OpenForAppend. The
+    // temporary file's name is gone when it returns; its descriptor is closed by CloseLater
+    // (DeferredClose.h), as the last close of a large file waits for the disk.
     void Abandon();
 
-    // Why the last open, write or commit failed, in a few words ("No space left on device",
-    // "it is a FIFO"); empty when nothing failed.
-    const std::string& FailureReason() const { return m_reason; }
     // What an earlier version of this program had left at the target, as found when the
     // target was opened for an append: empty when nothing.
     const std::string& Leftover() const { return m_leftover; }
@@ -84,6 +89,8 @@ private:
     enum class Mode { None, Create, CreateNew, Stream, Append };
 
     bool Create(const std::string& target, Mode mode);
+    bool Finish(const LastChance& lastChance);
+    Failure Failed(FailureKind kind, const std::string& target) const;
     bool OpenStream(const std::string& target);
     bool CopyOtherAppends();
     bool Fail(int error);
@@ -104,6 +111,8 @@ private:
     std::uint64_t m_copied = 0;
     bool m_writeFailed = false;
     std::string m_reason;
+    int m_error = 0;        // errno behind m_reason, 0 when the words are the program's own
+    bool m_stopped = false; // the last chance said no
     std::string m_leftover;
 };
 

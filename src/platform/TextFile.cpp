@@ -371,22 +371,23 @@ void TextWriter::Opened()
     m_failed = !m_file.IsOpen();
 }
 
-bool TextWriter::Create(const std::string& path)
+Status TextWriter::Create(const std::string& path)
 {
     Abandon();
-    m_busy = false;
-    m_file.CreateReplacing(path);
+    m_path = path;
+    Status opened = m_file.CreateReplacing(path);
     Opened();
-    return m_file.IsOpen();
+    return opened;
 }
 
-bool TextWriter::OpenForAppend(const std::string& path)
+Status TextWriter::OpenForAppend(const std::string& path)
 {
     Abandon();
-    m_busy = m_file.OpenForAppend(path) == SafeFile::Opened::Busy;
+    m_path = path;
+    Status opened = m_file.OpenForAppend(path);
     Opened();
     m_offset = m_file.OriginalSize();
-    return m_file.IsOpen();
+    return opened;
 }
 
 void TextWriter::Write(std::string_view text)
@@ -464,19 +465,22 @@ bool TextWriter::Complete()
     return !m_failed;
 }
 
-bool TextWriter::Close(const SafeFile::LastChance& lastChance)
+Status TextWriter::Close(const SafeFile::LastChance& lastChance)
 {
-    if (!m_file.IsOpen())
-        return !m_failed;
+    if (!m_file.IsOpen()) {
+        if (m_failed)
+            return Failure{FailureKind::NotWritten, m_path};
+        return {};
+    }
     Flush();
     StopBackground();
     if (m_failed) {
         m_file.Abandon();
-        return false;
+        return m_file.WriteFailure();
     }
-    if (!m_file.Commit(lastChance))
-        m_failed = true;
-    return !m_failed;
+    Status committed = m_file.Commit(lastChance);
+    m_failed = !committed.Ok();
+    return committed;
 }
 
 void TextWriter::Abandon()
@@ -528,17 +532,14 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t ma
     return bytes;
 }
 
-bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string* whyNot)
+Status WriteWholeFile(const std::string& path, std::string_view bytes)
 {
     TextWriter writer;
-    if (writer.Create(path)) {
-        writer.Write(bytes);
-        if (writer.Close())
-            return true;
-    }
-    if (whyNot)
-        *whyNot = writer.FailureReason();
-    return false;
+    Status created = writer.Create(path);
+    if (!created)
+        return created;
+    writer.Write(bytes);
+    return writer.Close();
 }
 
 } // namespace rq

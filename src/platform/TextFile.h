@@ -141,18 +141,15 @@ public:
     TextWriter(const TextWriter&) = delete;
     TextWriter& operator=(const TextWriter&) = delete;
 
-    // Starts a new file that replaces an existing one when Close succeeds.
-    bool Create(const std::string& path);
-    // Opens an existing file for writing after its last byte; never creates one. False also
-    // when another export holds the file (Busy).
-    bool OpenForAppend(const std::string& path);
+    // Starts a new file that replaces an existing one when Close succeeds (failures as
+    // SafeFile::CreateReplacing).
+    Status Create(const std::string& path);
+    // Opens an existing file for writing after its last byte; never creates one. Busy when
+    // another export holds the file.
+    Status OpenForAppend(const std::string& path);
     bool IsOpen() const { return m_file.IsOpen(); }
-    // The last open failed because another export holds the file.
-    bool Busy() const { return m_busy; }
     // What an interrupted earlier pass had left at the file (see SafeFile::Leftover).
     const std::string& Leftover() const { return m_file.Leftover(); }
-    // Why the last open, write or close failed ("No space left on device"), or empty.
-    const std::string& FailureReason() const { return m_file.FailureReason(); }
     // The descriptor of an open file, for reading it (-1 when closed).
     int Descriptor() const { return m_file.Descriptor(); }
 
@@ -169,15 +166,18 @@ public:
 
     // A write that failed so far; with background writes, one still under way shows later.
     bool Failed() const;
+    // Why a write failed (NotWritten, with the system's words when it said).
+    Failure WriteFailure() const { return m_file.WriteFailure(); }
     // Writes what is buffered and waits for the writer thread: true when every byte so far
     // is in the file. Nothing is put in place yet, so that a caller can complete several files
     // before it closes the first (the device export's files of one folder).
     bool Complete();
     // Flushes, waits for the writer thread and completes the file (see SafeFile::Commit): the
     // created or appended file is synced and put in place. True when every byte was written
-    // and the file reached the disk; otherwise the target is left as it was. lastChance is
-    // asked just before the file is put in place.
-    bool Close(const SafeFile::LastChance& lastChance = {});
+    // and the file reached the disk; otherwise the target is left as it was, and the failure
+    // says why ("No space left on device"). lastChance is asked just before the file is put
+    // in place.
+    Status Close(const SafeFile::LastChance& lastChance = {});
     // Drops what is not written yet and leaves the target as it was.
     void Abandon();
 
@@ -195,7 +195,7 @@ private:
     std::vector<char> m_buffer;
     std::size_t m_used = 0;
     bool m_failed = false;
-    bool m_busy = false;
+    std::string m_path;
     std::unique_ptr<Background> m_background;
 };
 
@@ -204,8 +204,8 @@ private:
 std::optional<std::string> ReadWholeFile(const std::string& path,
                                          std::size_t maxBytes = 64u * 1024u * 1024u,
                                          std::string* whyNot = nullptr);
-// Creates or replaces a file with exactly these bytes, in one step (see TextWriter::Create).
-// When it fails and whyNot is given, the reason goes there.
-bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string* whyNot = nullptr);
+// Creates or replaces a file with exactly these bytes, in one step (see TextWriter::Create and
+// Close for the failures).
+Status WriteWholeFile(const std::string& path, std::string_view bytes);
 
 } // namespace rq

@@ -157,13 +157,13 @@ private:
         name.clear();
     }
 
-    bool WriteFile(const std::string& name, int type,
-                   const std::vector<const CameraRecord*>& members, AddSourceResult& out)
+    Status WriteFile(const std::string& name, int type,
+                     const std::vector<const CameraRecord*>& members, AddSourceResult& out)
     {
         const SourceStructure structure = m_settings.SourceStructure();
         TextWriter writer;
-        if (!writer.Create(JoinPath(m_request.targetFolder, name)))
-            return false;
+        if (Status created = writer.Create(JoinPath(m_request.targetFolder, name)); !created)
+            return created;
         WriteCameraAsciiHeader(writer, structure);
         // Buffers kept across the records: a million-camera source writes a million lines.
         std::string line, x, y, cameraName, dirType, direction;

@@ -92,6 +92,38 @@ TEST_F(CliDuplicatesTest, ListsEachGroupKeptCameraFirst)
     EXPECT_EQ(json["verdict"].toString(), "done");
 }
 
+// The groups are written one at a time; the bytes must stay those of the whole document as
+// Qt writes it (the order of keys, the blanks of each level, the numbers), with no group, one
+// and two, to standard output and to a file alike. A name of Windows-1252 bytes shows that the
+// text of a group is the document's own.
+TEST_F(CliDuplicatesTest, JsonWrittenGroupByGroupIsTheWholeDocument)
+{
+    m_folder.Write("asc/Fixed_Caf\xe9_000.asc", "4.7, 52.2, \"C\"\n4.70001, 52.2, \"C\"\n");
+    struct Row
+    {
+        const char* radius;
+        qsizetype groups;
+    };
+    const Row rows[] = {{"0.01", 0}, {"2", 1}, {"6", 2}, {"30", 3}};
+    for (const auto& [radius, groups] : rows) {
+        SCOPED_TRACE(radius);
+        ASSERT_EQ(Run({"duplicates", "--radius", radius, "--json", "-", "-q"}), 0) << m_err.str();
+        const std::string written = m_out.str();
+        const QJsonDocument document = QJsonDocument::fromJson(
+            QByteArray(written.data(), static_cast<qsizetype>(written.size())));
+        ASSERT_TRUE(document.isObject()) << written;
+        EXPECT_EQ(document.object()["groups"].toArray().size(), groups);
+        const QByteArray whole = document.toJson(QJsonDocument::Indented);
+        EXPECT_EQ(written, std::string(whole.constData(), static_cast<std::size_t>(whole.size())));
+        const std::string file = m_folder / "groups.json";
+        ASSERT_EQ(Run({"duplicates", "--radius", radius, "--json", file, "-q"}), 0) << m_err.str();
+        EXPECT_EQ(test::ReadBytes(file), written);
+        if (groups == 3) {
+            EXPECT_NE(written.find("\"Fixed_Caf\xc3\xa9_000.asc\""), std::string::npos);
+        }
+    }
+}
+
 TEST_F(CliDuplicatesTest, ExportLeavesThemOutOnlyWhenAsked)
 {
     const std::string all = test::CrLfLines(

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/SafeFile.h"
+#include "platform/DeferredClose.h"
+#include "platform/Failure.h"
 #include "platform/TextFile.h"
 
 #include "support/PrivateDevice.h"
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -158,13 +161,13 @@ TEST(SafeFile, ASecondWriterOfAnAppendTargetIsToldItIsBusy)
     TextWriter appending;
     ASSERT_TRUE(appending.OpenForAppend(target));
     TextWriter second;
-    EXPECT_FALSE(second.OpenForAppend(target));
-    EXPECT_TRUE(second.Busy());
+    const Status refused = second.OpenForAppend(target);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.Error(), (Failure{FailureKind::Busy, target}));
     SafeFile replacing;
-    EXPECT_EQ(replacing.LockExistingTarget(target), SafeFile::Opened::Busy);
+    EXPECT_TRUE(replacing.LockExistingTarget(target).Is(FailureKind::Busy));
     appending.Abandon();
     EXPECT_TRUE(second.OpenForAppend(target));
-    EXPECT_FALSE(second.Busy());
 }
 
 // A pass killed outright (here a child that ends without any cleanup) after writing records
@@ -356,12 +359,12 @@ TEST(SafeFile, ATargetThatIsNoFileIsRefusedAtOnce)
         SCOPED_TRACE(path);
         for (const bool append : {false, true}) {
             SafeFile file;
-            if (append)
-                EXPECT_EQ(file.OpenForAppend(path), SafeFile::Opened::Failed);
-            else
-                EXPECT_FALSE(file.CreateReplacing(path));
+            const Status opened = append ? file.OpenForAppend(path) : file.CreateReplacing(path);
+            ASSERT_FALSE(opened);
+            EXPECT_EQ(opened.Error().kind, FailureKind::NotOpened);
+            EXPECT_EQ(opened.Error().subject, path);
             if (!append) {
-                EXPECT_EQ(file.FailureReason(), reason);
+                EXPECT_EQ(opened.Error().detail, reason);
             }
             EXPECT_FALSE(file.Commit());
         }
@@ -384,12 +387,13 @@ TEST(SafeFile, ACharacterDeviceIsWrittenInPlace)
     fs::create_symlink(null, folder / "stdout");
     for (const std::string& path : {null, folder / "stdout"}) {
         SCOPED_TRACE(path);
-        std::string reason;
-        EXPECT_TRUE(WriteWholeFile(path, Records('d'), &reason)) << reason;
+        const Status written = WriteWholeFile(path, Records('d'));
+        EXPECT_TRUE(written) << written.Message();
     }
-    std::string reason;
-    EXPECT_FALSE(WriteWholeFile(full, Records('d'), &reason));
-    EXPECT_EQ(reason, "No space left on device");
+    const Status written = WriteWholeFile(full, Records('d'));
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.Error().detail, "No space left on device");
+    EXPECT_EQ(written.Error().osError, ENOSPC);
     EXPECT_TRUE(fs::is_character_file(null));
     EXPECT_TRUE(fs::is_character_file(full));
     EXPECT_TRUE(fs::is_symlink(folder / "stdout"));
@@ -420,10 +424,11 @@ TEST(SafeFile, AFailedWriteLeavesTheOldFile)
         small.rlim_cur = 2 * TextWriter::kBufferSize;
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
         writer.Write(Records('f', 4 * TextWriter::kBufferSize));
-        const bool closed = writer.Close();
+        const Status closed = writer.Close();
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
-        EXPECT_FALSE(closed);
-        EXPECT_EQ(writer.FailureReason(), "File too large");
+        ASSERT_FALSE(closed);
+        EXPECT_EQ(closed.Error(),
+                  (Failure{FailureKind::NotWritten, target, "File too large", {}, EFBIG}));
         EXPECT_EQ(ReadBytes(target), kOld);
         EXPECT_TRUE(OtherNames(folder.Path(), {"t.txt"}).empty());
     }
@@ -462,15 +467,48 @@ TEST(SafeFile, NoAtTheLastChanceLeavesTheTargetAsItWas)
         test::TempFolder folder;
         const std::string target = folder.Write("t.txt", kOld);
         SafeFile file;
-        ASSERT_TRUE(append ? file.OpenForAppend(target) == SafeFile::Opened::Ok
-                           : file.CreateReplacing(target));
+        ASSERT_TRUE(append ? file.OpenForAppend(target) : file.CreateReplacing(target));
         ASSERT_TRUE(file.Write("new\r\n", 5));
         int asked = 0;
-        EXPECT_FALSE(file.Commit([&asked] { return ++asked < 0; }));
+        EXPECT_TRUE(file.Commit([&asked] { return ++asked < 0; }).Is(FailureKind::Stopped));
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(ReadBytes(target), kOld);
         EXPECT_TRUE(OtherNames(folder.Path(), {"t.txt"}).empty());
     }
+}
+
+// Abandoned, a file loses its name at once, before its descriptor is closed (the last close
+// of a large file waits for the disk, and is left to a thread of its own); the descriptor is
+// closed all the same, at once where helper threads are not allowed.
+TEST(SafeFile, AnAbandonedFileLosesItsNameAtOnceAndItsDescriptorSoonAfter)
+{
+    const auto open = [](int fd) { return ::fcntl(fd, F_GETFD) != -1; };
+    for (const bool threads : {true, false}) {
+        for (const bool append : {false, true}) {
+            SCOPED_TRACE(std::string(threads ? "closing thread" : "no helper threads") +
+                         (append ? ", append" : ", replace"));
+            AllowHelperThreads(threads);
+            test::TempFolder folder;
+            const std::string target = folder.Write("t.txt", kOld);
+            SafeFile file;
+            ASSERT_TRUE(append ? file.OpenForAppend(target) : file.CreateReplacing(target));
+            const std::string records = Records('a');
+            ASSERT_TRUE(file.Write(records.data(), records.size()));
+            const int fd = file.Descriptor();
+            file.Abandon();
+            EXPECT_EQ(ReadBytes(target), kOld);
+            EXPECT_TRUE(OtherNames(folder.Path(), {"t.txt"}).empty());
+            if (!threads) {
+                EXPECT_FALSE(open(fd));
+            }
+            WaitForDeferredCloses();
+            EXPECT_FALSE(open(fd));
+            // Nothing is left holding the target: another append takes it at once.
+            SafeFile next;
+            EXPECT_TRUE(next.OpenForAppend(target));
+        }
+    }
+    AllowHelperThreads(true);
 }
 
 // CreateNew never replaces: a file that appeared at the name meanwhile stays.

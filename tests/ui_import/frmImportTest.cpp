@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -625,15 +626,21 @@ TEST_F(ImportWindow, CancelAndTheCloseButtonCloseBeforeTheRun)
     EXPECT_FALSE(m_window->FilesModified());
 }
 
+// The key press is handled before keyClick returns, and Start, once clicked, disables itself
+// before it hands the run to its thread: a Start never clicked and still enabled is a run that
+// never began, now or later, with no event loop run to find out.
 TEST_F(ImportWindow, EnterBeforeTheRunNeverStartsIt)
 {
     folder.Write("asc/kept.asc", "mine");
     for (const char* control : {"ButtonCancel", "ButtonStart", "OptionSource1", "CheckDelete"}) {
         SCOPED_TRACE(control);
         Open();
+        QSignalSpy startClicked(Child<QPushButton>("ButtonStart"), &QPushButton::clicked);
         Child(control)->setFocus(Qt::TabFocusReason);
         QTest::keyClick(Child(control), Qt::Key_Return);
-        QApplication::processEvents();
+        EXPECT_EQ(startClicked.count(), 0);
+        EXPECT_TRUE(Enabled("ButtonStart"));
+        EXPECT_FALSE(m_window->RunInProgress());
         EXPECT_EQ(ReadBytes(folder / "asc/kept.asc"), "mine");
         EXPECT_FALSE(m_window->FilesModified());
         m_window.reset();

@@ -230,11 +230,16 @@ void OverpassFetcher::OnReadyRead()
     }
     if (!m_file) {
         m_file = std::make_unique<SafeFile>();
-        if (!m_file->CreateReplacing(m_target))
+        if (const rq::Status created = m_file->CreateReplacing(m_target); !created) {
             m_writeFailed = true;
+            m_writeReason = created.Error().detail;
+        }
     }
-    if (!m_writeFailed && !m_file->Write(bytes.constData(), static_cast<std::size_t>(bytes.size())))
+    if (!m_writeFailed &&
+        !m_file->Write(bytes.constData(), static_cast<std::size_t>(bytes.size()))) {
         m_writeFailed = true;
+        m_writeReason = m_file->WriteFailure().detail;
+    }
     if (m_writeFailed) {
         m_reply->abort();
         return;
@@ -265,9 +270,9 @@ void OverpassFetcher::OnFinished()
                                             std::to_string((m_request.idleTimeoutMs + 999) / 1000) +
                                             " s; try again later");
     if (m_writeFailed)
-        return Finish(Status::Failed,
-                      "the answer cannot be kept in " + m_request.cacheFolder + ": " +
-                          (m_file ? m_file->FailureReason() : std::string("not written")));
+        return Finish(Status::Failed, "the answer cannot be kept in " + m_request.cacheFolder +
+                                          ": " +
+                                          (m_file ? m_writeReason : std::string("not written")));
     if (status != 200) {
         const std::string reason =
             status > 0 ? reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute)
@@ -290,13 +295,13 @@ void OverpassFetcher::OnFinished()
     if (!m_file) {
         // An empty answer is still an answer: no cameras.
         m_file = std::make_unique<SafeFile>();
-        if (!m_file->CreateReplacing(m_target))
+        if (const rq::Status created = m_file->CreateReplacing(m_target); !created)
             return Finish(Status::Failed, "the answer cannot be kept in " + m_request.cacheFolder +
-                                              ": " + m_file->FailureReason());
+                                              ": " + created.Error().detail);
     }
-    if (!m_file->Commit())
+    if (const rq::Status committed = m_file->Commit(); !committed)
         return Finish(Status::Failed, "the answer cannot be kept in " + m_request.cacheFolder +
-                                          ": " + m_file->FailureReason());
+                                          ": " + committed.Error().detail);
     m_result.path = m_target;
     Finish(Status::Answer, {});
 }

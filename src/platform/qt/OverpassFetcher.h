@@ -103,6 +103,7 @@ private:
     bool m_timedOut = false;
     bool m_tooLarge = false;
     bool m_writeFailed = false;
+    std::string m_writeReason; // why the answer could not be kept
 };
 
 } // namespace rq

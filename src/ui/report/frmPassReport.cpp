@@ -118,7 +118,7 @@ frmPassReport::frmPassReport(const PassReport& report, const cNamesClass& names,
 
 frmPassReport::~frmPassReport() = default;
 
-bool frmPassReport::SaveTo(const QString& path) const
+Status frmPassReport::SaveTo(const QString& path) const
 {
     return WriteWholeFile(PathFromQString(path), m_report.ToTsv());
 }

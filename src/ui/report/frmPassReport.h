@@ -3,6 +3,7 @@
 
 #include "core/PassReport.h"
 #include "localisation/cNamesClass.h"
+#include "platform/Failure.h"
 
 #include <QDialog>
 
@@ -33,7 +34,7 @@ public:
     ~frmPassReport() override;
 
     // Writes the report to path as TableReport's TSV; false when it cannot be written.
-    bool SaveTo(const QString& path) const;
+    Status SaveTo(const QString& path) const;
     // Where the save dialog starts (the program folder).
     void SetSaveFolder(const QString& folder) { m_saveFolder = folder; }
 
