@@ -210,7 +210,8 @@ TEST_F(DeviceExportWindowTest, SaveAsIntoAFolderAsksBeforeReplacingItsFiles)
         QSignalSpy ended(window.get(), &frmDeviceExport::ExportEnded);
         QTest::mouseClick(window->findChild<QPushButton*>("ButtonDeviceExport"), Qt::LeftButton);
         ASSERT_EQ(dialogs.folderRequests.size(), yes ? 2u : 1u);
-        EXPECT_EQ(dialogs.folderRequests.back().folder.toStdString(), folder / "x");
+        // The export would make the folder shown: the dialog starts in the one holding it.
+        EXPECT_EQ(dialogs.folderRequests.back().folder.toStdString(), folder.Path());
         ASSERT_EQ(dialogs.questions.size(), 1);
         EXPECT_TRUE(dialogs.questions[0].startsWith("This folder already holds files of this "
                                                     "format. Replace them?"));
@@ -270,7 +271,9 @@ TEST_F(DeviceExportWindowTest, BrowseFollowsTheMode)
         ->setCurrentIndex(static_cast<int>(DeviceFormat::GarminCsv));
     dialogs.SetNextFileName(QString::fromStdString(folder / "garmin"));
     QTest::mouseClick(browse, Qt::LeftButton);
-    EXPECT_EQ(dialogs.folderRequests.size(), 1u);
+    ASSERT_EQ(dialogs.folderRequests.size(), 1u);
+    // It starts in the folder of the GPX file shown before.
+    EXPECT_EQ(dialogs.folderRequests[0].folder.toStdString(), folder.Path());
     EXPECT_EQ(window->findChild<QLineEdit*>("DeviceTarget")->text().toStdString(),
               folder / "garmin");
 }

@@ -165,6 +165,14 @@ FileDialogRequest FileRequest(const DeviceFormatInfo& info, const QString& title
     return request;
 }
 
+// Where a folder dialog starts: the folder shown, or the one that holds what is shown (a file
+// of another format, or a folder the export would make).
+QString StartingFolder(const QString& shown)
+{
+    const QFileInfo info(shown);
+    return shown.isEmpty() || info.isDir() ? shown : info.absolutePath();
+}
+
 QString DefaultFileName(const DeviceFormatInfo& info)
 {
     return info.format == DeviceFormat::Sygic
@@ -182,7 +190,7 @@ void frmDeviceExport::Browse()
     if (info.folderTarget) {
         FileDialogRequest request;
         request.title = windowTitle();
-        request.folder = m_target->text();
+        request.folder = StartingFolder(m_target->text().trimmed());
         if (const std::optional<QString> folder = m_dialogs.AskFolder(this, request))
             m_target->setText(*folder);
         return;
@@ -205,7 +213,7 @@ std::optional<std::string> frmDeviceExport::AskSaveAsTarget()
     if (info.folderTarget) {
         FileDialogRequest request;
         request.title = windowTitle();
-        request.folder = shown;
+        request.folder = StartingFolder(shown);
         const std::optional<QString> folder = m_dialogs.AskFolder(this, request);
         if (!folder || folder->isEmpty())
             return std::nullopt;
