@@ -141,6 +141,8 @@ TEST_F(DeviceExportWindowTest, SaveAsAsksForTheTargetBesideTheOneShown)
     // clang-format off
     const Row rows[] = {
         {DeviceFormat::Gpx, "trip.gpx", "trip - New.gpx"},
+        // After a Save As, the next proposes its name again.
+        {DeviceFormat::Kml, "trip - New.kml", "trip - New.kml"},
         {DeviceFormat::GeoJson, "", "cameras - New.geojson"},
         // Sygic reads its database by its own name only.
         {DeviceFormat::Sygic, "offlinespeedcams.dat", "offlinespeedcams.dat"},

@@ -271,8 +271,7 @@ TEST_F(MapEditTest, CamerasAddedWhileEditingJoinWithoutDisturbingTheEdits)
     const std::size_t before = m_window->Index().Size();
     m_window->AddFiles({{added, "Fixed_Camera_osm_050.asc", 1, "50"}}, *m_settings);
     ASSERT_EQ(m_window->Index().Size(), before + 1);
-    // The frame the user sees before the next click.
-    m_window->Canvas()->repaint();
+    // No frame drawn in between: what the next click hits is of the new index already.
     EXPECT_EQ(PixelOfLine(3), dam + QPoint(40, 20));
     const MapCamera& camera = m_window->Cameras().Cameras().back();
     EXPECT_EQ(m_window->Cameras().FileOf(camera).path, added);

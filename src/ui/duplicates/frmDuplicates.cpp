@@ -394,7 +394,7 @@ void frmDuplicates::ShowGroup(int group)
     m_mapIndex = CameraIndex(m_mapCameras.Cameras());
     m_memberList->resizeColumnsToContents();
     m_canvas->FitCameras();
-    m_canvas->update();
+    m_canvas->IndexChanged();
 }
 
 void frmDuplicates::UpdateButtons()

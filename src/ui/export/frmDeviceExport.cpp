@@ -239,12 +239,15 @@ std::optional<std::string> frmDeviceExport::AskSaveAsTarget()
                                            : shownInfo.absolutePath();
     QString proposed = DefaultFileName(info);
     if (info.format != DeviceFormat::Sygic) {
-        const QString stem = shown.isEmpty() || shownIsFolder ? QStringLiteral("cameras")
-                                                              : shownInfo.completeBaseName();
-        proposed = stem + QStringLiteral(" - ") +
-                   ToDisplay(m_names.Caption(CaptionKey::FileNameSaveAsNewSuffix)) +
-                   QString::fromLatin1(info.extension.data(),
-                                       static_cast<qsizetype>(info.extension.size()));
+        QString stem = shown.isEmpty() || shownIsFolder ? QStringLiteral("cameras")
+                                                        : shownInfo.completeBaseName();
+        // A second Save As proposes the first one's name again, not "- New - New".
+        const QString suffix =
+            QStringLiteral(" - ") + ToDisplay(m_names.Caption(CaptionKey::FileNameSaveAsNewSuffix));
+        if (!stem.endsWith(suffix))
+            stem += suffix;
+        proposed = stem + QString::fromLatin1(info.extension.data(),
+                                              static_cast<qsizetype>(info.extension.size()));
     }
     FileDialogRequest request = FileRequest(info, windowTitle(), folder, proposed);
     request.confirmOverwrite = true;

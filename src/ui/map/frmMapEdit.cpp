@@ -56,7 +56,7 @@ void frmMap::CamerasChanged()
     m_labelCount->setText(QString::number(m_index.Size()) + QStringLiteral(" ") +
                           ToDisplay(m_names.Caption(CaptionKey::LabelNumberOfCameras)) +
                           QStringLiteral("(s)"));
-    m_canvas->update();
+    m_canvas->IndexChanged();
 }
 
 void frmMap::AddFiles(const std::vector<MapFile>& files, const cSettingsClass& settings)
