@@ -17,6 +17,7 @@
 
 #ifdef RQ_HAVE_OVERPASS
 #include "CliAddOsm.h"
+#include "localisation/captions/ImportCaptions.h"
 #endif
 
 #include <QJsonArray>
@@ -234,7 +235,7 @@ AddOutcome RunAddCommand(CliContext& context, const AddRequest& request,
 void PrintAdd(CliContext& context, const AddOutcome& outcome)
 {
     const std::string cameras =
-        DecodeForDisplay(context.names.Caption(CaptionKey::LabelNumberOfCameras));
+        DecodeForDisplay(context.names.Caption(import_caption::kLabelNumberOfCameras));
     for (const AddSourceResult& source : outcome.result.sources) {
         if (source.added) {
             context.report << source.displayName << "  " << SourceFormatName(source.format) << "  "

@@ -2,12 +2,12 @@
 #include "ui/map/MapEditMode.h"
 
 #include "localisation/IniFile.h"
+#include "localisation/captions/MapEditCaptions.h"
 #include "platform/ITrash.h"
 #include "platform/MemoryUserSettingsStore.h"
 #include "platform/TextFile.h"
 #include "support/TempFolder.h"
 #include "ui/map/MapCanvas.h"
-#include "ui/map/MapEditTexts.h"
 #include "ui/map/frmMap.h"
 
 #include <gtest/gtest.h>
@@ -449,9 +449,9 @@ TEST(MapEditTexts, EveryCaptionInEveryShippedLanguage)
         SCOPED_TRACE(language);
         const auto bytes = ReadWholeFile(std::string(RQ_LANGUAGE_FOLDER) + "/" + language + ".ini");
         ASSERT_TRUE(bytes.has_value());
-        for (const MapCaption& caption : map_edit_text::kAll) {
-            const auto value = ReadIniValue(*bytes, "Radarquill", caption.key);
-            EXPECT_TRUE(value && !value->empty()) << caption.key;
+        for (const CaptionKey& caption : map_edit_caption::kTable) {
+            const auto value = ReadIniValue(*bytes, "Radarquill", caption.name);
+            EXPECT_TRUE(value && !value->empty()) << caption.name;
         }
     }
 }
