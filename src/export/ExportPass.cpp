@@ -798,7 +798,10 @@ ExportPassResult RunExportPass(const ExportRequest& request, std::stop_token sto
         return found;
     }
 
-    const TypeNameMatcher matcher(request.settings->TypeSearchPatterns());
+    std::optional<TypeNameMatcher> prepared;
+    if (!options.matcher)
+        prepared.emplace(request.settings->TypeSearchPatterns());
+    const TypeNameMatcher& matcher = options.matcher ? *options.matcher : *prepared;
     const LeaveOutByFile leaveOut = LeaveOutOf(options, request.workList.size());
     std::optional<ExportPassResult> result;
     if (const std::size_t workers = WorkerCount(options, request.workList.size()); workers > 0)
