@@ -112,7 +112,7 @@ public:
         DeviceFile file;
         if (!CreateTargetFile(file, target, result))
             return false;
-        const std::optional<std::string> bytes = ReadWholeFile(output, 1u << 30);
+        const Result<std::string> bytes = ReadWholeFile(output, 1u << 30);
         if (!bytes || !file.Write(*bytes)) {
             file.Abandon();
             return FailWriting(result, target);

@@ -69,10 +69,10 @@ std::optional<FileReadFailure> LanguageFileFailure(const std::string& folder,
         path = FindOtherEntryIgnoringCase(folder, name);
     if (!path)
         return std::nullopt;
-    std::string reason;
-    if (ReadWholeFile(*path, kMaxLanguageFileSize, &reason))
+    const Result<std::string> read = ReadWholeFile(*path, kMaxLanguageFileSize);
+    if (read)
         return std::nullopt;
-    return FileReadFailure{*path, reason};
+    return FileReadFailure{*path, read.Error().detail};
 }
 
 void cNamesClass::SetPath(std::string path)

@@ -59,6 +59,8 @@ public:
     T& Value() & { return *m_value; }
     T&& Value() && { return std::move(*m_value); }
     const T& operator*() const& { return *m_value; }
+    // The value, or fallback after a failure.
+    T ValueOr(T fallback) const& { return m_value ? *m_value : std::move(fallback); }
     const T* operator->() const { return &*m_value; }
     // Only on a failed result.
     const Failure& Error() const { return *m_failure; }

@@ -490,18 +490,18 @@ void TextWriter::Abandon()
     m_file.Abandon();
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes,
-                                         std::string* whyNot)
+Result<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes)
 {
-    const auto failed = [whyNot](std::string reason) -> std::optional<std::string> {
-        if (whyNot)
-            *whyNot = std::move(reason);
-        return std::nullopt;
+    const auto failed = [&path](std::string reason, int error = 0) {
+        const FailureKind kind = error == ENOENT ? FailureKind::Missing : FailureKind::NotRead;
+        return Failure{kind, path, std::move(reason), {}, error};
     };
     // Without blocking, as TextReader opens: a FIFO would wait for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return failed(std::generic_category().message(errno));
+    if (fd < 0) {
+        const int error = errno;
+        return failed(std::generic_category().message(error), error);
+    }
     std::string notRegular = NotRegularFileReason(fd);
     if (!notRegular.empty()) {
         ::close(fd);
@@ -510,12 +510,14 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t ma
     std::string bytes;
     char chunk[65536];
     std::string reason;
+    int error = 0;
     for (;;) {
         const ssize_t got = ::read(fd, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            reason = std::generic_category().message(errno);
+            error = errno;
+            reason = std::generic_category().message(error);
             break;
         }
         if (got == 0)
@@ -528,7 +530,7 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t ma
     }
     ::close(fd);
     if (!reason.empty())
-        return failed(std::move(reason));
+        return failed(std::move(reason), error);
     return bytes;
 }
 

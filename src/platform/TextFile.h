@@ -199,11 +199,10 @@ private:
     std::unique_ptr<Background> m_background;
 };
 
-// The whole file as bytes, or nullopt when it cannot be read (a FIFO is never waited for) or
-// is larger than maxBytes; whyNot, when given, then says why.
-std::optional<std::string> ReadWholeFile(const std::string& path,
-                                         std::size_t maxBytes = 64u * 1024u * 1024u,
-                                         std::string* whyNot = nullptr);
+// The whole file as bytes. Missing when nothing is there, NotRead when it cannot be read (a
+// FIFO is never waited for) or is larger than maxBytes, the detail saying why.
+Result<std::string> ReadWholeFile(const std::string& path,
+                                  std::size_t maxBytes = 64u * 1024u * 1024u);
 // Creates or replaces a file with exactly these bytes, in one step (see TextWriter::Create and
 // Close for the failures).
 Status WriteWholeFile(const std::string& path, std::string_view bytes);

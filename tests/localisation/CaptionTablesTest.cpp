@@ -60,7 +60,7 @@ TEST(ShippedLanguages, EveryKeyOfTheFileIsAKnownKey)
     for (const std::string& file : ShippedLanguageFiles()) {
         SCOPED_TRACE(file);
         const auto bytes = ReadWholeFile(file);
-        ASSERT_TRUE(bytes.has_value());
+        ASSERT_TRUE(bytes) << bytes.Message();
         std::set<std::string> seen;
         bool inSection = false;
         std::string_view rest = *bytes;
@@ -93,7 +93,7 @@ TEST(ShippedLanguages, EveryKnownKeyIsTranslated)
     for (const std::string& file : ShippedLanguageFiles()) {
         SCOPED_TRACE(file);
         const auto bytes = ReadWholeFile(file);
-        ASSERT_TRUE(bytes.has_value());
+        ASSERT_TRUE(bytes) << bytes.Message();
         const auto values = ReadIniSection(*bytes, "Radarquill");
         for (const CaptionTable& table : kCaptionTables) {
             for (const CaptionKey& key : table.keys) {

@@ -90,6 +90,40 @@ TEST(TextReader, MissingFileFolderAndFifoFailToOpen)
     EXPECT_FALSE(reader.ReadLine(line));
 }
 
+// A whole file that cannot be had says which kind of failure and why, naming the file; a
+// caller tells a missing file from an unreadable one by the kind alone.
+TEST(ReadWholeFile, FailsByKindNamingTheFileAndWhy)
+{
+    test::TempFolder folder;
+    const std::string fifo = folder / "fifo.txt";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    folder.MakeFolder("folder");
+    const std::string large = folder.Write("large.txt", std::string(1025, 'x'));
+    struct Case
+    {
+        std::string path;
+        FailureKind kind;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {folder / "missing.txt", FailureKind::Missing, "No such file or directory"},
+        {folder / "folder", FailureKind::NotRead, "it is a folder"},
+        {fifo, FailureKind::NotRead, "it is not a regular file"},
+        {large, FailureKind::NotRead, "it is larger than 1 KB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Result<std::string> read = ReadWholeFile(c.path, 1024);
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.Error().kind, c.kind);
+        EXPECT_EQ(read.Error().subject, c.path);
+        EXPECT_EQ(read.Error().detail, c.detail);
+    }
+    const Result<std::string> whole = ReadWholeFile(large, 1025);
+    ASSERT_TRUE(whole) << whole.Message();
+    EXPECT_EQ(whole->size(), 1025u);
+}
+
 TEST(TextWriter, EveryLineEndsInCrLfAndAppendWritesAfterTheLastByte)
 {
     test::TempFolder folder;

@@ -85,7 +85,7 @@ TEST(AddTexts, EveryCaptionInEveryShippedLanguage)
     for (const char* language : {"German", "French", "Dutch"}) {
         SCOPED_TRACE(language);
         const auto bytes = ReadWholeFile(std::string(RQ_LANGUAGE_FOLDER) + "/" + language + ".ini");
-        ASSERT_TRUE(bytes.has_value());
+        ASSERT_TRUE(bytes) << bytes.Message();
         for (const CaptionKey& caption : add_caption::kTable) {
             const auto value = ReadIniValue(*bytes, "Radarquill", caption.name);
             EXPECT_TRUE(value && !value->empty()) << caption.name;

@@ -38,7 +38,7 @@ protected:
 
     std::string Bytes(const std::string& name) const
     {
-        return ReadWholeFile(folder / ("asc/" + name)).value_or("<missing>");
+        return ReadWholeFile(folder / ("asc/" + name)).ValueOr("<missing>");
     }
 
     test::FolderTrash trash;
@@ -61,7 +61,7 @@ TEST_F(DuplicateRemovalTest, TakesTheDuplicateLinesOutKeepingEveryOtherByte)
     EXPECT_EQ(Bytes("Fixed_Camera_050.asc"), test::kFirstSource);
     // The old version is in the trash, whole.
     EXPECT_EQ(trash.offered, 1);
-    EXPECT_EQ(ReadWholeFile(folder / "trash/Fixed_Camera_more_050.asc").value_or(""),
+    EXPECT_EQ(ReadWholeFile(folder / "trash/Fixed_Camera_more_050.asc").ValueOr(""),
               test::kSecondSource);
     // Searched again, nothing is left to remove.
     EXPECT_TRUE(Search().findings.duplicates.empty());

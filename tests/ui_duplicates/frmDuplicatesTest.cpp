@@ -136,7 +136,7 @@ TEST_F(DuplicatesWindowTest, RemovesTheTickedGroupsDuplicatesAndSaysWhatLeftWhic
     EXPECT_EQ(dialogs.messageTexts[0],
               "1 lines left 1 camera files:\nFixed_Camera_more_050.asc: 1 lines removed");
     ASSERT_EQ(changed.size(), 1);
-    EXPECT_EQ(ReadWholeFile(folder / "asc/Fixed_Camera_more_050.asc").value_or(""),
+    EXPECT_EQ(ReadWholeFile(folder / "asc/Fixed_Camera_more_050.asc").ValueOr(""),
               "4.900000, 52.370100, \"East again\"\r\n5.000000, 52.000000, \"Alone\"\r\n");
     EXPECT_EQ(trash.offered, 1);
     // Searched again: the other group is what is left.
@@ -292,7 +292,7 @@ TEST(DuplicatesTexts, EveryShippedLanguageHasEveryCaption)
     for (const char* language : {"German", "French", "Dutch"}) {
         SCOPED_TRACE(language);
         const auto bytes = ReadWholeFile(std::string(RQ_LANGUAGE_FOLDER) + "/" + language + ".ini");
-        ASSERT_TRUE(bytes.has_value());
+        ASSERT_TRUE(bytes) << bytes.Message();
         for (const CaptionKey& caption : duplicates_caption::kTable) {
             const auto value = ReadIniValue(*bytes, "Radarquill", caption.name);
             EXPECT_TRUE(value && !value->empty()) << caption.name;

@@ -63,7 +63,7 @@ TEST_F(DeviceExportWindowTest, WritesTheChosenFormatAndRemembersFormatAndTarget)
         EXPECT_EQ(window->LastResult().written, 2u);
     }
     const auto bytes = ReadWholeFile(target);
-    ASSERT_TRUE(bytes.has_value());
+    ASSERT_TRUE(bytes) << bytes.Message();
     EXPECT_NE(bytes->find("\"name\":\"Camera B\""), std::string::npos);
     // The results window's counts and Details... are this export's.
     EXPECT_EQ(state.exportCounters.camerasExported[1], 2);
@@ -286,7 +286,7 @@ TEST(DeviceExportTexts, EveryShippedLanguageHasEveryCaption)
     for (const char* language : {"German", "French", "Dutch"}) {
         SCOPED_TRACE(language);
         const auto bytes = ReadWholeFile(std::string(RQ_LANGUAGE_FOLDER) + "/" + language + ".ini");
-        ASSERT_TRUE(bytes.has_value());
+        ASSERT_TRUE(bytes) << bytes.Message();
         for (const CaptionKey& caption : device_caption::kTable) {
             const auto value = ReadIniValue(*bytes, "Radarquill", caption.name);
             EXPECT_TRUE(value && !value->empty()) << caption.name;
