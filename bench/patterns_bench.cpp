@@ -76,7 +76,7 @@ void Classify(const std::vector<std::string>& names, const std::string& line, co
     for (const auto& name : names)
         entries.push_back({name, name + ".asc"});
     catalogue.FillMainList(std::move(entries));
-    std::array<bool, 6> autoFlags{};
+    rq::PerType<bool> autoFlags{};
     autoFlags.fill(true);
     const auto classifying = Clock::now();
     rq::ClassifyFiles(catalogue, settings, autoFlags);

@@ -194,7 +194,7 @@ int main(int argc, char** argv)
     rq::AppState state;
     state.programFolder = program;
     rq::ReloadData(state, store);
-    std::array<bool, 6> autoFlags;
+    rq::PerType<bool> autoFlags;
     autoFlags.fill(true);
     rq::ClassifyFiles(state.catalogue, *state.settings, autoFlags);
     rq::cNamesClass names;

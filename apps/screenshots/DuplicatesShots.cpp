@@ -17,8 +17,10 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 
 namespace rq {
 
@@ -58,8 +60,38 @@ bool SaveDuplicatesShot(const std::string& programFolder, const std::string& lan
     window.repaint();
     const QString file = outputFolder + QStringLiteral("/duplicates-") +
                          QString::fromStdString(language) + QStringLiteral(".png");
-    const bool saved = window.grab().save(file);
+    bool saved = window.grab().save(file);
     std::printf("%s %s\n", saved ? "saved" : "FAILED", file.toLocal8Bit().constData());
+
+    // A search under way: Search has become Cancel. This one waits for the window to stop it.
+    window.SetSearch(
+        [](const DuplicatesRequest&, std::stop_token stop, const JobProgressCallback& progress) {
+            if (progress)
+                progress(JobProgress{40, 100, 0});
+            std::mutex mutex;
+            std::condition_variable_any never;
+            std::unique_lock lock(mutex);
+            never.wait(lock, stop, [] { return false; });
+            DuplicatesResult stopped;
+            stopped.failure = DuplicatesResult::Failure::Stopped;
+            return stopped;
+        });
+    window.StartSearch();
+    QEventLoop progressed;
+    QTimer::singleShot(300, &progressed, &QEventLoop::quit);
+    progressed.exec();
+    window.repaint();
+    const QString searching = outputFolder + QStringLiteral("/duplicates-searching-") +
+                              QString::fromStdString(language) + QStringLiteral(".png");
+    const bool searchingSaved = window.isVisible() && window.grab().save(searching);
+    std::printf("%s %s\n", searchingSaved ? "saved" : "FAILED",
+                searching.toLocal8Bit().constData());
+    QEventLoop stopped;
+    QObject::connect(&window, &frmDuplicates::SearchEnded, &stopped, &QEventLoop::quit);
+    QTimer::singleShot(10000, &stopped, &QEventLoop::quit);
+    window.findChild<QPushButton*>(QStringLiteral("ButtonDuplicatesSearch"))->click();
+    stopped.exec();
+    saved = saved && searchingSaved && !window.Searching();
     return saved;
 }
 

@@ -321,6 +321,42 @@ bool ShootMapWindow(const ShotContext& context)
     return ok && single.has_value();
 }
 
+// The fixed cameras on the map, then the cameras of an add (the mobile ones here) shown at
+// once, where the view was.
+bool ShootMapAdded(const ShotContext& context)
+{
+    ProgramFolderCopy folder(context.shippedFolder);
+    rq::MemoryUserSettingsStore store;
+    store.Write(rq::kSettingLanguage, context.language);
+    store.Write(rq::kSettingMapTileServer, "");
+    rq::QtDialogs dialogs;
+    rq::AppState state;
+    state.programFolder = folder.Path();
+    rq::frmMain main(state, store, dialogs);
+    main.findChild<QPushButton*>(QStringLiteral("ButtonClassifyFiles"))->click();
+    const auto filesOf = [&state](int list) {
+        std::vector<rq::MapFile> files;
+        for (const rq::CatalogueEntry& entry : state.catalogue.List(list).Entries())
+            files.push_back(rq::MapFileOfEntry(state, entry, list));
+        return files;
+    };
+    rq::MapCameraSet cameras;
+    rq::LoadMapCameras(filesOf(1), *state.settings, cameras);
+    rq::frmMap window(std::move(cameras), main.Names(), store);
+    window.resize(1000, 720);
+    window.show();
+    QEventLoop settle;
+    QTimer::singleShot(QGuiApplication::platformName() == QLatin1String("xcb") ? 500 : 0, &settle,
+                       &QEventLoop::quit);
+    settle.exec();
+    window.Canvas()->FitCameras();
+    const std::size_t before = window.Cameras().Size();
+    window.AddFiles(filesOf(5), *state.settings);
+    window.Canvas()->repaint();
+    const bool ok = Save(window, context, QStringLiteral("map-added"));
+    return ok && window.Cameras().Size() > before;
+}
+
 // The map when its tile server cannot be reached (a port of this machine where nothing
 // listens): the notice in the window's bar says so and why.
 bool ShootMapOffline(const ShotContext& context)
@@ -407,9 +443,9 @@ bool ShootUnderWindowManager(const ShotContext& context)
 }
 
 const std::vector<std::function<bool(const ShotContext&)>> kShots = {
-    ShootMainWindow,         ShootImportWindow, ShootRenameWindow,       ShootExportWindows,
-    ShootDeviceExportWindow, ShootMapWindow,    ShootUnderWindowManager, ShootMapEditMode,
-    ShootDuplicatesWindow,   ShootMapOffline,   ShootAddFromOsmWindow,
+    ShootMainWindow,         ShootImportWindow,     ShootRenameWindow, ShootExportWindows,
+    ShootDeviceExportWindow, ShootMapWindow,        ShootMapAdded,     ShootUnderWindowManager,
+    ShootMapEditMode,        ShootDuplicatesWindow, ShootMapOffline,   ShootAddFromOsmWindow,
 };
 
 void UseDarkPalette(QApplication& app)

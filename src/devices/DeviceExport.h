@@ -138,6 +138,14 @@ class TypeFolderFiles
 public:
     TypeFolderFiles(const DeviceWriterContext& context, std::string_view extension, int iconSize);
     ~TypeFolderFiles();
+    // The base name of each type's files: its caption as a file name, a second type of the
+    // same name (ignoring case) with its number after it.
+    static PerType<std::string> BaseNames(const TypeCaptions& captions);
+    // The names of the files an export of these captions into folder could replace, in type
+    // order, each type's file before its icon: those that are there (nothing for a folder that
+    // is not). For a window to ask before replacing them.
+    static std::vector<std::string>
+    FilesThere(const std::string& folder, std::string_view extension, const TypeCaptions& captions);
     TypeFolderFiles(const TypeFolderFiles&) = delete;
     TypeFolderFiles& operator=(const TypeFolderFiles&) = delete;
 

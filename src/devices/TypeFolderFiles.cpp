@@ -4,23 +4,53 @@
 #include "platform/AsciiText.h"
 #include "platform/FileServices.h"
 
+#include <filesystem>
+
 namespace rq {
 
 TypeFolderFiles::TypeFolderFiles(const DeviceWriterContext& context, std::string_view extension,
                                  int iconSize)
-    : m_context(context), m_extension(extension), m_iconSize(iconSize)
+    : m_context(context), m_extension(extension), m_iconSize(iconSize),
+      m_baseNames(BaseNames(context.request.captions))
 {
+}
+
+PerType<std::string> TypeFolderFiles::BaseNames(const TypeCaptions& captions)
+{
+    PerType<std::string> names;
     // Two types of the same caption (a language file may give them) would share one file.
     for (const int t : CameraTypes()) {
-        std::string base = TypeFileBaseName(context.request.captions[t], t);
+        std::string base = TypeFileBaseName(captions[t], t);
         for (int earlier = 1; earlier < t; ++earlier) {
-            if (EqualsIgnoringCase(base, m_baseNames[static_cast<std::size_t>(earlier)])) {
+            if (EqualsIgnoringCase(base, names[static_cast<std::size_t>(earlier)])) {
                 base += ' ';
                 base += std::to_string(t);
             }
         }
-        m_baseNames[t] = base;
+        names[t] = base;
     }
+    return names;
+}
+
+std::vector<std::string> TypeFolderFiles::FilesThere(const std::string& folder,
+                                                     std::string_view extension,
+                                                     const TypeCaptions& captions)
+{
+    std::vector<std::string> there;
+    const PerType<std::string> names = BaseNames(captions);
+    for (const int t : CameraTypes()) {
+        for (const std::string_view ending : {extension, std::string_view(".bmp")}) {
+            std::string name = names[t] + std::string(ending);
+            // Anything at the name counts, a link or a folder too: the export would not leave
+            // it as it is (or would fail on it).
+            std::error_code error;
+            if (std::filesystem::symlink_status(JoinPath(folder, name), error).type() !=
+                    std::filesystem::file_type::not_found &&
+                !error)
+                there.push_back(std::move(name));
+        }
+    }
+    return there;
 }
 
 TypeFolderFiles::~TypeFolderFiles() = default;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace rq {
@@ -28,9 +29,11 @@ struct CameraRecord
     int direction = 0;
     // Bytes in the Windows code page, as camera files hold them.
     std::string name;
-    // Where it came from: the file (as the user named it), and its line (from 1) or, for a
-    // source without lines, the number of its element (an OSM id, a feature's index).
-    std::string file;
+    // Where it came from: the file (as the user named it; one string shared by every camera
+    // of a file, which a source of a million cameras would otherwise copy a million times),
+    // and its line (from 1) or, for a source without lines, the number of its element (an OSM
+    // id, a feature's index).
+    std::shared_ptr<const std::string> file;
     std::uint64_t line = 0;
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/SafeFile.h"
 
+#include "platform/DeferredClose.h"
 #include "platform/FileServices.h"
 
 #include <algorithm>
@@ -672,10 +673,11 @@ void SafeFile::Abandon()
 {
     if ((m_mode == Mode::Create || m_mode == Mode::CreateNew || m_mode == Mode::Append) &&
         !m_temporary.empty()) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
+        // The name goes first, at once; the last close of a large file waits for the data
+        // on its way to the disk, so it is left to the closing thread.
         ::unlinkat(m_folderFd, m_temporary.c_str(), 0);
+        CloseLater(m_fd);
+        m_fd = -1;
     }
     m_temporary.clear();
     CloseAll();

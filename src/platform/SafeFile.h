@@ -67,7 +67,9 @@ public:
     // sync, closing or renaming failed, Stopped when lastChance said no; the target is then as
     // it was.
     Status Commit(const LastChance& lastChance = {});
-    // Leaves the target as it was before CreateReplacing, CreateNew or OpenForAppend.
+    // Leaves the target as it was before CreateReplacing, CreateNew or OpenForAppend. The
+    // temporary file's name is gone when it returns; its descriptor is closed by CloseLater
+    // (DeferredClose.h), as the last close of a large file waits for the disk.
     void Abandon();
 
     // What an earlier version of this program had left at the target, as found when the

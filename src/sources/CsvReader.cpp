@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 namespace rq {
@@ -125,6 +126,7 @@ SourceReadResult ReadCsvFile(const SourceReadRequest& request)
         return SourceReadResult::Failure(std::string("cannot be read: ") + std::strerror(errno));
     SourceReadResult result;
     const std::string& file = request.displayName;
+    const auto sharedFile = std::make_shared<const std::string>(file);
     std::array<std::optional<std::size_t>, kColumns> columns{};
     bool garmin = false;
     bool decided = false;
@@ -194,7 +196,7 @@ SourceReadResult ReadCsvFile(const SourceReadRequest& request)
         CameraRecord camera;
         camera.longitude = lon;
         camera.latitude = lat;
-        camera.file = file;
+        camera.file = sharedFile;
         camera.line = lineNumber;
         if (const std::string* name = at(kName))
             camera.name = NameBytes(*name);

@@ -233,7 +233,7 @@ private:
         CameraRecord camera;
         camera.longitude = (*coordinates)[0].get<double>();
         camera.latitude = (*coordinates)[1].get<double>();
-        camera.file = file;
+        camera.file = m_fileName;
         camera.line = index;
         camera.name = Utf8ToWindows1252(PropertyText(properties, "name").value_or(""));
         if (const auto type = PropertyText(properties, "type"))
@@ -288,6 +288,8 @@ private:
     const SourceReadRequest& m_request;
     SourceReadResult& m_result;
     std::FILE* m_file;
+    std::shared_ptr<const std::string> m_fileName =
+        std::make_shared<const std::string>(m_request.displayName);
     std::string m_error;
     bool m_stopped = false;
     bool m_sawRootObject = false;

@@ -2,10 +2,17 @@
 #include "sources/GpxReader.h"
 
 #include "sources/SourceClassification.h"
+#include "sources/XmlChunks.h"
 #include "sources/XmlStream.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <array>
+#include <cstdio>
+#include <memory>
 #include <optional>
+#include <thread>
 
 namespace rq {
 
@@ -115,7 +122,7 @@ private:
         CameraRecord camera;
         camera.longitude = *m_longitude;
         camera.latitude = *m_latitude;
-        camera.file = m_request.displayName;
+        camera.file = m_file;
         camera.line = m_line;
         if (const std::string* rqType = Given(kRqType))
             camera.type = ParseSourceWholeNumber(*rqType, 1, 5).value_or(0);
@@ -144,19 +151,138 @@ private:
     std::optional<double> m_latitude, m_longitude;
     std::array<std::string, kFields> m_texts;
     unsigned m_given = 0;
+    std::shared_ptr<const std::string> m_file =
+        std::make_shared<const std::string>(m_request.displayName);
 };
+
+class FileInput : public XmlChunkInput
+{
+public:
+    explicit FileInput(std::FILE* file) : m_file(file) {}
+    std::size_t Read(char* to, std::size_t most) override
+    {
+        return std::fread(to, 1, most, m_file);
+    }
+    bool Failed() const override { return std::ferror(m_file) != 0; }
+    std::uint64_t Size() const override
+    {
+        struct stat status
+        {
+        };
+        return ::fstat(fileno(m_file), &status) == 0 ? static_cast<std::uint64_t>(status.st_size)
+                                                     : 0;
+    }
+
+private:
+    std::FILE* m_file;
+};
+
+class BytesInput : public XmlChunkInput
+{
+public:
+    explicit BytesInput(std::string_view bytes) : m_bytes(bytes), m_size(bytes.size()) {}
+    std::size_t Read(char* to, std::size_t most) override
+    {
+        const std::size_t size = std::min(most, m_bytes.size());
+        std::copy_n(m_bytes.data(), size, to);
+        m_bytes.remove_prefix(size);
+        return size;
+    }
+    bool Failed() const override { return false; }
+    std::uint64_t Size() const override { return m_size; }
+
+private:
+    std::string_view m_bytes;
+    std::uint64_t m_size;
+};
+
+struct FileCloser
+{
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+SourceReadResult Finished(SourceReadResult result, SourceReadResult::Status status,
+                          const std::string& error)
+{
+    if (status == SourceReadResult::Status::Failed)
+        return SourceReadResult::Failure(error);
+    result.status = status;
+    return result;
+}
+
+std::optional<SourceReadResult> ReadInChunks(XmlChunkInput& input, const SourceReadRequest& request,
+                                             const GpxReadOptions& options)
+{
+    XmlChunkOptions chunking;
+    chunking.chunkBytes = options.chunkBytes;
+    chunking.cutAfter = "</wpt>";
+    if (options.workers >= 0) {
+        chunking.workers = static_cast<std::size_t>(options.workers);
+    } else {
+        // On one processor the chunks would only add work.
+        constexpr unsigned kMostWorkers = 4;
+        const unsigned processors = std::thread::hardware_concurrency();
+        if (processors < 2)
+            return std::nullopt;
+        chunking.workers = std::min(processors, kMostWorkers);
+    }
+    const XmlChunkParser parse = [&request](const XmlChunk& chunk, const std::stop_token& stop) {
+        SourceReadResult result;
+        GpxStream stream(request, result);
+        stream.SetLinesBefore(chunk.linesBefore);
+        std::string error;
+        const auto status =
+            stream.ParseBytes({chunk.prefix, chunk.bytes, chunk.suffix}, stop, error);
+        return Finished(std::move(result), status, error);
+    };
+    return ReadXmlInChunks(input, chunking, request, parse);
+}
+
+bool IsOrdinaryFile(const std::string& path)
+{
+    struct stat status
+    {
+    };
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
 
 } // namespace
 
 SourceReadResult ReadGpxFile(const SourceReadRequest& request)
 {
+    return ReadGpxFile(request, GpxReadOptions{});
+}
+
+SourceReadResult ReadGpxFile(const SourceReadRequest& request, const GpxReadOptions& options)
+{
+    // Only an ordinary file can be read again in one stream when the chunks give up.
+    if (options.chunkBytes > 0 && IsOrdinaryFile(request.path)) {
+        if (std::unique_ptr<std::FILE, FileCloser> file{std::fopen(request.path.c_str(), "rb")}) {
+            FileInput input(file.get());
+            if (auto chunked = ReadInChunks(input, request, options))
+                return std::move(*chunked);
+        }
+    }
     SourceReadResult result;
     GpxStream stream(request, result);
     std::string error;
-    result.status = stream.Parse(request, error);
-    if (result.status == SourceReadResult::Status::Failed)
-        return SourceReadResult::Failure(error);
-    return result;
+    const auto status = stream.Parse(request, error);
+    return Finished(std::move(result), status, error);
+}
+
+SourceReadResult ReadGpxBytes(std::string_view bytes, const SourceReadRequest& request,
+                              const GpxReadOptions& options)
+{
+    if (options.chunkBytes > 0) {
+        BytesInput input(bytes);
+        if (auto chunked = ReadInChunks(input, request, options))
+            return std::move(*chunked);
+    }
+    SourceReadResult result;
+    GpxStream stream(request, result);
+    std::string error;
+    const auto status = stream.ParseBytes({bytes}, request.stop, error);
+    return Finished(std::move(result), status, error);
 }
 
 } // namespace rq

@@ -135,7 +135,7 @@ private:
         CameraRecord camera;
         camera.longitude = *lon;
         camera.latitude = *lat;
-        camera.file = m_request.displayName;
+        camera.file = m_file;
         camera.line = m_mark.line;
         if (const std::string* type = DataValue("type"))
             camera.type = TypeOfTypeText(*type);
@@ -155,6 +155,8 @@ private:
     int m_placemarkDepth = 0;
     std::string m_dataName;
     Mark m_mark;
+    std::shared_ptr<const std::string> m_file =
+        std::make_shared<const std::string>(m_request.displayName);
 };
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <osmium/osm/relation.hpp>
 #include <osmium/osm/way.hpp>
 
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -287,6 +288,7 @@ private:
     void Build()
     {
         const std::string& file = m_request.displayName;
+        const auto sharedFile = std::make_shared<const std::string>(file);
         for (const Enforcement& e : m_relations) {
             const auto line = static_cast<std::uint64_t>(e.id);
             const int type = EnforcementCameraType(e.enforcement);
@@ -316,7 +318,7 @@ private:
             camera.type = type;
             camera.speed = SpeedFromMaxspeed(e.maxspeed);
             camera.name = Utf8ToWindows1252(e.name);
-            camera.file = file;
+            camera.file = sharedFile;
             camera.line = line;
             if (from && !Same(*from, *at)) {
                 camera.dirType = CameraRecord::kOneDirection;
@@ -350,7 +352,7 @@ private:
             camera.type = 1;
             camera.speed = SpeedFromMaxspeed(node.maxspeed);
             camera.name = Utf8ToWindows1252(node.name);
-            camera.file = file;
+            camera.file = sharedFile;
             camera.line = static_cast<std::uint64_t>(node.id);
             NodeDirection(node, camera);
             Add(std::move(camera));

@@ -6,6 +6,9 @@
 #include "platform/BinaryFile.h"
 #include "sources/SourceClassification.h"
 
+#include <memory>
+#include <string>
+
 namespace rq {
 
 SourceReadResult ReadOv2File(const SourceReadRequest& request)
@@ -15,6 +18,7 @@ SourceReadResult ReadOv2File(const SourceReadRequest& request)
         return SourceReadResult::Failure("cannot be read");
     SourceReadResult result;
     Ov2Records records(reader);
+    const auto file = std::make_shared<const std::string>(request.displayName);
     std::uint64_t count = 0;
     for (;;) {
         const Ov2Records::Step step = records.Next();
@@ -39,7 +43,7 @@ SourceReadResult ReadOv2File(const SourceReadRequest& request)
         CameraRecord camera;
         camera.longitude = records.Longitude() / 100000.0;
         camera.latitude = records.Latitude() / 100000.0;
-        camera.file = request.displayName;
+        camera.file = file;
         camera.line = recordStart;
         if (!AreSourceCoordinatesValid(camera.longitude, camera.latitude)) {
             result.passedOver.Add(request.displayName, recordStart, "coordinates", records.Text());

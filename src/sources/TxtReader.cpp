@@ -5,6 +5,9 @@
 #include "import/TextConversion.h"
 #include "sources/SourceClassification.h"
 
+#include <memory>
+#include <string>
+
 namespace rq {
 
 namespace {
@@ -39,6 +42,7 @@ SourceReadResult ReadTxtFile(const SourceReadRequest& request,
     }
     for (const PassReportEntry& e : conversion.Report().Entries())
         result.passedOver.Add(request.displayName, e.line, e.reason, e.text);
+    const auto file = std::make_shared<const std::string>(request.displayName);
     for (int type = 1; type <= 5; ++type) {
         for (std::size_t i = 0; i < conversion.RecordCount(type); ++i) {
             const TextRecord r = conversion.Record(type, i);
@@ -57,7 +61,7 @@ SourceReadResult ReadTxtFile(const SourceReadRequest& request,
             camera.dirType = ParseSourceWholeNumber(r.dirType, 0, 2).value_or(0);
             if (camera.dirType != CameraRecord::kAllDirections)
                 camera.direction = NormalisedDirection(ParseSourceNumber(r.direction).value_or(0));
-            camera.file = request.displayName;
+            camera.file = file;
             result.cameras.push_back(std::move(camera));
         }
     }

@@ -7,6 +7,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -99,7 +100,8 @@ const char* XmlStream::Attribute(const char** attributes, std::string_view local
 
 std::uint64_t XmlStream::CurrentLine() const
 {
-    return m_parser ? XML_GetCurrentLineNumber(static_cast<XML_Parser>(m_parser)) : 0;
+    return m_parser ? m_linesBefore + XML_GetCurrentLineNumber(static_cast<XML_Parser>(m_parser))
+                    : 0;
 }
 
 void XmlStream::OnStart(void* self, const char* name, const char** attributes)
@@ -135,6 +137,44 @@ void XmlStream::OnEntityDeclaration(void* self, const char*, int, const char*, i
     XML_StopParser(static_cast<XML_Parser>(s->m_parser), XML_FALSE);
 }
 
+bool XmlStream::Begin(std::string& error)
+{
+    XML_Parser parser = XML_ParserCreateNS(nullptr, ' ');
+    if (!parser) {
+        error = "out of memory";
+        return false;
+    }
+    m_parser = parser;
+    m_text.clear();
+    m_collecting = false;
+    m_depth = 0;
+    m_entityRefused = false;
+    XML_SetUserData(parser, this);
+    XML_SetElementHandler(parser, &XmlStream::OnStart, &XmlStream::OnEnd);
+    XML_SetCharacterDataHandler(parser, &XmlStream::OnText);
+    XML_SetEntityDeclHandler(parser, &XmlStream::OnEntityDeclaration);
+    XML_SetUnknownEncodingHandler(parser, &OnUnknownEncoding, nullptr);
+    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+    return true;
+}
+
+bool XmlStream::Parsed(int xmlStatus, std::string& error) const
+{
+    if (xmlStatus == XML_STATUS_OK)
+        return true;
+    auto* parser = static_cast<XML_Parser>(m_parser);
+    error = "line " + std::to_string(CurrentLine()) + ": " +
+            (m_entityRefused ? "entity declarations are refused"
+                             : XML_ErrorString(XML_GetErrorCode(parser)));
+    return false;
+}
+
+void XmlStream::End()
+{
+    XML_ParserFree(static_cast<XML_Parser>(m_parser));
+    m_parser = nullptr;
+}
+
 SourceReadResult::Status XmlStream::Parse(const SourceReadRequest& request, std::string& error)
 {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(request.path.c_str(), "rb"));
@@ -142,19 +182,9 @@ SourceReadResult::Status XmlStream::Parse(const SourceReadRequest& request, std:
         error = std::string("cannot be read: ") + std::strerror(errno);
         return SourceReadResult::Status::Failed;
     }
-    XML_Parser parser = XML_ParserCreateNS(nullptr, ' ');
-    if (!parser) {
-        error = "out of memory";
+    if (!Begin(error))
         return SourceReadResult::Status::Failed;
-    }
-    m_parser = parser;
-    XML_SetUserData(parser, this);
-    XML_SetElementHandler(parser, &XmlStream::OnStart, &XmlStream::OnEnd);
-    XML_SetCharacterDataHandler(parser, &XmlStream::OnText);
-    XML_SetEntityDeclHandler(parser, &XmlStream::OnEntityDeclaration);
-    XML_SetUnknownEncodingHandler(parser, &OnUnknownEncoding, nullptr);
-    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
-
+    auto* parser = static_cast<XML_Parser>(m_parser);
     SourceReadResult::Status status = SourceReadResult::Status::Read;
     std::uint64_t done = 0;
     for (;;) {
@@ -175,11 +205,8 @@ SourceReadResult::Status XmlStream::Parse(const SourceReadRequest& request, std:
             break;
         }
         const bool last = got < kBlock;
-        if (XML_ParseBuffer(parser, static_cast<int>(got), last ? XML_TRUE : XML_FALSE) !=
-            XML_STATUS_OK) {
-            error = "line " + std::to_string(XML_GetCurrentLineNumber(parser)) + ": " +
-                    (m_entityRefused ? "entity declarations are refused"
-                                     : XML_ErrorString(XML_GetErrorCode(parser)));
+        if (!Parsed(XML_ParseBuffer(parser, static_cast<int>(got), last ? XML_TRUE : XML_FALSE),
+                    error)) {
             status = SourceReadResult::Status::Failed;
             break;
         }
@@ -189,8 +216,33 @@ SourceReadResult::Status XmlStream::Parse(const SourceReadRequest& request, std:
         if (last)
             break;
     }
-    m_parser = nullptr;
-    XML_ParserFree(parser);
+    End();
+    return status;
+}
+
+SourceReadResult::Status XmlStream::ParseBytes(std::initializer_list<std::string_view> pieces,
+                                               const std::stop_token& stop, std::string& error)
+{
+    if (!Begin(error))
+        return SourceReadResult::Status::Failed;
+    auto* parser = static_cast<XML_Parser>(m_parser);
+    SourceReadResult::Status status = SourceReadResult::Status::Read;
+    // In blocks, so that a stop is seen within one block's parse; the end told at the end.
+    for (std::string_view bytes : pieces) {
+        while (!bytes.empty() && status == SourceReadResult::Status::Read) {
+            const std::size_t size = std::min(bytes.size(), kBlock);
+            if (stop.stop_requested())
+                status = SourceReadResult::Status::Stopped;
+            else if (!Parsed(XML_Parse(parser, bytes.data(), static_cast<int>(size), XML_FALSE),
+                             error))
+                status = SourceReadResult::Status::Failed;
+            bytes.remove_prefix(size);
+        }
+    }
+    if (status == SourceReadResult::Status::Read &&
+        !Parsed(XML_Parse(parser, "", 0, XML_TRUE), error))
+        status = SourceReadResult::Status::Failed;
+    End();
     return status;
 }
 

@@ -3,6 +3,9 @@
 
 #include "sources/SourceRead.h"
 
+#include <cstdint>
+#include <initializer_list>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -42,9 +45,15 @@ public:
     // Reads the whole file; status Failed with a reason ("line 3: not well-formed") when it is
     // unusable, Stopped when a stop was requested.
     SourceReadResult::Status Parse(const SourceReadRequest& request, std::string& error);
+    // Reads one document held in memory, given as pieces that follow one another (a chunk of
+    // a file between a copy of its root's start tag and an end tag); the same handlers and
+    // refusals as Parse, no progress.
+    SourceReadResult::Status ParseBytes(std::initializer_list<std::string_view> pieces,
+                                        const std::stop_token& stop, std::string& error);
 
-    // The line the parser is at, for the report.
+    // The line the parser is at, for the report: with the lines before the bytes parsed added.
     std::uint64_t CurrentLine() const;
+    void SetLinesBefore(std::uint64_t lines) { m_linesBefore = lines; }
 
 protected:
     virtual void StartElement(std::string_view name, const char** attributes) = 0;
@@ -70,6 +79,10 @@ private:
     static void OnText(void* self, const char* text, int length);
     static void OnEntityDeclaration(void* self, const char*, int, const char*, int, const char*,
                                     const char*, const char*, const char*);
+    bool Begin(std::string& error);
+    // After XML_Parse or XML_ParseBuffer: false with the reason when the document is unusable.
+    bool Parsed(int xmlStatus, std::string& error) const;
+    void End();
 
     void* m_parser = nullptr;
     std::string m_text;
@@ -77,6 +90,7 @@ private:
     int m_depth = 0;
     int m_textDepth = 0;
     bool m_entityRefused = false;
+    std::uint64_t m_linesBefore = 0;
 };
 
 } // namespace rq

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 namespace rq {
 namespace {
@@ -211,6 +213,36 @@ TEST_F(FolderFormatsTest, TypesOfOneCaptionGetFilesOfTheirOwn)
     EXPECT_TRUE(files.contains("Blitzer.csv"));
     EXPECT_TRUE(files.contains("BLITZER 3.csv"));
     EXPECT_TRUE(files.contains("Kamera-mobil.csv"));
+}
+
+// What a window asks about before an export into a folder that holds files already: exactly
+// the files the export puts there, whatever the captions make of the names.
+TEST_F(FolderFormatsTest, FilesThereAreTheFilesAnExportWouldReplace)
+{
+    for (const DeviceFormat format : {DeviceFormat::Ov2, DeviceFormat::GarminCsv}) {
+        const DeviceFormatInfo& info = InfoOf(format);
+        SCOPED_TRACE(std::string(info.name));
+        const std::string folder = m_folder / std::string(info.name);
+        DeviceExportRequest request = Request(format, folder);
+        request.captions = {{"Blitzer", "x", "BLITZER", "y", "Kamera/mobil"}};
+        EXPECT_TRUE(TypeFolderFiles::FilesThere(folder, info.extension, request.captions).empty());
+        ASSERT_TRUE(RunDeviceExport(request).Succeeded());
+        std::vector<std::string> written;
+        for (const auto& [name, bytes] : FolderBytes(folder))
+            written.push_back(name);
+        // Beside them, files no export of these captions writes.
+        m_folder.Write(std::string(info.name) + "/notes.txt", "x");
+        m_folder.Write(std::string(info.name) + "/Blitzer.gpx", "x");
+        std::vector<std::string> there =
+            TypeFolderFiles::FilesThere(folder, info.extension, request.captions);
+        std::sort(written.begin(), written.end());
+        std::sort(there.begin(), there.end());
+        EXPECT_EQ(there, written);
+        // A link at one of the names counts (the export would put a file in its place).
+        std::filesystem::create_symlink("nowhere", folder + "/x.bmp");
+        EXPECT_EQ(TypeFolderFiles::FilesThere(folder, info.extension, request.captions).size(),
+                  written.size() + 1);
+    }
 }
 
 TEST_F(FolderFormatsTest, GarminCsvQuotesAQuoteInAName)

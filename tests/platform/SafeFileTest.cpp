@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/SafeFile.h"
+#include "platform/DeferredClose.h"
 #include "platform/Failure.h"
 #include "platform/TextFile.h"
 
@@ -474,6 +475,40 @@ TEST(SafeFile, NoAtTheLastChanceLeavesTheTargetAsItWas)
         EXPECT_EQ(ReadBytes(target), kOld);
         EXPECT_TRUE(OtherNames(folder.Path(), {"t.txt"}).empty());
     }
+}
+
+// Abandoned, a file loses its name at once, before its descriptor is closed (the last close
+// of a large file waits for the disk, and is left to a thread of its own); the descriptor is
+// closed all the same, at once where helper threads are not allowed.
+TEST(SafeFile, AnAbandonedFileLosesItsNameAtOnceAndItsDescriptorSoonAfter)
+{
+    const auto open = [](int fd) { return ::fcntl(fd, F_GETFD) != -1; };
+    for (const bool threads : {true, false}) {
+        for (const bool append : {false, true}) {
+            SCOPED_TRACE(std::string(threads ? "closing thread" : "no helper threads") +
+                         (append ? ", append" : ", replace"));
+            AllowHelperThreads(threads);
+            test::TempFolder folder;
+            const std::string target = folder.Write("t.txt", kOld);
+            SafeFile file;
+            ASSERT_TRUE(append ? file.OpenForAppend(target) : file.CreateReplacing(target));
+            const std::string records = Records('a');
+            ASSERT_TRUE(file.Write(records.data(), records.size()));
+            const int fd = file.Descriptor();
+            file.Abandon();
+            EXPECT_EQ(ReadBytes(target), kOld);
+            EXPECT_TRUE(OtherNames(folder.Path(), {"t.txt"}).empty());
+            if (!threads) {
+                EXPECT_FALSE(open(fd));
+            }
+            WaitForDeferredCloses();
+            EXPECT_FALSE(open(fd));
+            // Nothing is left holding the target: another append takes it at once.
+            SafeFile next;
+            EXPECT_TRUE(next.OpenForAppend(target));
+        }
+    }
+    AllowHelperThreads(true);
 }
 
 // CreateNew never replaces: a file that appeared at the name meanwhile stays.

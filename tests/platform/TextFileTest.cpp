@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/TextFile.h"
+#include "platform/DeferredClose.h"
 
 #include "support/PrivateDevice.h"
 #include "support/TempFolder.h"
@@ -266,6 +267,8 @@ TEST_P(TextWriterWrites, DestroyedWithoutCloseLeavesTheTargetAsItWas)
                                                  : writer.Create(path));
                 WritePieces(writer, total, 3);
             }
+            // The temporary file's descriptor is closed on the closing thread.
+            WaitForDeferredCloses();
             EXPECT_EQ(OpenFileCount(), openBefore);
             EXPECT_EQ(test::ReadBytes(path), open == Open::CreateNew ? "<missing>" : old);
             std::vector<std::string> left;

@@ -9,8 +9,9 @@
 
 namespace rq::test {
 
-// Dialogs answered in advance: each file dialog takes the next queued answer (nullopt is a
-// cancel); every request and message is recorded for the test to check.
+// Dialogs answered in advance: each file or folder dialog takes the next queued answer (nullopt
+// is a cancel), each question the next queued Yes or No (Yes when none is queued); every
+// request, message and question is recorded for the test to check.
 class ScriptedDialogs : public IDialogs
 {
 public:
@@ -26,14 +27,32 @@ public:
         openRequests.push_back(request);
         return Next();
     }
+    std::optional<QString> AskFolder(QWidget*, const FileDialogRequest& request) override
+    {
+        folderRequests.push_back(request);
+        return Next();
+    }
     void ShowExclamation(QWidget*, const QString& title, const QString& text) override
     {
         messageTitles.push_back(title);
         messageTexts.push_back(text);
     }
+    // Yes unless the test queued another answer.
+    void SetNextAnswer(bool yes) { m_yesNo.push_back(yes); }
+    bool AskYesNo(QWidget*, const QString&, const QString& text) override
+    {
+        questions.push_back(text);
+        if (m_yesNo.empty())
+            return true;
+        const bool yes = m_yesNo.front();
+        m_yesNo.pop_front();
+        return yes;
+    }
 
     std::vector<FileDialogRequest> saveRequests;
     std::vector<FileDialogRequest> openRequests;
+    std::vector<FileDialogRequest> folderRequests;
+    QStringList questions;
     QStringList messageTitles;
     QStringList messageTexts;
 
@@ -50,6 +69,7 @@ private:
         return name;
     }
     std::deque<std::optional<QString>> m_answers;
+    std::deque<bool> m_yesNo;
 };
 
 } // namespace rq::test

@@ -3,11 +3,13 @@
 // 127.0.0.1, its answers in the test's own cache folder.
 #include "ui/add/frmAddOsm.h"
 
+#include "map/WebMercator.h"
 #include "platform/MemoryUserSettingsStore.h"
 #include "sources/OverpassQuery.h"
 #include "support/LocalHttpServer.h"
 #include "support/TempFolder.h"
 #include "ui/MainWindowFixture.h"
+#include "ui/add/frmAdd.h"
 #include "ui/map/MapCanvas.h"
 #include "ui/map/frmMap.h"
 
@@ -18,13 +20,17 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
+#include <array>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace rq {
 namespace {
@@ -175,6 +181,131 @@ TEST_F(AddFromOsmCommand, TheUnclassifiedListsMenuOffersItOutsideDemonstrationMo
         answer.stop();
         m_window.reset();
     }
+}
+
+// With a map open on a classified file: the map's own button, and the main window's Add
+// Cameras..., each add its cameras to the map at once.
+class AddWithTheMapOpen : public test::MainWindowFixture
+{
+protected:
+    AddWithTheMapOpen()
+    {
+        m_oldCache = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(folder / "xdg-cache"));
+        store.Write(kSettingMapTileServer, "");
+        UseDemoMode(false);
+        folder.Write("asc/fixed_a_50.asc", "8.45, 50.45, \"A\"\r\n");
+    }
+    ~AddWithTheMapOpen() override
+    {
+        m_window.reset();
+        qputenv("XDG_CACHE_HOME", m_oldCache);
+    }
+
+    // The first classified file on the map, as a double-click on it shows it.
+    frmMap& OpenMap()
+    {
+        frmMain& window = Open();
+        window.SetOverpassCacheFolder(folder / "overpass");
+        Click("ButtonClassifyFiles");
+        QListView* list = window.List(1);
+        const QPoint at = list->visualRect(list->model()->index(0, 0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        auto* map = window.findChild<frmMap*>(QString(), Qt::FindDirectChildrenOnly);
+        EXPECT_NE(map, nullptr);
+        return *map;
+    }
+
+    // The added files' cameras on the map, with their places.
+    static std::vector<std::pair<double, double>> CamerasOf(const frmMap& map,
+                                                            const std::string& prefix)
+    {
+        std::vector<std::pair<double, double>> places;
+        for (const MapCamera& camera : map.Cameras().Cameras()) {
+            if (map.Cameras().FileOf(camera).name.rfind(prefix, 0) != 0)
+                continue;
+            const LonLat place = ToLonLat({camera.WorldX(), camera.WorldY()});
+            places.emplace_back(place.lon, place.lat);
+        }
+        return places;
+    }
+
+    test::LocalHttpServer server;
+    QByteArray m_oldCache;
+};
+
+TEST_F(AddWithTheMapOpen, TheMapsButtonAsksForTheVisibleAreaAndTheMapShowsWhatCame)
+{
+    server.SetReply(Reply::Answer(kAnswer));
+    frmMap& map = OpenMap();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&map));
+    map.Canvas()->SetView(ToWorld(8.5, 50.5), 10);
+    ASSERT_EQ(map.Cameras().Size(), 1u);
+    auto* button = map.findChild<QPushButton*>("ButtonMapAddFromOsm");
+    ASSERT_NE(button, nullptr);
+
+    // The modal windows as a user meets them: the area shown, the server typed, Ask pressed;
+    // then the add's window closed once its job is done.
+    std::optional<QString> areaShown;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (auto* add = m_window->findChild<frmAdd*>(); add && add->Result()) {
+            add->accept();
+        } else if (auto* ask = m_window->findChild<frmAddOsm*>();
+                   ask && ask->isVisible() && !areaShown) {
+            areaShown = ask->findChild<QLineEdit*>("EditOsmArea")->text();
+            ask->findChild<QLineEdit*>("EditOverpassServer")
+                ->setText(QString::fromStdString(server.Url()));
+            QTest::mouseClick(ask->findChild<QPushButton*>("ButtonAskOverpass"), Qt::LeftButton);
+        }
+    });
+    user.start(20);
+    const std::array<double, 4> visible = map.VisibleBox();
+    QTest::mouseClick(button, Qt::LeftButton);
+    user.stop();
+
+    ASSERT_TRUE(areaShown.has_value());
+    const auto box = ParseOverpassArea(areaShown->toStdString());
+    ASSERT_TRUE(box.has_value()) << areaShown->toStdString();
+    EXPECT_NEAR(box->south, visible[0], 1e-4);
+    EXPECT_NEAR(box->west, visible[1], 1e-4);
+    EXPECT_NEAR(box->north, visible[2], 1e-4);
+    EXPECT_NEAR(box->east, visible[3], 1e-4);
+    EXPECT_EQ(server.Requests(), 1);
+
+    // The camera that came is on the map beside the one it showed, in its new file; the view
+    // is where it was.
+    ASSERT_EQ(map.Cameras().Size(), 2u);
+    const auto added = CamerasOf(map, "Fixed_Camera_osm_");
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_NEAR(added[0].first, 8.5, 1e-6);
+    EXPECT_NEAR(added[0].second, 50.5, 1e-6);
+    EXPECT_EQ(map.Index().Size(), 2u);
+    EXPECT_TRUE(map.findChild<QLabel*>("LabelMapCount")->text().startsWith("2 "));
+    EXPECT_EQ(map.Canvas()->Viewport().zoom, 10);
+    EXPECT_EQ(Entries(0).size(), 1);
+}
+
+TEST_F(AddWithTheMapOpen, AnAddFromTheMainWindowShowsOnTheOpenMap)
+{
+    frmMap& map = OpenMap();
+    ASSERT_EQ(map.Cameras().Size(), 1u);
+    dialogs.SetNextFileName(QString::fromStdString(std::string(RQ_TEST_DATA) + "/Garmin.csv"));
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* add = m_window->findChild<frmAdd*>(); add && add->Result())
+            add->accept();
+    });
+    closer.start(20);
+    Click("ButtonAddCameras");
+    closer.stop();
+    ASSERT_EQ(Entries(0), (QStringList{"Garmin_000", "Garmin_050"}));
+    // Every camera the add wrote, in the files it wrote them to.
+    const std::size_t written = CamerasOf(map, "Garmin_").size();
+    EXPECT_GT(written, 0u);
+    EXPECT_EQ(map.Cameras().Size(), 1u + written);
+    EXPECT_EQ(map.Index().Size(), 1u + written);
 }
 
 } // namespace

@@ -19,6 +19,11 @@
 #include <QTableView>
 #include <QTest>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 namespace rq {
 namespace {
 
@@ -170,6 +175,116 @@ TEST_F(DuplicatesWindowTest, SearchesAgainWithTheRadiusAndAngleShown)
     EXPECT_EQ(w.findChild<QLabel*>("LabelDuplicatesStatus")->text(),
               "No duplicates among 5 cameras.");
     EXPECT_FALSE(w.findChild<QPushButton*>("ButtonDuplicatesRemove")->isEnabled());
+}
+
+// The real search, held at its first report of progress once armed, until the window asks it
+// to stop: the click always comes while the search runs, however fast the machine.
+class HeldSearch
+{
+public:
+    void Arm()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_armed = true;
+    }
+    bool Holding()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_holding;
+    }
+    frmDuplicates::Search Search(std::shared_ptr<HeldSearch> self) const
+    {
+        return [self](const DuplicatesRequest& request, std::stop_token stop,
+                      const JobProgressCallback& progress) {
+            return RunDuplicatesJob(request, stop, [&](const JobProgress& step) {
+                if (progress)
+                    progress(step);
+                self->Hold(stop);
+            });
+        };
+    }
+
+private:
+    void Hold(const std::stop_token& stop)
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_armed)
+            return;
+        m_armed = false;
+        m_holding = true;
+        // Bounded, so that a window that never cancels fails the test instead of hanging it.
+        m_changed.wait_for(lock, stop, std::chrono::seconds(20), [] { return false; });
+        m_holding = false;
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable_any m_changed;
+    bool m_armed = false;
+    bool m_holding = false;
+};
+
+// Search turns into Cancel while a search runs; Cancel stops it and leaves the window ready for
+// the next one, closing the window stops it and then closes. Each time the groups of the search
+// before are gone with it, so that nothing stale can be removed.
+TEST_F(DuplicatesWindowTest, CancelOrClosingStopsARunningSearch)
+{
+    struct Row
+    {
+        const char* how;
+        bool staysOpen;
+    };
+    for (const Row& row : {Row{"ButtonDuplicatesSearch", true}, Row{"ButtonDuplicatesClose", false},
+                           Row{"Escape", false}}) {
+        SCOPED_TRACE(row.how);
+        auto held = std::make_shared<HeldSearch>();
+        AnsweredDuplicates& w = Open();
+        ASSERT_EQ(Groups()->rowCount(), 2);
+        w.SetSearch(held->Search(held));
+        auto* search = w.findChild<QPushButton*>("ButtonDuplicatesSearch");
+        auto* remove = w.findChild<QPushButton*>("ButtonDuplicatesRemove");
+        auto* radius = w.findChild<QDoubleSpinBox*>("DuplicatesRadius");
+        ASSERT_TRUE(remove->isEnabled());
+
+        held->Arm();
+        QSignalSpy ended(&w, &frmDuplicates::SearchEnded);
+        QSignalSpy rejected(&w, &QDialog::rejected);
+        QTest::mouseClick(search, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(held->Holding(), 10000);
+        EXPECT_TRUE(w.Searching());
+        EXPECT_EQ(search->text(), "Cancel");
+        EXPECT_FALSE(remove->isEnabled());
+        EXPECT_FALSE(radius->isEnabled());
+        EXPECT_EQ(Groups()->rowCount(), 0);
+        EXPECT_EQ(w.findChild<QLabel*>("LabelDuplicatesStatus")->text(), "Searching...");
+
+        if (std::string_view(row.how) == "Escape")
+            QTest::keyClick(&w, Qt::Key_Escape);
+        else
+            QTest::mouseClick(w.findChild<QPushButton*>(row.how), Qt::LeftButton);
+        ASSERT_TRUE(ended.wait(10000));
+        EXPECT_EQ(w.LastResult().failure, DuplicatesResult::Failure::Stopped);
+        EXPECT_FALSE(w.Searching());
+        EXPECT_EQ(w.findChild<QLabel*>("LabelDuplicatesStatus")->text(), "The search was stopped.");
+        EXPECT_EQ(search->text(), "Search");
+        EXPECT_EQ(Groups()->rowCount(), 0);
+        EXPECT_EQ(w.MapCameras().Size(), 0u);
+        EXPECT_FALSE(remove->isEnabled());
+        EXPECT_TRUE(radius->isEnabled());
+        EXPECT_EQ(trash.offered, 0);
+        if (row.staysOpen) {
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_EQ(rejected.count(), 0);
+            // The next search runs to its end as if nothing had been stopped.
+            QTest::mouseClick(search, Qt::LeftButton);
+            ASSERT_TRUE(ended.wait(10000));
+            EXPECT_TRUE(w.LastResult().Succeeded());
+            EXPECT_EQ(Groups()->rowCount(), 2);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(rejected.count(), 1, 10000);
+            EXPECT_FALSE(w.isVisible());
+        }
+        window.reset();
+    }
 }
 
 TEST(DuplicatesTexts, EveryShippedLanguageHasEveryCaption)

@@ -251,6 +251,53 @@ TEST_F(MapEditTest, DraggingAMarkerOrTheArrowKeysMoveItAndUndoTakesItBack)
     EXPECT_FALSE(m_edit->UndoStack()->canUndo());
 }
 
+// The cameras of an add join a map whose edits are under way: the edits stay, undo and redo
+// still reach them, and the added cameras are edited and saved into their own file like any.
+TEST_F(MapEditTest, CamerasAddedWhileEditingJoinWithoutDisturbingTheEdits)
+{
+    Open();
+    EditOn();
+    const auto drag = [this](QPoint from, QPoint to) {
+        QTest::mousePress(Canvas(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(Canvas(), from + QPoint(5, 0));
+        QTest::mouseMove(Canvas(), to);
+        QTest::mouseRelease(Canvas(), Qt::LeftButton, {}, to);
+    };
+    const QPoint dam = PixelOfLine(3);
+    drag(dam, dam + QPoint(40, 20));
+
+    const std::string added =
+        m_folder.Write("asc/Fixed_Camera_osm_050.asc", "4.896000, 52.373000, \"Added\"\r\n");
+    const std::size_t before = m_window->Index().Size();
+    m_window->AddFiles({{added, "Fixed_Camera_osm_050.asc", 1, "50"}}, *m_settings);
+    ASSERT_EQ(m_window->Index().Size(), before + 1);
+    // The frame the user sees before the next click.
+    m_window->Canvas()->repaint();
+    EXPECT_EQ(PixelOfLine(3), dam + QPoint(40, 20));
+    const MapCamera& camera = m_window->Cameras().Cameras().back();
+    EXPECT_EQ(m_window->Cameras().FileOf(camera).path, added);
+    const MapViewport view = m_window->Canvas()->Viewport();
+    const QPoint at(int(std::lround(view.PixelX(camera.WorldX()))),
+                    int(std::lround(view.PixelY(camera.WorldY()))));
+    drag(at, at + QPoint(0, 30));
+    EXPECT_EQ(m_edit->UndoStack()->count(), 2);
+
+    QTest::keyClick(m_window.get(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(m_window.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(PixelOfLine(3), dam);
+    QTest::keyClick(m_window.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(m_window.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(PixelOfLine(3), dam + QPoint(40, 20));
+    Save();
+    EXPECT_FALSE(m_edit->Modified());
+    const std::string first = ReadBytes(m_path);
+    EXPECT_EQ(first.find("4.890000, 52.370000"), std::string::npos);
+    EXPECT_NE(first.find("\"Dam\", 0, 0\r\n# kept\r\n"), std::string::npos);
+    const std::string second = ReadBytes(added);
+    EXPECT_EQ(second.find("4.896000, 52.373000"), std::string::npos);
+    EXPECT_NE(second.find("\"Added\""), std::string::npos);
+}
+
 TEST_F(MapEditTest, ACorrectedSpeedMovesTheLineToTheFileOfThatSpeed)
 {
     Open();

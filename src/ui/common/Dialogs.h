@@ -47,8 +47,13 @@ public:
             return QStringList{*one};
         return std::nullopt;
     }
+    // A folder dialog starting at request.folder (title and folder of the request are used);
+    // the chosen folder, or nullopt when cancelled.
+    virtual std::optional<QString> AskFolder(QWidget* parent, const FileDialogRequest& request) = 0;
     // A message box with an exclamation icon and one OK button.
     virtual void ShowExclamation(QWidget* parent, const QString& title, const QString& text) = 0;
+    // A question with Yes and No, No the default: true for Yes.
+    virtual bool AskYesNo(QWidget* parent, const QString& title, const QString& text) = 0;
 };
 
 // Sets up a file dialog as the request says, a save or an open dialog.
@@ -62,7 +67,9 @@ public:
     std::optional<QString> AskOpenFile(QWidget* parent, const FileDialogRequest& request) override;
     std::optional<QStringList> AskOpenFiles(QWidget* parent,
                                             const FileDialogRequest& request) override;
+    std::optional<QString> AskFolder(QWidget* parent, const FileDialogRequest& request) override;
     void ShowExclamation(QWidget* parent, const QString& title, const QString& text) override;
+    bool AskYesNo(QWidget* parent, const QString& title, const QString& text) override;
 };
 
 } // namespace rq

@@ -279,10 +279,11 @@ void frmDuplicates::StartSearch()
     ShowGroup(-1);
     m_progress->setValue(0);
     m_status->setText(DuplicatesMessageText(m_names, duplicates_text::kSearching));
-    m_job->Start(
-        [request = std::move(request)](std::stop_token stop, const JobProgressCallback& progress) {
-            return RunDuplicatesJob(request, std::move(stop), progress);
-        });
+    m_job->Start([request = std::move(request),
+                  search = m_search](std::stop_token stop, const JobProgressCallback& progress) {
+        return search ? search(request, std::move(stop), progress)
+                      : RunDuplicatesJob(request, std::move(stop), progress);
+    });
     SetCaptions();
     UpdateButtons();
 }

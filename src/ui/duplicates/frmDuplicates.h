@@ -15,7 +15,9 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <stop_token>
 #include <vector>
 
 class QDoubleSpinBox;
@@ -50,6 +52,11 @@ public:
     // Starts the search with the radius and angle shown (the window does it once when first
     // shown).
     void StartSearch();
+    // What a search runs on the worker thread: RunDuplicatesJob, unless a test puts a search
+    // in its place that waits for the Cancel it clicks.
+    using Search = std::function<DuplicatesResult(const DuplicatesRequest&, std::stop_token,
+                                                  const JobProgressCallback&)>;
+    void SetSearch(Search search) { m_search = std::move(search); }
     bool Searching() const { return m_job->IsRunning(); }
     // The last search's result (valid once SearchEnded was seen).
     const DuplicatesResult& LastResult() const { return m_result; }
@@ -86,6 +93,7 @@ private:
     bool m_canRemove;
     bool m_searchedOnce = false;
     Job<DuplicatesResult>* m_job = nullptr;
+    Search m_search;
     DuplicatesResult m_result;
     DuplicateRemoval m_removal;
     MapCameraSet m_mapCameras;

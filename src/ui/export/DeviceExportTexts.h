@@ -25,6 +25,7 @@ inline constexpr DeviceCaption kFormat{"LabelDeviceFormat", "Format"};
 inline constexpr DeviceCaption kTarget{"LabelDeviceTarget", "File #or Folder"};
 inline constexpr DeviceCaption kBrowse{"ButtonDeviceBrowse", "Browse..."};
 inline constexpr DeviceCaption kReplace{"OptionDeviceReplace", "Replace"};
+inline constexpr DeviceCaption kSaveAs{"OptionDeviceSaveAs", "Save As..."};
 inline constexpr DeviceCaption kAppend{"OptionDeviceAppend", "Append"};
 inline constexpr DeviceCaption kExport{"ButtonDeviceExport", "Export"};
 inline constexpr DeviceCaption kClose{"ButtonDeviceClose", "Close"};
@@ -32,10 +33,12 @@ inline constexpr DeviceCaption kClose{"ButtonDeviceClose", "Close"};
 inline constexpr DeviceCaption kNeedsGpsBabel{"MessageDeviceNeedsGpsBabel", "Writing GPI needs GPSBabel (Debian package gpsbabel)."};
 inline constexpr DeviceCaption kNoTarget{"MessageDeviceNoTarget", "Choose the file or folder to write to."};
 inline constexpr DeviceCaption kFailed{"MessageDeviceFailed", "The export failed; every file was left as it was."};
+inline constexpr DeviceCaption kReplaceFiles{"MessageDeviceReplaceFiles", "This folder already holds files of this format. Replace them?"};
 // clang-format on
 
-inline constexpr std::array kAll = {kCommand, kTitle,  kFormat, kTarget,        kBrowse,   kReplace,
-                                    kAppend,  kExport, kClose,  kNeedsGpsBabel, kNoTarget, kFailed};
+inline constexpr std::array kAll = {kCommand,       kTitle,    kFormat, kTarget,      kBrowse,
+                                    kReplace,       kSaveAs,   kAppend, kExport,      kClose,
+                                    kNeedsGpsBabel, kNoTarget, kFailed, kReplaceFiles};
 } // namespace device_text
 
 // A caption in the chosen language, its markup applied.

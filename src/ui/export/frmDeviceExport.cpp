@@ -10,7 +10,7 @@
 #include "ui/export/ExportCameras.h"
 
 #include <QComboBox>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,6 +21,7 @@
 #include <QStandardItemModel>
 
 #include <cmath>
+#include <vector>
 
 namespace rq {
 
@@ -44,6 +45,7 @@ frmDeviceExport::frmDeviceExport(AppState& state, const cNamesClass& names,
     FormatChanged();
     connect(m_formatList, &QComboBox::currentIndexChanged, this, &frmDeviceExport::FormatChanged);
     connect(m_buttonBrowse, &QPushButton::clicked, this, &frmDeviceExport::Browse);
+    connect(m_optionSaveAs, &QRadioButton::toggled, this, &frmDeviceExport::FormatChanged);
     connect(m_buttonExport, &QPushButton::clicked, this, &frmDeviceExport::StartExport);
     connect(m_buttonClose, &QPushButton::clicked, this, &frmDeviceExport::reject);
     connect(m_job, &JobRunner::ProgressChanged, this, [this](const JobProgress& progress) {
@@ -79,6 +81,8 @@ void frmDeviceExport::CreateControls()
     m_optionReplace = new QRadioButton(this);
     m_optionReplace->setObjectName(QStringLiteral("OptionDeviceReplace"));
     m_optionReplace->setChecked(true);
+    m_optionSaveAs = new QRadioButton(this);
+    m_optionSaveAs->setObjectName(QStringLiteral("OptionDeviceSaveAs"));
     m_optionAppend = new QRadioButton(this);
     m_optionAppend->setObjectName(QStringLiteral("OptionDeviceAppend"));
     m_progress = new QProgressBar(this);
@@ -99,6 +103,7 @@ void frmDeviceExport::CreateControls()
     grid->addWidget(m_buttonBrowse, 1, 2);
     auto* modes = new QHBoxLayout;
     modes->addWidget(m_optionReplace);
+    modes->addWidget(m_optionSaveAs);
     modes->addWidget(m_optionAppend);
     modes->addStretch();
     grid->addLayout(modes, 2, 1, 1, 2);
@@ -117,6 +122,7 @@ void frmDeviceExport::SetCaptions()
     m_labelTarget->setText(DeviceCaptionText(m_names, device_text::kTarget));
     m_buttonBrowse->setText(DeviceCaptionText(m_names, device_text::kBrowse));
     m_optionReplace->setText(DeviceCaptionText(m_names, device_text::kReplace));
+    m_optionSaveAs->setText(DeviceCaptionText(m_names, device_text::kSaveAs));
     m_optionAppend->setText(DeviceCaptionText(m_names, device_text::kAppend));
     m_buttonExport->setText(DeviceCaptionText(m_names, device_text::kExport));
     m_buttonClose->setText(DeviceCaptionText(m_names, device_text::kClose));
@@ -131,37 +137,67 @@ void frmDeviceExport::FormatChanged()
 {
     const DeviceFormatInfo& info = InfoOf(SelectedFormat());
     m_optionAppend->setEnabled(info.appends);
-    if (!info.appends)
+    if (!info.appends && m_optionAppend->isChecked())
         m_optionReplace->setChecked(true);
+    // Save As asks for its target when exporting.
+    m_buttonBrowse->setEnabled(!m_optionSaveAs->isChecked() && !m_job->IsRunning());
     const bool usable = SelectedFormat() != DeviceFormat::Gpi || m_hasGpsBabel;
     m_buttonExport->setEnabled(usable && !m_job->IsRunning());
     m_buttonExport->setToolTip(usable ? QString()
                                       : DeviceMessageText(m_names, device_text::kNeedsGpsBabel));
 }
 
-void frmDeviceExport::Browse()
+namespace {
+
+FileDialogRequest FileRequest(const DeviceFormatInfo& info, const QString& title,
+                              const QString& folder, const QString& proposedName)
 {
-    const DeviceFormatInfo& info = InfoOf(SelectedFormat());
-    if (info.folderTarget) {
-        const QString folder =
-            QFileDialog::getExistingDirectory(this, windowTitle(), m_target->text());
-        if (!folder.isEmpty())
-            m_target->setText(folder);
-        return;
-    }
     FileDialogRequest request;
-    request.title = windowTitle();
-    request.folder = m_target->text();
+    request.title = title;
+    request.folder = folder;
+    request.proposedName = proposedName;
     const QString extension = QString::fromLatin1(
         info.extension.data() + 1, static_cast<qsizetype>(info.extension.size() - 1));
-    request.proposedName = info.format == DeviceFormat::Sygic
-                               ? QStringLiteral("offlinespeedcams.dat")
-                               : QStringLiteral("cameras.") + extension;
     request.filter =
         QString::fromUtf8(info.title.data(), static_cast<qsizetype>(info.title.size())) +
         QStringLiteral(" (*.") + extension + QStringLiteral(")");
     request.defaultSuffix = extension;
-    request.confirmOverwrite = !m_optionAppend->isChecked();
+    return request;
+}
+
+// Where a folder dialog starts: the folder shown, or the one that holds what is shown (a file
+// of another format, or a folder the export would make).
+QString StartingFolder(const QString& shown)
+{
+    const QFileInfo info(shown);
+    return shown.isEmpty() || info.isDir() ? shown : info.absolutePath();
+}
+
+QString DefaultFileName(const DeviceFormatInfo& info)
+{
+    return info.format == DeviceFormat::Sygic
+               ? QStringLiteral("offlinespeedcams.dat")
+               : QStringLiteral("cameras") +
+                     QString::fromLatin1(info.extension.data(),
+                                         static_cast<qsizetype>(info.extension.size()));
+}
+
+} // namespace
+
+void frmDeviceExport::Browse()
+{
+    const DeviceFormatInfo& info = InfoOf(SelectedFormat());
+    if (info.folderTarget) {
+        FileDialogRequest request;
+        request.title = windowTitle();
+        request.folder = StartingFolder(m_target->text().trimmed());
+        if (const std::optional<QString> folder = m_dialogs.AskFolder(this, request))
+            m_target->setText(*folder);
+        return;
+    }
+    // Replace says what becomes of a file that is there: no question about it here.
+    const FileDialogRequest request =
+        FileRequest(info, windowTitle(), m_target->text(), DefaultFileName(info));
     const std::optional<QString> path = m_optionAppend->isChecked()
                                             ? m_dialogs.AskOpenFile(this, request)
                                             : m_dialogs.AskSaveFile(this, request);
@@ -169,10 +205,66 @@ void frmDeviceExport::Browse()
         m_target->setText(*path);
 }
 
+std::optional<std::string> frmDeviceExport::AskSaveAsTarget()
+{
+    const DeviceFormatInfo& info = InfoOf(SelectedFormat());
+    const QString shown = m_target->text().trimmed();
+    const QFileInfo shownInfo(shown);
+    if (info.folderTarget) {
+        FileDialogRequest request;
+        request.title = windowTitle();
+        request.folder = StartingFolder(shown);
+        const std::optional<QString> folder = m_dialogs.AskFolder(this, request);
+        if (!folder || folder->isEmpty())
+            return std::nullopt;
+        // The folder dialog asks nothing: the files it would replace are asked about here.
+        const std::string path = PathFromQString(*folder);
+        const std::vector<std::string> there =
+            TypeFolderFiles::FilesThere(path, info.extension, TypeCaptionsOf(m_names));
+        if (!there.empty()) {
+            QString question =
+                DeviceMessageText(m_names, device_text::kReplaceFiles) + QStringLiteral("\n");
+            for (const std::string& name : there)
+                question += QStringLiteral("\n") + ToDisplay(name);
+            if (!m_dialogs.AskYesNo(this, windowTitle(), question))
+                return std::nullopt;
+        }
+        return path;
+    }
+    // Beside the target shown, as the main export proposes "SpeedCamText - New"; Sygic reads
+    // its database only by its own name.
+    const bool shownIsFolder = !shown.isEmpty() && shownInfo.isDir();
+    const QString folder = shown.isEmpty() ? QString()
+                           : shownIsFolder ? shown
+                                           : shownInfo.absolutePath();
+    QString proposed = DefaultFileName(info);
+    if (info.format != DeviceFormat::Sygic) {
+        const QString stem = shown.isEmpty() || shownIsFolder ? QStringLiteral("cameras")
+                                                              : shownInfo.completeBaseName();
+        proposed = stem + QStringLiteral(" - ") +
+                   ToDisplay(m_names.Caption(CaptionKey::FileNameSaveAsNewSuffix)) +
+                   QString::fromLatin1(info.extension.data(),
+                                       static_cast<qsizetype>(info.extension.size()));
+    }
+    FileDialogRequest request = FileRequest(info, windowTitle(), folder, proposed);
+    request.confirmOverwrite = true;
+    const std::optional<QString> path = m_dialogs.AskSaveFile(this, request);
+    if (!path || path->isEmpty())
+        return std::nullopt;
+    return PathFromQString(*path);
+}
+
 void frmDeviceExport::StartExport()
 {
     if (m_job->IsRunning())
         return;
+    if (m_optionSaveAs->isChecked()) {
+        const std::optional<std::string> chosen = AskSaveAsTarget();
+        if (!chosen)
+            return;
+        // Shown and remembered as the target from now on.
+        m_target->setText(PathToQString(*chosen));
+    }
     const std::string target = PathFromQString(m_target->text().trimmed());
     if (target.empty()) {
         m_dialogs.ShowExclamation(this, windowTitle(),
@@ -195,7 +287,7 @@ void frmDeviceExport::StartExport()
     m_progress->setValue(0);
     for (QWidget* control :
          std::initializer_list<QWidget*>{m_formatList, m_target, m_buttonBrowse, m_optionReplace,
-                                         m_optionAppend, m_buttonExport})
+                                         m_optionSaveAs, m_optionAppend, m_buttonExport})
         control->setEnabled(false);
     // The report is the window's own until the job has ended.
     PassReport* report = &m_report;
@@ -231,7 +323,7 @@ void frmDeviceExport::StartExport()
 void frmDeviceExport::ExportFinished()
 {
     for (QWidget* control :
-         std::initializer_list<QWidget*>{m_formatList, m_target, m_buttonBrowse, m_optionReplace})
+         std::initializer_list<QWidget*>{m_formatList, m_target, m_optionReplace, m_optionSaveAs})
         control->setEnabled(true);
     FormatChanged();
     if (!m_job->HasResult())

@@ -10,6 +10,7 @@
 
 #include <QDialog>
 
+#include <optional>
 #include <string>
 
 class QComboBox;
@@ -25,8 +26,10 @@ namespace rq {
 inline constexpr const char* kSettingDeviceFormat = "DeviceExportFormat";
 inline constexpr const char* kSettingDeviceTarget = "DeviceExportTarget";
 
-// Export For Device: the format, the target (a file or a folder, as the format needs), Replace
-// or Append where the format can append, a progress bar. The export runs as a job off the
+// Export For Device: the format, the target (a file or a folder, as the format needs), the mode
+// (Replace: the target shown; Save As...: a target asked for when exporting, as the main
+// export's Save File As asks, before anything there is replaced; Append where the format can
+// append), a progress bar. The export runs as a job off the
 // window thread; when it has finished the results window shows its counts (with Details...)
 // when ShowResults is on, and a failure is said in a message.
 class frmDeviceExport : public QDialog
@@ -54,6 +57,9 @@ private:
     void SetCaptions();
     void FormatChanged();
     void Browse();
+    // The target of a Save As: asked for, starting from the one shown; nullopt when the user
+    // cancelled or would not replace what is there.
+    std::optional<std::string> AskSaveAsTarget();
     void StartExport();
     void ExportFinished();
     DeviceFormat SelectedFormat() const;
@@ -75,6 +81,7 @@ private:
     QLineEdit* m_target = nullptr;
     QPushButton* m_buttonBrowse = nullptr;
     QRadioButton* m_optionReplace = nullptr;
+    QRadioButton* m_optionSaveAs = nullptr;
     QRadioButton* m_optionAppend = nullptr;
     QProgressBar* m_progress = nullptr;
     QPushButton* m_buttonExport = nullptr;

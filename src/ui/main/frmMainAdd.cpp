@@ -8,8 +8,11 @@
 #include "ui/add/frmAdd.h"
 #include "ui/add/frmAddOsm.h"
 #include "ui/common/Dialogs.h"
+#include "ui/map/frmMap.h"
 
 #include <QPushButton>
+
+#include <vector>
 
 namespace rq {
 
@@ -82,12 +85,18 @@ void frmMain::RunAddWindow(AddRequest request)
     frmAdd window(std::move(request), m_names, &m_dialogs, this);
     window.exec();
     // The new files join the unclassified list; nothing else in the lists moves.
+    std::vector<MapFile> added;
     for (const std::string& name : window.FilesAdded()) {
-        const std::string entry = name.substr(0, name.size() - 4);
-        m_state.catalogue.Insert(Catalogue::kMainList, CatalogueEntry{entry, name});
+        const CatalogueEntry entry{name.substr(0, name.size() - 4), name};
+        m_state.catalogue.Insert(Catalogue::kMainList, entry);
+        added.push_back(MapFileOfEntry(m_state, entry, Catalogue::kMainList));
     }
-    if (!window.FilesAdded().empty())
-        UpdateControlStates(false);
+    if (added.empty())
+        return;
+    UpdateControlStates(false);
+    // An open map shows them at once, as the list does, whether it asked for the add or not.
+    if (auto* map = findChild<frmMap*>(QString(), Qt::FindDirectChildrenOnly))
+        map->AddFiles(added, *m_state.settings);
 }
 
 } // namespace rq

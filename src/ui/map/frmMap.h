@@ -10,6 +10,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class QHBoxLayout;
 class QLabel;
@@ -62,6 +63,10 @@ public:
     void CamerasChanged();
     // Other cameras in place of these (a reload from the files).
     void ReplaceCameras(MapCameraSet cameras);
+    // The cameras of more files after these (the files an add made), read as the export reads
+    // them and shown at once; the view stays where it is. Edits under way go on: the cameras
+    // and files already there keep their numbers.
+    void AddFiles(const std::vector<MapFile>& files, const cSettingsClass& settings);
 
     // Shows a button (with that caption) that asks for the cameras of the visible area from
     // OpenStreetMap: AddFromOsmAsked with the view as a box.

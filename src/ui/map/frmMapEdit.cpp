@@ -59,6 +59,16 @@ void frmMap::CamerasChanged()
     m_canvas->update();
 }
 
+void frmMap::AddFiles(const std::vector<MapFile>& files, const cSettingsClass& settings)
+{
+    if (files.empty())
+        return;
+    MapCameraSet added;
+    LoadMapCameras(files, settings, added);
+    m_cameras.Append(std::move(added));
+    CamerasChanged();
+}
+
 void frmMap::ReplaceCameras(MapCameraSet cameras)
 {
     m_listModel->SetCameras({});
