@@ -6,6 +6,7 @@
 #include "localisation/IniFile.h"
 #include "localisation/TextDecoding.h"
 #include "localisation/cNamesClass.h"
+#include "localisation/captions/CaptionTables.h"
 #include "platform/FileServices.h"
 
 #include <algorithm>
@@ -176,14 +177,14 @@ std::string Markup(std::string_view raw, CaseRule rule)
     return text;
 }
 
-std::string Caption(std::string_view file, const CaptionInfo& info)
+std::string Caption(std::string_view file, const CaptionKey& key, CaseRule rule)
 {
     std::string caption;
-    const auto value = Lookup(file, "Radarquill", info.key);
+    const auto value = Lookup(file, "Radarquill", key.name);
     if (value && !Cut(*value).empty())
-        caption = Markup(Cut(*value), info.rule);
+        caption = Markup(Cut(*value), rule);
     // A value of only quotes and "&" would leave a control without text: the built-in one.
-    return caption.empty() ? Markup(info.builtIn, info.rule) : caption;
+    return caption.empty() ? Markup(key.english, rule) : caption;
 }
 
 } // namespace model
@@ -206,28 +207,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // file on disk and must come to the same caption.
     static unsigned round = 0;
     ++round;
-    for (int k = 0; k < kCaptionCount; ++k) {
-        const auto key = static_cast<CaptionKey>(k);
-        const CaptionInfo& info = CaptionInfoOf(key);
-        const auto value = ReadIniValue(bytes, "Radarquill", info.key);
+    // The keys shown through the markup (a verbatim one is the value as it stands), and the
+    // first of them kept as written.
+    static const std::vector<CaptionKey> keys = [] {
+        std::vector<CaptionKey> all;
+        for (const CaptionTable& table : kCaptionTables)
+            for (const CaptionKey& key : table.keys)
+                if (key.form != CaptionForm::Verbatim)
+                    all.push_back(key);
+        return all;
+    }();
+    static const std::size_t firstAsWritten = static_cast<std::size_t>(
+        std::find_if(keys.begin(), keys.end(),
+                     [](const CaptionKey& key) { return key.form == CaptionForm::AsWritten; }) -
+        keys.begin());
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        const CaptionKey& key = keys[k];
+        const CaseRule rule =
+            key.form == CaptionForm::ProperCase ? CaseRule::ProperCase : CaseRule::AsWritten;
+        const auto value = ReadIniValue(bytes, "Radarquill", key.name);
         if (value) {
             Require(value->size() <= size, "a value is part of the file", *value);
             Require(value->find('\n') == std::string::npos, "a value is one line", *value);
             CheckDecoding(*value);
         }
-        if (k != 0 && k != 40 && static_cast<unsigned>(k) != round % kCaptionCount)
+        if (k != 0 && k != firstAsWritten && k != round % keys.size())
             continue;
 
         const std::string caption = names.Caption(key);
-        Require(caption == model::Caption(bytes, info), "the caption is what the file's rules give",
-                caption);
+        Require(caption == model::Caption(bytes, key, rule),
+                "the caption is what the file's rules give", caption);
         if (value)
-            Require(*value == *model::Lookup(bytes, "Radarquill", info.key),
+            Require(*value == *model::Lookup(bytes, "Radarquill", key.name),
                     "the lookup finds the file's first value of the key", *value);
         else
-            Require(!model::Lookup(bytes, "Radarquill", info.key), "a key absent is absent",
-                    info.key);
-        Require(!caption.empty(), "no caption is empty", info.key);
+            Require(!model::Lookup(bytes, "Radarquill", key.name), "a key absent is absent",
+                    key.name);
+        Require(!caption.empty(), "no caption is empty", key.name);
         Require(caption.size() <= kMaxCaptionBytes, "a caption holds at most 254 characters",
                 caption);
         Require(caption.find_first_of("\"&#") == std::string::npos,

@@ -169,12 +169,12 @@ int RunCli(const std::vector<std::string>& words, const DefaultProgramFolder& de
     std::optional<std::string> chosenFolder = arguments.Value(CliOption::ProgramFolder);
     if (!chosenFolder && !defaultFolder.environment)
         chosenFolder = defaultFolder.executableFolder;
-    const ProgramFolderResult found =
+    const Result<ProgramFolder> placed =
         FindProgramFolder(chosenFolder, defaultFolder.executableFolder,
                           defaultFolder.environment.value_or(UserEnvironment{}));
-    if (!found.Succeeded())
-        return Failure(streams.err, found.error);
-    const std::string& programFolder = found.folder;
+    if (!placed)
+        return Failure(streams.err, placed.Message());
+    const std::string& programFolder = placed->folder;
 
     std::optional<std::string> language = arguments.Value(CliOption::Language);
     if (language) {

@@ -17,6 +17,7 @@
 
 #ifdef RQ_HAVE_OVERPASS
 #include "CliAddOsm.h"
+#include "localisation/captions/ImportCaptions.h"
 #endif
 
 #include <QJsonArray>
@@ -179,7 +180,7 @@ int RunAdd(CliContext& context)
     const bool interrupted = result.stopped || InterruptSignals::Caught() != 0;
 
     const std::string cameras =
-        DecodeForDisplay(context.names.Caption(CaptionKey::LabelNumberOfCameras));
+        DecodeForDisplay(context.names.Caption(import_caption::kLabelNumberOfCameras));
     QJsonArray sources;
     for (const AddSourceResult& source : result.sources) {
         if (source.added) {

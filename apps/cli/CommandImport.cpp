@@ -11,6 +11,7 @@
 #include "import/ImportRun.h"
 #include "import/Ov2Conversion.h"
 #include "localisation/TextDecoding.h"
+#include "localisation/captions/ImportCaptions.h"
 #include "platform/AsciiText.h"
 #include "platform/FileServices.h"
 #include "platform/TextFile.h"
@@ -244,21 +245,22 @@ void PrintImport(CliContext& context, const ImportCommand& command, const Import
                  const ImportOutcome& outcome)
 {
     const std::string files =
-        DecodeForDisplay(context.names.Caption(CaptionKey::LabelNumberOfFiles));
-    context.report << DecodeForDisplay(context.names.Caption(CaptionKey::LabelSourceFolder)) << "  "
+        DecodeForDisplay(context.names.Caption(import_caption::kLabelNumberOfFiles));
+    context.report << DecodeForDisplay(context.names.Caption(import_caption::kLabelSourceFolder))
+                   << "  "
                    << (!command.named.empty() ? std::string("(files given)")
                                               : ImportSourcePattern(command.kind))
                    << "  " << CountText(command.sourceCount, files) << "\n";
-    context.report << DecodeForDisplay(context.names.Caption(CaptionKey::LabelTargetFolder)) << "  "
-                   << ImportTargetPattern() << "  " << CountText(outcome.targetFiles, files)
+    context.report << DecodeForDisplay(context.names.Caption(import_caption::kLabelTargetFolder))
+                   << "  " << ImportTargetPattern() << "  " << CountText(outcome.targetFiles, files)
                    << "\n";
     // What the emptying took away can be had back from the trash.
     if (context.streams.trash && command.trash)
         context.report << "Moved to the trash  " << CountText(run.TrashedFiles(), files) << "\n";
     if (command.kind == ImportSourceKind::Text) {
         context.report << CountText(run.Text().CamerasRead(),
-                                    DecodeForDisplay(
-                                        context.names.Caption(CaptionKey::LabelNumberOfCameras)))
+                                    DecodeForDisplay(context.names.Caption(
+                                        import_caption::kLabelNumberOfCameras)))
                        << "\n";
     }
 

@@ -88,16 +88,17 @@ int RunProgram(int argc, char** argv)
         std::cerr << "radarquill: " << arguments.error << "\n" << kUsage;
         return 2;
     }
-    const rq::ProgramFolderResult folder = rq::FindProgramFolder(
+    const rq::Result<rq::ProgramFolder> found = rq::FindProgramFolder(
         arguments.programFolder, rq::ExecutableFolder(), rq::ReadUserEnvironment());
-    if (!folder.Succeeded()) {
-        std::cerr << "radarquill: " << folder.error << "\n";
+    if (!found) {
+        const std::string message = found.Message();
+        std::cerr << "radarquill: " << message << "\n";
         rq::QtDialogs().ShowExclamation(nullptr, QStringLiteral("Radarquill"),
                                         QStringLiteral("Radarquill cannot start: ") +
-                                            QString::fromLocal8Bit(folder.error) +
-                                            QStringLiteral("."));
+                                            QString::fromLocal8Bit(message) + QStringLiteral("."));
         return 1;
     }
+    const rq::ProgramFolder& folder = *found;
 
     // A second start in the same program folder only brings the running window forward: it
     // creates no window and does not touch the settings store.

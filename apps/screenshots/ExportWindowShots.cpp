@@ -7,6 +7,7 @@
 #include "core/UserSettings.h"
 #include "export/ExportWorkList.h"
 #include "localisation/cNamesClass.h"
+#include "localisation/captions/ExportCaptions.h"
 #include "platform/FileServices.h"
 #include "platform/MemoryUserSettingsStore.h"
 #include "ui/common/UiText.h"
@@ -95,7 +96,7 @@ bool SaveExportWindowShots(const std::string& programFolder, const std::string& 
     notOpened.failure = ExportPassResult::Failure::TargetNotOpened;
     notOpened.path = programFolder + "/gone/SpeedCamText.txt";
     QMessageBox failed(QMessageBox::Warning,
-                       ToDisplay(names.Caption(CaptionKey::TitleExportSpeedCameras)),
+                       ToDisplay(names.Caption(export_caption::kTitleExportSpeedCameras)),
                        ExportFailureMessage(notOpened, names), QMessageBox::Ok, &mainWindow);
     failed.show();
     ok = QTest::qWaitForWindowExposed(&failed) && ok;

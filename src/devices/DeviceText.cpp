@@ -3,6 +3,7 @@
 
 #include "core/NumberText.h"
 #include "localisation/TextDecoding.h"
+#include "localisation/captions/MainCaptions.h"
 
 #include <charconv>
 #include <cmath>
@@ -78,11 +79,11 @@ void AppendCsvQuoted(std::string& out, std::string_view text)
 
 TypeCaptions TypeCaptionsOf(const cNamesClass& names)
 {
-    return {{DecodeForDisplay(names.Caption(CaptionKey::LabelType1Description)),
-             DecodeForDisplay(names.Caption(CaptionKey::LabelType2Description)),
-             DecodeForDisplay(names.Caption(CaptionKey::LabelType3Description)),
-             DecodeForDisplay(names.Caption(CaptionKey::LabelType4Description)),
-             DecodeForDisplay(names.Caption(CaptionKey::LabelType5Description))}};
+    return {{DecodeForDisplay(names.Caption(main_caption::kLabelType1Description)),
+             DecodeForDisplay(names.Caption(main_caption::kLabelType2Description)),
+             DecodeForDisplay(names.Caption(main_caption::kLabelType3Description)),
+             DecodeForDisplay(names.Caption(main_caption::kLabelType4Description)),
+             DecodeForDisplay(names.Caption(main_caption::kLabelType5Description))}};
 }
 
 TypeCaptions EnglishTypeCaptions()

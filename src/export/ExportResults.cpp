@@ -3,6 +3,8 @@
 
 #include "core/DataFolders.h"
 #include "localisation/TextDecoding.h"
+#include "localisation/captions/MainCaptions.h"
+#include "localisation/captions/ResultsCaptions.h"
 #include "platform/TextFile.h"
 
 #include <algorithm>
@@ -68,15 +70,16 @@ std::string ExportResultsText(const ExportCounters& counters, ExportMode exportM
                               const cNamesClass& names)
 {
     const bool append = exportMode == ExportMode::AppendToFile;
-    const PerType<std::string> descriptions = {{names.Caption(CaptionKey::LabelType1Description),
-                                                names.Caption(CaptionKey::LabelType2Description),
-                                                names.Caption(CaptionKey::LabelType3Description),
-                                                names.Caption(CaptionKey::LabelType4Description),
-                                                names.Caption(CaptionKey::LabelType5Description)}};
-    const std::string typeWord = names.Caption(CaptionKey::LabelSpeedCameraType);
-    const std::string exported = names.Caption(CaptionKey::FrameMainExported);
-    const std::string appended = names.Caption(CaptionKey::FrameMainAppended);
-    const std::string totals = names.Caption(CaptionKey::LabelTotalFilesAndCameras);
+    const PerType<std::string> descriptions = {
+        {names.Caption(main_caption::kLabelType1Description),
+         names.Caption(main_caption::kLabelType2Description),
+         names.Caption(main_caption::kLabelType3Description),
+         names.Caption(main_caption::kLabelType4Description),
+         names.Caption(main_caption::kLabelType5Description)}};
+    const std::string typeWord = names.Caption(main_caption::kLabelSpeedCameraType);
+    const std::string exported = names.Caption(results_caption::kFrameMainExported);
+    const std::string appended = names.Caption(results_caption::kFrameMainAppended);
+    const std::string totals = names.Caption(results_caption::kLabelTotalFilesAndCameras);
 
     std::size_t width = 0;
     for (const std::string& description : descriptions)
@@ -86,11 +89,13 @@ std::string ExportResultsText(const ExportCounters& counters, ExportMode exportM
         {width, CharacterCount(exported), CharacterCount(appended), CharacterCount(totals)});
     width += 4;
 
-    const std::string c1 = FormatColumnHeading(names.Caption(CaptionKey::LabelFilesProcessed));
+    const std::string c1 =
+        FormatColumnHeading(names.Caption(results_caption::kLabelFilesProcessed));
     const std::string c2 =
-        FormatColumnHeading(append ? names.Caption(CaptionKey::LabelAppendedCameras)
-                                   : names.Caption(CaptionKey::LabelExportedCameras));
-    const std::string c3 = FormatColumnHeading(names.Caption(CaptionKey::LabelSkippedCameras));
+        FormatColumnHeading(append ? names.Caption(results_caption::kLabelAppendedCameras)
+                                   : names.Caption(results_caption::kLabelExportedCameras));
+    const std::string c3 =
+        FormatColumnHeading(names.Caption(results_caption::kLabelSkippedCameras));
     const std::string heading = PadResultLabel(append ? appended : exported, width) + c1 + c2 + c3;
     // The gaps put each count four characters before the end of its heading.
     const std::size_t g1 = CharacterCount(c1) - 12;

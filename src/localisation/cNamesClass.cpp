@@ -11,78 +11,6 @@ namespace rq {
 
 namespace {
 
-constexpr CaseRule P = CaseRule::ProperCase;
-constexpr CaseRule W = CaseRule::AsWritten;
-
-// clang-format off
-constexpr std::array<CaptionInfo, kCaptionCount> kCaptions = {{
-    {"LabelSpeedCamera", "Speed Camera", P},
-    {"LabelSpeedCameraType", "Type", P},
-    {"LabelType1Description", "Fixed Speed Camera", P},
-    {"LabelType2Description", "Red Speed Camera", P},
-    {"LabelType3Description", "Red Light Camera", P},
-    {"LabelType4Description", "Section Speed Camera", P},
-    {"LabelType5Description", "Mobile Speed Camera", P},
-    {"LabelSpeedCameraFiles", "Speed Camera Files", P},
-    {"LabelUnclassifiedDescription", "Unclassified", P},
-    {"LabelSelectLanguage", "Select Language", P},
-    {"FrameFileOptions", "File Options", P},
-    {"ButtonClassifyFiles", "Classify Files", P},
-    {"ButtonReloadFiles", "Reload Files", P},
-    {"ButtonRenameFile", "Rename File", P},
-    {"ButtonImportFiles", "Import Files", P},
-    {"CheckDemonstrationMode", "Demonstration Mode", P},
-    {"FrameExportCameras", "Export Cameras", P},
-    {"ButtonExportCameras", "Export", P},
-    {"OptionExportModeReplaceFile", "Replace File", P},
-    {"OptionExportModeSaveFileAs", "Save File As", P},
-    {"OptionExportModeAppendToFile", "Append To File", P},
-    {"CheckSaveResultsToFile", "Save Results To File", P},
-    {"ButtonShowResults", "Show Results", P},
-    {"ButtonExitApplication", "Exit", P},
-    {"TitleSaveFileAsDialogue", "Save As New Speed Camera File", P},
-    {"TitleAppendToFileDialogue", "Append To Existing Speed Camera File", P},
-    {"FileNameSaveAsNewSuffix", "New", P},
-    {"LabelExportingSpeedCameras", "Exporting Speed Cameras", P},
-    {"LabelAppendingSpeedCameras", "Appending Speed Cameras", P},
-    {"TitleExportSpeedCameras", "Export Speed Cameras", P},
-    {"TitleAppendSpeedCameras", "Append Speed Cameras", P},
-    {"FrameMainExported", "Exported Speed Camera Results", P},
-    {"FrameMainAppended", "Appended Speed Camera Results", P},
-    {"LabelFilesProcessed", "Files Processed", P},
-    {"LabelExportedCameras", "Exported Cameras", P},
-    {"LabelAppendedCameras", "Appended Cameras", P},
-    {"LabelSkippedCameras", "Skipped Cameras", P},
-    {"FrameAllTypes", "All Types", P},
-    {"LabelTotalFilesAndCameras", "Total Files #and Cameras", P},
-    {"ButtonCloseResults", "Close", P},
-    {"CheckShowResults", "Show results summary after exporting speed cameras", W},
-    {"TitleImportFiles", "Import Files", P},
-    {"FrameSelections", "Selections", P},
-    {"LabelSourceFolder", "Source Folder", P},
-    {"LabelTargetFolder", "Target Folder", P},
-    {"LabelNumberOfFiles", "File", P},
-    {"LabelNumberOfCameras", "Camera", P},
-    {"FrameActions", "Actions", P},
-    {"CheckDeleteExistingFiles", "Delete any existing files in target folder, then", W},
-    {"OptionSourceOV2Files", "Convert all OV2 source files to Ascii and save in target folder", W},
-    {"OptionSourceTXTFiles", "Convert all TXT source files to Ascii and save in target folder", W},
-    {"ButtonStart", "Start", P},
-    {"ButtonCancel", "Cancel", P},
-    {"ButtonFinish", "Finish", P},
-    {"ButtonDetails", "Details\xE2\x80\xA6", P},
-    {"TitlePassReport", "Lines Passed Over", P},
-    {"LabelReportFile", "File", P},
-    {"LabelReportLine", "Line", P},
-    {"LabelReportReason", "Reason", P},
-    {"LabelReportText", "Text", P},
-    {"FrameReportTotals", "Totals", P},
-    {"ButtonSaveReport", "Save", P},
-    {"ButtonCloseReport", "Close", P},
-    {"TitleSaveReportDialogue", "Save Lines Passed Over", P},
-}};
-// clang-format on
-
 // A profile-string read hands back at most 254 characters.
 constexpr std::size_t kMaxValueLength = 254;
 // Language files are small; anything larger is not one.
@@ -112,11 +40,6 @@ void RemoveAll(std::string& text, char c)
 }
 
 } // namespace
-
-const CaptionInfo& CaptionInfoOf(CaptionKey key)
-{
-    return kCaptions[static_cast<std::size_t>(key)];
-}
 
 std::string FormatCaption(std::string_view input, CaseRule rule)
 {
@@ -150,24 +73,6 @@ std::optional<FileReadFailure> LanguageFileFailure(const std::string& folder,
     if (ReadWholeFile(*path, kMaxLanguageFileSize, &reason))
         return std::nullopt;
     return FileReadFailure{*path, reason};
-}
-
-std::string cNamesClass::Caption(CaptionKey key) const
-{
-    const CaptionInfo& info = CaptionInfoOf(key);
-    return ReadCaption(info.key, info.builtIn, info.rule);
-}
-
-std::string cNamesClass::Caption(std::string_view key, std::string_view builtIn,
-                                 CaseRule rule) const
-{
-    return ReadCaption(key, builtIn, rule);
-}
-
-std::string cNamesClass::Text(std::string_view key, std::string_view builtIn) const
-{
-    auto value = ReadValue(key);
-    return value ? *value : std::string(builtIn);
 }
 
 void cNamesClass::SetPath(std::string path)
@@ -232,14 +137,17 @@ std::optional<std::string> cNamesClass::ReadValue(std::string_view key) const
     return std::string(cut);
 }
 
-std::string cNamesClass::ReadCaption(std::string_view key, std::string_view builtIn,
-                                     CaseRule rule) const
+std::string cNamesClass::Caption(const CaptionKey& key) const
 {
-    std::string raw = ReadValue(key).value_or(std::string(builtIn));
-    std::string caption = FormatCaption(raw, rule);
+    std::optional<std::string> value = ReadValue(key.name);
+    if (key.form == CaptionForm::Verbatim)
+        return value ? std::move(*value) : std::string(key.english);
+    const CaseRule rule =
+        key.form == CaptionForm::ProperCase ? CaseRule::ProperCase : CaseRule::AsWritten;
+    std::string caption = FormatCaption(value ? *value : key.english, rule);
     // A value made only of quotes and "&" would leave a control without any text.
     if (caption.empty())
-        caption = FormatCaption(builtIn, rule);
+        caption = FormatCaption(key.english, rule);
     return caption;
 }
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "localisation/CaptionKey.h"
 #include "platform/FileReadFailure.h"
 
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,85 +12,6 @@
 namespace rq {
 
 enum class CaseRule { ProperCase, AsWritten };
-
-// The caption keys, in the order of the caption table: the program's 54, then those of the
-// report of lines passed over.
-enum class CaptionKey : int {
-    LabelSpeedCamera,
-    LabelSpeedCameraType,
-    LabelType1Description,
-    LabelType2Description,
-    LabelType3Description,
-    LabelType4Description,
-    LabelType5Description,
-    LabelSpeedCameraFiles,
-    LabelUnclassifiedDescription,
-    LabelSelectLanguage,
-    FrameFileOptions,
-    ButtonClassifyFiles,
-    ButtonReloadFiles,
-    ButtonRenameFile,
-    ButtonImportFiles,
-    CheckDemonstrationMode,
-    FrameExportCameras,
-    ButtonExportCameras,
-    OptionExportModeReplaceFile,
-    OptionExportModeSaveFileAs,
-    OptionExportModeAppendToFile,
-    CheckSaveResultsToFile,
-    ButtonShowResults,
-    ButtonExitApplication,
-    TitleSaveFileAsDialogue,
-    TitleAppendToFileDialogue,
-    FileNameSaveAsNewSuffix,
-    LabelExportingSpeedCameras,
-    LabelAppendingSpeedCameras,
-    TitleExportSpeedCameras,
-    TitleAppendSpeedCameras,
-    FrameMainExported,
-    FrameMainAppended,
-    LabelFilesProcessed,
-    LabelExportedCameras,
-    LabelAppendedCameras,
-    LabelSkippedCameras,
-    FrameAllTypes,
-    LabelTotalFilesAndCameras,
-    ButtonCloseResults,
-    CheckShowResults,
-    TitleImportFiles,
-    FrameSelections,
-    LabelSourceFolder,
-    LabelTargetFolder,
-    LabelNumberOfFiles,
-    LabelNumberOfCameras,
-    FrameActions,
-    CheckDeleteExistingFiles,
-    OptionSourceOV2Files,
-    OptionSourceTXTFiles,
-    ButtonStart,
-    ButtonCancel,
-    ButtonFinish,
-    ButtonDetails,
-    TitlePassReport,
-    LabelReportFile,
-    LabelReportLine,
-    LabelReportReason,
-    LabelReportText,
-    FrameReportTotals,
-    ButtonSaveReport,
-    ButtonCloseReport,
-    TitleSaveReportDialogue,
-};
-inline constexpr int kCaptionCount = 64;
-
-struct CaptionInfo
-{
-    std::string_view key;
-    std::string_view builtIn;
-    CaseRule rule;
-};
-
-const CaptionInfo& CaptionInfoOf(CaptionKey key);
 
 // The caption markup: quotes and "&" never shown, "#" keeps the next word lower case (after a
 // blank) or capitalises the next letter (inside a word), proper case where the rule says so,
@@ -104,7 +25,8 @@ std::optional<FileReadFailure> LanguageFileFailure(const std::string& folder,
                                                    std::string_view language);
 
 // The caption object: captions from the language file Path + Language + ".ini" (section
-// Section) when Enabled, the built-in English texts otherwise, always through FormatCaption.
+// Section) when Enabled, the built-in English texts otherwise. The keys and their English
+// texts are the window families' tables in src/localisation/captions/.
 // The language file is read once, whenever the folder, section, language or switch changes;
 // a lookup only looks in what was read. Captions come back as the file's bytes; windows show
 // them through DecodeForDisplay.
@@ -119,21 +41,13 @@ public:
     void SetEnabled(bool enabled);
     bool Enabled() const { return m_enabled; }
 
-    std::string Caption(CaptionKey key) const;
-    // A caption beyond the table (the map window's): the same lookup and markup, builtIn when
-    // the language file has no value for key.
-    std::string Caption(std::string_view key, std::string_view builtIn,
-                        CaseRule rule = CaseRule::ProperCase) const;
-
-    // A text of the program's own beyond the caption table (messages, tooltips): the language
-    // file's value of key exactly as written, without the caption markup, so "#" and quotes
-    // show; builtIn when the key is missing or empty.
-    std::string Text(std::string_view key, std::string_view builtIn) const;
+    // The one lookup for every caption and text of the program: the language file's value of
+    // key.name, or key.english when there is none (or it is empty), shown as key.form says.
+    std::string Caption(const CaptionKey& key) const;
 
 private:
     void Reload();
     std::optional<std::string> ReadValue(std::string_view key) const;
-    std::string ReadCaption(std::string_view key, std::string_view builtIn, CaseRule rule) const;
 
     std::string m_path;
     std::string m_section;

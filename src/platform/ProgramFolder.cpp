@@ -44,17 +44,22 @@ std::map<std::string, std::string> NamesIn(const std::string& folder)
 // Copies one file as every file is written (SafeFile::CreateNew: a hidden temporary file
 // beside the target, synced, then put in place without replacing), so a start broken off part
 // way leaves no half file that later starts would keep.
-std::string CopyNewFile(const std::string& source, const std::string& folder,
-                        const std::string& name)
+Status CopyNewFile(const std::string& source, const std::string& folder, const std::string& name)
 {
     const std::string target = JoinPath(folder, name);
     const int in = open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (in < 0)
-        return "cannot read " + source + ": " + Reason(errno);
+    if (in < 0) {
+        const int error = errno;
+        return Failure{FailureKind::NotRead, source, Reason(error), {}, error};
+    }
     SafeFile out;
     if (const Status created = out.CreateNew(target); !created) {
         close(in);
-        return "cannot write into " + folder + ": " + created.Error().detail;
+        return Failure{FailureKind::NotWritten,
+                       "into " + folder,
+                       created.Error().detail,
+                       {},
+                       created.Error().osError};
     }
     std::vector<char> buffer(64 * 1024);
     int error = 0;
@@ -75,26 +80,30 @@ std::string CopyNewFile(const std::string& source, const std::string& folder,
         error = errno;
     if (error != 0) {
         out.Abandon();
-        return "cannot copy " + source + " to " + target + ": " + Reason(error);
+        return Failure{FailureKind::NotCopied, source + " to " + target, Reason(error), {}, error};
     }
     if (const Status committed = out.Commit(); !committed) {
         // A copy that another start put there first stays: it has the same bytes.
         struct stat there = {};
         if (lstat(target.c_str(), &there) == 0 && S_ISREG(there.st_mode))
             return {};
-        return "cannot copy " + source + " to " + target + ": " + committed.Error().detail;
+        return Failure{FailureKind::NotCopied,
+                       source + " to " + target,
+                       committed.Error().detail,
+                       {},
+                       committed.Error().osError};
     }
     return {};
 }
 
-std::string SeedFolder(const std::string& shipped, const std::string& target)
+Status SeedFolder(const std::string& shipped, const std::string& target)
 {
     std::error_code ec;
     std::vector<fs::directory_entry> entries;
     for (fs::directory_iterator it(shipped, ec), end; !ec && it != end; it.increment(ec))
         entries.push_back(*it);
     if (ec)
-        return "cannot read " + shipped + ": " + ec.message();
+        return Failure{FailureKind::NotRead, shipped, ec.message(), {}, ec.value()};
     const std::map<std::string, std::string> present = NamesIn(target);
     for (const fs::directory_entry& entry : entries) {
         const std::string name = entry.path().filename().string();
@@ -103,8 +112,10 @@ std::string SeedFolder(const std::string& shipped, const std::string& target)
         const bool missing = found == present.end();
         const std::string copy = JoinPath(target, missing ? name : found->second);
         if (entry.is_directory(ec)) {
-            if (missing && mkdir(copy.c_str(), 0777) != 0 && errno != EEXIST)
-                return "cannot create " + copy + ": " + Reason(errno);
+            if (missing && mkdir(copy.c_str(), 0777) != 0 && errno != EEXIST) {
+                const int error = errno;
+                return Failure{FailureKind::NotCreated, copy, Reason(error), {}, error};
+            }
             // A user's file where the shipped tree has a folder stays as it is, and a link
             // there is never followed: seeding would copy into wherever it points.
             struct stat info
@@ -112,13 +123,11 @@ std::string SeedFolder(const std::string& shipped, const std::string& target)
             };
             if (lstat(copy.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
                 continue;
-            std::string error = SeedFolder(source, copy);
-            if (!error.empty())
-                return error;
+            if (Status seeded = SeedFolder(source, copy); !seeded)
+                return seeded;
         } else if (missing && entry.is_regular_file(ec)) {
-            std::string error = CopyNewFile(source, target, name);
-            if (!error.empty())
-                return error;
+            if (Status copied = CopyNewFile(source, target, name); !copied)
+                return copied;
         }
     }
     return {};
@@ -133,41 +142,39 @@ UserEnvironment ReadUserEnvironment()
     return {xdg ? xdg : "", home ? home : ""};
 }
 
-std::string SeedProgramFolder(const std::string& shipped, const std::string& target)
+Status SeedProgramFolder(const std::string& shipped, const std::string& target)
 {
     return SeedFolder(shipped, target);
 }
 
-ProgramFolderResult FindProgramFolder(const std::optional<std::string>& chosen,
-                                      const std::string& executableFolder,
-                                      const UserEnvironment& environment)
+Result<ProgramFolder> FindProgramFolder(const std::optional<std::string>& chosen,
+                                        const std::string& executableFolder,
+                                        const UserEnvironment& environment)
 {
-    ProgramFolderResult result;
+    // Every failure is said of the program folder.
+    const auto failed = [](FailureKind kind, std::string folder, std::string detail = {},
+                           int error = 0) {
+        return Failure{kind, std::move(folder), std::move(detail), "the program folder", error};
+    };
+    ProgramFolder found;
     std::string folder;
     if (chosen) {
         folder = WithoutTrailingSlashes(*chosen);
-        if (!FolderExists(folder)) {
-            result.error = "the program folder " + folder + " does not exist";
-            return result;
-        }
+        if (!FolderExists(folder))
+            return failed(FailureKind::Missing, folder);
     } else if (FindFileIgnoringCase(executableFolder, "Settings.ini")) {
         folder = WithoutTrailingSlashes(executableFolder);
     } else {
         // The XDG rule: a relative XDG_DATA_HOME is ignored.
         std::string dataHome = environment.xdgDataHome;
         if (dataHome.empty() || dataHome.front() != '/') {
-            if (environment.home.empty()) {
-                result.error = "the program folder cannot be placed: neither XDG_DATA_HOME "
-                               "nor HOME is set";
-                return result;
-            }
+            if (environment.home.empty())
+                return failed(FailureKind::NotPlaced, {}, "neither XDG_DATA_HOME nor HOME is set");
             // Ignored as a relative XDG_DATA_HOME is: it would put the folder under the
             // current one.
-            if (environment.home.front() != '/') {
-                result.error = "the program folder cannot be placed: HOME (" + environment.home +
-                               ") is not an absolute path";
-                return result;
-            }
+            if (environment.home.front() != '/')
+                return failed(FailureKind::NotPlaced, {},
+                              "HOME (" + environment.home + ") is not an absolute path");
             dataHome = JoinPath(environment.home, ".local/share");
         }
         folder = JoinPath(WithoutTrailingSlashes(dataHome), "Radarquill");
@@ -175,35 +182,28 @@ ProgramFolderResult FindProgramFolder(const std::optional<std::string>& chosen,
                                         .lexically_normal()
                                         .string();
         const std::string tree = WithoutTrailingSlashes(shipped);
-        if (!FolderExists(tree)) {
-            result.error = "the program folder " + folder + " cannot be filled: the shipped " +
-                           "folder " + tree + " is missing";
-            return result;
-        }
+        if (!FolderExists(tree))
+            return failed(FailureKind::NotCopied, folder,
+                          "the shipped folder " + tree + " is missing");
         std::error_code ec;
         fs::create_directories(folder, ec);
-        if (ec || !FolderExists(folder)) {
-            result.error = "the program folder " + folder +
-                           " cannot be created: " + (ec ? ec.message() : "it is not a folder");
-            return result;
-        }
-        const std::string seedError = SeedProgramFolder(tree, folder);
-        if (!seedError.empty()) {
-            result.error = "the program folder " + folder + " cannot be filled: " + seedError;
-            return result;
-        }
-        result.installed = true;
+        if (ec || !FolderExists(folder))
+            return failed(FailureKind::NotCreated, folder, ec ? ec.message() : "it is not a folder",
+                          ec.value());
+        if (const Status seeded = SeedProgramFolder(tree, folder); !seeded)
+            return failed(FailureKind::NotCopied, folder, seeded.Message(), seeded.Error().osError);
+        found.installed = true;
     }
     if (access(folder.c_str(), R_OK | X_OK) != 0) {
-        result.error = "the program folder " + folder + " cannot be read: " + Reason(errno);
-        return result;
+        const int error = errno;
+        return failed(FailureKind::NotRead, folder, Reason(error), error);
     }
     if (access(folder.c_str(), W_OK) != 0) {
-        result.error = "the program folder " + folder + " cannot be written: " + Reason(errno);
-        return result;
+        const int error = errno;
+        return failed(FailureKind::NotWritten, folder, Reason(error), error);
     }
-    result.folder = folder;
-    return result;
+    found.folder = folder;
+    return found;
 }
 
 } // namespace rq

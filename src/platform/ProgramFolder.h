@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/Failure.h"
+
 #include <optional>
 #include <string>
 
@@ -17,12 +19,10 @@ struct UserEnvironment
 // The running process's XDG_DATA_HOME and HOME.
 UserEnvironment ReadUserEnvironment();
 
-struct ProgramFolderResult
+struct ProgramFolder
 {
-    std::string folder;     // without trailing "/"; empty when the folder cannot be used
+    std::string folder;     // without trailing "/"
     bool installed = false; // the per-user folder, seeded from the shipped tree
-    std::string error;      // names the folder and the reason; empty on success
-    bool Succeeded() const { return error.empty(); }
 };
 
 // Decides the program folder, before anything else reads a file of it:
@@ -32,14 +32,15 @@ struct ProgramFolderResult
 //    $XDG_DATA_HOME/Radarquill (~/.local/share/Radarquill when unset or not absolute). It is
 //    created when missing, and every file and folder of the shipped tree that it lacks is
 //    copied in; nothing there is ever overwritten, so a user's changes survive updates.
-// The folder found must be readable and writable.
-ProgramFolderResult FindProgramFolder(const std::optional<std::string>& chosen,
-                                      const std::string& executableFolder,
-                                      const UserEnvironment& environment);
+// The folder found must be readable and writable. A failure is said of "the program folder"
+// (Missing, NotPlaced, NotCreated, NotCopied, NotRead, NotWritten), the folder its subject.
+Result<ProgramFolder> FindProgramFolder(const std::optional<std::string>& chosen,
+                                        const std::string& executableFolder,
+                                        const UserEnvironment& environment);
 
 // Copies what `target` lacks of the tree `shipped` (names compared ignoring letter case),
-// leaving every existing file alone; each file appears whole or not at all. Returns an error
-// text naming the file and the reason, empty on success.
-std::string SeedProgramFolder(const std::string& shipped, const std::string& target);
+// leaving every existing file alone; each file appears whole or not at all. A failure names
+// the file and the reason.
+Status SeedProgramFolder(const std::string& shipped, const std::string& target);
 
 } // namespace rq

@@ -2,7 +2,7 @@
 #include "localisation/cNamesClass.h"
 
 #include "localisation/TextDecoding.h"
-#include "localisation/WindowTexts.h"
+#include "localisation/captions/CaptionTables.h"
 #include "platform/FileServices.h"
 #include "support/TempFolder.h"
 
@@ -44,17 +44,23 @@ TEST(FormatCaption, Markup)
     }
 }
 
+// With the captions off every key shows its English text; the English texts are written as
+// they are shown, except where the markup says otherwise ("#").
 TEST(cNamesClass, BuiltInTextsWhenNotEnabled)
 {
     cNamesClass names;
-    EXPECT_EQ(names.Caption(CaptionKey::LabelTotalFilesAndCameras), "Total Files and Cameras");
-    for (int k = 0; k < kCaptionCount; ++k) {
-        const auto key = static_cast<CaptionKey>(k);
-        if (key == CaptionKey::LabelTotalFilesAndCameras)
-            continue;
-        EXPECT_EQ(names.Caption(key), CaptionInfoOf(key).builtIn) << CaptionInfoOf(key).key;
+    EXPECT_EQ(names.Caption(results_caption::kLabelTotalFilesAndCameras),
+              "Total Files and Cameras");
+    EXPECT_EQ(names.Caption(add_caption::kLabelStopped),
+              "Stopped before the end; the files added so far are complete");
+    for (const CaptionTable& table : kCaptionTables) {
+        for (const CaptionKey& key : table.keys) {
+            if (key.english.find('#') != std::string_view::npos)
+                continue;
+            EXPECT_EQ(names.Caption(key), key.english) << table.family << ": " << key.name;
+        }
     }
-    EXPECT_EQ(names.Caption(CaptionKey::CheckShowResults),
+    EXPECT_EQ(names.Caption(results_caption::kCheckShowResults),
               "Show results summary after exporting speed cameras");
 }
 
@@ -87,68 +93,68 @@ TEST_F(LanguageFileTest, LookupRules)
         "LabelSpeedCamera = \"halb\r\n"
         "ButtonStart=second\r\n",
         "German");
-    EXPECT_EQ(names.Caption(CaptionKey::ButtonStart), "Los");
-    EXPECT_EQ(names.Caption(CaptionKey::ButtonCancel), "Abbrechen");
-    EXPECT_EQ(names.Caption(CaptionKey::ButtonFinish), "Finish"); // empty value: built-in text
-    EXPECT_EQ(names.Caption(CaptionKey::ButtonExportCameras), "Export"); // single quotes removed
-    EXPECT_EQ(names.Caption(CaptionKey::CheckShowResults), "ZUSAMMENFASSUNG zeigen");
-    EXPECT_EQ(names.Caption(CaptionKey::LabelSpeedCamera), "Halb"); // a lone quote is never shown
-    EXPECT_EQ(names.Caption(CaptionKey::ButtonReloadFiles),
+    EXPECT_EQ(names.Caption(import_caption::kButtonStart), "Los");
+    EXPECT_EQ(names.Caption(import_caption::kButtonCancel), "Abbrechen");
+    EXPECT_EQ(names.Caption(import_caption::kButtonFinish), "Finish"); // empty value: built-in text
+    EXPECT_EQ(names.Caption(main_caption::kButtonExportCameras), "Export"); // single quotes removed
+    EXPECT_EQ(names.Caption(results_caption::kCheckShowResults), "ZUSAMMENFASSUNG zeigen");
+    EXPECT_EQ(names.Caption(main_caption::kLabelSpeedCamera),
+              "Halb"); // a lone quote is never shown
+    EXPECT_EQ(names.Caption(main_caption::kButtonReloadFiles),
               "Reload Files"); // missing key: built-in text
 }
 
 TEST_F(LanguageFileTest, ByteOrderMarkBeforeTheFirstSectionIsPassedOver)
 {
     Use("German.ini", "\xEF\xBB\xBF[Radarquill]\r\nButtonStart=Los\r\n", "German");
-    EXPECT_EQ(names.Caption(CaptionKey::ButtonStart), "Los");
+    EXPECT_EQ(names.Caption(import_caption::kButtonStart), "Los");
 }
 
 TEST_F(LanguageFileTest, FileNameAndLanguageIgnoreCase)
 {
     Use("GERMAN.INI", "[Radarquill]\nButtonStart=los\n", "German");
-    EXPECT_EQ(names.Caption(CaptionKey::ButtonStart), "Los");
+    EXPECT_EQ(names.Caption(import_caption::kButtonStart), "Los");
     names.SetEnabled(false);
-    EXPECT_EQ(names.Caption(CaptionKey::ButtonStart), "Start");
+    EXPECT_EQ(names.Caption(import_caption::kButtonStart), "Start");
     names.SetEnabled(true);
     names.SetLanguage("French");
-    EXPECT_EQ(names.Caption(CaptionKey::ButtonStart), "Start"); // missing file: built-in text
+    EXPECT_EQ(names.Caption(import_caption::kButtonStart), "Start"); // missing file: built-in text
 }
 
 TEST_F(LanguageFileTest, LongValuesAreCutTo254Characters)
 {
     Use("X.ini", "[Radarquill]\nCheckShowResults=" + std::string(300, 'a') + "\n", "X");
-    EXPECT_EQ(names.Caption(CaptionKey::CheckShowResults), "A" + std::string(253, 'a'));
+    EXPECT_EQ(names.Caption(results_caption::kCheckShowResults), "A" + std::string(253, 'a'));
     // Characters, not bytes, when the file is UTF-8.
     std::string umlauts;
     for (int i = 0; i < 300; ++i)
         umlauts += "\xc3\xa4";
     Use("Y.ini", "[Radarquill]\nCheckShowResults=" + umlauts + "\n", "Y");
-    EXPECT_EQ(names.Caption(CaptionKey::CheckShowResults).size(), 254u * 2u);
+    EXPECT_EQ(names.Caption(results_caption::kCheckShowResults).size(), 254u * 2u);
 }
 
 TEST_F(LanguageFileTest, EmptiedByMarkupFallsBackToTheBuiltInText)
 {
     Use("X.ini", "[Radarquill]\nButtonStart=&\"&\n", "X");
-    EXPECT_EQ(names.Caption(CaptionKey::ButtonStart), "Start");
+    EXPECT_EQ(names.Caption(import_caption::kButtonStart), "Start");
 }
 
 TEST_F(LanguageFileTest, FileIsReadOncePerLanguageSwitch)
 {
     Use("German.ini", "[Radarquill]\nButtonStart=los\n", "German");
-    EXPECT_EQ(names.Caption(CaptionKey::ButtonStart), "Los");
+    EXPECT_EQ(names.Caption(import_caption::kButtonStart), "Los");
     // Edited behind the program's back: the captions stay those read at the switch...
     folder.Write("lang/German.ini", "[Radarquill]\nButtonStart=weiter\n");
-    EXPECT_EQ(names.Caption(CaptionKey::ButtonStart), "Los");
-    EXPECT_EQ(names.Caption("ButtonStart", "x"), "Los");
+    EXPECT_EQ(names.Caption(import_caption::kButtonStart), "Los");
     // ...until the language is chosen again.
     names.SetLanguage("English");
     names.SetLanguage("German");
-    EXPECT_EQ(names.Caption(CaptionKey::ButtonStart), "Weiter");
+    EXPECT_EQ(names.Caption(import_caption::kButtonStart), "Weiter");
     // Off and on again reads it too, and a file gone leaves the built-in texts.
     DeleteFile(folder / "lang/German.ini");
     names.SetEnabled(false);
     names.SetEnabled(true);
-    EXPECT_EQ(names.Caption(CaptionKey::ButtonStart), "Start");
+    EXPECT_EQ(names.Caption(import_caption::kButtonStart), "Start");
 }
 
 TEST(TextDecoding, Utf8KeptOtherwiseWindows1252)
@@ -173,26 +179,9 @@ TEST_F(LanguageFileTest, WindowTextsShowAsWrittenAndFallBackToEnglish)
         "MessageRenameLeadingDot=Kein #Punkt \"vorn\" & so\r\n"
         "ToolTipButtonAdd=\r\n",
         "German");
-    EXPECT_EQ(names.Text(text::kRenameLeadingDot.key, text::kRenameLeadingDot.builtIn),
-              "Kein #Punkt \"vorn\" & so");
-    EXPECT_EQ(names.Text(text::kToolTipAdd.key, text::kToolTipAdd.builtIn),
-              text::kToolTipAdd.builtIn);
-    EXPECT_EQ(names.Text(text::kCountOf.key, text::kCountOf.builtIn), "of");
-}
-
-TEST(ShippedLanguages, EveryWindowTextIsTranslated)
-{
-    for (const char* language : {"German", "French", "Dutch"}) {
-        cNamesClass names;
-        names.SetPath(std::string(RQ_SHIPPED_LANGUAGE_FOLDER) + "/");
-        names.SetSection("Radarquill");
-        names.SetLanguage(language);
-        names.SetEnabled(true);
-        for (const WindowText& entry : text::kAll) {
-            SCOPED_TRACE(std::string(language) + " " + std::string(entry.key));
-            EXPECT_NE(names.Text(entry.key, "\x01missing"), "\x01missing");
-        }
-    }
+    EXPECT_EQ(names.Caption(rename_caption::kRenameLeadingDot), "Kein #Punkt \"vorn\" & so");
+    EXPECT_EQ(names.Caption(main_caption::kToolTipAdd), main_caption::kToolTipAdd.english);
+    EXPECT_EQ(names.Caption(common_caption::kCountOf), "of");
 }
 
 } // namespace
@@ -247,7 +236,7 @@ TEST(LanguageFileFailure, NamesTheFileAndWhy)
         names.SetEnabled(true);
         if (c.entry.empty()) {
             EXPECT_FALSE(failure.has_value());
-            EXPECT_EQ(names.Caption(CaptionKey::ButtonStart),
+            EXPECT_EQ(names.Caption(import_caption::kButtonStart),
                       std::string(c.name) == "missing" ? "Start" : "Los");
             continue;
         }
@@ -255,7 +244,7 @@ TEST(LanguageFileFailure, NamesTheFileAndWhy)
         EXPECT_EQ(failure->path, folder / ("lang/" + c.entry));
         EXPECT_EQ(failure->reason, c.reason);
         // English, and at once: a FIFO is never waited for.
-        EXPECT_EQ(names.Caption(CaptionKey::ButtonStart), "Start");
+        EXPECT_EQ(names.Caption(import_caption::kButtonStart), "Start");
     }
 }
 

@@ -54,7 +54,7 @@ struct Install
     std::string Home() const { return root / "home"; }
     std::string UserFolder() const { return root / "home/.local/share/Radarquill"; }
 
-    ProgramFolderResult Find(const std::optional<std::string>& chosen = std::nullopt) const
+    Result<ProgramFolder> Find(const std::optional<std::string>& chosen = std::nullopt) const
     {
         return FindProgramFolder(chosen, Bin(), {"", Home()});
     }
@@ -69,7 +69,7 @@ protected:
     const TempFolder& m_root = m_install.root;
     std::string Shipped() const { return m_install.Shipped(); }
     std::string UserFolder() const { return m_install.UserFolder(); }
-    ProgramFolderResult Find(const std::optional<std::string>& chosen = std::nullopt) const
+    Result<ProgramFolder> Find(const std::optional<std::string>& chosen = std::nullopt) const
     {
         return m_install.Find(chosen);
     }
@@ -109,13 +109,13 @@ TEST(ProgramFolder, WhereTheFolderIsTaken)
         std::string xdg = row.xdgDataHome;
         if (!xdg.empty() && xdg != "relative/xdg")
             xdg = install.root / xdg;
-        const ProgramFolderResult result = FindProgramFolder(
+        const Result<ProgramFolder> result = FindProgramFolder(
             chosen, install.Bin() + "/", {xdg, row.withHome ? install.Home() : std::string()});
-        EXPECT_EQ(result.error, "");
-        EXPECT_EQ(result.folder, install.root / row.folder);
-        EXPECT_EQ(result.installed, row.installed);
+        ASSERT_TRUE(result) << result.Message();
+        EXPECT_EQ(result->folder, install.root / row.folder);
+        EXPECT_EQ(result->installed, row.installed);
         if (row.installed) {
-            EXPECT_EQ(TreeOf(result.folder), TreeOf(install.Shipped()));
+            EXPECT_EQ(TreeOf(result->folder), TreeOf(install.Shipped()));
         }
     }
 }
@@ -159,11 +159,10 @@ TEST(ProgramFolder, FolderThatCannotBeUsedIsNamedWithItsReason)
         std::optional<std::string> chosen;
         if (row.chooseMissing)
             chosen = install.root / "gone/";
-        const ProgramFolderResult result = FindProgramFolder(
+        const Result<ProgramFolder> result = FindProgramFolder(
             chosen, install.Bin(), {"", row.withHome ? install.Home() : std::string()});
-        EXPECT_EQ(result.error, row.expected(install));
-        EXPECT_EQ(result.folder, "");
-        EXPECT_FALSE(result.Succeeded());
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.Message(), row.expected(install));
     }
 }
 
@@ -183,7 +182,7 @@ TEST_F(ProgramFolderTest, ReadOnlyFolderIsRefused)
     m_root.MakeFolder("locked");
     const std::string locked = m_root / "locked";
     const auto refused = test::RunWithoutWriteAccess(locked, [&] {
-        return Expect(Find(locked).error,
+        return Expect(Find(locked).Message(),
                       "the program folder " + locked + " cannot be written: Permission denied");
     });
     if (!refused)
@@ -195,7 +194,7 @@ TEST_F(ProgramFolderTest, ReadOnlyFolderIsRefused)
 // stays as it is, what is new in the shipped tree appears, and names match ignoring case.
 TEST_F(ProgramFolderTest, LaterStartsAddWhatIsMissingAndOverwriteNothing)
 {
-    ASSERT_TRUE(Find().Succeeded());
+    ASSERT_TRUE(Find());
     m_root.Write("home/.local/share/Radarquill/Settings.ini", "[Type1]\r\nmine*\r\n");
     fs::remove(UserFolder() + "/demo/asc_demo/Fixed_Camera_050.asc");
     fs::rename(UserFolder() + "/lang", UserFolder() + "/LANG");
@@ -210,8 +209,8 @@ TEST_F(ProgramFolderTest, LaterStartsAddWhatIsMissingAndOverwriteNothing)
     m_root.Write("home/.local/share/Radarquill/txt", "the user's file");
     m_root.Write("usr/share/radarquill/txt/SpeedCamText.txt", "");
 
-    const ProgramFolderResult again = Find();
-    ASSERT_EQ(again.error, "");
+    const Result<ProgramFolder> again = Find();
+    ASSERT_TRUE(again) << again.Message();
     EXPECT_EQ(ReadBytes(UserFolder() + "/Settings.ini"), "[Type1]\r\nmine*\r\n");
     EXPECT_EQ(ReadBytes(UserFolder() + "/demo/asc_demo/Fixed_Camera_050.asc"), "5, 6\r\n");
     EXPECT_EQ(ReadBytes(UserFolder() + "/txt"), "the user's file");
@@ -225,7 +224,7 @@ TEST_F(ProgramFolderTest, LaterStartsAddWhatIsMissingAndOverwriteNothing)
 TEST_F(ProgramFolderTest, UserSettingsFileInOtherCaseIsKept)
 {
     m_root.Write("home/.local/share/Radarquill/settings.ini", "mine");
-    ASSERT_TRUE(Find().Succeeded());
+    ASSERT_TRUE(Find());
     EXPECT_FALSE(fs::exists(UserFolder() + "/Settings.ini"));
     EXPECT_EQ(ReadBytes(UserFolder() + "/settings.ini"), "mine");
 }
@@ -233,7 +232,7 @@ TEST_F(ProgramFolderTest, UserSettingsFileInOtherCaseIsKept)
 TEST_F(ProgramFolderTest, ReadOnlyShippedFilesBecomeTheUsersToChange)
 {
     chmod((Shipped() + "/Settings.ini").c_str(), 0444);
-    ASSERT_TRUE(Find().Succeeded());
+    ASSERT_TRUE(Find());
     struct stat copied = {};
     ASSERT_EQ(stat((UserFolder() + "/Settings.ini").c_str(), &copied), 0);
     EXPECT_EQ(copied.st_mode & 0777, 0644u);
@@ -247,7 +246,7 @@ TEST_F(ProgramFolderTest, UnreadableShippedFileFailsNamingIt)
     // runs the child (an unprivileged user when the test runs as root, who reads any file).
     chmod(m_install.Home().c_str(), 0777);
     const auto failed = test::RunWithoutWriteAccess(Shipped() + "/lang", [&] {
-        const std::string error = Find().error;
+        const std::string error = Find().Message();
         const std::string named =
             "cannot read " + Shipped() + "/lang/German.ini: Permission denied";
         return Expect(error.find(named) == std::string::npos ? error : named, named);
@@ -271,9 +270,9 @@ namespace {
 TEST(ProgramFolder, ARelativeHomeIsRefusedAndSeedingNeverFollowsALink)
 {
     Install install;
-    const ProgramFolderResult relative =
+    const Result<ProgramFolder> relative =
         FindProgramFolder(std::nullopt, install.Bin(), {"also/relative", "home"});
-    EXPECT_EQ(relative.error,
+    EXPECT_EQ(relative.Message(),
               "the program folder cannot be placed: HOME (home) is not an absolute path");
     EXPECT_FALSE(fs::exists(fs::current_path() / "home/.local/share/Radarquill"));
 
@@ -281,8 +280,8 @@ TEST(ProgramFolder, ARelativeHomeIsRefusedAndSeedingNeverFollowsALink)
     install.root.MakeFolder("home/.local/share/Radarquill");
     fs::create_directory_symlink(install.root / "elsewhere",
                                  install.root / "home/.local/share/Radarquill/lang");
-    const ProgramFolderResult seeded = install.Find();
-    EXPECT_TRUE(seeded.Succeeded()) << seeded.error;
+    const Result<ProgramFolder> seeded = install.Find();
+    EXPECT_TRUE(seeded) << seeded.Message();
     EXPECT_TRUE(fs::is_empty(install.root / "elsewhere"));
     EXPECT_TRUE(fs::exists(install.UserFolder() + "/Settings.ini"));
 }

@@ -2,10 +2,11 @@
 #include "ui/add/frmAdd.h"
 
 #include "localisation/IniFile.h"
+#include "localisation/captions/AddCaptions.h"
 #include "platform/TextFile.h"
 #include "support/TempFolder.h"
 #include "ui/MainWindowFixture.h"
-#include "ui/add/AddTexts.h"
+#include "ui/common/UiText.h"
 #include "ui/main/frmMain.h"
 
 #include <gtest/gtest.h>
@@ -85,13 +86,13 @@ TEST(AddTexts, EveryCaptionInEveryShippedLanguage)
         SCOPED_TRACE(language);
         const auto bytes = ReadWholeFile(std::string(RQ_LANGUAGE_FOLDER) + "/" + language + ".ini");
         ASSERT_TRUE(bytes.has_value());
-        for (const AddCaption& caption : add_text::kAll) {
-            const auto value = ReadIniValue(*bytes, "Radarquill", caption.key);
-            EXPECT_TRUE(value && !value->empty()) << caption.key;
+        for (const CaptionKey& caption : add_caption::kTable) {
+            const auto value = ReadIniValue(*bytes, "Radarquill", caption.name);
+            EXPECT_TRUE(value && !value->empty()) << caption.name;
         }
     }
     cNamesClass english;
-    EXPECT_EQ(AddCaptionText(english, add_text::kLabelStopped),
+    EXPECT_EQ(ToDisplay(english.Caption(add_caption::kLabelStopped)),
               QStringLiteral("Stopped before the end; the files added so far are complete"));
 }
 

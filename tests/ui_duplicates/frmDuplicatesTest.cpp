@@ -4,9 +4,9 @@
 #include "DuplicatesFixture.h"
 #include "export/ExportWorkList.h"
 #include "localisation/IniFile.h"
+#include "localisation/captions/DuplicatesCaptions.h"
 #include "platform/TextFile.h"
 #include "support/ScriptedDialogs.h"
-#include "ui/duplicates/DuplicatesTexts.h"
 #include "ui/map/frmMap.h"
 
 #include <gtest/gtest.h>
@@ -293,9 +293,9 @@ TEST(DuplicatesTexts, EveryShippedLanguageHasEveryCaption)
         SCOPED_TRACE(language);
         const auto bytes = ReadWholeFile(std::string(RQ_LANGUAGE_FOLDER) + "/" + language + ".ini");
         ASSERT_TRUE(bytes.has_value());
-        for (const DuplicatesCaption& caption : duplicates_text::kAll) {
-            const auto value = ReadIniValue(*bytes, "Radarquill", caption.key);
-            EXPECT_TRUE(value && !value->empty()) << caption.key;
+        for (const CaptionKey& caption : duplicates_caption::kTable) {
+            const auto value = ReadIniValue(*bytes, "Radarquill", caption.name);
+            EXPECT_TRUE(value && !value->empty()) << caption.name;
         }
     }
 }

@@ -4,9 +4,10 @@
 #include "ExportFixture.h"
 #include "export/ExportWorkList.h"
 #include "localisation/IniFile.h"
+#include "localisation/captions/DeviceCaptions.h"
 #include "platform/TextFile.h"
 #include "support/ScriptedDialogs.h"
-#include "ui/export/DeviceExportTexts.h"
+#include "ui/common/UiText.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,8 @@ TEST_F(DeviceExportWindowTest, SaveAsAsksForTheTargetBesideTheOneShown)
     // clang-format off
     const Row rows[] = {
         {DeviceFormat::Gpx, "trip.gpx", "trip - New.gpx"},
+        // After a Save As, the next proposes its name again.
+        {DeviceFormat::Kml, "trip - New.kml", "trip - New.kml"},
         {DeviceFormat::GeoJson, "", "cameras - New.geojson"},
         // Sygic reads its database by its own name only.
         {DeviceFormat::Sygic, "offlinespeedcams.dat", "offlinespeedcams.dat"},
@@ -284,14 +287,14 @@ TEST(DeviceExportTexts, EveryShippedLanguageHasEveryCaption)
         SCOPED_TRACE(language);
         const auto bytes = ReadWholeFile(std::string(RQ_LANGUAGE_FOLDER) + "/" + language + ".ini");
         ASSERT_TRUE(bytes.has_value());
-        for (const DeviceCaption& caption : device_text::kAll) {
-            const auto value = ReadIniValue(*bytes, "Radarquill", caption.key);
-            EXPECT_TRUE(value && !value->empty()) << caption.key;
+        for (const CaptionKey& caption : device_caption::kTable) {
+            const auto value = ReadIniValue(*bytes, "Radarquill", caption.name);
+            EXPECT_TRUE(value && !value->empty()) << caption.name;
         }
     }
     const cNamesClass english;
-    EXPECT_EQ(DeviceCaptionText(english, device_text::kCommand), "Export For Device...");
-    EXPECT_EQ(DeviceCaptionText(english, device_text::kTarget), "File or Folder");
+    EXPECT_EQ(ToDisplay(english.Caption(device_caption::kCommand)), "Export For Device...");
+    EXPECT_EQ(ToDisplay(english.Caption(device_caption::kTarget)), "File or Folder");
 }
 
 } // namespace

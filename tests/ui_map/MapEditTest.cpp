@@ -2,12 +2,12 @@
 #include "ui/map/MapEditMode.h"
 
 #include "localisation/IniFile.h"
+#include "localisation/captions/MapEditCaptions.h"
 #include "platform/ITrash.h"
 #include "platform/MemoryUserSettingsStore.h"
 #include "platform/TextFile.h"
 #include "support/TempFolder.h"
 #include "ui/map/MapCanvas.h"
-#include "ui/map/MapEditTexts.h"
 #include "ui/map/frmMap.h"
 
 #include <gtest/gtest.h>
@@ -271,8 +271,7 @@ TEST_F(MapEditTest, CamerasAddedWhileEditingJoinWithoutDisturbingTheEdits)
     const std::size_t before = m_window->Index().Size();
     m_window->AddFiles({{added, "Fixed_Camera_osm_050.asc", 1, "50"}}, *m_settings);
     ASSERT_EQ(m_window->Index().Size(), before + 1);
-    // The frame the user sees before the next click.
-    m_window->Canvas()->repaint();
+    // No frame drawn in between: what the next click hits is of the new index already.
     EXPECT_EQ(PixelOfLine(3), dam + QPoint(40, 20));
     const MapCamera& camera = m_window->Cameras().Cameras().back();
     EXPECT_EQ(m_window->Cameras().FileOf(camera).path, added);
@@ -450,9 +449,9 @@ TEST(MapEditTexts, EveryCaptionInEveryShippedLanguage)
         SCOPED_TRACE(language);
         const auto bytes = ReadWholeFile(std::string(RQ_LANGUAGE_FOLDER) + "/" + language + ".ini");
         ASSERT_TRUE(bytes.has_value());
-        for (const MapCaption& caption : map_edit_text::kAll) {
-            const auto value = ReadIniValue(*bytes, "Radarquill", caption.key);
-            EXPECT_TRUE(value && !value->empty()) << caption.key;
+        for (const CaptionKey& caption : map_edit_caption::kTable) {
+            const auto value = ReadIniValue(*bytes, "Radarquill", caption.name);
+            EXPECT_TRUE(value && !value->empty()) << caption.name;
         }
     }
 }

@@ -3,6 +3,8 @@
 
 #include "LocalTileServer.h"
 #include "localisation/IniFile.h"
+#include "localisation/captions/MainCaptions.h"
+#include "localisation/captions/MapCaptions.h"
 #include "platform/MemoryUserSettingsStore.h"
 #include "platform/TextFile.h"
 #include "support/TempFolder.h"
@@ -11,7 +13,6 @@
 #include "ui/map/MapCanvas.h"
 #include "ui/map/MapLegend.h"
 #include "ui/map/MapRenderer.h"
-#include "ui/map/MapTexts.h"
 #include "ui/map/TileFetcher.h"
 
 #include <gtest/gtest.h>
@@ -505,12 +506,13 @@ TEST_F(MapWindowTest, TheLegendNamesEveryTypeAndItsChoiceIsKept)
     EXPECT_TRUE(map.Canvas()->rect().contains(legend->geometry()));
     EXPECT_LT(map.Canvas()->width() - legend->geometry().right(), 20);
     EXPECT_LT(legend->y(), 20);
-    const QString captions[6] = {ToDisplay(names.Caption(CaptionKey::LabelUnclassifiedDescription)),
-                                 ToDisplay(names.Caption(CaptionKey::LabelType1Description)),
-                                 ToDisplay(names.Caption(CaptionKey::LabelType2Description)),
-                                 ToDisplay(names.Caption(CaptionKey::LabelType3Description)),
-                                 ToDisplay(names.Caption(CaptionKey::LabelType4Description)),
-                                 ToDisplay(names.Caption(CaptionKey::LabelType5Description))};
+    const QString captions[6] = {
+        ToDisplay(names.Caption(main_caption::kLabelUnclassifiedDescription)),
+        ToDisplay(names.Caption(main_caption::kLabelType1Description)),
+        ToDisplay(names.Caption(main_caption::kLabelType2Description)),
+        ToDisplay(names.Caption(main_caption::kLabelType3Description)),
+        ToDisplay(names.Caption(main_caption::kLabelType4Description)),
+        ToDisplay(names.Caption(main_caption::kLabelType5Description))};
     for (int type = 0; type <= 5; ++type) {
         SCOPED_TRACE(type);
         auto* caption = legend->findChild<QLabel*>(QStringLiteral("LegendCaption%1").arg(type));
@@ -553,7 +555,7 @@ TEST_F(MapWindowTest, TheLegendNamesEveryTypeAndItsChoiceIsKept)
     auto* skipped =
         Open(std::move(set)).Legend()->findChild<QLabel*>(QStringLiteral("LegendCaption1Skipped"));
     ASSERT_NE(skipped, nullptr);
-    EXPECT_EQ(skipped->text(), MapCaptionText(names, map_text::kSkipped));
+    EXPECT_EQ(skipped->text(), ToDisplay(names.Caption(map_caption::kSkipped)));
 }
 
 // Each type's marker has a shape of its own, so that the types tell apart in grey: any two
@@ -783,13 +785,13 @@ TEST(MapTexts, EveryCaptionInEveryShippedLanguage)
         SCOPED_TRACE(language);
         const auto bytes = ReadWholeFile(std::string(RQ_LANGUAGE_FOLDER) + "/" + language + ".ini");
         ASSERT_TRUE(bytes.has_value());
-        for (const MapCaption& caption : map_text::kAll) {
-            const auto value = ReadIniValue(*bytes, "Radarquill", caption.key);
-            EXPECT_TRUE(value && !value->empty()) << caption.key;
+        for (const CaptionKey& caption : map_caption::kTable) {
+            const auto value = ReadIniValue(*bytes, "Radarquill", caption.name);
+            EXPECT_TRUE(value && !value->empty()) << caption.name;
         }
     }
     cNamesClass english;
-    EXPECT_EQ(MapCaptionText(english, map_text::kShowOnMap), QStringLiteral("Show on Map"));
+    EXPECT_EQ(ToDisplay(english.Caption(map_caption::kShowOnMap)), QStringLiteral("Show on Map"));
 }
 
 TEST(ScaleBar, RoundLengths)

@@ -2,7 +2,8 @@
 #include "ui/add/frmAdd.h"
 
 #include "import/ImportRun.h"
-#include "ui/add/AddTexts.h"
+#include "localisation/captions/AddCaptions.h"
+#include "localisation/captions/ImportCaptions.h"
 #include "ui/common/JobRunner.h"
 #include "ui/common/UiText.h"
 #include "ui/common/WindowFont.h"
@@ -35,10 +36,10 @@ frmAdd::frmAdd(AddRequest request, const cNamesClass& names, IDialogs* dialogs, 
     : QDialog(parent), m_request(std::move(request)), m_names(names), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("frmAdd"));
-    setWindowTitle(AddCaptionText(names, add_text::kTitleAddCameras));
+    setWindowTitle(ToDisplay(names.Caption(add_caption::kTitleAddCameras)));
     setModal(true);
     ApplyWindowFont(this);
-    m_labelAdding = new QLabel(AddCaptionText(names, add_text::kLabelAdding), this);
+    m_labelAdding = new QLabel(ToDisplay(names.Caption(add_caption::kLabelAdding)), this);
     m_labelAdding->setObjectName(QStringLiteral("LabelAddingCameras"));
     m_labelProgress = new QLabel(this);
     m_labelProgress->setObjectName(QStringLiteral("LabelAddProgress"));
@@ -47,12 +48,13 @@ frmAdd::frmAdd(AddRequest request, const cNamesClass& names, IDialogs* dialogs, 
     m_figures->setObjectName(QStringLiteral("TextAddFigures"));
     m_figures->setReadOnly(true);
     m_figures->setMinimumSize(480, 200);
-    m_buttonCancel = new QPushButton(ToDisplay(names.Caption(CaptionKey::ButtonCancel)), this);
+    m_buttonCancel = new QPushButton(ToDisplay(names.Caption(import_caption::kButtonCancel)), this);
     m_buttonCancel->setObjectName(QStringLiteral("ButtonCancel"));
-    m_buttonDetails = new QPushButton(ToDisplay(names.Caption(CaptionKey::ButtonDetails)), this);
+    m_buttonDetails =
+        new QPushButton(ToDisplay(names.Caption(import_caption::kButtonDetails)), this);
     m_buttonDetails->setObjectName(QStringLiteral("ButtonDetails"));
     m_buttonDetails->setEnabled(false);
-    m_buttonClose = new QPushButton(AddCaptionText(names, add_text::kButtonClose), this);
+    m_buttonClose = new QPushButton(ToDisplay(names.Caption(add_caption::kButtonClose)), this);
     m_buttonClose->setObjectName(QStringLiteral("ButtonCloseAdd"));
     m_buttonClose->setEnabled(false);
 
@@ -119,25 +121,25 @@ void frmAdd::reject()
 
 void frmAdd::ShowProgress(std::int64_t done, std::int64_t total, std::int64_t cameras)
 {
-    m_labelProgress->setText(Megabytes(done) + QStringLiteral(" / ") + Megabytes(total) +
-                             QStringLiteral("   ") +
-                             Count(cameras, m_names.Caption(CaptionKey::LabelNumberOfCameras)));
+    m_labelProgress->setText(
+        Megabytes(done) + QStringLiteral(" / ") + Megabytes(total) + QStringLiteral("   ") +
+        Count(cameras, m_names.Caption(import_caption::kLabelNumberOfCameras)));
 }
 
 QString frmAdd::FiguresText(const AddResult& result, const cNamesClass& names)
 {
     QStringList lines;
-    const std::string files = names.Caption(CaptionKey::LabelNumberOfFiles);
-    const std::string cameras = names.Caption(CaptionKey::LabelNumberOfCameras);
+    const std::string files = names.Caption(import_caption::kLabelNumberOfFiles);
+    const std::string cameras = names.Caption(import_caption::kLabelNumberOfCameras);
     for (const AddSourceResult& source : result.sources) {
         QString line = ToDisplay(source.displayName) + QStringLiteral(": ");
         if (source.added) {
-            line += AddCaptionText(names, add_text::kLabelAdded) + QStringLiteral(" ") +
+            line += ToDisplay(names.Caption(add_caption::kLabelAdded)) + QStringLiteral(" ") +
                     Count(static_cast<std::int64_t>(source.cameras), cameras) +
                     QStringLiteral(", ") +
                     Count(static_cast<std::int64_t>(source.files.size()), files);
         } else {
-            line += AddCaptionText(names, add_text::kLabelNotAdded) + QStringLiteral(": ") +
+            line += ToDisplay(names.Caption(add_caption::kLabelNotAdded)) + QStringLiteral(": ") +
                     ToDisplay(source.error);
         }
         lines << line;
@@ -146,7 +148,7 @@ QString frmAdd::FiguresText(const AddResult& result, const cNamesClass& names)
                          QString::number(f.cameras);
     }
     if (result.stopped)
-        lines << AddCaptionText(names, add_text::kLabelStopped);
+        lines << ToDisplay(names.Caption(add_caption::kLabelStopped));
     lines << Count(static_cast<std::int64_t>(result.cameras), cameras);
     return lines.join(QLatin1Char('\n'));
 }

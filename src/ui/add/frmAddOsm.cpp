@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/add/frmAddOsm.h"
 
+#include "localisation/captions/AddCaptions.h"
+#include "localisation/captions/ImportCaptions.h"
 #include "platform/IUserSettingsStore.h"
 #include "platform/qt/OverpassFetcher.h"
-#include "ui/add/AddTexts.h"
 #include "ui/common/UiText.h"
 #include "ui/common/WindowFont.h"
 
@@ -38,7 +39,7 @@ frmAddOsm::frmAddOsm(const cNamesClass& names, IUserSettingsStore& store, const 
       m_cacheFolder(OverpassFetcher::DefaultCacheFolder())
 {
     setObjectName(QStringLiteral("frmAddOsm"));
-    setWindowTitle(AddCaptionText(names, add_text::kTitleAddFromOsm));
+    setWindowTitle(ToDisplay(names.Caption(add_caption::kTitleAddFromOsm)));
     setModal(true);
     ApplyWindowFont(this);
 
@@ -51,15 +52,15 @@ frmAddOsm::frmAddOsm(const cNamesClass& names, IUserSettingsStore& store, const 
     m_labelStatus->setObjectName(QStringLiteral("LabelOverpassStatus"));
     m_labelStatus->setTextFormat(Qt::PlainText);
     m_labelStatus->setWordWrap(true);
-    m_buttonAsk = new QPushButton(AddCaptionText(names, add_text::kButtonAskOverpass), this);
+    m_buttonAsk = new QPushButton(ToDisplay(names.Caption(add_caption::kButtonAskOverpass)), this);
     m_buttonAsk->setObjectName(QStringLiteral("ButtonAskOverpass"));
     m_buttonAsk->setDefault(true);
-    m_buttonCancel = new QPushButton(ToDisplay(names.Caption(CaptionKey::ButtonCancel)), this);
+    m_buttonCancel = new QPushButton(ToDisplay(names.Caption(import_caption::kButtonCancel)), this);
     m_buttonCancel->setObjectName(QStringLiteral("ButtonCancel"));
 
     auto* fields = new QFormLayout;
-    fields->addRow(AddCaptionText(names, add_text::kLabelOsmArea), m_editArea);
-    fields->addRow(AddCaptionText(names, add_text::kLabelOverpassServer), m_editServer);
+    fields->addRow(ToDisplay(names.Caption(add_caption::kLabelOsmArea)), m_editArea);
+    fields->addRow(ToDisplay(names.Caption(add_caption::kLabelOverpassServer)), m_editServer);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(m_buttonAsk);
@@ -73,7 +74,8 @@ frmAddOsm::frmAddOsm(const cNamesClass& names, IUserSettingsStore& store, const 
     connect(m_buttonAsk, &QPushButton::clicked, this, &frmAddOsm::Ask);
     connect(m_buttonCancel, &QPushButton::clicked, this, &frmAddOsm::reject);
     connect(m_fetcher, &OverpassFetcher::Progress, this, [this](qint64 bytes) {
-        ShowStatus(AddCaptionText(m_names, add_text::kLabelOverpassAsking).arg(Megabytes(bytes)));
+        ShowStatus(
+            ToDisplay(m_names.Caption(add_caption::kLabelOverpassAsking)).arg(Megabytes(bytes)));
     });
     connect(m_fetcher, &OverpassFetcher::Finished, this, &frmAddOsm::OnFinished);
 }
@@ -101,13 +103,13 @@ void frmAddOsm::Ask()
         return;
     m_area = ParseOverpassArea(m_editArea->text().toStdString());
     if (!m_area) {
-        ShowStatus(AddCaptionText(m_names, add_text::kLabelOsmAreaInvalid));
+        ShowStatus(ToDisplay(m_names.Caption(add_caption::kLabelOsmAreaInvalid)));
         m_editArea->setFocus();
         return;
     }
     const QString server = m_editServer->text().trimmed();
     if (!OverpassFetcher::IsUsableEndpoint(server)) {
-        ShowStatus(AddCaptionText(m_names, add_text::kLabelOverpassNoServer));
+        ShowStatus(ToDisplay(m_names.Caption(add_caption::kLabelOverpassNoServer)));
         m_editServer->setFocus();
         return;
     }
@@ -122,7 +124,7 @@ void frmAddOsm::Ask()
     m_buttonAsk->setEnabled(false);
     m_editArea->setEnabled(false);
     m_editServer->setEnabled(false);
-    ShowStatus(AddCaptionText(m_names, add_text::kLabelOverpassAsking).arg(Megabytes(0)));
+    ShowStatus(ToDisplay(m_names.Caption(add_caption::kLabelOverpassAsking)).arg(Megabytes(0)));
     m_fetcher->Start(request);
 }
 
@@ -139,18 +141,18 @@ void frmAddOsm::OnFinished()
         accept();
         return;
     case Status::Cancelled:
-        ShowStatus(AddCaptionText(m_names, add_text::kLabelOverpassCancelled));
+        ShowStatus(ToDisplay(m_names.Caption(add_caption::kLabelOverpassCancelled)));
         return;
     case Status::Busy:
-        ShowStatus(AddCaptionText(m_names, add_text::kLabelOverpassBusy) + u'\n' +
+        ShowStatus(ToDisplay(m_names.Caption(add_caption::kLabelOverpassBusy)) + u'\n' +
                    QString::fromStdString(result.error));
         return;
     case Status::TooLarge:
-        ShowStatus(AddCaptionText(m_names, add_text::kLabelOverpassTooLarge));
+        ShowStatus(ToDisplay(m_names.Caption(add_caption::kLabelOverpassTooLarge)));
         return;
     case Status::TimedOut:
     case Status::Failed:
-        ShowStatus(AddCaptionText(m_names, add_text::kLabelOverpassFailed) + u'\n' +
+        ShowStatus(ToDisplay(m_names.Caption(add_caption::kLabelOverpassFailed)) + u'\n' +
                    QString::fromStdString(result.error));
         return;
     }

@@ -1,28 +1,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/common/FolderTrouble.h"
 
+#include "localisation/captions/CommonCaptions.h"
 #include "ui/common/UiText.h"
 
 #include <QFileInfo>
 
 namespace rq {
 
-QString Said(const cNamesClass& names, const WindowText& entry)
+QString Said(const cNamesClass& names, const CaptionKey& entry)
 {
-    return ToDisplay(names.Text(entry.key, entry.builtIn));
+    return ToDisplay(names.Caption(entry));
 }
 
 QString FolderTrouble(const cNamesClass& names, const std::string& filePath)
 {
     const QFileInfo folder(QFileInfo(PathToQString(filePath)).absolutePath());
     if (!folder.isDir())
-        return Said(names, text::kExportFolderMissing);
+        return Said(names, common_caption::kExportFolderMissing);
     if (!folder.isWritable())
-        return Said(names, text::kExportFolderReadOnly);
+        return Said(names, common_caption::kExportFolderReadOnly);
     return {};
 }
 
-QString FileFailureMessage(const cNamesClass& names, const WindowText& what,
+QString FileFailureMessage(const cNamesClass& names, const CaptionKey& what,
                            const std::string& filePath)
 {
     QString message = Said(names, what) + QStringLiteral("\n\n") + PathToQString(filePath);
@@ -32,7 +33,7 @@ QString FileFailureMessage(const cNamesClass& names, const WindowText& what,
     return message;
 }
 
-QString FileReadFailureMessage(const cNamesClass& names, const WindowText& what,
+QString FileReadFailureMessage(const cNamesClass& names, const CaptionKey& what,
                                const FileReadFailure& failure)
 {
     return Said(names, what) + QStringLiteral("\n\n") + PathToQString(failure.path) +

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/common/QtTranslation.h"
+#include "localisation/captions/CommonCaptions.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -14,7 +15,8 @@ QString QtLanguageCode(const cNamesClass& names)
     if (!names.Enabled())
         return {};
     // A code is letters with at most an underscore ("pt_BR"), so it cannot name another file.
-    const QString code = QString::fromStdString(names.Text("LanguageCode", "")).trimmed();
+    const QString code =
+        QString::fromStdString(names.Caption(common_caption::kLanguageCode)).trimmed();
     for (const QChar c : code)
         if (!(c.isLetter() && c.unicode() < 128) && c != QLatin1Char('_'))
             return {};

@@ -2,9 +2,10 @@
 #include "ui/duplicates/frmDuplicates.h"
 
 #include "core/NumberText.h"
+#include "localisation/captions/DuplicatesCaptions.h"
+#include "localisation/captions/MainCaptions.h"
 #include "map/WebMercator.h"
 #include "ui/common/UiText.h"
-#include "ui/duplicates/DuplicatesTexts.h"
 #include "ui/map/MapCanvas.h"
 #include "ui/map/TileFetcher.h"
 #include "ui/map/frmMap.h"
@@ -62,17 +63,17 @@ std::string TypeName(const cNamesClass& names, int type)
 {
     switch (type) {
     case 1:
-        return names.Caption(CaptionKey::LabelType1Description);
+        return names.Caption(main_caption::kLabelType1Description);
     case 2:
-        return names.Caption(CaptionKey::LabelType2Description);
+        return names.Caption(main_caption::kLabelType2Description);
     case 3:
-        return names.Caption(CaptionKey::LabelType3Description);
+        return names.Caption(main_caption::kLabelType3Description);
     case 4:
-        return names.Caption(CaptionKey::LabelType4Description);
+        return names.Caption(main_caption::kLabelType4Description);
     case 5:
-        return names.Caption(CaptionKey::LabelType5Description);
+        return names.Caption(main_caption::kLabelType5Description);
     default:
-        return names.Caption(CaptionKey::LabelUnclassifiedDescription);
+        return names.Caption(main_caption::kLabelUnclassifiedDescription);
     }
 }
 
@@ -241,23 +242,22 @@ void frmDuplicates::CreateControls()
 
 void frmDuplicates::SetCaptions()
 {
-    using namespace duplicates_text;
-    setWindowTitle(DuplicatesCaptionText(m_names, kTitle));
-    m_labelRadius->setText(DuplicatesCaptionText(m_names, kRadius));
-    m_labelAngle->setText(DuplicatesCaptionText(m_names, kAngle));
-    m_buttonSearch->setText(DuplicatesCaptionText(m_names, m_job->IsRunning() ? kCancel : kSearch));
-    m_buttonRemove->setText(DuplicatesCaptionText(m_names, kRemove));
-    m_buttonClose->setText(DuplicatesCaptionText(m_names, kClose));
-    m_groupModel->setHorizontalHeaderLabels({DuplicatesCaptionText(m_names, kColumnKept),
-                                             DuplicatesCaptionText(m_names, kColumnCameras),
-                                             DuplicatesCaptionText(m_names, kColumnType),
-                                             DuplicatesCaptionText(m_names, kColumnSources),
-                                             DuplicatesCaptionText(m_names, kColumnFarthest)});
-    m_memberModel->setHorizontalHeaderLabels({DuplicatesCaptionText(m_names, kColumnRole),
-                                              DuplicatesCaptionText(m_names, kColumnCamera),
-                                              DuplicatesCaptionText(m_names, kColumnDistance)});
+    using namespace duplicates_caption;
+    setWindowTitle(ToDisplay(m_names.Caption(kTitle)));
+    m_labelRadius->setText(ToDisplay(m_names.Caption(kRadius)));
+    m_labelAngle->setText(ToDisplay(m_names.Caption(kAngle)));
+    m_buttonSearch->setText(ToDisplay(m_names.Caption(m_job->IsRunning() ? kCancel : kSearch)));
+    m_buttonRemove->setText(ToDisplay(m_names.Caption(kRemove)));
+    m_buttonClose->setText(ToDisplay(m_names.Caption(kClose)));
+    m_groupModel->setHorizontalHeaderLabels(
+        {ToDisplay(m_names.Caption(kColumnKept)), ToDisplay(m_names.Caption(kColumnCameras)),
+         ToDisplay(m_names.Caption(kColumnType)), ToDisplay(m_names.Caption(kColumnSources)),
+         ToDisplay(m_names.Caption(kColumnFarthest))});
+    m_memberModel->setHorizontalHeaderLabels({ToDisplay(m_names.Caption(kColumnRole)),
+                                              ToDisplay(m_names.Caption(kColumnCamera)),
+                                              ToDisplay(m_names.Caption(kColumnDistance))});
     if (!m_canRemove)
-        m_buttonRemove->setToolTip(DuplicatesMessageText(m_names, kDemo));
+        m_buttonRemove->setToolTip(ToDisplay(m_names.Caption(kDemo)));
 }
 
 void frmDuplicates::showEvent(QShowEvent* event)
@@ -278,7 +278,7 @@ void frmDuplicates::StartSearch()
     m_groupModel->removeRows(0, m_groupModel->rowCount());
     ShowGroup(-1);
     m_progress->setValue(0);
-    m_status->setText(DuplicatesMessageText(m_names, duplicates_text::kSearching));
+    m_status->setText(ToDisplay(m_names.Caption(duplicates_caption::kSearching)));
     m_job->Start([request = std::move(request),
                   search = m_search](std::stop_token stop, const JobProgressCallback& progress) {
         return search ? search(request, std::move(stop), progress)
@@ -290,20 +290,19 @@ void frmDuplicates::StartSearch()
 
 void frmDuplicates::SearchFinished()
 {
-    using namespace duplicates_text;
+    using namespace duplicates_caption;
     m_result = m_job->TakeResult();
     SetCaptions();
     m_progress->setValue(m_result.Succeeded() ? 100 : 0);
     if (m_result.failure == DuplicatesResult::Failure::Stopped) {
-        m_status->setText(DuplicatesMessageText(m_names, kStopped));
+        m_status->setText(ToDisplay(m_names.Caption(kStopped)));
     } else if (!m_result.Succeeded()) {
-        m_status->setText(
-            Arg(DuplicatesMessageText(m_names, kNotRead), PathToQString(m_result.path)));
+        m_status->setText(Arg(ToDisplay(m_names.Caption(kNotRead)), PathToQString(m_result.path)));
     } else if (m_result.groups.empty()) {
         m_status->setText(
-            Arg(DuplicatesMessageText(m_names, kNone), QString::number(m_result.cameras.size())));
+            Arg(ToDisplay(m_names.Caption(kNone)), QString::number(m_result.cameras.size())));
     } else {
-        m_status->setText(Arg(DuplicatesMessageText(m_names, kFound),
+        m_status->setText(Arg(ToDisplay(m_names.Caption(kFound)),
                               QString::number(m_result.groups.size()),
                               QString::number(m_result.findings.duplicates.size()),
                               QString::number(m_result.cameras.size())));
@@ -382,8 +381,8 @@ void frmDuplicates::ShowGroup(int group)
             m_mapCameras.Add(f, static_cast<std::uint32_t>(m_result.lines[camera].line), c.type,
                              c.Lon(), c.Lat(), {x, y, "", dirType, direction}, false);
             m_memberModel->appendRow(
-                {Item(DuplicatesCaptionText(m_names, duplicate ? duplicates_text::kDuplicate
-                                                               : duplicates_text::kKept)),
+                {Item(ToDisplay(m_names.Caption(duplicate ? duplicates_caption::kDuplicate
+                                                          : duplicates_caption::kKept))),
                  Item(CameraName(camera)),
                  Item(duplicate ? QString::number(std::lround(duplicate->metres)) : QString())});
         }
@@ -394,7 +393,7 @@ void frmDuplicates::ShowGroup(int group)
     m_mapIndex = CameraIndex(m_mapCameras.Cameras());
     m_memberList->resizeColumnsToContents();
     m_canvas->FitCameras();
-    m_canvas->update();
+    m_canvas->IndexChanged();
 }
 
 void frmDuplicates::UpdateButtons()
@@ -414,7 +413,7 @@ bool frmDuplicates::ConfirmRemoval(const QString& question)
 
 void frmDuplicates::RemoveTicked()
 {
-    using namespace duplicates_text;
+    using namespace duplicates_caption;
     if (!m_canRemove || m_job->IsRunning())
         return;
     std::vector<std::uint32_t> chosen;
@@ -430,11 +429,11 @@ void frmDuplicates::RemoveTicked()
         }
     }
     if (chosen.empty() ||
-        !ConfirmRemoval(Arg(DuplicatesMessageText(m_names, kAskRemove),
-                            QString::number(chosen.size()), QString::number(files.size()))))
+        !ConfirmRemoval(Arg(ToDisplay(m_names.Caption(kAskRemove)), QString::number(chosen.size()),
+                            QString::number(files.size()))))
         return;
     m_removal = RemoveDuplicateLines(m_result, chosen, m_trash);
-    QStringList summary{Arg(DuplicatesMessageText(m_names, kRemoved),
+    QStringList summary{Arg(ToDisplay(m_names.Caption(kRemoved)),
                             QString::number(m_removal.LinesRemoved()),
                             QString::number(m_removal.FilesRemovedFrom()))};
     QStringList changed;
@@ -442,18 +441,18 @@ void frmDuplicates::RemoveTicked()
         const QString name = PathToQString(f.path.substr(f.path.find_last_of('/') + 1));
         switch (f.outcome) {
         case DuplicateRemoval::File::Outcome::Removed:
-            summary << Arg(DuplicatesMessageText(m_names, kFileRemoved), name,
+            summary << Arg(ToDisplay(m_names.Caption(kFileRemoved)), name,
                            QString::number(f.lines));
             changed << PathToQString(f.path);
             break;
         case DuplicateRemoval::File::Outcome::Changed:
-            summary << Arg(DuplicatesMessageText(m_names, kFileChanged), name);
+            summary << Arg(ToDisplay(m_names.Caption(kFileChanged)), name);
             break;
         case DuplicateRemoval::File::Outcome::NotRead:
-            summary << Arg(DuplicatesMessageText(m_names, kFileNotRead), name);
+            summary << Arg(ToDisplay(m_names.Caption(kFileNotRead)), name);
             break;
         case DuplicateRemoval::File::Outcome::WriteFailed:
-            summary << Arg(DuplicatesMessageText(m_names, kFileNotWritten), name);
+            summary << Arg(ToDisplay(m_names.Caption(kFileNotWritten)), name);
             break;
         }
     }

@@ -6,7 +6,8 @@
 #include "export/ExportSkipReport.h"
 #include "export/ExportWorkList.h"
 #include "formats/SpeedCameraTextFormat.h"
-#include "localisation/WindowTexts.h"
+#include "localisation/captions/ExportCaptions.h"
+#include "localisation/captions/ResultsCaptions.h"
 #include "ui/common/FolderTrouble.h"
 #include "ui/common/UiText.h"
 #include "ui/export/frmExport.h"
@@ -26,7 +27,7 @@ FileDialogRequest TargetRequest(const AppState& state, const cNamesClass& names,
     request.title = ToDisplay(title);
     request.folder = PathToQString(SpeedCameraTextFolder(state));
     request.proposedName = proposedName;
-    request.filter = Said(names, text::kFilterTextFile);
+    request.filter = Said(names, export_caption::kFilterTextFile);
     request.defaultSuffix = QStringLiteral("txt");
     return request;
 }
@@ -49,18 +50,18 @@ QString ExportFailureMessage(const ExportPassResult& result, const cNamesClass& 
     case ExportPassResult::Failure::None:
         return {};
     case ExportPassResult::Failure::TargetNotOpened:
-        what = Said(names, text::kExportTargetNotCreated);
+        what = Said(names, export_caption::kExportTargetNotCreated);
         why = FolderTrouble(names, result.path);
         break;
     case ExportPassResult::Failure::TargetNotWritten:
-        what = Said(names, text::kExportTargetNotWritten);
+        what = Said(names, export_caption::kExportTargetNotWritten);
         why = FolderTrouble(names, result.path);
         break;
     case ExportPassResult::Failure::CameraFileNotRead:
-        what = Said(names, text::kExportCameraFileNotRead);
+        what = Said(names, export_caption::kExportCameraFileNotRead);
         break;
     case ExportPassResult::Failure::TargetBusy:
-        what = Said(names, text::kExportTargetBusy);
+        what = Said(names, export_caption::kExportTargetBusy);
         break;
     case ExportPassResult::Failure::Interrupted:
         // The program is being stopped; nobody is there to read a message.
@@ -76,9 +77,9 @@ bool AskSaveAsTarget(QWidget* mainWindow, const AppState& state, const cNamesCla
                      IDialogs& dialogs, std::string& path)
 {
     const QString proposed = QStringLiteral("SpeedCamText - ") +
-                             ToDisplay(names.Caption(CaptionKey::FileNameSaveAsNewSuffix));
-    FileDialogRequest request =
-        TargetRequest(state, names, names.Caption(CaptionKey::TitleSaveFileAsDialogue), proposed);
+                             ToDisplay(names.Caption(export_caption::kFileNameSaveAsNewSuffix));
+    FileDialogRequest request = TargetRequest(
+        state, names, names.Caption(export_caption::kTitleSaveFileAsDialogue), proposed);
     request.confirmOverwrite = true;
     return TakeAnswer(dialogs.AskSaveFile(mainWindow, request), path);
 }
@@ -87,7 +88,7 @@ bool AskAppendTarget(QWidget* mainWindow, const AppState& state, const cNamesCla
                      IDialogs& dialogs, std::string& path)
 {
     FileDialogRequest request =
-        TargetRequest(state, names, names.Caption(CaptionKey::TitleAppendToFileDialogue),
+        TargetRequest(state, names, names.Caption(export_caption::kTitleAppendToFileDialogue),
                       QStringLiteral("SpeedCamText"));
     request.fileMustExist = true;
     return TakeAnswer(dialogs.AskOpenFile(mainWindow, request), path);
@@ -130,9 +131,9 @@ bool ExportCameras(QWidget* mainWindow, AppState& state, const cNamesClass& name
         dialogs.ShowExclamation(mainWindow, window.windowTitle(),
                                 ExportFailureMessage(window.PassResult(), names));
     else if (window.ResultsFileFailed())
-        dialogs.ShowExclamation(
-            mainWindow, window.windowTitle(),
-            FileFailureMessage(names, text::kResultsFileNotWritten, ExportResultsFile(state)));
+        dialogs.ShowExclamation(mainWindow, window.windowTitle(),
+                                FileFailureMessage(names, results_caption::kResultsFileNotWritten,
+                                                   ExportResultsFile(state)));
     return true;
 }
 

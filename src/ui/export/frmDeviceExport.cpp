@@ -4,9 +4,10 @@
 #include "core/UserSettings.h"
 #include "duplicates/DuplicatesJob.h"
 #include "export/ExportWorkList.h"
+#include "localisation/captions/DeviceCaptions.h"
+#include "localisation/captions/ExportCaptions.h"
 #include "platform/ChildProcess.h"
 #include "ui/common/UiText.h"
-#include "ui/export/DeviceExportTexts.h"
 #include "ui/export/ExportCameras.h"
 
 #include <QComboBox>
@@ -68,7 +69,7 @@ void frmDeviceExport::CreateControls()
         auto* model = qobject_cast<QStandardItemModel*>(m_formatList->model());
         QStandardItem* gpi = model->item(static_cast<int>(DeviceFormat::Gpi));
         gpi->setEnabled(false);
-        gpi->setToolTip(DeviceMessageText(m_names, device_text::kNeedsGpsBabel));
+        gpi->setToolTip(ToDisplay(m_names.Caption(device_caption::kNeedsGpsBabel)));
     }
     m_labelFormat->setBuddy(m_formatList);
     m_labelTarget = new QLabel(this);
@@ -117,15 +118,15 @@ void frmDeviceExport::CreateControls()
 
 void frmDeviceExport::SetCaptions()
 {
-    setWindowTitle(DeviceCaptionText(m_names, device_text::kTitle));
-    m_labelFormat->setText(DeviceCaptionText(m_names, device_text::kFormat));
-    m_labelTarget->setText(DeviceCaptionText(m_names, device_text::kTarget));
-    m_buttonBrowse->setText(DeviceCaptionText(m_names, device_text::kBrowse));
-    m_optionReplace->setText(DeviceCaptionText(m_names, device_text::kReplace));
-    m_optionSaveAs->setText(DeviceCaptionText(m_names, device_text::kSaveAs));
-    m_optionAppend->setText(DeviceCaptionText(m_names, device_text::kAppend));
-    m_buttonExport->setText(DeviceCaptionText(m_names, device_text::kExport));
-    m_buttonClose->setText(DeviceCaptionText(m_names, device_text::kClose));
+    setWindowTitle(ToDisplay(m_names.Caption(device_caption::kTitle)));
+    m_labelFormat->setText(ToDisplay(m_names.Caption(device_caption::kFormat)));
+    m_labelTarget->setText(ToDisplay(m_names.Caption(device_caption::kTarget)));
+    m_buttonBrowse->setText(ToDisplay(m_names.Caption(device_caption::kBrowse)));
+    m_optionReplace->setText(ToDisplay(m_names.Caption(device_caption::kReplace)));
+    m_optionSaveAs->setText(ToDisplay(m_names.Caption(device_caption::kSaveAs)));
+    m_optionAppend->setText(ToDisplay(m_names.Caption(device_caption::kAppend)));
+    m_buttonExport->setText(ToDisplay(m_names.Caption(device_caption::kExport)));
+    m_buttonClose->setText(ToDisplay(m_names.Caption(device_caption::kClose)));
 }
 
 DeviceFormat frmDeviceExport::SelectedFormat() const
@@ -144,7 +145,7 @@ void frmDeviceExport::FormatChanged()
     const bool usable = SelectedFormat() != DeviceFormat::Gpi || m_hasGpsBabel;
     m_buttonExport->setEnabled(usable && !m_job->IsRunning());
     m_buttonExport->setToolTip(usable ? QString()
-                                      : DeviceMessageText(m_names, device_text::kNeedsGpsBabel));
+                                      : ToDisplay(m_names.Caption(device_caption::kNeedsGpsBabel)));
 }
 
 namespace {
@@ -223,7 +224,7 @@ std::optional<std::string> frmDeviceExport::AskSaveAsTarget()
             TypeFolderFiles::FilesThere(path, info.extension, TypeCaptionsOf(m_names));
         if (!there.empty()) {
             QString question =
-                DeviceMessageText(m_names, device_text::kReplaceFiles) + QStringLiteral("\n");
+                ToDisplay(m_names.Caption(device_caption::kReplaceFiles)) + QStringLiteral("\n");
             for (const std::string& name : there)
                 question += QStringLiteral("\n") + ToDisplay(name);
             if (!m_dialogs.AskYesNo(this, windowTitle(), question))
@@ -239,12 +240,15 @@ std::optional<std::string> frmDeviceExport::AskSaveAsTarget()
                                            : shownInfo.absolutePath();
     QString proposed = DefaultFileName(info);
     if (info.format != DeviceFormat::Sygic) {
-        const QString stem = shown.isEmpty() || shownIsFolder ? QStringLiteral("cameras")
-                                                              : shownInfo.completeBaseName();
-        proposed = stem + QStringLiteral(" - ") +
-                   ToDisplay(m_names.Caption(CaptionKey::FileNameSaveAsNewSuffix)) +
-                   QString::fromLatin1(info.extension.data(),
-                                       static_cast<qsizetype>(info.extension.size()));
+        QString stem = shown.isEmpty() || shownIsFolder ? QStringLiteral("cameras")
+                                                        : shownInfo.completeBaseName();
+        // A second Save As proposes the first one's name again, not "- New - New".
+        const QString suffix = QStringLiteral(" - ") +
+                               ToDisplay(m_names.Caption(export_caption::kFileNameSaveAsNewSuffix));
+        if (!stem.endsWith(suffix))
+            stem += suffix;
+        proposed = stem + QString::fromLatin1(info.extension.data(),
+                                              static_cast<qsizetype>(info.extension.size()));
     }
     FileDialogRequest request = FileRequest(info, windowTitle(), folder, proposed);
     request.confirmOverwrite = true;
@@ -268,7 +272,7 @@ void frmDeviceExport::StartExport()
     const std::string target = PathFromQString(m_target->text().trimmed());
     if (target.empty()) {
         m_dialogs.ShowExclamation(this, windowTitle(),
-                                  DeviceMessageText(m_names, device_text::kNoTarget));
+                                  ToDisplay(m_names.Caption(device_caption::kNoTarget)));
         return;
     }
     const DeviceFormatInfo& info = InfoOf(SelectedFormat());
@@ -334,7 +338,7 @@ void frmDeviceExport::ExportFinished()
         m_progress->setValue(0);
         if (m_result.failure != DeviceExportResult::Failure::Stopped)
             m_dialogs.ShowExclamation(this, windowTitle(),
-                                      DeviceMessageText(m_names, device_text::kFailed) +
+                                      ToDisplay(m_names.Caption(device_caption::kFailed)) +
                                           QStringLiteral("\n\n") +
                                           ToDisplay(DeviceExportFailureText(m_result)));
         return;

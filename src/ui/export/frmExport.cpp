@@ -5,7 +5,9 @@
 #include "duplicates/DuplicatesJob.h"
 #include "export/ExportPass.h"
 #include "export/ExportResults.h"
-#include "localisation/WindowTexts.h"
+#include "localisation/captions/CommonCaptions.h"
+#include "localisation/captions/ExportCaptions.h"
+#include "localisation/captions/ImportCaptions.h"
 #include "platform/InterruptSignals.h"
 #include "ui/common/TitleBar.h"
 #include "ui/common/UiText.h"
@@ -57,13 +59,13 @@ frmExport::frmExport(AppState& state, const cNamesClass& names, IUserSettingsSto
         move(mainWindow->pos() + QPoint(TwipsToPixels(1780), TwipsToPixels(3300)));
 
     const bool append = state.exportMode == ExportMode::AppendToFile;
-    setWindowTitle(ToDisplay(append ? names.Caption(CaptionKey::TitleAppendSpeedCameras)
-                                    : names.Caption(CaptionKey::TitleExportSpeedCameras)));
+    setWindowTitle(ToDisplay(append ? names.Caption(export_caption::kTitleAppendSpeedCameras)
+                                    : names.Caption(export_caption::kTitleExportSpeedCameras)));
     m_labelProgress = new QLabel(this);
     m_labelProgress->setObjectName(QStringLiteral("LabelProgress"));
     m_labelProgress->setText(
-        ToDisplay(append ? names.Caption(CaptionKey::LabelAppendingSpeedCameras)
-                         : names.Caption(CaptionKey::LabelExportingSpeedCameras)) +
+        ToDisplay(append ? names.Caption(export_caption::kLabelAppendingSpeedCameras)
+                         : names.Caption(export_caption::kLabelExportingSpeedCameras)) +
         QStringLiteral("..."));
     QRect labelRect(TwipsToPixels(480), TwipsToPixels(360), TwipsToPixels(3615),
                     TwipsToPixels(255));
@@ -77,8 +79,7 @@ frmExport::frmExport(AppState& state, const cNamesClass& names, IUserSettingsSto
         labelRect.setWidth(std::max(labelRect.width(), m_picProgress->width()));
     m_labelProgress->setGeometry(labelRect);
 
-    m_picProgress->setAccessibleName(
-        ToDisplay(names.Text(text::kProgressName.key, text::kProgressName.builtIn)));
+    m_picProgress->setAccessibleName(ToDisplay(names.Caption(export_caption::kProgressName)));
     m_picProgress->setAccessibleDescription(m_labelProgress->text());
     m_progressBar.SetPicBox(m_picProgress);
     m_progressBar.SetMin(0);
@@ -94,7 +95,7 @@ frmExport::frmExport(AppState& state, const cNamesClass& names, IUserSettingsSto
     m_labelProgressCount->setTextFormat(Qt::PlainText);
     m_labelProgressCount->setGeometry(m_picProgress->x(), m_picProgress->geometry().bottom() + 9,
                                       m_picProgress->width() - 112, 17);
-    m_buttonCancel = new QPushButton(ToDisplay(names.Caption(CaptionKey::ButtonCancel)), this);
+    m_buttonCancel = new QPushButton(ToDisplay(names.Caption(import_caption::kButtonCancel)), this);
     m_buttonCancel->setObjectName(QStringLiteral("ButtonCancel"));
     m_buttonCancel->setAutoDefault(false);
     m_buttonCancel->setGeometry(m_picProgress->geometry().right() + 1 - 100,
@@ -107,11 +108,11 @@ void frmExport::ShowFileCount()
 {
     const std::size_t total =
         m_totalFiles > 0 ? std::size_t(m_totalFiles) : m_state.exportWorkList.size();
-    const std::string of = m_names.Text(text::kCountOf.key, text::kCountOf.builtIn);
+    const std::string of = m_names.Caption(common_caption::kCountOf);
     // As the import window counts: "120 of 30000 File(s)".
     m_labelProgressCount->setText(
         ToDisplay(std::to_string(m_shownFiles) + " " + of + " " + std::to_string(total) + " " +
-                  m_names.Caption(CaptionKey::LabelNumberOfFiles) + "(s)"));
+                  m_names.Caption(import_caption::kLabelNumberOfFiles) + "(s)"));
 }
 
 void frmExport::OnCancel()

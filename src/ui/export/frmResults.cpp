@@ -2,11 +2,14 @@
 #include "ui/export/frmResults.h"
 
 #include "core/UserSettings.h"
-#include "localisation/WindowTexts.h"
+#include "localisation/captions/ExportCaptions.h"
+#include "localisation/captions/ImportCaptions.h"
+#include "localisation/captions/MainCaptions.h"
+#include "localisation/captions/MapCaptions.h"
+#include "localisation/captions/ResultsCaptions.h"
 #include "ui/common/ThemeColours.h"
 #include "ui/common/UiText.h"
 #include "ui/common/WindowFont.h"
-#include "ui/map/MapTexts.h"
 #include "ui/report/frmPassReport.h"
 #include "widgets/Twips.h"
 
@@ -129,29 +132,30 @@ void frmResults::CreateControls()
 void frmResults::SetCaptions(const AppState& state, const cNamesClass& names)
 {
     const bool append = state.exportMode == ExportMode::AppendToFile;
-    setWindowTitle(ToDisplay(append ? names.Caption(CaptionKey::TitleAppendSpeedCameras)
-                                    : names.Caption(CaptionKey::TitleExportSpeedCameras)));
-    m_frameMain->setTitle(ToDisplay(append ? names.Caption(CaptionKey::FrameMainAppended)
-                                           : names.Caption(CaptionKey::FrameMainExported)));
-    m_headings[0]->setText(ToDisplay(names.Caption(CaptionKey::LabelFilesProcessed)));
-    m_headings[1]->setText(ToDisplay(append ? names.Caption(CaptionKey::LabelAppendedCameras)
-                                            : names.Caption(CaptionKey::LabelExportedCameras)));
-    m_headings[2]->setText(ToDisplay(names.Caption(CaptionKey::LabelSkippedCameras)));
+    setWindowTitle(ToDisplay(append ? names.Caption(export_caption::kTitleAppendSpeedCameras)
+                                    : names.Caption(export_caption::kTitleExportSpeedCameras)));
+    m_frameMain->setTitle(ToDisplay(append ? names.Caption(results_caption::kFrameMainAppended)
+                                           : names.Caption(results_caption::kFrameMainExported)));
+    m_headings[0]->setText(ToDisplay(names.Caption(results_caption::kLabelFilesProcessed)));
+    m_headings[1]->setText(ToDisplay(append
+                                         ? names.Caption(results_caption::kLabelAppendedCameras)
+                                         : names.Caption(results_caption::kLabelExportedCameras)));
+    m_headings[2]->setText(ToDisplay(names.Caption(results_caption::kLabelSkippedCameras)));
     const CaptionKey descriptions[6] = {
-        CaptionKey::LabelTotalFilesAndCameras, CaptionKey::LabelType1Description,
-        CaptionKey::LabelType2Description,     CaptionKey::LabelType3Description,
-        CaptionKey::LabelType4Description,     CaptionKey::LabelType5Description};
-    const QString type = ToDisplay(names.Caption(CaptionKey::LabelSpeedCameraType));
+        results_caption::kLabelTotalFilesAndCameras, main_caption::kLabelType1Description,
+        main_caption::kLabelType2Description,        main_caption::kLabelType3Description,
+        main_caption::kLabelType4Description,        main_caption::kLabelType5Description};
+    const QString type = ToDisplay(names.Caption(main_caption::kLabelSpeedCameraType));
     for (const int k : CameraTypes())
         m_frames[k]->setTitle(type + QLatin1Char(' ') + QString::number(k));
-    m_frames[0]->setTitle(ToDisplay(names.Caption(CaptionKey::FrameAllTypes)));
+    m_frames[0]->setTitle(ToDisplay(names.Caption(results_caption::kFrameAllTypes)));
     for (int k = 0; k <= 5; ++k)
         m_typeLabels[k]->setText(ToDisplay(names.Caption(descriptions[k])));
-    m_checkShowResults->setText(ToDisplay(names.Caption(CaptionKey::CheckShowResults)));
-    m_buttonClose->setText(ToDisplay(names.Caption(CaptionKey::ButtonCloseResults)));
-    m_buttonDetails->setText(ToDisplay(names.Caption(CaptionKey::ButtonDetails)));
+    m_checkShowResults->setText(ToDisplay(names.Caption(results_caption::kCheckShowResults)));
+    m_buttonClose->setText(ToDisplay(names.Caption(results_caption::kButtonCloseResults)));
+    m_buttonDetails->setText(ToDisplay(names.Caption(import_caption::kButtonDetails)));
     m_buttonDetails->setEnabled(!state.exportReport.Empty());
-    m_buttonShowOnMap->setText(MapCaptionText(names, map_text::kShowOnMap));
+    m_buttonShowOnMap->setText(ToDisplay(names.Caption(map_caption::kShowOnMap)));
 }
 
 void frmResults::FillCounts(const ExportCounters& counters)
@@ -173,8 +177,7 @@ void frmResults::FillCounts(const ExportCounters& counters)
         leftOut += counters.camerasLeftOut[k];
     if (leftOut > 0) {
         m_labelLeftOut->setText(
-            ToDisplay(m_names.Text(text::kLeftOutDuplicates.key, text::kLeftOutDuplicates.builtIn))
-                .arg(leftOut));
+            ToDisplay(m_names.Caption(results_caption::kLeftOutDuplicates)).arg(leftOut));
         m_labelLeftOut->show();
     }
 }

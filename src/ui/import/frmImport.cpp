@@ -5,8 +5,9 @@
 #include "core/AppState.h"
 #include "core/DataFolders.h"
 #include "import/ImportFolders.h"
-#include "localisation/WindowTexts.h"
 #include "localisation/cNamesClass.h"
+#include "localisation/captions/CommonCaptions.h"
+#include "localisation/captions/ImportCaptions.h"
 #include "platform/FileServices.h"
 #include "ui/common/FolderTrouble.h"
 #include "ui/common/UiText.h"
@@ -231,7 +232,7 @@ void frmImport::UpdateImportStatus(ImportStatusMode mode)
         ShowPicture(m_pictureIncomplete);
         break;
     }
-    const std::string filesWord = m_names.Caption(CaptionKey::LabelNumberOfFiles);
+    const std::string filesWord = m_names.Caption(import_caption::kLabelNumberOfFiles);
     if (mode != ImportStatusMode::Refresh || m_sourceFilesDone == 0)
         m_labelSourceFiles->setText(ToDisplay(CountText(m_sourceFileCount, filesWord)));
     ShowPendingSourceProgress();
@@ -269,8 +270,8 @@ void frmImport::ShowPendingCameraCount()
 {
     if (m_camerasToShow < 0)
         return;
-    m_labelAddedRecords->setText(
-        ToDisplay(CountText(m_camerasToShow, m_names.Caption(CaptionKey::LabelNumberOfCameras))));
+    m_labelAddedRecords->setText(ToDisplay(
+        CountText(m_camerasToShow, m_names.Caption(import_caption::kLabelNumberOfCameras))));
     m_camerasToShow = -1;
 }
 
@@ -285,10 +286,10 @@ void frmImport::ShowPendingSourceProgress()
 {
     if (!m_sourceProgressPending)
         return;
-    const std::string of = m_names.Text(text::kCountOf.key, text::kCountOf.builtIn);
-    m_labelSourceFiles->setText(
-        ToDisplay(std::to_string(m_sourceFilesDone) + " " + of + " " +
-                  CountText(m_sourceFileCount, m_names.Caption(CaptionKey::LabelNumberOfFiles))));
+    const std::string of = m_names.Caption(common_caption::kCountOf);
+    m_labelSourceFiles->setText(ToDisplay(
+        std::to_string(m_sourceFilesDone) + " " + of + " " +
+        CountText(m_sourceFileCount, m_names.Caption(import_caption::kLabelNumberOfFiles))));
     m_sourceProgressPending = false;
 }
 
@@ -338,31 +339,31 @@ void frmImport::RequestCancel()
 
 void frmImport::ShowSummary(ImportVerdict verdict)
 {
-    const auto said = [this](const WindowText& entry) { return Said(m_names, entry); };
+    const auto said = [this](const CaptionKey& entry) { return Said(m_names, entry); };
     QString sentence;
     if (verdict == ImportVerdict::TargetNotEmptied) {
-        sentence = said(text::kImportNotEmptied);
+        sentence = said(import_caption::kImportNotEmptied);
     } else if (m_cancelRequested) {
-        sentence = said(text::kImportStopped);
+        sentence = said(import_caption::kImportStopped);
     } else {
         const std::int32_t failed =
             m_sourceKind == int(ImportSourceKind::Ov2) ? m_run->FailedOv2Files() : 0;
         const std::int32_t total = std::max(m_sourceFileCount, failed);
-        sentence = said(text::kImportFilesRead).arg(total - failed).arg(total);
+        sentence = said(import_caption::kImportFilesRead).arg(total - failed).arg(total);
         if (m_sourceKind == int(ImportSourceKind::Text) && m_camerasRead >= 0)
             sentence += QStringLiteral(", ") +
-                        ToDisplay(CountText(m_camerasRead,
-                                            m_names.Caption(CaptionKey::LabelNumberOfCameras)));
+                        ToDisplay(CountText(
+                            m_camerasRead, m_names.Caption(import_caption::kLabelNumberOfCameras)));
         QStringList trouble;
         if (failed > 0)
-            trouble << said(text::kImportFilesFailed).arg(failed);
+            trouble << said(import_caption::kImportFilesFailed).arg(failed);
         const std::uint64_t passedOver = m_run->Report().Count();
         if (m_sourceKind == int(ImportSourceKind::Text) && passedOver > 0)
-            trouble << said(text::kImportLinesPassedOver).arg(passedOver);
+            trouble << said(import_caption::kImportLinesPassedOver).arg(passedOver);
         if (!trouble.isEmpty())
             sentence += QStringLiteral("; ") + trouble.join(QStringLiteral(", "));
         if (!m_run->Report().Empty())
-            sentence += QStringLiteral(" \u2014 ") + said(text::kImportSeeDetails) +
+            sentence += QStringLiteral(" \u2014 ") + said(import_caption::kImportSeeDetails) +
                         QStringLiteral("\u2026");
         else
             sentence += QLatin1Char('.');

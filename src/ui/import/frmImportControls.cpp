@@ -2,8 +2,8 @@
 // The controls of the import window: where each sits, its caption, its tab order.
 #include "ui/import/frmImport.h"
 
-#include "localisation/WindowTexts.h"
 #include "localisation/cNamesClass.h"
+#include "localisation/captions/ImportCaptions.h"
 #include "ui/common/FitCaptions.h"
 #include "ui/common/ThemeColours.h"
 #include "ui/common/UiText.h"
@@ -126,36 +126,35 @@ void frmImport::SetTabOrder()
 void frmImport::ApplyCaptions()
 {
     const cNamesClass& n = m_names;
-    setWindowTitle(ToDisplay(n.Caption(CaptionKey::TitleImportFiles)));
+    setWindowTitle(ToDisplay(n.Caption(import_caption::kTitleImportFiles)));
     // The caption keys LabelSourceFolder and LabelTargetFolder name the column headings; the
     // controls of those names show the folder patterns.
-    m_labelSourceName->setText(ToDisplay(n.Caption(CaptionKey::LabelSourceFolder)));
-    m_labelTargetName->setText(ToDisplay(n.Caption(CaptionKey::LabelTargetFolder)));
-    m_frameSelections->setTitle(ToDisplay(n.Caption(CaptionKey::FrameSelections)));
-    m_frameActions->setTitle(ToDisplay(n.Caption(CaptionKey::FrameActions)));
-    m_buttonStart->setText(ToDisplay(n.Caption(CaptionKey::ButtonStart)));
-    m_buttonCancel->setText(ToDisplay(n.Caption(CaptionKey::ButtonCancel)));
-    m_buttonFinish->setText(ToDisplay(n.Caption(CaptionKey::ButtonFinish)));
-    m_buttonDetails->setText(ToDisplay(n.Caption(CaptionKey::ButtonDetails)));
-    m_optionSource[1]->setText(ToDisplay(n.Caption(CaptionKey::OptionSourceOV2Files)));
-    m_optionSource[2]->setText(ToDisplay(n.Caption(CaptionKey::OptionSourceTXTFiles)));
-    m_checkDelete->setText(ToDisplay(n.Caption(CaptionKey::CheckDeleteExistingFiles)) +
+    m_labelSourceName->setText(ToDisplay(n.Caption(import_caption::kLabelSourceFolder)));
+    m_labelTargetName->setText(ToDisplay(n.Caption(import_caption::kLabelTargetFolder)));
+    m_frameSelections->setTitle(ToDisplay(n.Caption(import_caption::kFrameSelections)));
+    m_frameActions->setTitle(ToDisplay(n.Caption(import_caption::kFrameActions)));
+    m_buttonStart->setText(ToDisplay(n.Caption(import_caption::kButtonStart)));
+    m_buttonCancel->setText(ToDisplay(n.Caption(import_caption::kButtonCancel)));
+    m_buttonFinish->setText(ToDisplay(n.Caption(import_caption::kButtonFinish)));
+    m_buttonDetails->setText(ToDisplay(n.Caption(import_caption::kButtonDetails)));
+    m_optionSource[1]->setText(ToDisplay(n.Caption(import_caption::kOptionSourceOV2Files)));
+    m_optionSource[2]->setText(ToDisplay(n.Caption(import_caption::kOptionSourceTXTFiles)));
+    m_checkDelete->setText(ToDisplay(n.Caption(import_caption::kCheckDeleteExistingFiles)) +
                            QStringLiteral(" ..."));
     // The pictures and the camera count say nothing by themselves to a screen reader.
-    const auto said = [&n](const WindowText& entry) {
-        return ToDisplay(n.Text(entry.key, entry.builtIn));
-    };
-    const std::array<std::pair<QLabel*, WindowText>, 4> pictures = {{
-        {m_pictureDelete, text::kToolTipPictureDelete},
-        {m_pictureNoDelete, text::kToolTipPictureNoDelete},
-        {m_pictureFinished, text::kToolTipPictureFinished},
-        {m_pictureIncomplete, text::kToolTipPictureIncomplete},
+    const auto said = [&n](const CaptionKey& entry) { return ToDisplay(n.Caption(entry)); };
+    const std::array<std::pair<QLabel*, CaptionKey>, 4> pictures = {{
+        {m_pictureDelete, import_caption::kToolTipPictureDelete},
+        {m_pictureNoDelete, import_caption::kToolTipPictureNoDelete},
+        {m_pictureFinished, import_caption::kToolTipPictureFinished},
+        {m_pictureIncomplete, import_caption::kToolTipPictureIncomplete},
     }};
     for (const auto& [picture, entry] : pictures) {
         picture->setAccessibleName(said(entry));
         picture->setToolTip(said(entry));
     }
-    m_labelAddedRecords->setAccessibleName(ToDisplay(n.Caption(CaptionKey::LabelNumberOfCameras)));
+    m_labelAddedRecords->setAccessibleName(
+        ToDisplay(n.Caption(import_caption::kLabelNumberOfCameras)));
     FitCaptions();
 }
 

@@ -7,13 +7,13 @@
 #include "core/DataFolders.h"
 #include "core/UserSettings.h"
 #include "core/Version.h"
-#include "localisation/WindowTexts.h"
+#include "localisation/captions/DeviceCaptions.h"
+#include "localisation/captions/MainCaptions.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/FolderTrouble.h"
 #include "ui/common/QtTranslation.h"
 #include "ui/common/UiText.h"
 #include "ui/common/WindowFont.h"
-#include "ui/export/DeviceExportTexts.h"
 #include "ui/main/CatalogueListView.h"
 #include "ui/main/LanguageSelector.h"
 
@@ -62,7 +62,7 @@ frmMain::frmMain(AppState& state, IUserSettingsStore& store, IDialogs& dialogs, 
         const auto say = [this, failure] {
             m_dialogs.ShowExclamation(
                 this, windowTitle(),
-                FileReadFailureMessage(m_names, text::kLanguageFileNotRead, failure));
+                FileReadFailureMessage(m_names, main_caption::kLanguageFileNotRead, failure));
         };
         // At the load, once the window is on the screen to carry the message.
         if (m_formLoaded)
@@ -123,11 +123,11 @@ std::array<std::string, 6> frmMain::TypeDescriptions() const
 {
     const cNamesClass& n = m_names;
     return {"",
-            n.Caption(CaptionKey::LabelType1Description),
-            n.Caption(CaptionKey::LabelType2Description),
-            n.Caption(CaptionKey::LabelType3Description),
-            n.Caption(CaptionKey::LabelType4Description),
-            n.Caption(CaptionKey::LabelType5Description)};
+            n.Caption(main_caption::kLabelType1Description),
+            n.Caption(main_caption::kLabelType2Description),
+            n.Caption(main_caption::kLabelType3Description),
+            n.Caption(main_caption::kLabelType4Description),
+            n.Caption(main_caption::kLabelType5Description)};
 }
 
 void frmMain::ApplyCaptions()
@@ -138,35 +138,35 @@ void frmMain::ApplyCaptions()
     const std::array<std::string, 6> descriptions = TypeDescriptions();
     for (const int t : CameraTypes()) {
         m_labelTypeList[t]->setText(
-            ToDisplay(n.Caption(CaptionKey::LabelSpeedCamera)) + QStringLiteral(" ") +
-            ToDisplay(n.Caption(CaptionKey::LabelSpeedCameraType)) + QStringLiteral(" \"") +
+            ToDisplay(n.Caption(main_caption::kLabelSpeedCamera)) + QStringLiteral(" ") +
+            ToDisplay(n.Caption(main_caption::kLabelSpeedCameraType)) + QStringLiteral(" \"") +
             QString::number(t) + QStringLiteral("\" (") + ToDisplay(descriptions[t]) +
             QStringLiteral(")"));
     }
     m_labelMainList->setText(
-        ToDisplay(n.Caption(CaptionKey::LabelSpeedCameraFiles)) + QStringLiteral(" (") +
-        ToDisplay(n.Caption(CaptionKey::LabelUnclassifiedDescription)) + QStringLiteral(")"));
-    m_labelSelectLanguage->setText(ToDisplay(n.Caption(CaptionKey::LabelSelectLanguage)));
-    m_frameFileOptions->setTitle(ToDisplay(n.Caption(CaptionKey::FrameFileOptions)));
-    m_frameExportCameras->setTitle(ToDisplay(n.Caption(CaptionKey::FrameExportCameras)));
-    m_buttonClassifyFiles->setText(ToDisplay(n.Caption(CaptionKey::ButtonClassifyFiles)));
-    m_buttonReloadFiles->setText(ToDisplay(n.Caption(CaptionKey::ButtonReloadFiles)));
-    m_buttonRenameFile->setText(ToDisplay(n.Caption(CaptionKey::ButtonRenameFile)));
-    m_buttonImportFiles->setText(ToDisplay(n.Caption(CaptionKey::ButtonImportFiles)));
-    m_buttonExportCameras->setText(ToDisplay(n.Caption(CaptionKey::ButtonExportCameras)));
+        ToDisplay(n.Caption(main_caption::kLabelSpeedCameraFiles)) + QStringLiteral(" (") +
+        ToDisplay(n.Caption(main_caption::kLabelUnclassifiedDescription)) + QStringLiteral(")"));
+    m_labelSelectLanguage->setText(ToDisplay(n.Caption(main_caption::kLabelSelectLanguage)));
+    m_frameFileOptions->setTitle(ToDisplay(n.Caption(main_caption::kFrameFileOptions)));
+    m_frameExportCameras->setTitle(ToDisplay(n.Caption(main_caption::kFrameExportCameras)));
+    m_buttonClassifyFiles->setText(ToDisplay(n.Caption(main_caption::kButtonClassifyFiles)));
+    m_buttonReloadFiles->setText(ToDisplay(n.Caption(main_caption::kButtonReloadFiles)));
+    m_buttonRenameFile->setText(ToDisplay(n.Caption(main_caption::kButtonRenameFile)));
+    m_buttonImportFiles->setText(ToDisplay(n.Caption(main_caption::kButtonImportFiles)));
+    m_buttonExportCameras->setText(ToDisplay(n.Caption(main_caption::kButtonExportCameras)));
     if (m_buttonExportForDevice)
-        m_buttonExportForDevice->setText(DeviceCaptionText(n, device_text::kCommand));
-    m_buttonShowResults->setText(ToDisplay(n.Caption(CaptionKey::ButtonShowResults)));
-    m_buttonExitApplication->setText(ToDisplay(n.Caption(CaptionKey::ButtonExitApplication)));
-    m_optionExportMode[1]->setText(ToDisplay(n.Caption(CaptionKey::OptionExportModeReplaceFile)));
-    m_optionExportMode[2]->setText(ToDisplay(n.Caption(CaptionKey::OptionExportModeSaveFileAs)) +
+        m_buttonExportForDevice->setText(ToDisplay(n.Caption(device_caption::kCommand)));
+    m_buttonShowResults->setText(ToDisplay(n.Caption(main_caption::kButtonShowResults)));
+    m_buttonExitApplication->setText(ToDisplay(n.Caption(main_caption::kButtonExitApplication)));
+    m_optionExportMode[1]->setText(
+        ToDisplay(n.Caption(main_caption::kOptionExportModeReplaceFile)));
+    m_optionExportMode[2]->setText(ToDisplay(n.Caption(main_caption::kOptionExportModeSaveFileAs)) +
                                    QStringLiteral("..."));
-    m_optionExportMode[3]->setText(ToDisplay(n.Caption(CaptionKey::OptionExportModeAppendToFile)) +
-                                   QStringLiteral("..."));
-    m_checkDemoMode->setText(ToDisplay(n.Caption(CaptionKey::CheckDemonstrationMode)));
-    m_checkSaveResults->setText(ToDisplay(n.Caption(CaptionKey::CheckSaveResultsToFile)));
-    m_checkLeaveOutDuplicates->setText(
-        ToDisplay(n.Text(text::kLeaveOutDuplicates.key, text::kLeaveOutDuplicates.builtIn)));
+    m_optionExportMode[3]->setText(
+        ToDisplay(n.Caption(main_caption::kOptionExportModeAppendToFile)) + QStringLiteral("..."));
+    m_checkDemoMode->setText(ToDisplay(n.Caption(main_caption::kCheckDemonstrationMode)));
+    m_checkSaveResults->setText(ToDisplay(n.Caption(main_caption::kCheckSaveResultsToFile)));
+    m_checkLeaveOutDuplicates->setText(ToDisplay(n.Caption(main_caption::kLeaveOutDuplicates)));
     FitCaptions();
     ApplyAccessibleTexts();
     UpdateListCounts();
@@ -295,8 +295,9 @@ void frmMain::SayUnreadableSettings()
     if (trouble == m_settingsTroubleSaid)
         return;
     m_settingsTroubleSaid = trouble;
-    m_dialogs.ShowExclamation(this, windowTitle(),
-                              FileReadFailureMessage(m_names, text::kSettingsNotRead, *failure));
+    m_dialogs.ShowExclamation(
+        this, windowTitle(),
+        FileReadFailureMessage(m_names, main_caption::kSettingsNotRead, *failure));
 }
 
 void frmMain::OnReloadFiles()

@@ -3,7 +3,7 @@
 // (lists, pictures, the triangle buttons), and the tooltips of those that show only a glyph.
 #include "ui/main/frmMain.h"
 
-#include "localisation/WindowTexts.h"
+#include "localisation/captions/MainCaptions.h"
 #include "ui/common/UiText.h"
 #include "ui/main/CatalogueListView.h"
 
@@ -17,15 +17,13 @@ namespace rq {
 void frmMain::ApplyAccessibleTexts()
 {
     const cNamesClass& n = m_names;
-    const auto said = [&n](const WindowText& entry) {
-        return ToDisplay(n.Text(entry.key, entry.builtIn));
-    };
+    const auto said = [&n](const CaptionKey& entry) { return ToDisplay(n.Caption(entry)); };
     const std::array<std::string, 6> descriptions = TypeDescriptions();
     m_languageList->setAccessibleName(m_labelSelectLanguage->text());
     View(Catalogue::kMainList)->setAccessibleName(m_labelMainList->text());
-    const QString add = said(text::kToolTipAdd);
-    const QString remove = said(text::kToolTipRemove);
-    const QString automatic = said(text::kToolTipAuto);
+    const QString add = said(main_caption::kToolTipAdd);
+    const QString remove = said(main_caption::kToolTipRemove);
+    const QString automatic = said(main_caption::kToolTipAuto);
     for (const int t : CameraTypes()) {
         const QString type = ToDisplay(descriptions[t]);
         const QString inBrackets = QStringLiteral(" (") + type + QStringLiteral(")");

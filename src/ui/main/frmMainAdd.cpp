@@ -4,10 +4,11 @@
 
 #include "core/DataFolders.h"
 #include "core/UserSettings.h"
-#include "ui/add/AddTexts.h"
+#include "localisation/captions/AddCaptions.h"
 #include "ui/add/frmAdd.h"
 #include "ui/add/frmAddOsm.h"
 #include "ui/common/Dialogs.h"
+#include "ui/common/UiText.h"
 #include "ui/map/frmMap.h"
 
 #include <QPushButton>
@@ -33,7 +34,7 @@ void frmMain::CreateAddCommands()
 
 void frmMain::ApplyAddCaptions()
 {
-    m_buttonAddCameras->setText(AddCaptionText(m_names, add_text::kButtonAddCameras));
+    m_buttonAddCameras->setText(ToDisplay(m_names.Caption(add_caption::kButtonAddCameras)));
 }
 
 void frmMain::UpdateAddButton()
@@ -45,10 +46,10 @@ void frmMain::UpdateAddButton()
 void frmMain::OnAddCameras()
 {
     FileDialogRequest ask;
-    ask.title = AddCaptionText(m_names, add_text::kTitleChooseSources);
-    ask.filter = AddCaptionText(m_names, add_text::kFilterSources) + QStringLiteral(" (") +
+    ask.title = ToDisplay(m_names.Caption(add_caption::kTitleChooseSources));
+    ask.filter = ToDisplay(m_names.Caption(add_caption::kFilterSources)) + QStringLiteral(" (") +
                  QLatin1String(kSourcePatterns) + QStringLiteral(");;") +
-                 AddCaptionText(m_names, add_text::kFilterAll) + QStringLiteral(" (*)");
+                 ToDisplay(m_names.Caption(add_caption::kFilterAll)) + QStringLiteral(" (*)");
     ask.fileMustExist = true;
     const std::optional<QStringList> chosen = m_dialogs.AskOpenFiles(this, ask);
     if (!chosen || chosen->isEmpty())

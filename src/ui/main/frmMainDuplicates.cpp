@@ -4,7 +4,8 @@
 
 #include "core/UserSettings.h"
 #include "export/ExportWorkList.h"
-#include "ui/duplicates/DuplicatesTexts.h"
+#include "localisation/captions/DuplicatesCaptions.h"
+#include "ui/common/UiText.h"
 #include "ui/duplicates/frmDuplicates.h"
 
 #include <QPushButton>
@@ -22,7 +23,7 @@ void frmMain::CreateDuplicatesCommand()
 
 void frmMain::ApplyDuplicatesCaption()
 {
-    m_buttonDuplicates->setText(DuplicatesCaptionText(m_names, duplicates_text::kCommand));
+    m_buttonDuplicates->setText(ToDisplay(m_names.Caption(duplicates_caption::kCommand)));
 }
 
 void frmMain::UpdateDuplicatesButton()

@@ -5,7 +5,7 @@
 // lists' caption rows.
 #include "ui/main/frmMain.h"
 
-#include "localisation/WindowTexts.h"
+#include "localisation/captions/MainCaptions.h"
 #include "platform/IUserSettingsStore.h"
 #include "ui/common/FolderTrouble.h"
 #include "ui/main/CatalogueListView.h"
@@ -178,12 +178,12 @@ QString frmMain::ListCountText(int list, bool shortForm) const
     if (shortForm)
         return selected > 0 ? QStringLiteral("%1 (%2)").arg(files).arg(selected)
                             : QString::number(files);
-    QString text =
-        files == 1 ? Said(m_names, text::kListOneFile) : Said(m_names, text::kListFiles).arg(files);
+    QString text = files == 1 ? Said(m_names, main_caption::kListOneFile)
+                              : Said(m_names, main_caption::kListFiles).arg(files);
     if (selected > 0)
-        text += QStringLiteral(", ") + (selected == 1
-                                            ? Said(m_names, text::kListOneSelected)
-                                            : Said(m_names, text::kListSelected).arg(selected));
+        text += QStringLiteral(", ") +
+                (selected == 1 ? Said(m_names, main_caption::kListOneSelected)
+                               : Said(m_names, main_caption::kListSelected).arg(selected));
     return text;
 }
 

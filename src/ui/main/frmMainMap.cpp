@@ -4,13 +4,13 @@
 
 #include "core/DataFolders.h"
 #include "core/UserSettings.h"
+#include "localisation/captions/AddCaptions.h"
+#include "localisation/captions/MapCaptions.h"
 #include "map/MapCameras.h"
 #include "platform/AsciiText.h"
-#include "ui/add/AddTexts.h"
 #include "ui/common/UiText.h"
 #include "ui/main/CatalogueListView.h"
 #include "ui/map/MapEditMode.h"
-#include "ui/map/MapTexts.h"
 #include "ui/map/frmMap.h"
 
 #include <QAction>
@@ -65,7 +65,7 @@ void frmMain::ConnectShowOnMap(int list)
             MapEditMode* edit =
                 map->EnableEditing({CameraFolder(m_state), m_state.settings, m_trash});
             connect(edit, &MapEditMode::FilesSaved, this, &frmMain::OnCameraFilesSaved);
-            map->EnableAddFromOsm(AddCaptionText(m_names, add_text::kButtonAddFromOsm));
+            map->EnableAddFromOsm(ToDisplay(m_names.Caption(add_caption::kButtonAddFromOsm)));
             connect(map, &frmMap::AddFromOsmAsked, this, &frmMain::OnAddFromOsm);
         }
     };
@@ -74,14 +74,14 @@ void frmMain::ConnectShowOnMap(int list)
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view, &QWidget::customContextMenuRequested, this, [this, list, view, show](QPoint at) {
         QMenu menu(this);
-        QAction* action = menu.addAction(MapCaptionText(m_names, map_text::kShowOnMap));
+        QAction* action = menu.addAction(ToDisplay(m_names.Caption(map_caption::kShowOnMap)));
         action->setObjectName(QStringLiteral("MenuShowOnMap"));
         action->setEnabled(view->selectionModel()->hasSelection());
         // The added files join the unclassified list: its menu offers the area add, which the
         // command row has no room for.
         QAction* osm = nullptr;
         if (list == Catalogue::kMainList) {
-            osm = menu.addAction(AddCaptionText(m_names, add_text::kButtonAddFromOsm));
+            osm = menu.addAction(ToDisplay(m_names.Caption(add_caption::kButtonAddFromOsm)));
             osm->setObjectName(QStringLiteral("MenuAddFromOsm"));
             osm->setEnabled(!GetUserFlag(m_store, kSettingDemoMode));
         }

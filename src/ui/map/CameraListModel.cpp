@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/map/CameraListModel.h"
 
+#include "localisation/captions/MainCaptions.h"
+#include "localisation/captions/MapCaptions.h"
 #include "map/CameraDirection.h"
 #include "ui/common/FolderTrouble.h"
 #include "ui/common/UiText.h"
-#include "ui/map/MapTexts.h"
 
 namespace rq {
 
@@ -12,20 +13,20 @@ CameraListModel::CameraListModel(const MapCameraSet& cameras, const cNamesClass&
                                  QObject* parent)
     : QAbstractTableModel(parent), m_cameras(cameras)
 {
-    using namespace map_text;
-    for (const MapCaption& c :
+    using namespace map_caption;
+    for (const CaptionKey& c :
          {kColumnFile, kColumnLine, kColumnName, kColumnType, kColumnSpeed, kColumnDirection})
-        m_headers << MapCaptionText(names, c);
-    m_typeNames << ToDisplay(names.Caption(CaptionKey::LabelUnclassifiedDescription))
-                << ToDisplay(names.Caption(CaptionKey::LabelType1Description))
-                << ToDisplay(names.Caption(CaptionKey::LabelType2Description))
-                << ToDisplay(names.Caption(CaptionKey::LabelType3Description))
-                << ToDisplay(names.Caption(CaptionKey::LabelType4Description))
-                << ToDisplay(names.Caption(CaptionKey::LabelType5Description));
-    m_skipped = MapCaptionText(names, kSkipped);
-    m_directionAll = Said(names, text::kDirectionAll);
-    m_directionOneWay = Said(names, text::kDirectionOneWay);
-    m_directionBothWays = Said(names, text::kDirectionBothWays);
+        m_headers << ToDisplay(names.Caption(c));
+    m_typeNames << ToDisplay(names.Caption(main_caption::kLabelUnclassifiedDescription))
+                << ToDisplay(names.Caption(main_caption::kLabelType1Description))
+                << ToDisplay(names.Caption(main_caption::kLabelType2Description))
+                << ToDisplay(names.Caption(main_caption::kLabelType3Description))
+                << ToDisplay(names.Caption(main_caption::kLabelType4Description))
+                << ToDisplay(names.Caption(main_caption::kLabelType5Description));
+    m_skipped = ToDisplay(names.Caption(kSkipped));
+    m_directionAll = Said(names, map_caption::kDirectionAll);
+    m_directionOneWay = Said(names, map_caption::kDirectionOneWay);
+    m_directionBothWays = Said(names, map_caption::kDirectionBothWays);
 }
 
 void CameraListModel::SetCameras(std::vector<std::uint32_t> cameras)

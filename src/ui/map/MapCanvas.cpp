@@ -116,6 +116,12 @@ void MapCanvas::PanBy(QPointF pixels)
     emit ViewChanged();
 }
 
+void MapCanvas::IndexChanged()
+{
+    m_renderer.UpdateItems(Viewport());
+    update();
+}
+
 void MapCanvas::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

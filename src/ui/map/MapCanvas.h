@@ -35,6 +35,9 @@ public:
     void FitCameras();
     // The items of the last frame (what a click can hit).
     const std::vector<MapItem>& Items() const { return m_renderer.Items(); }
+    // The index was rebuilt (edits, an add): what a click hits follows it at once, and the
+    // next frame draws it.
+    void IndexChanged();
     void SetAttribution(const QString& text);
     // Rings the markers and clusters that hold these cameras (the list's selection).
     void SetHighlight(const std::vector<std::uint32_t>& cameras);

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/map/MapEditMode.h"
 
+#include "localisation/captions/MapEditCaptions.h"
 #include "platform/FileServices.h"
 #include "ui/common/UiText.h"
 #include "ui/map/CameraListModel.h"
 #include "ui/map/MapCanvas.h"
-#include "ui/map/MapEditTexts.h"
 #include "ui/map/MapRenderer.h"
 #include "ui/map/frmMap.h"
 
@@ -50,8 +50,8 @@ public:
     {
         QMessageBox box(QMessageBox::Warning, parent->windowTitle(), text, QMessageBox::Cancel,
                         parent);
-        QPushButton* reload =
-            box.addButton(MapEditCaption(m_names, map_edit_text::kReload), QMessageBox::AcceptRole);
+        QPushButton* reload = box.addButton(ToDisplay(m_names.Caption(map_edit_caption::kReload)),
+                                            QMessageBox::AcceptRole);
         box.exec();
         return box.clickedButton() == reload;
     }
@@ -102,7 +102,7 @@ private:
 MapEditMode::MapEditMode(frmMap& window, const cNamesClass& names, MapEditContext context)
     : QObject(&window), m_window(window), m_names(names), m_context(std::move(context))
 {
-    using namespace map_edit_text;
+    using namespace map_edit_caption;
     m_session = std::make_unique<MapEditSession>(window.m_cameras, m_context);
     m_ownQuestions = std::make_unique<QtMapEditQuestions>(names);
     m_questions = m_ownQuestions.get();
@@ -110,19 +110,19 @@ MapEditMode::MapEditMode(frmMap& window, const cNamesClass& names, MapEditContex
 
     m_bar = new QWidget(&window);
     m_bar->setObjectName(QStringLiteral("BarMapEdit"));
-    m_buttonEdit = new QPushButton(MapEditCaption(names, kEdit), m_bar);
+    m_buttonEdit = new QPushButton(ToDisplay(names.Caption(kEdit)), m_bar);
     m_buttonEdit->setObjectName(QStringLiteral("ButtonMapEdit"));
     m_buttonEdit->setCheckable(true);
     m_buttonEdit->setToolTip(QStringLiteral("E"));
-    m_buttonSave = new QPushButton(MapEditCaption(names, kSave), m_bar);
+    m_buttonSave = new QPushButton(ToDisplay(names.Caption(kSave)), m_bar);
     m_buttonSave->setObjectName(QStringLiteral("ButtonMapSave"));
-    m_buttonUndo = new QPushButton(MapEditCaption(names, kUndo), m_bar);
+    m_buttonUndo = new QPushButton(ToDisplay(names.Caption(kUndo)), m_bar);
     m_buttonUndo->setObjectName(QStringLiteral("ButtonMapUndo"));
     m_buttonUndo->setToolTip(QStringLiteral("Ctrl+Z"));
-    m_buttonRedo = new QPushButton(MapEditCaption(names, kRedo), m_bar);
+    m_buttonRedo = new QPushButton(ToDisplay(names.Caption(kRedo)), m_bar);
     m_buttonRedo->setObjectName(QStringLiteral("ButtonMapRedo"));
     m_buttonRedo->setToolTip(QStringLiteral("Ctrl+Shift+Z"));
-    m_hint = new QLabel(MapEditCaption(names, kEditHint), m_bar);
+    m_hint = new QLabel(ToDisplay(names.Caption(kEditHint)), m_bar);
     m_hint->setObjectName(QStringLiteral("LabelMapEditHint"));
     m_hint->setWordWrap(true);
     auto* row = new QHBoxLayout(m_bar);
@@ -271,7 +271,7 @@ void MapEditMode::OnApply()
         if (step) {
             m_pending.reset();
             const std::uint32_t added = step->cameras.back().camera;
-            Push(std::move(step), MapEditCaption(m_names, map_edit_text::kNewCamera));
+            Push(std::move(step), ToDisplay(m_names.Caption(map_edit_caption::kNewCamera)));
             Select({added});
             return;
         }
@@ -282,11 +282,11 @@ void MapEditMode::OnApply()
         return;
     }
     if (!step) {
-        m_questions->Tell(&m_window, MapEditCaption(m_names, map_edit_text::kEditRefused) +
+        m_questions->Tell(&m_window, ToDisplay(m_names.Caption(map_edit_caption::kEditRefused)) +
                                          QStringLiteral(" ") + ToDisplay(error));
         return;
     }
-    Push(std::move(step), MapEditCaption(m_names, map_edit_text::kCamera));
+    Push(std::move(step), ToDisplay(m_names.Caption(map_edit_caption::kCamera)));
 }
 
 void MapEditMode::DeleteSelection()
@@ -297,13 +297,13 @@ void MapEditMode::DeleteSelection()
     std::optional<MapEditStep> step = m_session->DeleteCameras(
         std::vector<std::uint32_t>(m_selection.begin(), m_selection.end()), error);
     if (!step) {
-        m_questions->Tell(&m_window, MapEditCaption(m_names, map_edit_text::kEditRefused) +
+        m_questions->Tell(&m_window, ToDisplay(m_names.Caption(map_edit_caption::kEditRefused)) +
                                          QStringLiteral(" ") + ToDisplay(error));
         return;
     }
     m_selection.clear();
     m_panel->setEnabled(false);
-    Push(std::move(step), MapEditCaption(m_names, map_edit_text::kDelete));
+    Push(std::move(step), ToDisplay(m_names.Caption(map_edit_caption::kDelete)));
 }
 
 void MapEditMode::Nudge(QPointF pixels)
@@ -320,11 +320,11 @@ void MapEditMode::Nudge(QPointF pixels)
     std::string error;
     std::optional<MapEditStep> step = m_session->MoveCameras(moves, error);
     if (!step) {
-        m_questions->Tell(&m_window, MapEditCaption(m_names, map_edit_text::kEditRefused) +
+        m_questions->Tell(&m_window, ToDisplay(m_names.Caption(map_edit_caption::kEditRefused)) +
                                          QStringLiteral(" ") + ToDisplay(error));
         return;
     }
-    Push(std::move(step), MapEditCaption(m_names, map_edit_text::kCamera));
+    Push(std::move(step), ToDisplay(m_names.Caption(map_edit_caption::kCamera)));
 }
 
 QPointF MapEditMode::PixelOf(std::uint32_t camera) const
@@ -370,11 +370,11 @@ bool MapEditMode::Save()
     const QString file = PathToQString(result.stoppedAt);
     if (result.kind == MapSaveResult::Kind::ChangedOnDisk) {
         if (m_questions->AskReload(&m_window,
-                                   MapEditCaption(m_names, map_edit_text::kChangedOnDisk) +
+                                   ToDisplay(m_names.Caption(map_edit_caption::kChangedOnDisk)) +
                                        QStringLiteral("\n") + file))
             Reload();
     } else {
-        m_questions->Tell(&m_window, MapEditCaption(m_names, map_edit_text::kSaveFailed) +
+        m_questions->Tell(&m_window, ToDisplay(m_names.Caption(map_edit_caption::kSaveFailed)) +
                                          QStringLiteral("\n") + file);
     }
     // The keys act on the map again after the message, whatever was answered.
@@ -405,7 +405,8 @@ bool MapEditMode::MayClose()
 {
     if (!Modified())
         return true;
-    switch (m_questions->AskUnsaved(&m_window, MapEditCaption(m_names, map_edit_text::kUnsaved))) {
+    switch (m_questions->AskUnsaved(&m_window,
+                                    ToDisplay(m_names.Caption(map_edit_caption::kUnsaved)))) {
     case IMapEditQuestions::Unsaved::Save:
         return Save();
     case IMapEditQuestions::Unsaved::Discard:

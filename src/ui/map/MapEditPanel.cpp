@@ -2,8 +2,9 @@
 #include "ui/map/MapEditPanel.h"
 
 #include "formats/Windows1252.h"
+#include "localisation/captions/MainCaptions.h"
+#include "localisation/captions/MapEditCaptions.h"
 #include "ui/common/UiText.h"
-#include "ui/map/MapEditTexts.h"
 
 #include <QComboBox>
 #include <QDial>
@@ -32,9 +33,9 @@ int DegreesOfDialValue(int value)
 MapEditPanel::MapEditPanel(const cNamesClass& names, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("PanelMapEdit"));
-    using namespace map_edit_text;
-    m_newCamera = MapEditCaption(names, kNewCamera);
-    m_camera = MapEditCaption(names, kCamera);
+    using namespace map_edit_caption;
+    m_newCamera = ToDisplay(names.Caption(kNewCamera));
+    m_camera = ToDisplay(names.Caption(kCamera));
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("LabelMapEditTitle"));
     QFont bold = m_title->font();
@@ -45,11 +46,11 @@ MapEditPanel::MapEditPanel(const cNamesClass& names, QWidget* parent) : QWidget(
     m_name->setMinimumWidth(160);
     m_type = new QComboBox(this);
     m_type->setObjectName(QStringLiteral("ComboMapType"));
-    m_type->addItems({ToDisplay(names.Caption(CaptionKey::LabelType1Description)),
-                      ToDisplay(names.Caption(CaptionKey::LabelType2Description)),
-                      ToDisplay(names.Caption(CaptionKey::LabelType3Description)),
-                      ToDisplay(names.Caption(CaptionKey::LabelType4Description)),
-                      ToDisplay(names.Caption(CaptionKey::LabelType5Description))});
+    m_type->addItems({ToDisplay(names.Caption(main_caption::kLabelType1Description)),
+                      ToDisplay(names.Caption(main_caption::kLabelType2Description)),
+                      ToDisplay(names.Caption(main_caption::kLabelType3Description)),
+                      ToDisplay(names.Caption(main_caption::kLabelType4Description)),
+                      ToDisplay(names.Caption(main_caption::kLabelType5Description))});
     m_speed = new QLineEdit(this);
     m_speed->setObjectName(QStringLiteral("TextMapSpeed"));
     m_speed->setValidator(new QIntValidator(0, 999, m_speed));
@@ -70,10 +71,10 @@ MapEditPanel::MapEditPanel(const cNamesClass& names, QWidget* parent) : QWidget(
     m_direction->setRange(0, 359);
     m_direction->setWrapping(true);
     m_direction->setSuffix(QStringLiteral("\u00b0"));
-    m_apply = new QPushButton(MapEditCaption(names, kApply), this);
+    m_apply = new QPushButton(ToDisplay(names.Caption(kApply)), this);
     m_apply->setObjectName(QStringLiteral("ButtonMapApply"));
     m_apply->setDefault(true);
-    m_delete = new QPushButton(MapEditCaption(names, kDelete), this);
+    m_delete = new QPushButton(ToDisplay(names.Caption(kDelete)), this);
     m_delete->setObjectName(QStringLiteral("ButtonMapDelete"));
 
     const auto labelled = [this](const QString& text, QWidget* field) {
@@ -85,16 +86,16 @@ MapEditPanel::MapEditPanel(const cNamesClass& names, QWidget* parent) : QWidget(
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(m_title);
     row->addSpacing(8);
-    row->addWidget(labelled(MapEditCaption(names, kName), m_name));
+    row->addWidget(labelled(ToDisplay(names.Caption(kName)), m_name));
     row->addWidget(m_name, 1);
-    row->addWidget(labelled(MapEditCaption(names, kType), m_type));
+    row->addWidget(labelled(ToDisplay(names.Caption(kType)), m_type));
     row->addWidget(m_type);
-    row->addWidget(labelled(MapEditCaption(names, kSpeed), m_speed));
+    row->addWidget(labelled(ToDisplay(names.Caption(kSpeed)), m_speed));
     row->addWidget(m_speed);
-    row->addWidget(labelled(MapEditCaption(names, kDirType), m_dirType));
+    row->addWidget(labelled(ToDisplay(names.Caption(kDirType)), m_dirType));
     row->addWidget(m_dirType);
     row->addWidget(m_dial);
-    row->addWidget(labelled(MapEditCaption(names, kDirection), m_direction));
+    row->addWidget(labelled(ToDisplay(names.Caption(kDirection)), m_direction));
     row->addWidget(m_direction);
     row->addWidget(m_apply);
     row->addWidget(m_delete);

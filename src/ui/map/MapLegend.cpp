@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/map/MapLegend.h"
 
+#include "localisation/captions/MainCaptions.h"
+#include "localisation/captions/MapCaptions.h"
 #include "map/CameraIndex.h"
 #include "ui/common/TypePictures.h"
 #include "ui/common/UiText.h"
 #include "ui/map/MapRenderer.h"
-#include "ui/map/MapTexts.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -40,16 +41,17 @@ QPixmap MarkerPicture(int type, bool skipped, qreal ratio)
 MapLegend::MapLegend(const cNamesClass& names, bool withSkipped, QWidget* canvas) : QFrame(canvas)
 {
     setObjectName(QStringLiteral("MapLegend"));
-    setAccessibleName(MapCaptionText(names, map_text::kLegend));
+    setAccessibleName(ToDisplay(names.Caption(map_caption::kLegend)));
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
     const qreal ratio = canvas->devicePixelRatioF();
-    const QString captions[6] = {ToDisplay(names.Caption(CaptionKey::LabelUnclassifiedDescription)),
-                                 ToDisplay(names.Caption(CaptionKey::LabelType1Description)),
-                                 ToDisplay(names.Caption(CaptionKey::LabelType2Description)),
-                                 ToDisplay(names.Caption(CaptionKey::LabelType3Description)),
-                                 ToDisplay(names.Caption(CaptionKey::LabelType4Description)),
-                                 ToDisplay(names.Caption(CaptionKey::LabelType5Description))};
+    const QString captions[6] = {
+        ToDisplay(names.Caption(main_caption::kLabelUnclassifiedDescription)),
+        ToDisplay(names.Caption(main_caption::kLabelType1Description)),
+        ToDisplay(names.Caption(main_caption::kLabelType2Description)),
+        ToDisplay(names.Caption(main_caption::kLabelType3Description)),
+        ToDisplay(names.Caption(main_caption::kLabelType4Description)),
+        ToDisplay(names.Caption(main_caption::kLabelType5Description))};
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(8, 6, 10, 6);
     grid->setHorizontalSpacing(6);
@@ -80,7 +82,7 @@ MapLegend::MapLegend(const cNamesClass& names, bool withSkipped, QWidget* canvas
         addRow(type, false, captions[type]);
     addRow(0, false, captions[0]);
     if (withSkipped)
-        addRow(1, true, MapCaptionText(names, map_text::kSkipped));
+        addRow(1, true, ToDisplay(names.Caption(map_caption::kSkipped)));
     grid->setColumnMinimumWidth(1, kPictureSize);
     canvas->installEventFilter(this);
     adjustSize();

@@ -148,6 +148,12 @@ MapRenderer::MapRenderer(const MapCameraSet& cameras, const CameraIndex& index)
 {
 }
 
+void MapRenderer::UpdateItems(const MapViewport& view)
+{
+    m_index.Visible(view, m_items);
+    m_highlightedItems.clear();
+}
+
 void MapRenderer::Render(QPainter& painter, const MapViewport& view)
 {
     painter.save();

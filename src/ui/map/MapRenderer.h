@@ -65,6 +65,10 @@ public:
     // Draws the viewport; the items drawn (what a click can hit) are kept until the next frame.
     void Render(QPainter& painter, const MapViewport& view);
     const std::vector<MapItem>& Items() const { return m_items; }
+    // The items of the viewport from the index as it is now, before the next frame: after the
+    // index was rebuilt, what a click hits must be of the new one (a run of the old index can
+    // reach past the end of a smaller new one).
+    void UpdateItems(const MapViewport& view);
 
 private:
     void DrawBackground(QPainter& painter, const MapViewport& view) const;

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/map/frmMap.h"
 
-#include "localisation/WindowTexts.h"
+#include "localisation/captions/ImportCaptions.h"
+#include "localisation/captions/MapCaptions.h"
 #include "ui/common/FolderTrouble.h"
 #include "ui/common/UiText.h"
 #include "ui/map/CameraListModel.h"
 #include "ui/map/MapCanvas.h"
 #include "ui/map/MapEditMode.h"
 #include "ui/map/MapLegend.h"
-#include "ui/map/MapTexts.h"
 #include "ui/map/TileFetcher.h"
 
 #include <QByteArray>
@@ -71,7 +71,7 @@ frmMap::frmMap(MapCameraSet cameras, const cNamesClass& names, IUserSettingsStor
 {
     setObjectName(QStringLiteral("frmMap"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setWindowTitle(MapCaptionText(names, map_text::kTitle));
+    setWindowTitle(ToDisplay(names.Caption(map_caption::kTitle)));
     m_tiles = std::make_unique<TileFetcher>(TileServer(store), TileFetcher::DefaultCacheFolder());
     CreateControls(names);
     m_canvas->SetAttribution(Attribution(store, TileServer(store)));
@@ -132,12 +132,12 @@ void frmMap::CreateControls(const cNamesClass& names)
     m_buttonZoomOut->setObjectName(QStringLiteral("ButtonMapZoomOut"));
     for (QPushButton* b : {m_buttonZoomIn, m_buttonZoomOut})
         b->setFixedWidth(b->sizeHint().height() + 6);
-    m_buttonShowAll = new QPushButton(MapCaptionText(names, map_text::kShowAll), this);
+    m_buttonShowAll = new QPushButton(ToDisplay(names.Caption(map_caption::kShowAll)), this);
     m_buttonShowAll->setObjectName(QStringLiteral("ButtonMapShowAll"));
-    m_buttonTileServer =
-        new QPushButton(MapCaptionText(names, map_text::kTileServer) + QStringLiteral("..."), this);
+    m_buttonTileServer = new QPushButton(
+        ToDisplay(names.Caption(map_caption::kTileServer)) + QStringLiteral("..."), this);
     m_buttonTileServer->setObjectName(QStringLiteral("ButtonMapTileServer"));
-    m_buttonLegend = new QPushButton(MapCaptionText(names, map_text::kLegend), this);
+    m_buttonLegend = new QPushButton(ToDisplay(names.Caption(map_caption::kLegend)), this);
     m_buttonLegend->setObjectName(QStringLiteral("ButtonMapLegend"));
     m_buttonLegend->setCheckable(true);
     m_labelCursor = new QLabel(this);
@@ -154,7 +154,7 @@ void frmMap::CreateControls(const cNamesClass& names)
     m_labelCount = new QLabel(this);
     m_labelCount->setObjectName(QStringLiteral("LabelMapCount"));
     m_labelCount->setText(QString::number(m_cameras.Size()) + QStringLiteral(" ") +
-                          ToDisplay(names.Caption(CaptionKey::LabelNumberOfCameras)) +
+                          ToDisplay(names.Caption(import_caption::kLabelNumberOfCameras)) +
                           QStringLiteral("(s)"));
 
     m_splitter = new QSplitter(Qt::Vertical, this);
@@ -221,13 +221,13 @@ void frmMap::CreateControls(const cNamesClass& names)
     connect(m_canvas, &MapCanvas::CursorLeft, m_labelCursor, &QLabel::clear);
     connect(m_canvas, &MapCanvas::ItemClicked, this, &frmMap::OnItemClicked);
     connect(m_tiles.get(), &TileFetcher::TileFailed, this, [this](const QString& why) {
-        ShowNotice(Said(m_names, text::kMapTilesFailed) + QLatin1Char(' ') + why);
+        ShowNotice(Said(m_names, map_caption::kMapTilesFailed) + QLatin1Char(' ') + why);
     });
     // A stored address the fetcher will not use (file://, put there by hand) is said at once.
     const QString server = TileServer(m_store);
     if (!server.isEmpty() && !TileFetcher::IsFetchableTemplate(server))
-        ShowNotice(Said(m_names, text::kMapTilesFailed) + QLatin1Char(' ') +
-                   Said(m_names, text::kMapTileAddressNotWeb));
+        ShowNotice(Said(m_names, map_caption::kMapTilesFailed) + QLatin1Char(' ') +
+                   Said(m_names, map_caption::kMapTileAddressNotWeb));
     connect(m_tiles.get(), &TileFetcher::TileArrived, m_labelNotice, &QLabel::hide);
     setTabOrder(m_canvas, m_list);
     // Escape and Ctrl+W close the map, as they close a viewer's window.
@@ -355,8 +355,8 @@ void frmMap::OnTileServer()
 {
     QInputDialog dialog(this);
     dialog.setObjectName(QStringLiteral("DialogMapTileServer"));
-    dialog.setWindowTitle(MapCaptionText(m_names, map_text::kTileServer));
-    dialog.setLabelText(MapCaptionText(m_names, map_text::kTileServerPrompt));
+    dialog.setWindowTitle(ToDisplay(m_names.Caption(map_caption::kTileServer)));
+    dialog.setLabelText(ToDisplay(m_names.Caption(map_caption::kTileServerPrompt)));
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setTextValue(TileServer(m_store));
     for (;;) {
@@ -370,8 +370,8 @@ void frmMap::OnTileServer()
             break;
         // Refused, and asked again with the address as typed, so it can be mended.
         QMessageBox refusal(QMessageBox::Warning, dialog.windowTitle(),
-                            Said(m_names, text::kMapTileServerRefused) + QLatin1Char(' ') +
-                                Said(m_names, text::kMapTileAddressNotWeb) +
+                            Said(m_names, map_caption::kMapTileServerRefused) + QLatin1Char(' ') +
+                                Said(m_names, map_caption::kMapTileAddressNotWeb) +
                                 QStringLiteral("\n\n") + server,
                             QMessageBox::Ok, this);
         refusal.setObjectName(QStringLiteral("MessageMapTileServerRefused"));

@@ -3,6 +3,7 @@
 // the cameras as they change.
 #include "ui/map/frmMap.h"
 
+#include "localisation/captions/ImportCaptions.h"
 #include "ui/common/UiText.h"
 #include "ui/map/CameraListModel.h"
 #include "ui/map/MapCanvas.h"
@@ -54,9 +55,9 @@ void frmMap::CamerasChanged()
     m_index = CameraIndex(m_cameras.Cameras());
     m_listModel->Refresh();
     m_labelCount->setText(QString::number(m_index.Size()) + QStringLiteral(" ") +
-                          ToDisplay(m_names.Caption(CaptionKey::LabelNumberOfCameras)) +
+                          ToDisplay(m_names.Caption(import_caption::kLabelNumberOfCameras)) +
                           QStringLiteral("(s)"));
-    m_canvas->update();
+    m_canvas->IndexChanged();
 }
 
 void frmMap::AddFiles(const std::vector<MapFile>& files, const cSettingsClass& settings)

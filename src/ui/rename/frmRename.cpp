@@ -2,7 +2,9 @@
 #include "ui/rename/frmRename.h"
 
 #include "core/RenameCameraFile.h"
-#include "localisation/WindowTexts.h"
+#include "localisation/captions/ImportCaptions.h"
+#include "localisation/captions/MainCaptions.h"
+#include "localisation/captions/RenameCaptions.h"
 #include "ui/common/TitleBar.h"
 #include "ui/common/UiText.h"
 #include "ui/common/WindowFont.h"
@@ -74,14 +76,14 @@ frmRename::frmRename(QListView* mainList, int row, AppState& state, const cNames
 {
     setObjectName(QStringLiteral("frmRename"));
     setModal(true);
-    setWindowTitle(ToDisplay(names.Caption(CaptionKey::ButtonRenameFile)));
+    setWindowTitle(ToDisplay(names.Caption(main_caption::kButtonRenameFile)));
     ApplyWindowFont(this);
     CreateControls();
-    m_textFileName->setAccessibleName(ToDisplay(names.Caption(CaptionKey::ButtonRenameFile)));
-    m_buttonRename->setAccessibleName(ToDisplay(names.Caption(CaptionKey::ButtonRenameFile)));
-    m_buttonRename->setToolTip(ToDisplay(names.Caption(CaptionKey::ButtonRenameFile)));
-    m_buttonCancel->setToolTip(ToDisplay(names.Caption(CaptionKey::ButtonCancel)));
-    m_buttonCancel->setAccessibleName(ToDisplay(names.Caption(CaptionKey::ButtonCancel)));
+    m_textFileName->setAccessibleName(ToDisplay(names.Caption(main_caption::kButtonRenameFile)));
+    m_buttonRename->setAccessibleName(ToDisplay(names.Caption(main_caption::kButtonRenameFile)));
+    m_buttonRename->setToolTip(ToDisplay(names.Caption(main_caption::kButtonRenameFile)));
+    m_buttonCancel->setToolTip(ToDisplay(names.Caption(import_caption::kButtonCancel)));
+    m_buttonCancel->setAccessibleName(ToDisplay(names.Caption(import_caption::kButtonCancel)));
 
     const CatalogueList& list = m_state.catalogue.List(Catalogue::kMainList);
     if (m_row >= 0 && static_cast<std::size_t>(m_row) < list.Size())
@@ -277,25 +279,23 @@ bool frmRename::TryRename(const std::string& oldName, const QString& newText)
 
 void frmRename::ShowRefusal(RenameRefusal refusal)
 {
-    const auto said = [this](const WindowText& entry) {
-        return ToDisplay(m_names.Text(entry.key, entry.builtIn));
-    };
+    const auto said = [this](const CaptionKey& entry) { return ToDisplay(m_names.Caption(entry)); };
     QString reason;
     switch (refusal) {
     case RenameRefusal::NameTaken:
-        reason = said(text::kRenameNameTaken);
+        reason = said(rename_caption::kRenameNameTaken);
         break;
     case RenameRefusal::InvalidCharacter: {
-        reason = said(text::kRenameInvalidCharacter);
+        reason = said(rename_caption::kRenameInvalidCharacter);
         for (char c : kInvalidNameCharacters)
             reason += QStringLiteral(" ") + QLatin1Char(c);
         break;
     }
     case RenameRefusal::LeadingDot:
-        reason = said(text::kRenameLeadingDot);
+        reason = said(rename_caption::kRenameLeadingDot);
         break;
     case RenameRefusal::ControlCharacter:
-        reason = said(text::kRenameControlCharacter);
+        reason = said(rename_caption::kRenameControlCharacter);
         break;
     case RenameRefusal::None:
         break;

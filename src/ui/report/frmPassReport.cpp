@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/report/frmPassReport.h"
 
+#include "localisation/captions/ReportCaptions.h"
 #include "platform/AsciiText.h"
 #include "platform/TextFile.h"
 #include "ui/common/Dialogs.h"
@@ -48,16 +49,17 @@ frmPassReport::frmPassReport(const PassReport& report, const cNamesClass& names,
         m_dialogs = m_ownDialogs.get();
     }
     setObjectName(QStringLiteral("frmPassReport"));
-    setWindowTitle(ToDisplay(names.Caption(CaptionKey::TitlePassReport)));
-    m_saveTitle = ToDisplay(names.Caption(CaptionKey::TitleSaveReportDialogue));
+    setWindowTitle(ToDisplay(names.Caption(report_caption::kTitlePassReport)));
+    m_saveTitle = ToDisplay(names.Caption(report_caption::kTitleSaveReportDialogue));
 
     m_model = new QStandardItemModel(0, 4, this);
     m_model->setSortRole(kSortRole);
-    const QString byte = Said(names, text::kReportByte) + QLatin1Char(' ');
-    m_model->setHorizontalHeaderLabels({ToDisplay(names.Caption(CaptionKey::LabelReportFile)),
-                                        ToDisplay(names.Caption(CaptionKey::LabelReportLine)),
-                                        ToDisplay(names.Caption(CaptionKey::LabelReportReason)),
-                                        ToDisplay(names.Caption(CaptionKey::LabelReportText))});
+    const QString byte = Said(names, report_caption::kReportByte) + QLatin1Char(' ');
+    m_model->setHorizontalHeaderLabels(
+        {ToDisplay(names.Caption(report_caption::kLabelReportFile)),
+         ToDisplay(names.Caption(report_caption::kLabelReportLine)),
+         ToDisplay(names.Caption(report_caption::kLabelReportReason)),
+         ToDisplay(names.Caption(report_caption::kLabelReportText))});
     for (const PassReportEntry& entry : m_report.Entries()) {
         // An OV2 file has records, not lines: their place is a byte offset, and says so.
         auto* line = new QStandardItem;
@@ -85,7 +87,7 @@ frmPassReport::frmPassReport(const PassReport& report, const cNamesClass& names,
     m_table->setAccessibleName(windowTitle());
 
     auto* frameTotals =
-        new QGroupBox(ToDisplay(names.Caption(CaptionKey::FrameReportTotals)), this);
+        new QGroupBox(ToDisplay(names.Caption(report_caption::kFrameReportTotals)), this);
     frameTotals->setObjectName(QStringLiteral("FrameReportTotals"));
     m_totals = new QLabel(frameTotals);
     m_totals->setObjectName(QStringLiteral("LabelReportTotals"));
@@ -97,9 +99,11 @@ frmPassReport::frmPassReport(const PassReport& report, const cNamesClass& names,
     auto* totalsLayout = new QVBoxLayout(frameTotals);
     totalsLayout->addWidget(m_totals);
 
-    m_buttonSave = new QPushButton(ToDisplay(names.Caption(CaptionKey::ButtonSaveReport)), this);
+    m_buttonSave =
+        new QPushButton(ToDisplay(names.Caption(report_caption::kButtonSaveReport)), this);
     m_buttonSave->setObjectName(QStringLiteral("ButtonSaveReport"));
-    m_buttonClose = new QPushButton(ToDisplay(names.Caption(CaptionKey::ButtonCloseReport)), this);
+    m_buttonClose =
+        new QPushButton(ToDisplay(names.Caption(report_caption::kButtonCloseReport)), this);
     m_buttonClose->setObjectName(QStringLiteral("ButtonCloseReport"));
     m_buttonClose->setDefault(true);
     connect(m_buttonSave, &QPushButton::clicked, this, &frmPassReport::Save);
@@ -129,7 +133,7 @@ void frmPassReport::Save()
     request.title = m_saveTitle;
     request.folder = m_saveFolder;
     request.proposedName = QStringLiteral("Report.tsv");
-    request.filter = Said(m_names, text::kFilterTsvFile);
+    request.filter = Said(m_names, report_caption::kFilterTsvFile);
     request.defaultSuffix = QStringLiteral("tsv");
     const auto path = m_dialogs->AskSaveFile(this, request);
     if (!path || path->isEmpty())
@@ -137,7 +141,7 @@ void frmPassReport::Save()
     if (!SaveTo(*path))
         m_dialogs->ShowExclamation(
             this, windowTitle(),
-            FileFailureMessage(m_names, text::kReportNotSaved, PathFromQString(*path)));
+            FileFailureMessage(m_names, report_caption::kReportNotSaved, PathFromQString(*path)));
 }
 
 void ShowPassReport(const PassReport& report, const cNamesClass& names, QWidget* parent,
