@@ -4,7 +4,8 @@
 // scan and how many camera files (1 to 9) the rest is cut into; the rest is the camera file
 // bytes. The pass runs on the caller's thread alone, without helper threads; one input in eight
 // (by a hash of its bytes, so that a finding comes back with its input) also runs it with
-// worker threads, whose start and wakes cost more than all the rest of an input.
+// worker threads, whose start and wakes cost more than all the rest of an input, and writes
+// its report as a table.
 #include "FuzzSupport.h"
 
 #include "core/AppState.h"
@@ -18,8 +19,11 @@
 #include "settings/cSettingsClass.h"
 #include "support/ReferenceExport.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 using namespace rq;
@@ -51,6 +55,17 @@ std::shared_ptr<const cSettingsClass> SettingsFor(int sourceStructure)
     return made[sourceStructure];
 }
 
+// The settings' type search patterns, prepared once as the pass would prepare them per pass.
+std::shared_ptr<const TypeNameMatcher> MatcherFor(int sourceStructure)
+{
+    static const std::shared_ptr<const TypeNameMatcher> made[] = {
+        std::make_shared<const TypeNameMatcher>(SettingsFor(0)->TypeSearchPatterns()),
+        std::make_shared<const TypeNameMatcher>(SettingsFor(1)->TypeSearchPatterns()),
+        std::make_shared<const TypeNameMatcher>(SettingsFor(2)->TypeSearchPatterns()),
+        std::make_shared<const TypeNameMatcher>(SettingsFor(3)->TypeSearchPatterns())};
+    return made[sourceStructure];
+}
+
 // Whether this input also runs the pass on worker threads: one in eight, by its bytes.
 bool WithWorkers(const std::uint8_t* data, std::size_t size)
 {
@@ -60,17 +75,35 @@ bool WithWorkers(const std::uint8_t* data, std::size_t size)
     return hash % 8 == 0;
 }
 
-std::vector<std::string_view> SplitAtCommas(std::string_view line)
+// The fields of a record line, at most kMostFields (a line with more gives kMostFields + 1).
+constexpr std::size_t kMostFields = 6;
+std::size_t SplitAtCommas(std::string_view line, std::array<std::string_view, kMostFields>& fields)
 {
-    std::vector<std::string_view> fields;
+    std::size_t count = 0;
     std::size_t start = 0;
     for (;;) {
         const auto comma = line.find(',', start);
-        fields.push_back(line.substr(start, comma - start));
+        if (count == kMostFields)
+            return kMostFields + 1;
+        fields[count++] = line.substr(start, comma - start);
         if (comma == std::string_view::npos)
-            return fields;
+            return count;
         start = comma + 1;
     }
+}
+
+// The reports are the same entry for entry, and in their totals.
+bool SameReports(const PassReport& a, const PassReport& b)
+{
+    if (a.Count() != b.Count() || a.Totals() != b.Totals())
+        return false;
+    const std::vector<PassReportEntry> x = a.Entries();
+    const std::vector<PassReportEntry> y = b.Entries();
+    return std::equal(x.begin(), x.end(), y.begin(), y.end(),
+                      [](const PassReportEntry& e, const PassReportEntry& f) {
+                          return e.file == f.file && e.line == f.line && e.reason == f.reason &&
+                                 e.text == f.text;
+                      });
 }
 
 // Checks every record line of the output (header already removed); returns their number.
@@ -85,8 +118,8 @@ std::int64_t CheckRecords(std::string_view output, int sourceStructure,
         output.remove_prefix(end + 2);
         Require(line.find_first_of("\r\n") == std::string_view::npos, "no CR or LF inside a record",
                 line);
-        const auto fields = SplitAtCommas(line);
-        Require(fields.size() == 6, "every record has six fields", line);
+        std::array<std::string_view, kMostFields> fields;
+        Require(SplitAtCommas(line, fields) == 6, "every record has six fields", line);
         Require(AreCoordinatesValid(fields[0], fields[1]), "every record's coordinates are valid",
                 line);
         Require(fields[2].size() == 1 && fields[2][0] >= '1' && fields[2][0] <= '5',
@@ -125,7 +158,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AllowWideLineScan((data[0] & 16) == 0);
     const std::string_view body = rq::fuzz::AsBytes(data + 1, size - 1);
 
+    // The camera files keep their descriptors across inputs; the target has a folder of its own,
+    // so that the safe writer's look for stale temporary files there finds few names.
     static const std::string folder = rq::fuzz::FreshSubfolder("export");
+    static const std::string target =
+        JoinPath(rq::fuzz::FreshSubfolder("export-target"), "SpeedCamText.txt");
+    static std::vector<std::unique_ptr<rq::fuzz::ReusedFile>> cameraFiles;
+    static std::string output;
     AppState state;
     state.programFolder = folder;
     state.dataFolder = folder;
@@ -139,10 +178,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* const speeds[] = {"50", "30", "120", "0", "80"};
     ExportCounters listed;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const std::string path = JoinPath(folder, "Cameras_" + std::to_string(i) + ".asc");
-        rq::fuzz::WriteFileOrDie(path, files[i]);
+        if (i == cameraFiles.size())
+            cameraFiles.push_back(std::make_unique<rq::fuzz::ReusedFile>(
+                JoinPath(folder, "Cameras_" + std::to_string(i) + ".asc")));
+        cameraFiles[i]->Put(files[i]);
         const int type = static_cast<int>(i % 5) + 1;
-        state.exportWorkList.push_back({path, type, speeds[i % 5]});
+        state.exportWorkList.push_back({cameraFiles[i]->Path(), type, speeds[i % 5]});
         ++listed.filesProcessed[static_cast<std::size_t>(type)];
     }
 
@@ -166,49 +207,55 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(expectedReport.Count() == skipped + zeroLines,
             "the report names every skipped camera and every one at 0,0");
 
-    const std::string expectedTsv = expectedReport.ToTsv();
+    // One input in eight also writes the report as the results file's table: every entry on
+    // a line of its own whatever its bytes.
+    const bool sampled = WithWorkers(data, size);
+    if (sampled) {
+        const std::string tsv = expectedReport.ToTsv();
+        const std::size_t lines = expectedReport.Entries().size() + 1;
+        Require(static_cast<std::size_t>(std::count(tsv.begin(), tsv.end(), '\n')) == lines &&
+                    static_cast<std::size_t>(std::count(tsv.begin(), tsv.end(), '\t')) == 3 * lines,
+                "the report's table has a line of four fields per entry", tsv);
+    }
 
-    const std::string target = JoinPath(folder, "SpeedCamText.txt");
     std::vector<int> passes = {0};
-    if (WithWorkers(data, size))
+    if (sampled)
         passes.push_back(1 + static_cast<int>(fileCount % 3));
     for (const int workers : passes) {
         if (append)
             rq::fuzz::WriteFileOrDie(target, kExisting);
         else
-            DeleteFile(target);
+            ::unlink(target.c_str());
 
         int calls = 0;
         ExportPassOptions options;
         options.workers = workers;
+        options.matcher = MatcherFor(sourceStructure);
         const ExportPassResult result =
             RunExportPass(MakeExportRequest(state, target, options), {}, [&](const JobProgress& p) {
                 ++calls;
                 Require(p.done == calls && p.total == static_cast<std::int64_t>(files.size()),
                         "progress counts the files");
             });
-        state.exportCounters = result.counters;
-        state.exportReport = result.report;
         Require(result.Succeeded(), "a pass over readable camera files succeeds");
         Require(calls == static_cast<int>(files.size()), "progress is reported for every file");
 
-        const std::string output = rq::fuzz::ReadFileOrDie(target);
+        rq::fuzz::ReadFileInto(target, output);
         const std::string_view start = append ? kExisting : kHeader;
         Require(output.compare(0, start.size(), start) == 0,
                 append ? "appending keeps the existing file" : "the output starts with the header",
                 output);
         const std::int64_t records = CheckRecords(std::string_view(output).substr(start.size()),
                                                   sourceStructure, state.exportWorkList);
-        Require(output.substr(start.size()) == expectedRecords,
+        Require(std::string_view(output).substr(start.size()) == expectedRecords,
                 "the records are the plain rules' records", output);
-        Require(state.exportCounters.camerasExported == reference.camerasExported &&
-                    state.exportCounters.camerasSkipped == reference.camerasSkipped,
+        Require(result.counters.camerasExported == reference.camerasExported &&
+                    result.counters.camerasSkipped == reference.camerasSkipped,
                 "the counts are the plain rules' counts");
-        Require(state.exportReport.ToTsv() == expectedTsv &&
-                    state.exportReport.Count() == skipped + zeroLines,
+        Require(SameReports(result.report, expectedReport),
                 "the report is the plain rules' report");
 
-        const ExportCounters& counters = state.exportCounters;
+        const ExportCounters& counters = result.counters;
         std::int64_t exported = 0;
         for (int t = 1; t <= 5; ++t)
             exported += counters.camerasExported[static_cast<std::size_t>(t)];

@@ -6,10 +6,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace rq::fuzz {
 
@@ -80,6 +82,34 @@ void EmptyFolderOrDie(const std::string& folder)
     }
 }
 
+void TakeFolderFiles(const std::string& folder, const std::function<void(const std::string&)>& take)
+{
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing) {
+        std::fprintf(stderr, "cannot list %s\n", folder.c_str());
+        std::abort();
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    ::closedir(listing);
+    for (const std::string& name : names) {
+        take(name);
+        RemoveFileOrDie(folder + "/" + name);
+    }
+}
+
+void RemoveFileOrDie(const std::string& path)
+{
+    if (::unlink(path.c_str()) != 0) {
+        std::fprintf(stderr, "cannot remove %s\n", path.c_str());
+        std::abort();
+    }
+}
+
 void WriteFileOrDie(const std::string& path, std::string_view bytes)
 {
     const int fd =
@@ -99,6 +129,64 @@ void WriteFileOrDie(const std::string& path, std::string_view bytes)
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         std::abort();
     }
+}
+
+namespace {
+
+[[noreturn]] void FileFailure(const char* what, const std::string& path)
+{
+    std::fprintf(stderr, "cannot %s %s\n", what, path.c_str());
+    std::abort();
+}
+
+} // namespace
+
+ReusedFile::ReusedFile(std::string path) : m_path(std::move(path))
+{
+    m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (m_fd < 0)
+        FileFailure("make", m_path);
+}
+
+ReusedFile::~ReusedFile()
+{
+    ::close(m_fd);
+}
+
+void ReusedFile::Put(std::string_view bytes)
+{
+    off_t at = 0;
+    while (!bytes.empty()) {
+        const ssize_t put = ::pwrite(m_fd, bytes.data(), bytes.size(), at);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            FileFailure("write", m_path);
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+        at += put;
+    }
+    if (::ftruncate(m_fd, at) != 0)
+        FileFailure("cut", m_path);
+}
+
+void ReadFileInto(const std::string& path, std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        FileFailure("open", path);
+    bytes.clear();
+    char chunk[16384];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            FileFailure("read", path);
+        if (got == 0)
+            break;
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
 }
 
 void UseNoHelperThreads()

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <unistd.h>
 #include <vector>
 
 using namespace rq;
@@ -97,21 +98,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string_view bytes = rq::fuzz::AsBytes(data, size);
     const int sourceStructure = static_cast<int>(size % 4);
+    // The source keeps its descriptor across inputs; the target is removed before each.
     static const std::string folder = rq::fuzz::FreshSubfolder("ov2");
-    const std::string source = JoinPath(folder, "points.ov2");
-    const std::string target = JoinPath(folder, "points.asc");
-    rq::fuzz::WriteFileOrDie(source, bytes);
-    DeleteFile(target);
+    static rq::fuzz::ReusedFile source(JoinPath(folder, "points.ov2"));
+    static const std::string target = JoinPath(folder, "points.asc");
+    static std::string output;
+    source.Put(bytes);
+    ::unlink(target.c_str());
 
     const bool converted =
-        ConvertOv2File(source, target, static_cast<SourceStructure>(sourceStructure));
+        ConvertOv2File(source.Path(), target, static_cast<SourceStructure>(sourceStructure));
     const auto expected = ReferencePoints(bytes);
     Require(converted == expected.has_value(),
             converted ? "a malformed file does not convert" : "a well-formed file converts");
     if (!converted)
         return 0;
 
-    const std::string output = rq::fuzz::ReadFileOrDie(target);
+    rq::fuzz::ReadFileInto(target, output);
     const std::string head =
         CameraAsciiHeader(static_cast<SourceStructure>(sourceStructure)) + "\r\n\r\n";
     Require(output.compare(0, head.size(), head) == 0, "the output starts with the header", output);

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -128,25 +129,30 @@ void CountSource(std::string_view bytes, SourceCounts& counts)
             line.remove_suffix(1);
         line = line.substr(0, line.find("//"));
         line = trim(line);
-        std::vector<std::string_view> fields;
-        for (std::size_t start = 0;;) {
+        // Up to 9 fields count; a line with more is in no layout.
+        std::array<std::string_view, 10> fields;
+        std::size_t count = 0;
+        for (std::size_t start = 0; count < fields.size();) {
             const auto comma = line.find(',', start);
-            fields.push_back(line.substr(start, comma - start));
+            fields[count++] = line.substr(start, comma - start);
             if (comma == std::string_view::npos)
                 break;
             start = comma + 1;
         }
+        if (count == fields.size()) {
+            ++withoutLayout;
+            continue;
+        }
         std::size_t first = 0;
-        if (fields.size() == 5 || fields.size() == 7 || fields.size() == 9) {
+        if (count == 5 || count == 7 || count == 9) {
             first = 1;
-            fields.resize(fields.size() == 9 ? 7 : fields.size());
-        } else if (fields.size() != 4 && fields.size() != 6) {
+            count = count == 9 ? 7 : count;
+        } else if (count != 4 && count != 6) {
             if (!line.empty())
                 ++withoutLayout;
             continue;
         }
-        const std::vector<std::string_view> record(fields.begin() + static_cast<long>(first),
-                                                   fields.end());
+        const std::span<const std::string_view> record(fields.data() + first, count - first);
         const std::string_view type = trim(record[2]);
         const bool header = type.size() == 4 && (type[0] | 0x20) == 't' &&
                             (type[1] | 0x20) == 'y' && (type[2] | 0x20) == 'p' &&
@@ -174,18 +180,40 @@ void CountSource(std::string_view bytes, SourceCounts& counts)
         ++counts.failedFiles;
 }
 
+// What an output file of a type starts with and what every record line holds, made once.
+struct OutputShape
+{
+    std::string head;
+    std::array<std::string, 6> named;
+    std::size_t fields = 3;
+};
+
+const OutputShape& ShapeFor(int sourceStructure)
+{
+    static const std::array<OutputShape, 4> shapes = [] {
+        std::array<OutputShape, 4> made;
+        for (int s = 0; s < 4; ++s) {
+            auto& shape = made[static_cast<std::size_t>(s)];
+            shape.head = CameraAsciiHeader(static_cast<SourceStructure>(s)) + "\r\n\r\n";
+            for (std::size_t t = 1; t <= 5; ++t)
+                shape.named[t] = std::string(", \"") + kCameraTypeNames[t] + " Camera\"";
+            shape.fields = s == 2 || s == 3 ? 5 : 3;
+        }
+        return made;
+    }();
+    return shapes[static_cast<std::size_t>(sourceStructure)];
+}
+
 // Checks one output file; returns its number of record lines.
 std::int64_t CheckOutputFile(const std::string& path, int type, int sourceStructure)
 {
-    const std::string bytes = rq::fuzz::ReadFileOrDie(path);
-    const std::string head =
-        CameraAsciiHeader(static_cast<SourceStructure>(sourceStructure)) + "\r\n\r\n";
-    Require(bytes.compare(0, head.size(), head) == 0, "an output file starts with the header",
-            bytes);
-    const std::string name =
-        std::string("\"") + kCameraTypeNames[static_cast<std::size_t>(type)] + " Camera\"";
-    const std::size_t fields = sourceStructure == 2 || sourceStructure == 3 ? 5 : 3;
-    std::string_view rest = std::string_view(bytes).substr(head.size());
+    static std::string bytes;
+    rq::fuzz::ReadFileInto(path, bytes);
+    const OutputShape& shape = ShapeFor(sourceStructure);
+    Require(bytes.compare(0, shape.head.size(), shape.head) == 0,
+            "an output file starts with the header", bytes);
+    const std::string& name = shape.named[static_cast<std::size_t>(type)];
+    std::string_view rest = std::string_view(bytes).substr(shape.head.size());
     std::int64_t records = 0;
     Require(!rest.empty(), "no output file is without records", path);
     while (!rest.empty()) {
@@ -195,9 +223,9 @@ std::int64_t CheckOutputFile(const std::string& path, int type, int sourceStruct
         rest.remove_prefix(end + 2);
         Require(line.find_first_of("\r\n") == std::string_view::npos, "no field holds CR or LF",
                 line);
-        Require(CountFields(line) == fields, "a record line has the layout's fields", line);
-        Require(line.find(", " + name) != std::string_view::npos,
-                "every record is named after its type", line);
+        Require(CountFields(line) == shape.fields, "a record line has the layout's fields", line);
+        Require(line.find(name) != std::string_view::npos, "every record is named after its type",
+                line);
         ++records;
     }
     return records;
@@ -219,16 +247,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool twoFiles = (data[0] & 4) != 0;
     const std::string_view body = rq::fuzz::AsBytes(data + 1, size - 1);
 
-    // The folders are made once and emptied between inputs.
+    // The folders are made once. The source folder holds this input's files alone: those of
+    // the other form are removed when the form changes. The target is emptied as its files
+    // are checked.
     static const std::string source = rq::fuzz::FreshSubfolder("text/import/txt");
     static const std::string target = rq::fuzz::FreshSubfolder("text/asc");
-    rq::fuzz::EmptyFolderOrDie(source);
-    rq::fuzz::EmptyFolderOrDie(target);
+    static const std::string one = JoinPath(source, "SpeedCamText.txt");
+    static const std::string first = JoinPath(source, "a.txt");
+    static const std::string second = JoinPath(source, "b.TXT");
+    static int form = 0; // 1: one file there, 2: two files there
     if (twoFiles) {
-        rq::fuzz::WriteFileOrDie(JoinPath(source, "a.txt"), body.substr(0, body.size() / 2));
-        rq::fuzz::WriteFileOrDie(JoinPath(source, "b.TXT"), body.substr(body.size() / 2));
+        if (form == 1)
+            rq::fuzz::RemoveFileOrDie(one);
+        rq::fuzz::WriteFileOrDie(first, body.substr(0, body.size() / 2));
+        rq::fuzz::WriteFileOrDie(second, body.substr(body.size() / 2));
+        form = 2;
     } else {
-        rq::fuzz::WriteFileOrDie(JoinPath(source, "SpeedCamText.txt"), body);
+        if (form == 2) {
+            rq::fuzz::RemoveFileOrDie(first);
+            rq::fuzz::RemoveFileOrDie(second);
+        }
+        rq::fuzz::WriteFileOrDie(one, body);
+        form = 1;
     }
 
     NullImportObserver observer;
@@ -249,14 +289,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "a file fails only when no line of it is in a readable layout");
 
     std::array<std::int64_t, 6> written{};
-    const auto listing = ListFolderFiles(target);
-    Require(listing.has_value(), "the target folder can be listed");
-    for (const auto& name : listing->names) {
+    rq::fuzz::TakeFolderFiles(target, [&](const std::string& name) {
         const int type = TypeOfFileName(name);
         Require(type != 0, "every output file is named after its type and speed", name);
         written[static_cast<std::size_t>(type)] +=
             CheckOutputFile(JoinPath(target, name), type, sourceStructure);
-    }
+    });
     std::int64_t total = 0;
     for (std::size_t t = 1; t <= 5; ++t) {
         Require(written[t] == counts.cameras[t],

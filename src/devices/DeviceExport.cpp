@@ -37,6 +37,16 @@ std::unique_ptr<DeviceWriter> MakeWriter(const DeviceWriterContext& context)
 
 } // namespace
 
+bool DeviceWriter::AddFormatted(std::span<const DecidedCamera> cameras, std::string_view,
+                                DeviceExportResult& result)
+{
+    for (const DecidedCamera& camera : cameras) {
+        if (!Add(camera, result))
+            return false;
+    }
+    return true;
+}
+
 bool FailWriting(DeviceExportResult& result, const std::string& path)
 {
     if (result.failure == PassFailure::None) {
@@ -122,7 +132,27 @@ DeviceExportResult RunDeviceExport(const DeviceExportRequest& request, std::stop
         writer->Abandon();
         return result;
     }
-    const auto sink = [&](std::span<const DecidedCamera> cameras) {
+    DecidedCamerasOptions options;
+    options.workers = request.workers;
+    // Without workers each camera goes to Add: the plain form of what the workers format.
+    if (request.workers != 0)
+        options.format = writer->Format();
+    options.progress = [&progress](std::uint64_t done, std::uint64_t total) {
+        if (progress)
+            progress(total == 0
+                         ? 1.0
+                         : std::min(1.0, static_cast<double>(done) / static_cast<double>(total)));
+    };
+    if (request.leaveOut)
+        options.leaveOut = *request.leaveOut;
+    const bool formatted = static_cast<bool>(options.format);
+    const auto sink = [&](std::span<const DecidedCamera> cameras, std::string_view bytes) {
+        if (formatted) {
+            if (!writer->AddFormatted(cameras, bytes, result))
+                return false;
+            result.written += cameras.size();
+            return true;
+        }
         for (const DecidedCamera& camera : cameras) {
             if (!writer->Add(camera, result))
                 return false;
@@ -130,16 +160,8 @@ DeviceExportResult RunDeviceExport(const DeviceExportRequest& request, std::stop
         }
         return true;
     };
-    const auto walkProgress = [&progress](std::uint64_t done, std::uint64_t total) {
-        if (progress)
-            progress(total == 0
-                         ? 1.0
-                         : std::min(1.0, static_cast<double>(done) / static_cast<double>(total)));
-    };
     const DecidedCamerasResult walk =
-        WalkDecidedCameras(request.workList, *request.settings, sink, report, stop, walkProgress,
-                           request.leaveOut ? std::span<const ExportLeftOutLine>(*request.leaveOut)
-                                            : std::span<const ExportLeftOutLine>());
+        WalkDecidedCameras(request.workList, *request.settings, sink, report, stop, options);
     result.counters = walk.counters;
     for (const int t : CameraTypes())
         result.leftOut += static_cast<std::uint64_t>(walk.counters.camerasLeftOut[t]);

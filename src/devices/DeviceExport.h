@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rq {
@@ -41,6 +43,10 @@ struct DeviceExportRequest
     std::shared_ptr<const std::vector<ExportLeftOutLine>> leaveOut;
     // The GPSBabel program for GPI.
     std::string gpsBabel = "gpsbabel";
+    // Threads that read the camera files (DecidedCamerasOptions::workers): below 0 as the
+    // speed-camera text export chooses; 0 none, and every camera then written by the writer's
+    // Add on the caller's thread (never through its Format).
+    int workers = -1;
 };
 
 struct DeviceExportResult
@@ -92,6 +98,13 @@ public:
     virtual bool Open(DeviceExportResult& result) = 0;
     // A camera that passed the filter; false when writing failed (result set).
     virtual bool Add(const DecidedCamera& camera, DeviceExportResult& result) = 0;
+    // Where the format allows, what builds the bytes Add would write for each camera of a
+    // batch, run on the walk's threads (called after Open); then AddFormatted takes the
+    // batches in place of Add. None for a format whose bytes depend on the cameras around.
+    virtual DecidedCameraFormat Format() const { return {}; }
+    // A batch's cameras and their bytes as Format built them; false as for Add.
+    virtual bool AddFormatted(std::span<const DecidedCamera> cameras, std::string_view bytes,
+                              DeviceExportResult& result);
     // Completes every file and puts them in place; false with result set, targets unchanged.
     virtual bool Finish(DeviceExportResult& result, std::stop_token stop) = 0;
     // Leaves every target as it was.

@@ -8,6 +8,29 @@ namespace rq {
 
 namespace {
 
+constexpr std::string_view kSeparator = ",\r\n";
+
+void AppendFeature(std::string& out, const DecidedCamera& c, const DeviceWriterContext& context)
+{
+    out += "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[";
+    AppendSixDecimals(out, c.longitude);
+    out.push_back(',');
+    AppendSixDecimals(out, c.latitude);
+    out += "]},\"properties\":{\"type\":";
+    out.push_back(static_cast<char>('0' + c.type));
+    out += ",\"speed\":";
+    AppendWholeNumber(out, c.speedValue);
+    out += ",\"dirtype\":";
+    out.push_back(static_cast<char>('0' + c.dirType));
+    out += ",\"direction\":";
+    AppendShortestNumber(out, c.direction);
+    out += ",\"name\":";
+    AppendJsonString(out, c.Name());
+    out += ",\"file\":";
+    AppendJsonString(out, context.fileNames[c.file]);
+    out += "}}";
+}
+
 // A FeatureCollection of Points, one feature a line, properties type, speed, dirtype,
 // direction (of travel, degrees from north), name and file. Coordinates with six decimals,
 // as RFC 7946 advises.
@@ -28,26 +51,32 @@ public:
     {
         std::string& out = m_file.Buffer();
         if (m_any)
-            out += ",\r\n";
+            out += kSeparator;
         m_any = true;
-        out += "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[";
-        AppendSixDecimals(out, c.longitude);
-        out.push_back(',');
-        AppendSixDecimals(out, c.latitude);
-        out += "]},\"properties\":{\"type\":";
-        out.push_back(static_cast<char>('0' + c.type));
-        out += ",\"speed\":";
-        AppendWholeNumber(out, c.speedValue);
-        out += ",\"dirtype\":";
-        out.push_back(static_cast<char>('0' + c.dirType));
-        out += ",\"direction\":";
-        AppendShortestNumber(out, c.direction);
-        out += ",\"name\":";
-        AppendJsonString(out, c.Name());
-        out += ",\"file\":";
-        AppendJsonString(out, m_context.fileNames[c.file]);
-        out += "}}";
+        AppendFeature(out, c, m_context);
         return m_file.Written() || FailWriting(result, m_file.Target());
+    }
+
+    // Every feature after a separator; the first one's is dropped in AddFormatted.
+    DecidedCameraFormat Format() const override
+    {
+        return [&context = m_context](std::span<const DecidedCamera> cameras, std::string& out) {
+            for (const DecidedCamera& c : cameras) {
+                out += kSeparator;
+                AppendFeature(out, c, context);
+            }
+        };
+    }
+
+    bool AddFormatted(std::span<const DecidedCamera> cameras, std::string_view bytes,
+                      DeviceExportResult& result) override
+    {
+        if (cameras.empty())
+            return true;
+        if (!m_any)
+            bytes.remove_prefix(kSeparator.size());
+        m_any = true;
+        return m_file.Write(bytes) || FailWriting(result, m_file.Target());
     }
 
     bool Finish(DeviceExportResult& result, std::stop_token) override

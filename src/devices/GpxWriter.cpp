@@ -140,6 +140,40 @@ bool CopyRange(const std::string& path, std::uint64_t from, std::uint64_t to, De
     return true;
 }
 
+// A camera's waypoint; name is scratch.
+void AppendWaypoint(std::string& out, const DecidedCamera& c, const DeviceWriterContext& context,
+                    bool declareRq, std::string& name)
+{
+    out += "  <wpt lat=\"";
+    AppendSixDecimals(out, c.latitude);
+    out += "\" lon=\"";
+    AppendSixDecimals(out, c.longitude);
+    out += "\">\r\n    <name>";
+    name.clear();
+    AppendNameWithSpeed(name, c.Name(), c.speedValue);
+    AppendXmlText(out, name);
+    out += "</name>\r\n    <desc>";
+    AppendXmlText(out, context.fileNames[c.file]);
+    out += "</desc>\r\n    <type>";
+    AppendXmlUtf8Text(out, context.request.captions[static_cast<std::size_t>(c.type)]);
+    out += declareRq ? "</type>\r\n    <extensions xmlns:rq=\"" : "</type>\r\n    <extensions";
+    if (declareRq) {
+        out += kCameraNamespace;
+        out += "\"";
+    }
+    out += "><rq:type>";
+    out.push_back(static_cast<char>('0' + c.type));
+    out += "</rq:type><rq:speed>";
+    AppendWholeNumber(out, c.speedValue);
+    out += "</rq:speed><rq:dirtype>";
+    out.push_back(static_cast<char>('0' + c.dirType));
+    out += "</rq:dirtype><rq:direction>";
+    AppendShortestNumber(out, c.direction);
+    out += "</rq:direction><rq:name>";
+    AppendXmlText(out, c.Name());
+    out += "</rq:name></extensions>\r\n  </wpt>\r\n";
+}
+
 // One waypoint per camera: <name> the name and speed, <desc> its camera file, <type> the
 // type's caption, and the camera's own fields in the rq namespace so that nothing is lost.
 class GpxWriter : public DeviceWriter
@@ -186,37 +220,24 @@ public:
 
     bool Add(const DecidedCamera& c, DeviceExportResult& result) override
     {
-        std::string& out = m_file.Buffer();
-        out += "  <wpt lat=\"";
-        AppendSixDecimals(out, c.latitude);
-        out += "\" lon=\"";
-        AppendSixDecimals(out, c.longitude);
-        out += "\">\r\n    <name>";
-        m_name.clear();
-        AppendNameWithSpeed(m_name, c.Name(), c.speedValue);
-        AppendXmlText(out, m_name);
-        out += "</name>\r\n    <desc>";
-        AppendXmlText(out, m_context.fileNames[c.file]);
-        out += "</desc>\r\n    <type>";
-        AppendXmlUtf8Text(out, m_context.request.captions[static_cast<std::size_t>(c.type)]);
-        out +=
-            m_declareRq ? "</type>\r\n    <extensions xmlns:rq=\"" : "</type>\r\n    <extensions";
-        if (m_declareRq) {
-            out += kCameraNamespace;
-            out += "\"";
-        }
-        out += "><rq:type>";
-        out.push_back(static_cast<char>('0' + c.type));
-        out += "</rq:type><rq:speed>";
-        AppendWholeNumber(out, c.speedValue);
-        out += "</rq:speed><rq:dirtype>";
-        out.push_back(static_cast<char>('0' + c.dirType));
-        out += "</rq:dirtype><rq:direction>";
-        AppendShortestNumber(out, c.direction);
-        out += "</rq:direction><rq:name>";
-        AppendXmlText(out, c.Name());
-        out += "</rq:name></extensions>\r\n  </wpt>\r\n";
+        AppendWaypoint(m_file.Buffer(), c, m_context, m_declareRq, m_name);
         return m_file.Written() || FailWriting(result, m_file.Target());
+    }
+
+    DecidedCameraFormat Format() const override
+    {
+        return [&context = m_context,
+                declareRq = m_declareRq](std::span<const DecidedCamera> cameras, std::string& out) {
+            std::string name;
+            for (const DecidedCamera& c : cameras)
+                AppendWaypoint(out, c, context, declareRq, name);
+        };
+    }
+
+    bool AddFormatted(std::span<const DecidedCamera>, std::string_view bytes,
+                      DeviceExportResult& result) override
+    {
+        return m_file.Write(bytes) || FailWriting(result, m_file.Target());
     }
 
     bool Finish(DeviceExportResult& result, std::stop_token) override

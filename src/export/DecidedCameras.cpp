@@ -5,14 +5,23 @@
 #include "export/CameraLineRules.h"
 #include "export/CameraLineScan.h"
 #include "export/CameraRecordRules.h"
+#include "export/DecidedCameraWorkers.h"
 #include "export/ExportSkipReport.h"
+#include "export/OrderedExportWorkers.h"
 #include "formats/CameraAsciiFormat.h"
+#include "platform/BufferSizes.h"
 #include "platform/FileServices.h"
 #include "platform/ReadAheadTextReader.h"
+#include "platform/TextFile.h"
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <system_error>
 
 namespace rq {
@@ -124,6 +133,23 @@ private:
     bool m_known = false;
 };
 
+// Adds what a batch counted, stopping at the largest count as Count does.
+void Add(std::int32_t& counter, std::int32_t count)
+{
+    constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+    counter = static_cast<std::int32_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(counter) + count, kMax));
+}
+
+void AddCounts(ExportCounters& counters, const ExportCounters& counts)
+{
+    for (const int t : CameraTypes()) {
+        Add(counters.camerasExported[t], counts.camerasExported[t]);
+        Add(counters.camerasSkipped[t], counts.camerasSkipped[t]);
+        Add(counters.camerasLeftOut[t], counts.camerasLeftOut[t]);
+    }
+}
+
 // A line as the export pass notes it: without its line end, blanks kept.
 std::string_view RawLine(const char* begin, const char* next)
 {
@@ -135,14 +161,124 @@ std::string_view RawLine(const char* begin, const char* next)
     return {begin, static_cast<std::size_t>(end - begin)};
 }
 
-} // namespace
+// The state of one file's walk that runs from block to block.
+struct FileWalk
+{
+    const ExportWorkItem& item;
+    std::size_t index = 0;
+    int speedValue = 0;
+    std::span<const ExportLeftOutLine> leaveOut; // of this file
+    std::uint64_t line = 0;
+};
 
-DecidedCamerasResult WalkDecidedCameras(const std::vector<ExportWorkItem>& workList,
-                                        const cSettingsClass& settings,
-                                        const DecidedCameraSink& sink, PassReport* report,
-                                        std::stop_token stop,
-                                        const DecidedCamerasProgress& progress,
-                                        std::span<const ExportLeftOutLine> leaveOut)
+// What deciding the lines needs on one thread.
+struct WalkScratch
+{
+    explicit WalkScratch(const TypeNameMatcher& matcher) : typeOfName(matcher) {}
+    NameTypes typeOfName;
+    CameraLineFields fields;
+    std::string reason;
+    ScannedCameraLine scanned;
+};
+
+// Decides a run of whole lines (followed by TextReader::kReadPadding readable bytes): the
+// cameras appended, the lines counted into counters and noted into report when given.
+void DecideLines(std::string_view block, FileWalk& walk, WalkScratch& scratch,
+                 const cSettingsClass& settings, SourceStructure structure,
+                 std::vector<DecidedCamera>& cameras, ExportCounters& counters, PassReport* report)
+{
+    const ExportWorkItem& item = walk.item;
+    std::span<const ExportLeftOutLine>& leaveOut = walk.leaveOut;
+    const char* p = block.data();
+    const char* const end = p + block.size();
+    while (p < end) {
+        const char* const lineStart = p;
+        p = ScanCameraLine(p, end, scratch.scanned);
+        const std::uint64_t line = ++walk.line;
+        CameraRecordDecision d = DecideScannedCameraLine(
+            scratch.scanned, scratch.fields, item.fileType, structure, scratch.typeOfName);
+        DecidedCamera camera;
+        if (d.verdict == CameraRecordDecision::Verdict::Exported &&
+            !(ReadCoordinateText(d.x, camera.longitude) &&
+              ReadCoordinateText(d.y, camera.latitude)))
+            d.verdict = CameraRecordDecision::Verdict::Skipped;
+        const auto t = static_cast<std::size_t>(d.type);
+        if (d.verdict == CameraRecordDecision::Verdict::Skipped) {
+            Count(counters.camerasSkipped[t]);
+            if (report) {
+                const std::string_view raw = RawLine(lineStart, p);
+                std::string_view reason = ExportSkipReason(raw, settings, scratch.reason);
+                if (reason.empty())
+                    reason = "skipped";
+                report->Add(item.path, line, reason, raw);
+            }
+            continue;
+        }
+        if (d.verdict != CameraRecordDecision::Verdict::Exported)
+            continue;
+        while (!leaveOut.empty() && leaveOut.front().line < line)
+            leaveOut = leaveOut.subspan(1);
+        if (!leaveOut.empty() && leaveOut.front().line == line) [[unlikely]] {
+            Count(counters.camerasLeftOut[t]);
+            if (report)
+                report->AddUnder(kLeftOutReasonKind, item.path, line, leaveOut.front().reason,
+                                 RawLine(lineStart, p));
+            leaveOut = leaveOut.subspan(1);
+            continue;
+        }
+        Count(counters.camerasExported[t]);
+        camera.file = walk.index;
+        camera.line = line;
+        camera.type = d.type;
+        camera.speed = item.speedText;
+        camera.speedValue = walk.speedValue;
+        camera.dirType = DirTypeNumber(d.dirType);
+        camera.direction = DirectionNumber(d.direction);
+        camera.nameField = d.name;
+        camera.x = d.x;
+        camera.y = d.y;
+        camera.dirTypeText = d.dirType;
+        camera.directionText = d.direction;
+        cameras.push_back(camera);
+    }
+}
+
+// The lines to leave out of each file, as a cursor running through the list from file to file
+// finds them: those of earlier files (or out of order) are passed by.
+std::vector<std::span<const ExportLeftOutLine>>
+LeaveOutByFile(std::span<const ExportLeftOutLine> leaveOut, std::size_t files)
+{
+    std::vector<std::span<const ExportLeftOutLine>> byFile(files);
+    for (std::size_t i = 0; i < files && !leaveOut.empty(); ++i) {
+        while (!leaveOut.empty() && leaveOut.front().file < i)
+            leaveOut = leaveOut.subspan(1);
+        std::size_t n = 0;
+        while (n < leaveOut.size() && leaveOut[n].file == i)
+            ++n;
+        byFile[i] = leaveOut.first(n);
+        leaveOut = leaveOut.subspan(n);
+    }
+    return byFile;
+}
+
+std::uint64_t TotalBytes(const std::vector<ExportWorkItem>& workList)
+{
+    std::uint64_t total = 0;
+    for (const ExportWorkItem& item : workList)
+        total += FileSize(item.path).value_or(0);
+    return total;
+}
+
+bool KnownType(const ExportWorkItem& item)
+{
+    return item.fileType >= 1 && item.fileType <= 5;
+}
+
+// The walk on this thread, the files read ahead by the reader's own thread.
+DecidedCamerasResult WalkInTurn(const std::vector<ExportWorkItem>& workList,
+                                const cSettingsClass& settings, const FormattedCameraSink& sink,
+                                PassReport* report, std::stop_token stop,
+                                const DecidedCamerasOptions& options)
 {
     DecidedCamerasResult result;
     const auto fail = [&result](PassFailure failure, const std::string& path) {
@@ -151,101 +287,212 @@ DecidedCamerasResult WalkDecidedCameras(const std::vector<ExportWorkItem>& workL
         return result;
     };
     std::vector<std::string> paths;
-    std::uint64_t totalBytes = 0;
-    for (const ExportWorkItem& item : workList) {
+    for (const ExportWorkItem& item : workList)
         paths.push_back(item.path);
-        totalBytes += FileSize(item.path).value_or(0);
-    }
+    const std::uint64_t totalBytes = TotalBytes(workList);
+    const auto leaveOut = LeaveOutByFile(options.leaveOut, workList.size());
     const TypeNameMatcher matcher(settings.TypeSearchPatterns());
-    NameTypes typeOfName(matcher);
+    WalkScratch scratch(matcher);
     const SourceStructure structure = settings.SourceStructure();
     ReadAheadTextReader reader(std::move(paths));
-    CameraLineFields scratch;
-    std::string reasonScratch;
-    ScannedCameraLine scanned;
     std::vector<DecidedCamera> batch;
+    std::string formatted;
     std::uint64_t doneBytes = 0;
     for (std::size_t i = 0; i < workList.size(); ++i) {
         const ExportWorkItem& item = workList[i];
-        if (item.fileType < 1 || item.fileType > 5 || !reader.OpenNext())
+        if (!KnownType(item) || !reader.OpenNext())
             return fail(PassFailure::CameraFileNotRead, item.path);
-        const auto fileType = static_cast<std::size_t>(item.fileType);
-        Count(result.counters.filesProcessed[fileType]);
-        const int speedValue = SpeedNumber(item.speedText);
-        // The lines of this file to leave out; those of earlier files (or out of order) are
-        // passed by.
-        while (!leaveOut.empty() && leaveOut.front().file < i)
-            leaveOut = leaveOut.subspan(1);
-        std::uint64_t line = 0;
+        Count(result.counters.filesProcessed[static_cast<std::size_t>(item.fileType)]);
+        FileWalk walk{item, i, SpeedNumber(item.speedText), leaveOut[i]};
         std::string_view block;
         while (reader.ReadBlock(block)) {
             if (stop.stop_requested())
                 return fail(PassFailure::Stopped, item.path);
             batch.clear();
-            const char* p = block.data();
-            const char* const end = p + block.size();
-            while (p < end) {
-                const char* const lineStart = p;
-                p = ScanCameraLine(p, end, scanned);
-                ++line;
-                CameraRecordDecision d =
-                    DecideScannedCameraLine(scanned, scratch, item.fileType, structure, typeOfName);
-                DecidedCamera camera;
-                if (d.verdict == CameraRecordDecision::Verdict::Exported &&
-                    !(ReadCoordinateText(d.x, camera.longitude) &&
-                      ReadCoordinateText(d.y, camera.latitude)))
-                    d.verdict = CameraRecordDecision::Verdict::Skipped;
-                const auto t = static_cast<std::size_t>(d.type);
-                if (d.verdict == CameraRecordDecision::Verdict::Skipped) {
-                    Count(result.counters.camerasSkipped[t]);
-                    if (report) {
-                        const std::string_view raw = RawLine(lineStart, p);
-                        std::string_view reason = ExportSkipReason(raw, settings, reasonScratch);
-                        if (reason.empty())
-                            reason = "skipped";
-                        report->Add(item.path, line, reason, raw);
-                    }
-                    continue;
-                }
-                if (d.verdict != CameraRecordDecision::Verdict::Exported)
-                    continue;
-                while (!leaveOut.empty() && leaveOut.front().file == i &&
-                       leaveOut.front().line < line)
-                    leaveOut = leaveOut.subspan(1);
-                if (!leaveOut.empty() && leaveOut.front().file == i &&
-                    leaveOut.front().line == line) [[unlikely]] {
-                    Count(result.counters.camerasLeftOut[t]);
-                    if (report)
-                        report->AddUnder(kLeftOutReasonKind, item.path, line,
-                                         leaveOut.front().reason, RawLine(lineStart, p));
-                    leaveOut = leaveOut.subspan(1);
-                    continue;
-                }
-                Count(result.counters.camerasExported[t]);
-                camera.file = i;
-                camera.line = line;
-                camera.type = d.type;
-                camera.speed = item.speedText;
-                camera.speedValue = speedValue;
-                camera.dirType = DirTypeNumber(d.dirType);
-                camera.direction = DirectionNumber(d.direction);
-                camera.nameField = d.name;
-                camera.x = d.x;
-                camera.y = d.y;
-                camera.dirTypeText = d.dirType;
-                camera.directionText = d.direction;
-                batch.push_back(camera);
-            }
+            DecideLines(block, walk, scratch, settings, structure, batch, result.counters, report);
             doneBytes += block.size();
-            if (!batch.empty() && sink && !sink(std::span<const DecidedCamera>(batch)))
-                return fail(PassFailure::SinkFailed, item.path);
-            if (progress)
-                progress(std::min(doneBytes, totalBytes), totalBytes);
+            if (!batch.empty() && sink) {
+                formatted.clear();
+                if (options.format)
+                    options.format(batch, formatted);
+                if (!sink(std::span<const DecidedCamera>(batch), formatted))
+                    return fail(PassFailure::SinkFailed, item.path);
+            }
+            if (options.progress)
+                options.progress(std::min(doneBytes, totalBytes), totalBytes);
         }
         if (reader.Failed())
             return fail(PassFailure::CameraFileNotRead, item.path);
     }
     return result;
+}
+
+// A batch's share of a read block: whole lines, about this many bytes, so that the batches
+// the workers hold (with their cameras and formatted bytes) stay small.
+constexpr std::size_t kBatchTextBytes = kFileChunkSize / 8;
+
+// The first whole lines of block, about kBatchTextBytes of them (one longer line whole).
+std::size_t BatchLength(std::string_view block)
+{
+    if (block.size() <= kBatchTextBytes)
+        return block.size();
+    if (const void* last = ::memrchr(block.data(), '\n', kBatchTextBytes))
+        return static_cast<std::size_t>(static_cast<const char*>(last) - block.data()) + 1;
+    const void* next =
+        std::memchr(block.data() + kBatchTextBytes, '\n', block.size() - kBatchTextBytes);
+    return next ? static_cast<std::size_t>(static_cast<const char*>(next) - block.data()) + 1
+                : block.size();
+}
+
+// The walk with the files decided on workers; nothing when no worker could be started.
+std::optional<DecidedCamerasResult>
+WalkOnWorkers(const std::vector<ExportWorkItem>& workList, const cSettingsClass& settings,
+              const FormattedCameraSink& sink, PassReport* report, std::stop_token stop,
+              const DecidedCamerasOptions& options, std::size_t workers)
+{
+    using Workers = DecidedCameraWorkers;
+    DecidedCamerasResult result;
+    const auto fail = [&result](PassFailure failure, const std::string& path) {
+        result.failure = failure;
+        result.path = path;
+        return result;
+    };
+    const std::uint64_t totalBytes = TotalBytes(workList);
+    const auto leaveOut = LeaveOutByFile(options.leaveOut, workList.size());
+    const TypeNameMatcher matcher(settings.TypeSearchPatterns());
+    const SourceStructure structure = settings.SourceStructure();
+    std::vector<TextReader> readers(workers);
+    std::vector<std::unique_ptr<WalkScratch>> scratches;
+    for (std::size_t w = 0; w < workers; ++w)
+        scratches.push_back(std::make_unique<WalkScratch>(matcher));
+    std::atomic<bool> reportFull = false;
+    const auto decideFile = [&](std::size_t worker, std::size_t file, Workers::Output& out,
+                                Workers::Outcome& outcome) {
+        const ExportWorkItem& item = workList[file];
+        TextReader& reader = readers[worker];
+        if (!KnownType(item) || !reader.Open(item.path))
+            return;
+        outcome.opened = true;
+        FileWalk walk{item, file, SpeedNumber(item.speedText), leaveOut[file]};
+        std::string_view block;
+        while (!out.Stopped() && reader.ReadBlock(block)) {
+            while (!block.empty()) {
+                const std::size_t length = BatchLength(block);
+                std::unique_ptr<DecidedCameraBatch> batch = out.Fetch();
+                constexpr std::size_t kPadding = TextReader::kReadPadding;
+                if (batch->capacity < length + kPadding) {
+                    batch->capacity = std::max(length + kPadding, kBatchTextBytes + kPadding);
+                    batch->text = std::make_unique_for_overwrite<char[]>(batch->capacity);
+                }
+                std::memcpy(batch->text.get(), block.data(), length);
+                std::memset(batch->text.get() + length, 0, kPadding);
+                batch->cameras.clear();
+                batch->formatted.clear();
+                batch->counts = ExportCounters{};
+                batch->report.Clear();
+                // Once the walk's report is full, a later batch's lines are only counted.
+                batch->report.KeepEntries(!reportFull.load(std::memory_order_relaxed));
+                batch->bytes = length;
+                DecideLines(std::string_view(batch->text.get(), length), walk, *scratches[worker],
+                            settings, structure, batch->cameras, batch->counts,
+                            report ? &batch->report : nullptr);
+                if (options.format && !batch->cameras.empty())
+                    options.format(batch->cameras, batch->formatted);
+                if (!out.Queue(std::move(batch)))
+                    return;
+                block.remove_prefix(length);
+            }
+        }
+        outcome.readFailed = reader.Failed();
+        reader.Close();
+    };
+    // Declared after the readers and scratches, so that its threads are joined before they go.
+    Workers pool(workList.size(), decideFile);
+    if (pool.Start(workers) == 0)
+        return std::nullopt;
+    std::uint64_t doneBytes = 0;
+    for (std::size_t i = 0; i < workList.size(); ++i) {
+        const ExportWorkItem& item = workList[i];
+        if (!KnownType(item))
+            return fail(PassFailure::CameraFileNotRead, item.path);
+        bool counted = false;
+        PassFailure failure = PassFailure::None;
+        const auto use = [&](DecidedCameraBatch& batch) {
+            if (stop.stop_requested()) {
+                failure = PassFailure::Stopped;
+                return false;
+            }
+            if (!counted) {
+                Count(result.counters.filesProcessed[static_cast<std::size_t>(item.fileType)]);
+                counted = true;
+            }
+            AddCounts(result.counters, batch.counts);
+            if (report) {
+                report->Append(batch.report);
+                if (report->Full())
+                    reportFull.store(true, std::memory_order_relaxed);
+            }
+            doneBytes += batch.bytes;
+            if (!batch.cameras.empty() && sink &&
+                !sink(std::span<const DecidedCamera>(batch.cameras), batch.formatted)) {
+                failure = PassFailure::SinkFailed;
+                return false;
+            }
+            if (options.progress)
+                options.progress(std::min(doneBytes, totalBytes), totalBytes);
+            return true;
+        };
+        if (stop.stop_requested())
+            return fail(PassFailure::Stopped, item.path);
+        const Workers::Outcome outcome = pool.Take(i, use);
+        if (failure != PassFailure::None)
+            return fail(failure, item.path);
+        if (outcome.error)
+            std::rethrow_exception(outcome.error);
+        if (!outcome.opened)
+            return fail(PassFailure::CameraFileNotRead, item.path);
+        if (!counted)
+            Count(result.counters.filesProcessed[static_cast<std::size_t>(item.fileType)]);
+        if (outcome.readFailed)
+            return fail(PassFailure::CameraFileNotRead, item.path);
+    }
+    return result;
+}
+
+} // namespace
+
+DecidedCamerasResult WalkDecidedCameras(const std::vector<ExportWorkItem>& workList,
+                                        const cSettingsClass& settings,
+                                        const FormattedCameraSink& sink, PassReport* report,
+                                        std::stop_token stop, const DecidedCamerasOptions& options)
+{
+    const std::size_t workers =
+        options.workers >= 0 ? std::min(static_cast<std::size_t>(options.workers), workList.size())
+                             : ExportWorkerCount(workList.size());
+    if (workers > 0) {
+        if (std::optional<DecidedCamerasResult> result =
+                WalkOnWorkers(workList, settings, sink, report, stop, options, workers))
+            return *std::move(result);
+    }
+    return WalkInTurn(workList, settings, sink, report, stop, options);
+}
+
+DecidedCamerasResult WalkDecidedCameras(const std::vector<ExportWorkItem>& workList,
+                                        const cSettingsClass& settings,
+                                        const DecidedCameraSink& sink, PassReport* report,
+                                        std::stop_token stop,
+                                        const DecidedCamerasProgress& progress,
+                                        std::span<const ExportLeftOutLine> leaveOut)
+{
+    DecidedCamerasOptions options;
+    options.progress = progress;
+    options.leaveOut = leaveOut;
+    FormattedCameraSink formattedSink;
+    if (sink)
+        formattedSink = [&sink](std::span<const DecidedCamera> cameras, std::string_view) {
+            return sink(cameras);
+        };
+    return WalkDecidedCameras(workList, settings, formattedSink, report, stop, options);
 }
 
 } // namespace rq

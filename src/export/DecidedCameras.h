@@ -68,6 +68,30 @@ using DecidedCameraSink = std::function<bool(std::span<const DecidedCamera> came
 // Bytes of the camera files read so far, of all of them (sizes taken at the start).
 using DecidedCamerasProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
+// Formats a batch of cameras into bytes, appended to out. The walk calls it on its worker
+// threads, several at once, so it may touch nothing that another call changes.
+using DecidedCameraFormat =
+    std::function<void(std::span<const DecidedCamera> cameras, std::string& out)>;
+// A batch of cameras in walk order with what the format made of them (nothing without a
+// format); false stops the walk (SinkFailed).
+using FormattedCameraSink =
+    std::function<bool(std::span<const DecidedCamera> cameras, std::string_view formatted)>;
+
+struct DecidedCamerasOptions
+{
+    // Threads that read and decide the camera files, a file on one of them at a time, while the
+    // sink still gets every camera on the caller's thread in the export's order. Below 0: as
+    // many as the speed-camera text export takes (ExportWorkerCount); 0: every file read on the
+    // caller's thread.
+    int workers = -1;
+    // Run where each batch was decided, so that formatting too is shared out (none: the sink
+    // gets an empty text).
+    DecidedCameraFormat format;
+    DecidedCamerasProgress progress;
+    // As leaveOut of WalkDecidedCameras.
+    std::span<const ExportLeftOutLine> leaveOut;
+};
+
 // Every camera the export would write from workList, in the export's order (work-list order,
 // then line order), each file's cameras handed to sink in batches of at most one read block,
 // so that memory stays flat whatever the collection's size. The lines the export passes over
@@ -82,5 +106,14 @@ DecidedCamerasResult WalkDecidedCameras(const std::vector<ExportWorkItem>& workL
                                         std::stop_token stop = {},
                                         const DecidedCamerasProgress& progress = {},
                                         std::span<const ExportLeftOutLine> leaveOut = {});
+
+// WalkDecidedCameras on worker threads, as options say, each batch of cameras with its
+// formatted bytes: the same cameras in the same order, the same counters and report, and the
+// same failure at the same file as the walk on one thread. The sink's batches are smaller
+// (a part of a read block each) when workers decide the files.
+DecidedCamerasResult WalkDecidedCameras(const std::vector<ExportWorkItem>& workList,
+                                        const cSettingsClass& settings,
+                                        const FormattedCameraSink& sink, PassReport* report,
+                                        std::stop_token stop, const DecidedCamerasOptions& options);
 
 } // namespace rq

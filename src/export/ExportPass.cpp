@@ -22,12 +22,7 @@
 #include <limits>
 #include <optional>
 #include <span>
-#include <thread>
 #include <vector>
-
-#if defined(__linux__)
-#include <sched.h>
-#endif
 
 namespace rq {
 
@@ -737,29 +732,11 @@ ExportOnWorkers(const ExportRequest& request, ExportPassResult& found,
     return ExportPassResult{};
 }
 
-std::size_t UsableProcessors()
-{
-#if defined(__linux__)
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return static_cast<std::size_t>(CPU_COUNT(&set));
-#endif
-    return std::thread::hardware_concurrency();
-}
-
 std::size_t WorkerCount(const ExportPassOptions& options, std::size_t files)
 {
     if (options.workers >= 0)
         return std::min(static_cast<std::size_t>(options.workers), files);
-    // The caller's thread writes and the target's writer thread writes out; more than four
-    // parsing threads mostly wait on them. One worker would only take the parsing off the
-    // caller's thread, without the reader's thread ahead of it: the pass in turn is faster.
-    constexpr std::size_t kMostWorkers = 4;
-    const std::size_t processors = UsableProcessors();
-    if (files <= 1 || processors <= 2)
-        return 0;
-    return std::min({processors - 1, kMostWorkers, files});
+    return ExportWorkerCount(files);
 }
 
 } // namespace
@@ -798,7 +775,10 @@ ExportPassResult RunExportPass(const ExportRequest& request, std::stop_token sto
         return found;
     }
 
-    const TypeNameMatcher matcher(request.settings->TypeSearchPatterns());
+    std::optional<TypeNameMatcher> prepared;
+    if (!options.matcher)
+        prepared.emplace(request.settings->TypeSearchPatterns());
+    const TypeNameMatcher& matcher = options.matcher ? *options.matcher : *prepared;
     const LeaveOutByFile leaveOut = LeaveOutOf(options, request.workList.size());
     std::optional<ExportPassResult> result;
     if (const std::size_t workers = WorkerCount(options, request.workList.size()); workers > 0)

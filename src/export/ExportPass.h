@@ -14,6 +14,8 @@
 
 namespace rq {
 
+class TypeNameMatcher;
+
 // Why a pass ended early; `path` names the file concerned. TargetBusy: another export was
 // writing the same target, so this one wrote nothing. Interrupted: the stop token or the
 // caller's interruption test said stop (a signal, say); the target was left as it was.
@@ -80,6 +82,10 @@ struct ExportPassOptions
     // the pass is the plain export. Shared, so that a request copied to a worker thread
     // carries them along.
     std::shared_ptr<const std::vector<ExportLeftOutLine>> leaveOut;
+    // The type search patterns of the request's settings, already prepared; without, the pass
+    // prepares them. For a caller that runs many passes over the same settings (the fuzz
+    // target); a matcher of other settings gives other types.
+    std::shared_ptr<const TypeNameMatcher> matcher;
 };
 
 // Everything a pass reads, copied from the window state or built by the batch command.

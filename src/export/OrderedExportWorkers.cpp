@@ -5,7 +5,38 @@
 #include <system_error>
 #include <utility>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace rq {
+
+namespace {
+
+std::size_t UsableProcessors()
+{
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return static_cast<std::size_t>(CPU_COUNT(&set));
+#endif
+    return std::thread::hardware_concurrency();
+}
+
+} // namespace
+
+std::size_t ExportWorkerCount(std::size_t files)
+{
+    // The caller's thread writes and the target's writer thread writes out; more than four
+    // parsing threads mostly wait on them. One worker would only take the parsing off the
+    // caller's thread, without the reader's thread ahead of it: the pass in turn is faster.
+    constexpr std::size_t kMostWorkers = 4;
+    const std::size_t processors = UsableProcessors();
+    if (files <= 1 || processors <= 2)
+        return 0;
+    return std::min({processors - 1, kMostWorkers, files});
+}
 
 OrderedExportWorkers::OrderedExportWorkers(std::size_t files, ExportFile exportFile)
     : m_files(files), m_exportFile(std::move(exportFile))

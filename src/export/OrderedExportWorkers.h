@@ -17,6 +17,10 @@
 
 namespace rq {
 
+// How many worker threads a pass over `files` camera files takes (0: the pass runs in turn on
+// the caller's thread), from the processors this process may use.
+std::size_t ExportWorkerCount(std::size_t files);
+
 // The camera files of an export pass parsed on worker threads, a file per worker at a time,
 // while the caller takes the files' output in work-list order: file 0's chunks as they come,
 // then file 1's, and so on, so the target receives the bytes one thread would have written.

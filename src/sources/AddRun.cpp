@@ -19,8 +19,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <deque>
+#include <future>
 #include <map>
 #include <set>
+#include <span>
+#include <system_error>
+#include <thread>
 
 namespace rq {
 
@@ -92,20 +97,52 @@ public:
             const int speed = std::clamp(c.speed, 0, 999);
             groups[{c.type, speed}].push_back(&c);
         }
+        std::vector<std::unique_ptr<TextWriter>> writers;
+        std::string failed;
         for (const auto& [key, members] : groups) {
             const auto [type, speed] = key;
             const std::string name = ChooseName(type, speed, part);
-            if (name.empty() || !WriteFile(name, type, members, out)) {
-                for (const AddedFile& f : out.files)
-                    DeleteFile(JoinPath(m_request.targetFolder, f.name));
-                out.error =
-                    name.empty() ? "no free camera file name" : "cannot be written: " + name;
-                out.files.clear();
-                return false;
+            if (name.empty()) {
+                failed = "no free camera file name";
+                break;
+            }
+            auto writer = std::make_unique<TextWriter>();
+            if (!WriteFile(*writer, name, type, members, out)) {
+                failed = "cannot be written: " + name;
+                break;
             }
             out.files.push_back(AddedFile{name, type, speed, members.size()});
+            writers.push_back(std::move(writer));
         }
-        return true;
+        // Every file is closed (synced and put in place) at once: their syncs overlap.
+        std::vector<bool> inPlace(writers.size(), false);
+        if (failed.empty()) {
+            std::vector<std::future<bool>> closes;
+            for (const auto& writer : writers) {
+                const auto close = [w = writer.get()] { return static_cast<bool>(w->Close()); };
+                try {
+                    closes.push_back(std::async(std::launch::async, close));
+                } catch (const std::system_error&) {
+                    closes.push_back(std::async(std::launch::deferred, close));
+                }
+            }
+            for (std::size_t i = 0; i < closes.size(); ++i) {
+                inPlace[i] = closes[i].get();
+                if (!inPlace[i] && failed.empty())
+                    failed = "cannot be written: " + out.files[i].name;
+            }
+        }
+        if (failed.empty())
+            return true;
+        // A writer not closed leaves nothing behind; a file put in place is taken away again.
+        writers.clear();
+        for (std::size_t i = 0; i < inPlace.size(); ++i) {
+            if (inPlace[i])
+                DeleteFile(JoinPath(m_request.targetFolder, out.files[i].name));
+        }
+        out.error = failed;
+        out.files.clear();
+        return false;
     }
 
 private:
@@ -136,43 +173,47 @@ private:
         return {};
     }
 
-    // A name the export would read another type from is replaced (into name).
-    void NameFor(const CameraRecord& camera, int type, AddSourceResult& out,
-                 std::string& name) const
+    // A name the export would read another type from is replaced (into name); true then.
+    bool NameFor(const CameraRecord& camera, int type, std::string& name) const
     {
         CleanName(camera.name, name);
         const int matched = m_matcher.Match(name);
         if (matched == 0 || matched == type)
-            return;
-        ++out.namesReplaced;
+            return false;
         if (type > 0) {
             std::string own =
                 std::string(kCameraTypeNames[static_cast<std::size_t>(type)]) + " Camera";
             const int ownMatch = m_matcher.Match(own);
             if (ownMatch == 0 || ownMatch == type) {
                 name = std::move(own);
-                return;
+                return true;
             }
         }
         name.clear();
+        return true;
     }
 
-    Status WriteFile(const std::string& name, int type,
-                     const std::vector<const CameraRecord*>& members, AddSourceResult& out)
+    // The record lines of a run of cameras, each ended by CR LF, and how many names were
+    // replaced.
+    struct Lines
+    {
+        std::string text;
+        std::uint64_t namesReplaced = 0;
+    };
+
+    Lines Format(std::span<const CameraRecord* const> cameras, int type) const
     {
         const SourceStructure structure = m_settings.SourceStructure();
-        TextWriter writer;
-        if (Status created = writer.Create(JoinPath(m_request.targetFolder, name)); !created)
-            return created;
-        WriteCameraAsciiHeader(writer, structure);
+        Lines lines;
         // Buffers kept across the records: a million-camera source writes a million lines.
         std::string line, x, y, cameraName, dirType, direction;
-        for (const CameraRecord* c : members) {
+        for (const CameraRecord* c : cameras) {
             x.clear();
             AppendSourceCoordinate(x, c->longitude);
             y.clear();
             AppendSourceCoordinate(y, c->latitude);
-            NameFor(*c, type, out, cameraName);
+            if (NameFor(*c, type, cameraName))
+                ++lines.namesReplaced;
             dirType.clear();
             AppendWholeNumber(dirType, c->dirType);
             direction.clear();
@@ -181,9 +222,52 @@ private:
             CameraAsciiRecord record{x, y, cameraName, dirType, direction};
             line.clear();
             AppendCameraAsciiRecord(line, record, structure);
-            writer.WriteLine(line);
+            lines.text += line;
+            lines.text += "\r\n";
         }
-        return writer.Close();
+        return lines;
+    }
+
+    // The lines are made in runs of kRunCameras on up to kMostFormatters threads and written
+    // in their order by this one: the file holds the bytes of a write in turn.
+    // The file is left open for the caller to close.
+    Status WriteFile(TextWriter& writer, const std::string& name, int type,
+                     const std::vector<const CameraRecord*>& members, AddSourceResult& out)
+    {
+        constexpr std::size_t kRunCameras = 16 * 1024;
+        constexpr std::size_t kMostFormatters = 4;
+        if (Status created = writer.Create(JoinPath(m_request.targetFolder, name)); !created)
+            return created;
+        WriteCameraAsciiHeader(writer, m_settings.SourceStructure());
+        const std::span<const CameraRecord* const> all(members);
+        const std::size_t formatters =
+            std::min<std::size_t>(kMostFormatters, std::thread::hardware_concurrency());
+        std::deque<std::future<Lines>> pending;
+        const auto writeFront = [&] {
+            const Lines lines = pending.front().get();
+            pending.pop_front();
+            writer.Write(lines.text);
+            out.namesReplaced += lines.namesReplaced;
+        };
+        for (std::size_t at = 0; at < all.size(); at += kRunCameras) {
+            const auto run = all.subspan(at, std::min(kRunCameras, all.size() - at));
+            const auto format = [this, run, type] { return Format(run, type); };
+            if (formatters < 2 || all.size() <= kRunCameras) {
+                pending.push_back(std::async(std::launch::deferred, format));
+            } else {
+                try {
+                    pending.push_back(std::async(std::launch::async, format));
+                } catch (const std::system_error&) {
+                    // No thread to be had: this run is made in turn.
+                    pending.push_back(std::async(std::launch::deferred, format));
+                }
+            }
+            while (pending.size() > formatters)
+                writeFront();
+        }
+        while (!pending.empty())
+            writeFront();
+        return {};
     }
 
     const AddRequest& m_request;

@@ -119,63 +119,83 @@ bool SplitCsvRow(std::string_view row, char sep, std::vector<std::string>& field
     return !quoted;
 }
 
-SourceReadResult ReadCsvFile(const SourceReadRequest& request)
+namespace {
+
+// The rows of a CSV text one at a time, from a file or from bytes in memory alike.
+class CsvRows
 {
-    TextReader reader;
-    if (!reader.Open(request.path))
-        return SourceReadResult::Failure(std::string("cannot be read: ") + std::strerror(errno));
-    SourceReadResult result;
-    const std::string& file = request.displayName;
-    const auto sharedFile = std::make_shared<const std::string>(file);
-    std::array<std::optional<std::size_t>, kColumns> columns{};
-    bool garmin = false;
-    bool decided = false;
-    char sep = ',';
-    std::vector<std::string> fields;
-    std::string_view row;
-    std::uint64_t lineNumber = 0;
-    std::uint64_t bytes = 0;
-    while (reader.ReadLine(row)) {
-        ++lineNumber;
-        bytes += row.size() + 1;
-        if ((lineNumber & 0x3FF) == 0) {
-            if (request.stop.stop_requested()) {
-                result.status = SourceReadResult::Status::Stopped;
-                return result;
+public:
+    explicit CsvRows(const SourceReadRequest& request)
+        : m_request(request), m_sharedFile(std::make_shared<const std::string>(request.displayName))
+    {
+    }
+
+    // Whole lines, each ended by LF (a CR before it is no part of the line), the last one
+    // of the text perhaps without; false when the read ends here (stopped, or refused).
+    bool Lines(std::string_view block)
+    {
+        while (!block.empty()) {
+            const std::size_t lf = block.find('\n');
+            std::string_view row = block.substr(0, lf);
+            block.remove_prefix(lf == std::string_view::npos ? block.size() : lf + 1);
+            if (!row.empty() && row.back() == '\r')
+                row.remove_suffix(1);
+            if (!Row(row))
+                return false;
+        }
+        return true;
+    }
+
+    std::uint64_t LinesRead() const { return m_lineNumber; }
+    SourceReadResult Take() { return std::move(m_result); }
+
+private:
+    bool Row(std::string_view row)
+    {
+        ++m_lineNumber;
+        m_bytes += row.size() + 1;
+        if ((m_lineNumber & 0x3FF) == 0) {
+            if (m_request.stop.stop_requested()) {
+                m_result.status = SourceReadResult::Status::Stopped;
+                return false;
             }
-            if (request.progress)
-                request.progress(bytes);
+            if (m_request.progress)
+                m_request.progress(m_bytes);
         }
         if (TrimBlanks(row).empty())
-            continue;
-        if (!decided) {
-            decided = true;
-            sep = SeparatorOf(row);
-            SplitCsvRow(row, sep, fields);
+            return true;
+        if (!m_decided) {
+            m_decided = true;
+            m_sep = SeparatorOf(row);
+            SplitCsvRow(row, m_sep, m_fields);
             // A first row whose first two fields are numbers is a Garmin line, not a header.
-            if (fields.size() >= 2 && ParseSourceNumber(fields[0]) &&
-                ParseSourceNumber(fields[1])) {
-                garmin = true;
-                columns[kLon] = 0;
-                columns[kLat] = 1;
-                columns[kName] = 2;
+            if (m_fields.size() >= 2 && ParseSourceNumber(m_fields[0]) &&
+                ParseSourceNumber(m_fields[1])) {
+                m_garmin = true;
+                m_columns[kLon] = 0;
+                m_columns[kLat] = 1;
+                m_columns[kName] = 2;
             } else {
-                for (std::size_t k = 0; k < fields.size(); ++k) {
-                    const auto column = ColumnOf(fields[k]);
-                    if (column && !columns[*column])
-                        columns[*column] = k;
+                for (std::size_t k = 0; k < m_fields.size(); ++k) {
+                    const auto column = ColumnOf(m_fields[k]);
+                    if (column && !m_columns[*column])
+                        m_columns[*column] = k;
                 }
-                if (!columns[kLat] || !columns[kLon])
-                    return SourceReadResult::Failure("line 1: no latitude and longitude columns");
-                continue;
+                if (!m_columns[kLat] || !m_columns[kLon]) {
+                    m_result =
+                        SourceReadResult::Failure("line 1: no latitude and longitude columns");
+                    return false;
+                }
+                return true;
             }
         }
-        if (!SplitCsvRow(row, sep, fields)) {
-            result.passedOver.Add(file, lineNumber, "unclosed quote", row);
-            continue;
+        if (!SplitCsvRow(row, m_sep, m_fields)) {
+            m_result.passedOver.Add(m_file, m_lineNumber, "unclosed quote", row);
+            return true;
         }
         auto at = [&](Column c) -> const std::string* {
-            return columns[c] && *columns[c] < fields.size() ? &fields[*columns[c]] : nullptr;
+            return m_columns[c] && *m_columns[c] < m_fields.size() ? &m_fields[*m_columns[c]]
+                                                                   : nullptr;
         };
         const std::string* lonText = at(kLon);
         const std::string* latText = at(kLat);
@@ -183,27 +203,27 @@ SourceReadResult ReadCsvFile(const SourceReadRequest& request)
         double lat = 0;
         bool readable = false;
         if (lonText && latText) {
-            const auto x = ParseCoordinate(*lonText, sep);
-            const auto y = ParseCoordinate(*latText, sep);
+            const auto x = ParseCoordinate(*lonText, m_sep);
+            const auto y = ParseCoordinate(*latText, m_sep);
             readable = x && y;
             lon = x.value_or(0.0);
             lat = y.value_or(0.0);
         }
         if (!readable || !AreSourceCoordinatesValid(lon, lat)) {
-            result.passedOver.Add(file, lineNumber, "coordinates", row);
-            continue;
+            m_result.passedOver.Add(m_file, m_lineNumber, "coordinates", row);
+            return true;
         }
         CameraRecord camera;
         camera.longitude = lon;
         camera.latitude = lat;
-        camera.file = sharedFile;
-        camera.line = lineNumber;
+        camera.file = m_sharedFile;
+        camera.line = m_lineNumber;
         if (const std::string* name = at(kName))
             camera.name = NameBytes(*name);
         if (const std::string* type = at(kType))
             camera.type = TypeOfTypeText(*type);
         bool speedGiven = false;
-        if (const std::string* speed = at(kSpeed); speed && !garmin) {
+        if (const std::string* speed = at(kSpeed); speed && !m_garmin) {
             if (const auto value = ParseSourceWholeNumber(*speed, 0, 999)) {
                 camera.speed = *value;
                 speedGiven = true;
@@ -219,14 +239,51 @@ SourceReadResult ReadCsvFile(const SourceReadRequest& request)
                     camera.direction = NormalisedDirection(*value);
             }
         }
-        if (request.classification)
-            request.classification->Complete(camera, speedGiven);
-        result.cameras.push_back(std::move(camera));
+        if (m_request.classification)
+            m_request.classification->Complete(camera, speedGiven);
+        m_result.cameras.push_back(std::move(camera));
+        return true;
+    }
+
+    const SourceReadRequest& m_request;
+    const std::string& m_file = m_request.displayName;
+    std::shared_ptr<const std::string> m_sharedFile;
+    SourceReadResult m_result;
+    std::array<std::optional<std::size_t>, kColumns> m_columns{};
+    bool m_garmin = false;
+    bool m_decided = false;
+    char m_sep = ',';
+    std::vector<std::string> m_fields;
+    std::uint64_t m_lineNumber = 0;
+    std::uint64_t m_bytes = 0;
+};
+
+} // namespace
+
+SourceReadResult ReadCsvFile(const SourceReadRequest& request)
+{
+    TextReader reader;
+    if (!reader.Open(request.path))
+        return SourceReadResult::Failure(std::string("cannot be read: ") + std::strerror(errno));
+    CsvRows rows(request);
+    std::string_view block;
+    while (reader.ReadBlock(block)) {
+        if (!rows.Lines(block))
+            return rows.Take();
     }
     if (reader.Failed())
-        return SourceReadResult::Failure("line " + std::to_string(lineNumber + 1) +
+        return SourceReadResult::Failure("line " + std::to_string(rows.LinesRead() + 1) +
                                          ": cannot be read (or longer than any text line)");
-    return result;
+    return rows.Take();
+}
+
+SourceReadResult ReadCsvBytes(std::string_view bytes, const SourceReadRequest& request)
+{
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        bytes.remove_prefix(3);
+    CsvRows rows(request);
+    rows.Lines(bytes);
+    return rows.Take();
 }
 
 } // namespace rq

@@ -16,6 +16,8 @@ namespace rq {
 // outside quotes. Fields may be quoted ("" for a quote inside). A name that is UTF-8 is
 // turned into the Windows code page; other bytes are kept as they are.
 SourceReadResult ReadCsvFile(const SourceReadRequest& request);
+// The same for a CSV text held in memory (request.path is not used).
+SourceReadResult ReadCsvBytes(std::string_view bytes, const SourceReadRequest& request);
 
 // One CSV row split at sep; quotes removed. False when a quote is left open.
 bool SplitCsvRow(std::string_view row, char sep, std::vector<std::string>& fields);

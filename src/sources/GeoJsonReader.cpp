@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace rq {
@@ -115,7 +116,7 @@ private:
                 return false;
             }
             if (m_request.progress) {
-                const long at = std::ftell(m_file);
+                const long at = m_file ? std::ftell(m_file) : 0;
                 m_request.progress(at > 0 ? static_cast<std::uint64_t>(at) : 0);
             }
         }
@@ -287,7 +288,7 @@ private:
 
     const SourceReadRequest& m_request;
     SourceReadResult& m_result;
-    std::FILE* m_file;
+    std::FILE* m_file; // nullptr for bytes in memory
     std::shared_ptr<const std::string> m_fileName =
         std::make_shared<const std::string>(m_request.displayName);
     std::string m_error;
@@ -318,18 +319,15 @@ struct FileCloser
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-} // namespace
-
-SourceReadResult ReadGeoJsonFile(const SourceReadRequest& request)
+// The file's stream or the bytes in memory, the same events from either.
+template <class Input>
+SourceReadResult ParseGeoJson(Input&& input, std::FILE* file, const SourceReadRequest& request)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(request.path.c_str(), "rb"));
-    if (!file)
-        return SourceReadResult::Failure(std::string("cannot be read: ") + std::strerror(errno));
     SourceReadResult result;
-    GeoJsonSax sax(request, result, file.get());
+    GeoJsonSax sax(request, result, file);
     bool parsed = false;
     try {
-        parsed = Json::sax_parse(file.get(), &sax);
+        parsed = Json::sax_parse(std::forward<Input>(input), &sax);
     } catch (const std::exception& e) {
         return SourceReadResult::Failure(e.what());
     }
@@ -339,10 +337,25 @@ SourceReadResult ReadGeoJsonFile(const SourceReadRequest& request)
     }
     if (!parsed)
         return SourceReadResult::Failure(sax.Error().empty() ? "not GeoJSON" : sax.Error());
-    if (std::ferror(file.get()))
+    if (file && std::ferror(file))
         return SourceReadResult::Failure(std::string("cannot be read: ") + std::strerror(errno));
     sax.FinishRoot();
     return result;
+}
+
+} // namespace
+
+SourceReadResult ReadGeoJsonFile(const SourceReadRequest& request)
+{
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(request.path.c_str(), "rb"));
+    if (!file)
+        return SourceReadResult::Failure(std::string("cannot be read: ") + std::strerror(errno));
+    return ParseGeoJson(file.get(), file.get(), request);
+}
+
+SourceReadResult ReadGeoJsonBytes(std::string_view bytes, const SourceReadRequest& request)
+{
+    return ParseGeoJson(bytes, nullptr, request);
 }
 
 } // namespace rq

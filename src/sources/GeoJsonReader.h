@@ -3,6 +3,9 @@
 
 #include "sources/SourceRead.h"
 
+#include <cstddef>
+#include <string_view>
+
 namespace rq {
 
 // Every Point feature of a GeoJSON file (a FeatureCollection, or one Feature) as a camera,
@@ -12,6 +15,8 @@ namespace rq {
 // `direction` (the way the camera faces) by the OpenStreetMap rules. Other geometries are
 // passed over, and so is a feature of more than kMostFeatureValues values.
 SourceReadResult ReadGeoJsonFile(const SourceReadRequest& request);
+// The same for a GeoJSON text held in memory (request.path is not used).
+SourceReadResult ReadGeoJsonBytes(std::string_view bytes, const SourceReadRequest& request);
 
 inline constexpr std::size_t kMostFeatureValues = 100000;
 

@@ -172,4 +172,15 @@ SourceReadResult ReadKmlFile(const SourceReadRequest& request)
     return result;
 }
 
+SourceReadResult ReadKmlBytes(std::string_view bytes, const SourceReadRequest& request)
+{
+    SourceReadResult result;
+    KmlStream stream(request, result);
+    std::string error;
+    result.status = stream.ParseBytes({bytes}, request.stop, error);
+    if (result.status == SourceReadResult::Status::Failed)
+        return SourceReadResult::Failure(error);
+    return result;
+}
+
 } // namespace rq

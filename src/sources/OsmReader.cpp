@@ -76,12 +76,18 @@ bool Same(const Location& a, const Location& b)
 class OsmCameraReader
 {
 public:
-    explicit OsmCameraReader(const SourceReadRequest& request) : m_request(request) {}
+    // bytes: the file's content held in memory, or nullptr to read request.path.
+    OsmCameraReader(const SourceReadRequest& request, const std::string_view* bytes)
+        : m_request(request), m_bytes(bytes)
+    {
+    }
 
     SourceReadResult Read()
     {
         const std::string fileFormat = IsPbf() ? "pbf" : "osm";
-        osmium::io::File file(m_request.path, fileFormat);
+        osmium::io::File file = m_bytes
+                                    ? osmium::io::File(m_bytes->data(), m_bytes->size(), fileFormat)
+                                    : osmium::io::File(m_request.path, fileFormat);
         try {
             if (!Pass(file, osmium::osm_entity_bits::node | osmium::osm_entity_bits::relation,
                       [this](const osmium::OSMObject& o) { FirstPass(o); }))
@@ -113,6 +119,8 @@ private:
     {
         char head[64] = {};
         std::size_t got = 0;
+        if (m_bytes)
+            return m_bytes->substr(0, sizeof head).find("OSMHeader") != std::string_view::npos;
         if (std::FILE* f = std::fopen(m_request.path.c_str(), "rb")) {
             got = std::fread(head, 1, sizeof head, f);
             std::fclose(f);
@@ -360,6 +368,7 @@ private:
     }
 
     const SourceReadRequest& m_request;
+    const std::string_view* m_bytes;
     SourceReadResult m_result;
     std::vector<CameraNode> m_nodes;
     std::unordered_map<Id, std::size_t> m_nodeIndex;
@@ -380,7 +389,13 @@ SourceReadResult ReadOsmFile(const SourceReadRequest& request)
         std::fclose(f);
     else
         return SourceReadResult::Failure("cannot be read");
-    OsmCameraReader reader(request);
+    OsmCameraReader reader(request, nullptr);
+    return reader.Read();
+}
+
+SourceReadResult ReadOsmBytes(std::string_view bytes, const SourceReadRequest& request)
+{
+    OsmCameraReader reader(request, &bytes);
     return reader.Read();
 }
 

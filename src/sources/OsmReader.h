@@ -3,6 +3,8 @@
 
 #include "sources/SourceRead.h"
 
+#include <string_view>
+
 namespace rq {
 
 // The speed cameras of an OpenStreetMap file (.osm.pbf or .osm XML, in any order of
@@ -11,5 +13,7 @@ namespace rq {
 // only the cameras, the relations and the ways and node locations they need, so memory is
 // bounded by the cameras, not by the size of the extract.
 SourceReadResult ReadOsmFile(const SourceReadRequest& request);
+// The same for the file's bytes held in memory (request.path is not used).
+SourceReadResult ReadOsmBytes(std::string_view bytes, const SourceReadRequest& request);
 
 } // namespace rq

@@ -4,6 +4,7 @@
 #include "ExportTestSupport.h"
 #include "export/ExportWorkList.h"
 #include "formats/SpeedCameraTextFormat.h"
+#include "platform/TextFile.h"
 
 #include <gtest/gtest.h>
 
@@ -30,15 +31,19 @@ protected:
         result = WalkDecidedCameras(
             m_state.exportWorkList, *m_state.settings,
             [&](std::span<const DecidedCamera> cameras) {
-                for (const DecidedCamera& c : cameras) {
-                    AppendSpeedCameraRecord(records, c.x, c.y, c.type, c.speed, c.dirTypeText,
-                                            c.directionText);
-                    records += "\r\n";
-                }
+                AppendRecords(records, cameras);
                 return true;
             },
             &report);
         return records;
+    }
+
+    static void AppendRecords(std::string& out, std::span<const DecidedCamera> cameras)
+    {
+        for (const DecidedCamera& c : cameras) {
+            AppendSpeedCameraRecord(out, c.x, c.y, c.type, c.speed, c.dirTypeText, c.directionText);
+            out += "\r\n";
+        }
     }
 
     std::vector<DecidedCamera> Cameras(std::vector<std::string>& names)
@@ -80,7 +85,9 @@ TEST_F(DecidedCamerasTest, AgreesWithTheExportPassOnRandomFiles)
         const std::string alphabet = " ,\"1.0-a;\r";
         for (int file = 0; file < 8; ++file) {
             std::string text;
-            for (int i = 0; i < 800; ++i) {
+            // Files of several read blocks, which the workers cut into batches.
+            const int lines = file == 2 ? 40000 : 800;
+            for (int i = 0; i < lines; ++i) {
                 std::string line;
                 if (random() % 4 == 0) {
                     line.assign(random() % 40, ' ');
@@ -99,21 +106,60 @@ TEST_F(DecidedCamerasTest, AgreesWithTheExportPassOnRandomFiles)
             }
             if (file % 4 == 1)
                 text.insert(0, "\xEF\xBB\xBF");
+            if (file == 3) // a line longer than a batch, in the middle of the file
+                text.insert(text.find('\n', text.size() / 2) + 1,
+                            "4.5, 52.0, \"" + std::string(100000, 'n') + "\"\r\n");
             AddCameraFile(file % 5 + 1, "Cameras_" + std::to_string(file + 10) + "kmh", text);
         }
         ASSERT_TRUE(BuildExportWorkList(m_state));
         ASSERT_TRUE(test::RunExportOn(m_state, Target()).Succeeded());
 
+        const std::string expected = test::ReadBytes(Target());
         PassReport report;
         DecidedCamerasResult result;
         const std::string records = WalkRecords(report, result);
         ASSERT_TRUE(result.Succeeded());
-        EXPECT_EQ("X,Y,TYPE,SPEED,DirType,Direction\r\n" + records, test::ReadBytes(Target()));
+        EXPECT_EQ("X,Y,TYPE,SPEED,DirType,Direction\r\n" + records, expected);
         EXPECT_EQ(result.counters.filesProcessed, m_state.exportCounters.filesProcessed);
         EXPECT_EQ(result.counters.camerasExported, m_state.exportCounters.camerasExported);
         EXPECT_EQ(result.counters.camerasSkipped, m_state.exportCounters.camerasSkipped);
         EXPECT_EQ(report.ToTsv(), m_state.exportReport.ToTsv());
         EXPECT_EQ(report.TotalsText(), m_state.exportReport.TotalsText());
+
+        // The walk on workers, the records built there too, with and without the reader's
+        // and writer's helper threads: the same cameras, counts and report.
+        for (const int workers : {0, 1, 3}) {
+            for (const bool helperThreads : {true, false}) {
+                SCOPED_TRACE(testing::Message()
+                             << workers << " workers, helper threads " << helperThreads);
+                AllowHelperThreads(helperThreads);
+                DecidedCamerasOptions options;
+                options.workers = workers;
+                options.format = [](std::span<const DecidedCamera> cameras, std::string& out) {
+                    AppendRecords(out, cameras);
+                };
+                std::string fromViews;
+                std::string formatted;
+                PassReport threadedReport;
+                const DecidedCamerasResult threaded = WalkDecidedCameras(
+                    m_state.exportWorkList, *m_state.settings,
+                    [&](std::span<const DecidedCamera> cameras, std::string_view bytes) {
+                        AppendRecords(fromViews, cameras);
+                        formatted += bytes;
+                        return true;
+                    },
+                    &threadedReport, {}, options);
+                AllowHelperThreads(true);
+                ASSERT_TRUE(threaded.Succeeded());
+                EXPECT_EQ(fromViews, records);
+                EXPECT_EQ(formatted, records);
+                EXPECT_EQ(threaded.counters.filesProcessed, result.counters.filesProcessed);
+                EXPECT_EQ(threaded.counters.camerasExported, result.counters.camerasExported);
+                EXPECT_EQ(threaded.counters.camerasSkipped, result.counters.camerasSkipped);
+                EXPECT_EQ(threadedReport.ToTsv(), report.ToTsv());
+                EXPECT_EQ(threadedReport.TotalsText(), report.TotalsText());
+            }
+        }
     }
 }
 

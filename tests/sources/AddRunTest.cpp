@@ -65,6 +65,49 @@ TEST_F(AddRunTest, WritesOneNewFilePerTypeAndSpeedThatClassifiesItself)
                          "", "-0.120000, 51.500000, \"A1; north 'bridge'\", 1, 90"}));
 }
 
+// A source of many cameras has its lines made in runs on several threads: each file still
+// holds every camera once, in the source's order, and the names replaced are all counted.
+TEST_F(AddRunTest, ManyCamerasAreWrittenInTheSourcesOrder)
+{
+    folder.MakeFolder("asc");
+    constexpr int kCameras = 40000;
+    std::string csv = "lat,lon,type,speed,name\r\n";
+    for (int i = 0; i < kCameras; ++i) {
+        // Every third camera a Mobile one of speed 30; every seventh one named so that the
+        // export would take it for a mobile camera.
+        const bool mobile = i % 3 == 0;
+        csv += "50." + std::to_string(100000 + i) + ",8.5," + (mobile ? "5,30," : "1,50,") +
+               (i % 7 == 0 ? "mobile " : "cam ") + std::to_string(i) + "\r\n";
+    }
+    const auto result = Add({{folder.Write("many.csv", csv), "many.csv", SourceFormat::Csv}});
+    ASSERT_TRUE(result.sources[0].added) << result.sources[0].error;
+    std::uint64_t replaced = 0;
+    for (int i = 0; i < kCameras; ++i)
+        replaced += i % 7 == 0 && i % 3 != 0 ? 1 : 0;
+    EXPECT_EQ(result.sources[0].namesReplaced, replaced);
+    for (const bool mobile : {false, true}) {
+        SCOPED_TRACE(mobile ? "mobile" : "fixed");
+        const std::string bytes = ReadBytes(
+            folder / (mobile ? "asc/Mobile_Camera_many_030.asc" : "asc/Fixed_Camera_many_050.asc"));
+        std::size_t at = bytes.find("\r\n\r\n");
+        ASSERT_NE(at, std::string::npos);
+        at += 4;
+        for (int i = 0; i < kCameras; ++i) {
+            if ((i % 3 == 0) != mobile)
+                continue;
+            const std::string name = i % 7 != 0 || mobile
+                                         ? (i % 7 == 0 ? "mobile " : "cam ") + std::to_string(i)
+                                         : std::string("Fixed Camera");
+            const std::string line =
+                "8.500000, 50." + std::to_string(100000 + i) + ", \"" + name + "\", 0, 0\r\n";
+            ASSERT_EQ(bytes.compare(at, line.size(), line), 0)
+                << "camera " << i << ": " << bytes.substr(at, line.size());
+            at += line.size();
+        }
+        EXPECT_EQ(at, bytes.size());
+    }
+}
+
 TEST_F(AddRunTest, ASourceThatCannotBeReadAddsNothingAndTheOthersAreAdded)
 {
     folder.MakeFolder("asc");

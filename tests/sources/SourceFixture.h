@@ -56,6 +56,33 @@ inline void ExpectCameras(const std::vector<CameraRecord>& found,
     }
 }
 
+// Two reads of one source alike: status, reason, every camera with its file and line, and the
+// report of what was passed over.
+inline void ExpectSameRead(const SourceReadResult& chunked, const SourceReadResult& inTurn)
+{
+    ASSERT_EQ(chunked.status, inTurn.status);
+    EXPECT_EQ(chunked.error, inTurn.error);
+    ASSERT_EQ(chunked.cameras.size(), inTurn.cameras.size());
+    for (std::size_t i = 0; i < inTurn.cameras.size(); ++i) {
+        SCOPED_TRACE("camera " + std::to_string(i));
+        const CameraRecord& a = chunked.cameras[i];
+        const CameraRecord& b = inTurn.cameras[i];
+        EXPECT_EQ(a.longitude, b.longitude);
+        EXPECT_EQ(a.latitude, b.latitude);
+        EXPECT_EQ(a.type, b.type);
+        EXPECT_EQ(a.speed, b.speed);
+        EXPECT_EQ(a.dirType, b.dirType);
+        EXPECT_EQ(a.direction, b.direction);
+        EXPECT_EQ(a.name, b.name);
+        EXPECT_EQ(a.line, b.line);
+        ASSERT_TRUE(a.file && b.file);
+        EXPECT_EQ(*a.file, *b.file);
+    }
+    EXPECT_EQ(chunked.passedOver.ToTsv(), inTurn.passedOver.ToTsv());
+    EXPECT_EQ(chunked.passedOver.TotalsText(), inTurn.passedOver.TotalsText());
+    EXPECT_EQ(chunked.passedOver.Count(), inTurn.passedOver.Count());
+}
+
 // The shipped Settings.ini.
 inline std::shared_ptr<const cSettingsClass> ShippedSettings()
 {
