@@ -26,6 +26,10 @@
 #include <optional>
 #include <ostream>
 #include <stop_token>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace rq::cli {
 
@@ -78,95 +82,141 @@ QJsonObject SourceJson(const AddSourceResult& source)
     return object;
 }
 
-} // namespace
-
-int RunAdd(CliContext& context)
+// What the command line asks of an add, checked before anything is read.
+struct AddCommand
 {
-    const std::vector<std::string>& files = context.arguments.operands;
-    const std::optional<std::string> areaText = context.arguments.Value(CliOption::OsmArea);
-    const std::optional<std::string> overpass = context.arguments.Value(CliOption::Overpass);
-    if (files.empty() && !areaText)
-        return UsageError(context.err,
-                          "add takes the files to add ('-': standard input) or --osm-area AREA");
-    if (overpass && !areaText)
-        return UsageError(context.err, "--overpass goes with --osm-area");
+    std::vector<std::string> files;
     std::optional<OverpassArea> area;
+    std::optional<std::string> overpass;
+    SourceFormat format = SourceFormat::Auto;
+    std::string target;
+};
+
+// What the run found, with the area's failure (when its server failed) first.
+struct AddOutcome
+{
+    AddResult result;
+    bool interrupted = false;
+
+    const char* Verdict() const
+    {
+        return interrupted ? "interrupted" : result.failedSources > 0 ? "incomplete" : "done";
+    }
+};
+
+// Parse: the sources, the area and the format, checked. Nullopt after the line that says why,
+// with the exit status in status.
+std::optional<AddCommand> ParseAdd(CliContext& context, int& status)
+{
+    AddCommand command;
+    command.files = context.arguments.operands;
+    const std::optional<std::string> areaText = context.arguments.Value(CliOption::OsmArea);
+    command.overpass = context.arguments.Value(CliOption::Overpass);
+    const auto usage = [&](std::string_view reason) {
+        status = UsageError(context.err, reason);
+        return std::nullopt;
+    };
+    if (command.files.empty() && !areaText)
+        return usage("add takes the files to add ('-': standard input) or --osm-area AREA");
+    if (command.overpass && !areaText)
+        return usage("--overpass goes with --osm-area");
     if (areaText) {
-        area = ParseOverpassArea(*areaText);
-        if (!area)
-            return UsageError(context.err, "--osm-area takes a country code (DE) or a box "
-                                           "south,west,north,east in degrees");
+        command.area = ParseOverpassArea(*areaText);
+        if (!command.area)
+            return usage("--osm-area takes a country code (DE) or a box "
+                         "south,west,north,east in degrees");
     }
 #ifdef RQ_HAVE_OVERPASS
-    if (overpass && !OverpassFetcher::IsUsableEndpoint(QString::fromStdString(*overpass)))
-        return UsageError(context.err, "--overpass takes an http or https address");
+    if (command.overpass &&
+        !OverpassFetcher::IsUsableEndpoint(QString::fromStdString(*command.overpass)))
+        return usage("--overpass takes an http or https address");
 #endif
     if (GetUserFlag(context.store, kSettingDemoMode))
-        return UsageError(context.err, "add is not available in demonstration mode "
-                                       "(use --normal)");
-    SourceFormat format = SourceFormat::Auto;
+        return usage("add is not available in demonstration mode (use --normal)");
     if (const auto name = context.arguments.Value(CliOption::Format)) {
         const auto chosen = SourceFormatFromName(*name);
         if (!chosen)
-            return UsageError(context.err, "unknown format '" + *name +
-                                               "' (auto, osm, gpx, kml, geojson, csv, ov2, txt)");
-        format = *chosen;
+            return usage("unknown format '" + *name +
+                         "' (auto, osm, gpx, kml, geojson, csv, ov2, txt)");
+        command.format = *chosen;
     }
-    const std::string target = ImportTargetFolder(context.state);
-    if (!FolderExists(target))
-        return Fail(context, "the camera folder " + target + " does not exist; nothing was added");
+    command.target = ImportTargetFolder(context.state);
+    if (!FolderExists(command.target)) {
+        status = Fail(context,
+                      "the camera folder " + command.target + " does not exist; nothing was added");
+        return std::nullopt;
+    }
+    return command;
+}
 
+// The sources of the run: the files, standard input copied into inputFolder, and the area's
+// answer first. An area whose server failed adds nothing but its failure (in areaFailure), and
+// the files are still added. Nullopt after the line that says why, with the exit status in
+// status.
+std::optional<AddRequest> GatherSources(CliContext& context, const AddCommand& command,
+                                        std::optional<PrivateFolder>& inputFolder,
+                                        std::optional<AddSourceResult>& areaFailure, int& status)
+{
     AddRequest request;
-    request.targetFolder = target;
+    request.targetFolder = command.target;
     request.settings = context.state.settings;
-    std::optional<PrivateFolder> inputFolder;
-    for (const std::string& file : files) {
-        AddSource source{file, file, format};
+    for (const std::string& file : command.files) {
+        AddSource source{file, file, command.format};
         if (file == "-") {
-            if (inputFolder)
-                return UsageError(context.err, "add reads standard input ('-') only once");
+            if (inputFolder) {
+                status = UsageError(context.err, "add reads standard input ('-') only once");
+                return std::nullopt;
+            }
             inputFolder.emplace();
             source.path = inputFolder->Path() + "/stdin";
             if (inputFolder->Path().empty() ||
                 !CopyStandardInput(context.streams.in, source.path)) {
-                if (InterruptSignals::Caught() != 0)
-                    return kExitInterrupted;
-                return Fail(context, "cannot read standard input; nothing was added");
+                status = InterruptSignals::Caught() != 0
+                             ? kExitInterrupted
+                             : Fail(context, "cannot read standard input; nothing was added");
+                return std::nullopt;
             }
         }
         request.sources.push_back(std::move(source));
     }
-
-    // The area's answer comes first, as one more source; a server that fails it adds nothing
-    // of it, and the files are still added.
-    std::optional<AddSourceResult> areaFailure;
-    if (area) {
+    if (!command.area)
+        return request;
 #ifdef RQ_HAVE_OVERPASS
-        const QString endpoint =
-            overpass ? QString::fromStdString(*overpass) : OverpassEndpoint(context.store);
-        const OverpassFetchResult fetched = FetchOverpassArea(
-            *area, endpoint, OverpassFetcher::DefaultCacheFolder(), context.err, context.progress);
-        if (fetched.status == OverpassFetchResult::Status::Cancelled)
-            return kExitInterrupted;
-        if (fetched.status == OverpassFetchResult::Status::Answer) {
-            request.sources.insert(
-                request.sources.begin(),
-                AddSource{fetched.path, OverpassSourceName(*area), SourceFormat::Osm});
-        } else {
-            areaFailure.emplace();
-            areaFailure->displayName = OverpassSourceName(*area);
-            areaFailure->format = SourceFormat::Osm;
-            areaFailure->error = fetched.error;
-        }
-#else
-        return Fail(context, "this build cannot ask an Overpass server (no Qt Network)");
-#endif
+    const OverpassArea& area = *command.area;
+    const QString endpoint = command.overpass ? QString::fromStdString(*command.overpass)
+                                              : OverpassEndpoint(context.store);
+    const OverpassFetchResult fetched = FetchOverpassArea(
+        area, endpoint, OverpassFetcher::DefaultCacheFolder(), context.err, context.progress);
+    if (fetched.status == OverpassFetchResult::Status::Cancelled) {
+        status = kExitInterrupted;
+        return std::nullopt;
     }
+    if (fetched.status == OverpassFetchResult::Status::Answer) {
+        request.sources.insert(
+            request.sources.begin(),
+            AddSource{fetched.path, OverpassSourceName(area), SourceFormat::Osm});
+    } else {
+        areaFailure.emplace();
+        areaFailure->displayName = OverpassSourceName(area);
+        areaFailure->format = SourceFormat::Osm;
+        areaFailure->error = fetched.error;
+    }
+    return request;
+#else
+    status = Fail(context, "this build cannot ask an Overpass server (no Qt Network)");
+    return std::nullopt;
+#endif
+}
 
+// Run: the add with a line of progress; a stop signal ends it after the source being added.
+AddOutcome RunAddCommand(CliContext& context, const AddRequest& request,
+                         std::optional<AddSourceResult> areaFailure)
+{
     TerminalProgress progress(context.err, context.progress);
     InterruptGuard interrupt;
     std::stop_source stop;
-    AddResult result = rq::RunAdd(request, stop.get_token(), [&](const JobProgress& p) {
+    AddOutcome outcome;
+    outcome.result = rq::RunAdd(request, stop.get_token(), [&](const JobProgress& p) {
         if (interrupt.Requested())
             stop.request_stop();
         // Bytes in place of files: one large extract is most of an add's time.
@@ -174,15 +224,19 @@ int RunAdd(CliContext& context)
     });
     progress.Clear();
     if (areaFailure) {
-        result.sources.insert(result.sources.begin(), std::move(*areaFailure));
-        ++result.failedSources;
+        outcome.result.sources.insert(outcome.result.sources.begin(), std::move(*areaFailure));
+        ++outcome.result.failedSources;
     }
-    const bool interrupted = result.stopped || InterruptSignals::Caught() != 0;
+    outcome.interrupted = outcome.result.stopped || InterruptSignals::Caught() != 0;
+    return outcome;
+}
 
+// Print: each source added with its files, each that failed with why, and the cameras added.
+void PrintAdd(CliContext& context, const AddOutcome& outcome)
+{
     const std::string cameras =
         DecodeForDisplay(context.names.Caption(import_caption::kLabelNumberOfCameras));
-    QJsonArray sources;
-    for (const AddSourceResult& source : result.sources) {
+    for (const AddSourceResult& source : outcome.result.sources) {
         if (source.added) {
             context.report << source.displayName << "  " << SourceFormatName(source.format) << "  "
                            << CountText(static_cast<std::int64_t>(source.cameras), cameras) << "\n";
@@ -192,30 +246,55 @@ int RunAdd(CliContext& context)
             context.err << "radarquill-cli: cannot add " << source.displayName << ": "
                         << source.error << "\n";
         }
-        sources.append(SourceJson(source));
     }
-    if (interrupted)
+    if (outcome.interrupted)
         context.err << "radarquill-cli: the add was interrupted; the sources added so far are "
                        "complete\n";
-    const std::string verdict = interrupted                ? "interrupted"
-                                : result.failedSources > 0 ? "incomplete"
-                                                           : "done";
-    context.report << CountText(static_cast<std::int64_t>(result.cameras), cameras) << "\n";
+    context.report << CountText(static_cast<std::int64_t>(outcome.result.cameras), cameras) << "\n";
+}
 
+// JSON: the same results for a program.
+QJsonObject AddJson(const AddCommand& command, const AddOutcome& outcome)
+{
+    const AddResult& result = outcome.result;
+    QJsonArray sources;
+    for (const AddSourceResult& source : result.sources)
+        sources.append(SourceJson(source));
     QJsonObject json{
         {"command", "add"},
-        {"targetFolder", JsonText(target)},
+        {"targetFolder", JsonText(command.target)},
         {"sources", sources},
         {"totals", QJsonObject{{"sources", static_cast<qint64>(result.sources.size())},
                                {"failedSources", static_cast<qint64>(result.failedSources)},
                                {"cameras", static_cast<qint64>(result.cameras)}}},
-        {"verdict", QString::fromStdString(verdict)}};
+        {"verdict", outcome.Verdict()}};
     AddPassReport(json, result.passedOver);
-    const bool reportWritten = WritePassReport(context, result.passedOver);
-    const bool jsonWritten = WriteJsonResults(context, json);
-    if (interrupted)
+    return json;
+}
+
+} // namespace
+
+int RunAdd(CliContext& context)
+{
+    int status = kExitOk;
+    const std::optional<AddCommand> command = ParseAdd(context, status);
+    if (!command)
+        return status;
+    std::optional<PrivateFolder> inputFolder; // for standard input only
+    std::optional<AddSourceResult> areaFailure;
+    const std::optional<AddRequest> request =
+        GatherSources(context, *command, inputFolder, areaFailure, status);
+    if (!request)
+        return status;
+
+    const AddOutcome outcome = RunAddCommand(context, *request, std::move(areaFailure));
+    PrintAdd(context, outcome);
+    const bool reportWritten = WritePassReport(context, outcome.result.passedOver);
+    const bool jsonWritten = WriteJsonResults(context, AddJson(*command, outcome));
+    if (outcome.interrupted)
         return kExitInterrupted;
-    return result.failedSources == 0 && reportWritten && jsonWritten ? kExitOk : kExitFailed;
+    return outcome.result.failedSources == 0 && reportWritten && jsonWritten ? kExitOk
+                                                                             : kExitFailed;
 }
 
 } // namespace rq::cli

@@ -3,6 +3,7 @@
 
 #include "core/Version.h"
 #include "support/AccessibleNames.h"
+#include "ui/export/ExportCameras.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -345,11 +346,13 @@ public:
     bool listsEnabledDuringImport = true;
 
 protected:
-    bool RunExportCameras(bool& resultsValid) override
+    ExportCommandOutcome RunExportCameras() override
     {
         ++exportCalls;
-        resultsValid = exportResultsValid;
-        return exportRuns;
+        if (!exportRuns)
+            return ExportCommandOutcome::NotRun;
+        return exportResultsValid ? ExportCommandOutcome::ResultsValid
+                                  : ExportCommandOutcome::ResultsInvalid;
     }
     void ShowResultsWindow() override { ++resultsShown; }
     bool RunImportWindow() override
@@ -402,6 +405,26 @@ TEST_P(ExportCommand, ResultsWindowAndShowResultsButton)
         Click("ButtonAdd2");
         EXPECT_FALSE(Button("ButtonShowResults")->isEnabled());
     }
+}
+
+// An export that does not run (a cancelled dialog) leaves the results of the one before, and
+// one that runs without valid results withdraws them.
+TEST_F(MainWindow, AnExportThatDidNotRunKeepsTheResultsOfTheLastOne)
+{
+    store.Write("ShowResults", "0");
+    AddDemoCameraFiles({"Fixed_A_050.asc"});
+    auto& window = OpenAs<ScriptedMainWindow>();
+    Click("ButtonClassifyFiles");
+    Click("ButtonExportCameras");
+    ASSERT_TRUE(Button("ButtonShowResults")->isEnabled());
+    window.exportRuns = false;
+    window.exportResultsValid = false;
+    Click("ButtonExportCameras");
+    EXPECT_TRUE(Button("ButtonShowResults")->isEnabled());
+    window.exportRuns = true;
+    Click("ButtonExportCameras");
+    EXPECT_FALSE(Button("ButtonShowResults")->isEnabled());
+    EXPECT_EQ(window.exportCalls, 3);
 }
 
 // clang-format off

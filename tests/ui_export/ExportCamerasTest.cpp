@@ -38,9 +38,9 @@ class ExportCamerasTest : public ::testing::Test, public test::ExportFixture
 protected:
     ExportCamerasTest() { AddCameraFile(1, "Fixed_Camera_050", test::kThreeCameras); }
 
-    bool Export(bool& resultsValid)
+    ExportCommandOutcome Export()
     {
-        return ExportCameras(&mainWindow, state, names, store, dialogs, resultsValid);
+        return ExportCameras(&mainWindow, state, names, store, dialogs);
     }
     QString InText(const std::string& name) const
     {
@@ -60,9 +60,7 @@ protected:
 TEST_F(ExportCamerasTest, ReplaceFileWritesTheFixedFileWithoutAsking)
 {
     folder.Write("txt/SpeedCamText.txt", "old content\r\n");
-    bool resultsValid = false;
-    EXPECT_TRUE(Export(resultsValid));
-    EXPECT_TRUE(resultsValid);
+    EXPECT_EQ(Export(), ExportCommandOutcome::ResultsValid);
     EXPECT_TRUE(dialogs.saveRequests.empty());
     EXPECT_TRUE(dialogs.openRequests.empty());
     EXPECT_EQ(test::ReadBytes(folder / "txt/SpeedCamText.txt"),
@@ -77,8 +75,7 @@ TEST_F(ExportCamerasTest, ReplaceFileInDemonstrationModeWritesTheDemonstrationFi
     LoadDataFolders(state, store);
     state.catalogue.Clear();
     state.catalogue.Insert(5, CatalogueEntry{"Mobile_Camera_030", "Mobile_Camera_030.asc"});
-    bool resultsValid = false;
-    EXPECT_TRUE(Export(resultsValid));
+    EXPECT_NE(Export(), ExportCommandOutcome::NotRun);
     EXPECT_EQ(test::ReadBytes(folder / "demo/txt_demo/SpeedCamText.txt").substr(0, 34),
               test::CrLfLines({kHeader}));
 }
@@ -99,16 +96,14 @@ TEST_F(ExportCamerasTest, AMissingSpeedCameraTextFolderIsMadeBeforeTheExport)
             state.catalogue.Insert(1, CatalogueEntry{"Fixed_Camera_050", "Fixed_Camera_050.asc"});
         const std::string textFolder = folder / (demo ? "demo/txt_demo" : "txt");
         std::filesystem::remove_all(textFolder);
-        bool resultsValid = false;
-        EXPECT_TRUE(Export(resultsValid));
-        EXPECT_TRUE(resultsValid);
+        EXPECT_EQ(Export(), ExportCommandOutcome::ResultsValid);
         EXPECT_TRUE(dialogs.messageTexts.empty());
         EXPECT_EQ(test::ReadBytes(textFolder + "/SpeedCamText.txt").substr(0, 34),
                   test::CrLfLines({kHeader}));
 
         std::filesystem::remove_all(textFolder);
         state.exportMode = ExportMode::SaveFileAs;
-        EXPECT_FALSE(Export(resultsValid));
+        EXPECT_EQ(Export(), ExportCommandOutcome::NotRun);
         EXPECT_TRUE(std::filesystem::is_directory(textFolder)) << "the dialog starts in it";
         state.exportMode = ExportMode::ReplaceFile;
     }
@@ -118,9 +113,7 @@ TEST_F(ExportCamerasTest, SaveFileAsAsksWithTheDialogSettingsAndWritesTheChosenF
 {
     state.exportMode = ExportMode::SaveFileAs;
     dialogs.SetNextFileName(InText("Mine.txt"));
-    bool resultsValid = false;
-    EXPECT_TRUE(Export(resultsValid));
-    EXPECT_TRUE(resultsValid);
+    EXPECT_EQ(Export(), ExportCommandOutcome::ResultsValid);
     ASSERT_EQ(dialogs.saveRequests.size(), 1u);
     const FileDialogRequest& request = dialogs.saveRequests[0];
     EXPECT_EQ(request.title, "Save As New Speed Camera File");
@@ -133,18 +126,13 @@ TEST_F(ExportCamerasTest, SaveFileAsAsksWithTheDialogSettingsAndWritesTheChosenF
     EXPECT_EQ(test::ReadBytes(folder / "txt/Mine.txt"), test::CrLfLines({kHeader}) + kRecords);
 }
 
-TEST_F(ExportCamerasTest, ACancelledDialogExportsNothingAndKeepsTheResultsFlag)
+TEST_F(ExportCamerasTest, ACancelledDialogExportsNothing)
 {
     for (const ExportMode mode : {ExportMode::SaveFileAs, ExportMode::AppendToFile}) {
-        for (bool before : {false, true}) {
-            SCOPED_TRACE(testing::Message()
-                         << "mode " << static_cast<int>(mode) << ", flag " << before);
-            state.exportMode = mode;
-            dialogs.SetNextFileName(std::nullopt);
-            bool resultsValid = before;
-            EXPECT_FALSE(Export(resultsValid));
-            EXPECT_EQ(resultsValid, before);
-        }
+        SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode));
+        state.exportMode = mode;
+        dialogs.SetNextFileName(std::nullopt);
+        EXPECT_EQ(Export(), ExportCommandOutcome::NotRun);
     }
     EXPECT_EQ(test::ReadBytes(folder / "txt/SpeedCamText.txt"), "<missing>");
     EXPECT_TRUE(dialogs.messageTexts.empty());
@@ -157,9 +145,7 @@ TEST_F(ExportCamerasTest, AppendToFileAcceptsAHeaderInAnyCaseAndAppends)
         test::CrLfLines({"x,y,type,speed,dirtype,direction", "1.00000,50.00000,2,30,0,0"});
     folder.Write("txt/Existing.txt", before);
     dialogs.SetNextFileName(InText("Existing.txt"));
-    bool resultsValid = false;
-    EXPECT_TRUE(Export(resultsValid));
-    EXPECT_TRUE(resultsValid);
+    EXPECT_EQ(Export(), ExportCommandOutcome::ResultsValid);
     ASSERT_EQ(dialogs.openRequests.size(), 1u);
     const FileDialogRequest& request = dialogs.openRequests[0];
     EXPECT_EQ(request.title, "Append To Existing Speed Camera File");
@@ -189,9 +175,7 @@ TEST_F(ExportCamerasTest, AnInvalidAppendTargetIsRefusedWithTheMessageAndLeftUnc
         dialogs.SetNextFileName(InText("Other.txt"));
         dialogs.messageTitles.clear();
         dialogs.messageTexts.clear();
-        bool resultsValid = true;
-        EXPECT_FALSE(Export(resultsValid));
-        EXPECT_TRUE(resultsValid);
+        EXPECT_EQ(Export(), ExportCommandOutcome::NotRun);
         ASSERT_EQ(dialogs.messageTexts.size(), 1);
         EXPECT_EQ(dialogs.messageTitles[0], "Append To Existing Speed Camera File");
         EXPECT_EQ(dialogs.messageTexts[0],
@@ -206,9 +190,7 @@ TEST_F(ExportCamerasTest, NothingHappensWithoutAnExistingListedFile)
     state.catalogue.Insert(2, CatalogueEntry{"Gone_050", "Gone_050.asc"});
     state.exportMode = ExportMode::SaveFileAs;
     dialogs.SetNextFileName(InText("Mine.txt"));
-    bool resultsValid = true;
-    EXPECT_FALSE(Export(resultsValid));
-    EXPECT_TRUE(resultsValid);
+    EXPECT_EQ(Export(), ExportCommandOutcome::NotRun);
     EXPECT_TRUE(dialogs.saveRequests.empty());
 }
 
@@ -225,9 +207,8 @@ TEST_F(ExportCamerasTest, TheExportCommandShowsTheResultsWhenShowResultsIsOn)
         SCOPED_TRACE(row.name);
         store.Write(kSettingShowResults, row.showResults);
         test::ResultsWindowWatcher watcher;
-        bool resultsValid = false;
-        EXPECT_TRUE(RunExportCommand(&mainWindow, state, names, store, dialogs, resultsValid));
-        EXPECT_TRUE(resultsValid);
+        EXPECT_EQ(RunExportCommand(&mainWindow, state, names, store, dialogs),
+                  ExportCommandOutcome::ResultsValid);
         EXPECT_EQ(watcher.opened, row.windows);
     }
 }
@@ -237,18 +218,15 @@ TEST_F(ExportCamerasTest, TheExportCommandShowsNoResultsAfterAFailedPass)
     store.Write(kSettingShowResults, "1");
     BlockTextFolder();
     test::ResultsWindowWatcher watcher;
-    bool resultsValid = true;
-    EXPECT_TRUE(RunExportCommand(&mainWindow, state, names, store, dialogs, resultsValid));
-    EXPECT_FALSE(resultsValid);
+    EXPECT_EQ(RunExportCommand(&mainWindow, state, names, store, dialogs),
+              ExportCommandOutcome::ResultsInvalid);
     EXPECT_EQ(watcher.opened, 0);
 }
 
 TEST_F(ExportCamerasTest, AFailedPassSaysWhichFileAndWhatWentWrongAfterTheWindowClosed)
 {
     BlockTextFolder();
-    bool resultsValid = true;
-    EXPECT_TRUE(Export(resultsValid));
-    EXPECT_FALSE(resultsValid);
+    EXPECT_EQ(Export(), ExportCommandOutcome::ResultsInvalid);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the progress window stayed";
     ASSERT_EQ(dialogs.messageTexts.size(), 1);
     EXPECT_EQ(dialogs.messageTitles.front(), QStringLiteral("Export Speed Cameras"));
@@ -263,9 +241,7 @@ TEST_F(ExportCamerasTest, AResultsFileThatCannotBeWrittenIsSaid)
 {
     store.Write(kSettingSaveResults, "1");
     folder.MakeFolder("Export Results.txt"); // a folder in its place
-    bool resultsValid = false;
-    EXPECT_TRUE(Export(resultsValid));
-    EXPECT_TRUE(resultsValid);
+    EXPECT_EQ(Export(), ExportCommandOutcome::ResultsValid);
     ASSERT_EQ(dialogs.messageTexts.size(), 1);
     EXPECT_EQ(dialogs.messageTexts.front(),
               QStringLiteral("The export is complete, but its results file could not be "
@@ -322,8 +298,7 @@ TEST_F(ExportCamerasTest, AFailedPassSpeaksTheChosenLanguage)
     names.SetLanguage("German");
     names.SetEnabled(true);
     BlockTextFolder();
-    bool resultsValid = true;
-    EXPECT_TRUE(Export(resultsValid));
+    EXPECT_NE(Export(), ExportCommandOutcome::NotRun);
     ASSERT_EQ(dialogs.messageTexts.size(), 1);
     EXPECT_TRUE(dialogs.messageTexts.front().startsWith(QStringLiteral("Nicht angelegt.\n\n")));
     EXPECT_TRUE(dialogs.messageTexts.front().endsWith(QStringLiteral("\nFehlt.")));
@@ -379,16 +354,14 @@ namespace {
 TEST_F(ExportCamerasTest, LeavingOutDuplicatesOnlyWhenTheBoxIsTicked)
 {
     AddCameraFile(1, "Fixed_Other_000", "-0.12755, 51.50742, \"Camera A again\"\r\n");
-    bool resultsValid = false;
-    ASSERT_TRUE(Export(resultsValid));
+    ASSERT_NE(Export(), ExportCommandOutcome::NotRun);
     const std::string plain = test::ReadBytes(folder / "txt/SpeedCamText.txt");
     EXPECT_EQ(plain, test::CrLfLines({kHeader}) + kRecords +
                          test::CrLfLines({"-0.12755,51.50742,1,0,0,0"}));
     EXPECT_EQ(state.exportCounters.camerasLeftOut[1], 0);
 
     state.exportLeaveOutDuplicates = true;
-    ASSERT_TRUE(Export(resultsValid));
-    EXPECT_TRUE(resultsValid);
+    ASSERT_EQ(Export(), ExportCommandOutcome::ResultsValid);
     EXPECT_EQ(test::ReadBytes(folder / "txt/SpeedCamText.txt"),
               test::CrLfLines({kHeader}) + kRecords);
     EXPECT_EQ(state.exportCounters.camerasLeftOut[1], 1);

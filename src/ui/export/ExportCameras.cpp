@@ -94,11 +94,11 @@ bool AskAppendTarget(QWidget* mainWindow, const AppState& state, const cNamesCla
     return TakeAnswer(dialogs.AskOpenFile(mainWindow, request), path);
 }
 
-bool ExportCameras(QWidget* mainWindow, AppState& state, const cNamesClass& names,
-                   IUserSettingsStore& store, IDialogs& dialogs, bool& resultsValid)
+ExportCommandOutcome ExportCameras(QWidget* mainWindow, AppState& state, const cNamesClass& names,
+                                   IUserSettingsStore& store, IDialogs& dialogs)
 {
     if (!BuildExportWorkList(state))
-        return false;
+        return ExportCommandOutcome::NotRun;
 
     CreateSpeedCameraTextFolder(state);
     std::string target;
@@ -108,25 +108,24 @@ bool ExportCameras(QWidget* mainWindow, AppState& state, const cNamesClass& name
         break;
     case ExportMode::SaveFileAs:
         if (!AskSaveAsTarget(mainWindow, state, names, dialogs, target))
-            return false;
+            return ExportCommandOutcome::NotRun;
         break;
     case ExportMode::AppendToFile:
         if (!AskAppendTarget(mainWindow, state, names, dialogs, target))
-            return false;
+            return ExportCommandOutcome::NotRun;
         if (!IsSpeedCameraTextFile(target)) {
             dialogs.ShowExclamation(mainWindow, QString::fromLatin1(kInvalidAppendTitle),
                                     QString::fromLatin1(kInvalidAppendText));
-            return false;
+            return ExportCommandOutcome::NotRun;
         }
         break;
     default:
-        return false;
+        return ExportCommandOutcome::NotRun;
     }
 
     frmExport window(state, names, store, mainWindow);
     window.SetExportFileName(target);
     window.exec();
-    resultsValid = window.ExportResultsValid();
     if (!ExportFailureMessage(window.PassResult(), names).isEmpty())
         dialogs.ShowExclamation(mainWindow, window.windowTitle(),
                                 ExportFailureMessage(window.PassResult(), names));
@@ -134,7 +133,8 @@ bool ExportCameras(QWidget* mainWindow, AppState& state, const cNamesClass& name
         dialogs.ShowExclamation(mainWindow, window.windowTitle(),
                                 FileFailureMessage(names, results_caption::kResultsFileNotWritten,
                                                    ExportResultsFile(state)));
-    return true;
+    return window.ExportResultsValid() ? ExportCommandOutcome::ResultsValid
+                                       : ExportCommandOutcome::ResultsInvalid;
 }
 
 void ShowExportResults(QWidget* mainWindow, const AppState& state, const cNamesClass& names,
@@ -154,13 +154,14 @@ void ShowExportResults(QWidget* mainWindow, const AppState& state, const cNamesC
     }
 }
 
-bool RunExportCommand(QWidget* mainWindow, AppState& state, const cNamesClass& names,
-                      IUserSettingsStore& store, IDialogs& dialogs, bool& resultsValid)
+ExportCommandOutcome RunExportCommand(QWidget* mainWindow, AppState& state,
+                                      const cNamesClass& names, IUserSettingsStore& store,
+                                      IDialogs& dialogs)
 {
-    const bool exported = ExportCameras(mainWindow, state, names, store, dialogs, resultsValid);
-    if (exported && resultsValid && GetUserFlag(store, kSettingShowResults))
+    const ExportCommandOutcome outcome = ExportCameras(mainWindow, state, names, store, dialogs);
+    if (outcome == ExportCommandOutcome::ResultsValid && GetUserFlag(store, kSettingShowResults))
         ShowExportResults(mainWindow, state, names, store);
-    return exported;
+    return outcome;
 }
 
 } // namespace rq

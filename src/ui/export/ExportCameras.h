@@ -30,13 +30,16 @@ bool AskSaveAsTarget(QWidget* mainWindow, const AppState& state, const cNamesCla
 bool AskAppendTarget(QWidget* mainWindow, const AppState& state, const cNamesClass& names,
                      IDialogs& dialogs, std::string& path);
 
+// What the Export command came to: nothing exported (an empty work list, a cancelled dialog,
+// an invalid append target), or the export window ran and left valid results or not. Only an
+// export that ran changes whether the main window has results to show.
+enum class ExportCommandOutcome { NotRun, ResultsValid, ResultsInvalid };
+
 // The Export command: builds the work list, determines the target by the export mode (the
 // fixed file, the save dialog, or the open dialog and the header test), and runs the export
-// window on it. True when the export window ran; resultsValid is then what the window
-// reported. False when nothing was exported (empty work list, cancelled dialog, invalid
-// append target), resultsValid left as it was.
-bool ExportCameras(QWidget* mainWindow, AppState& state, const cNamesClass& names,
-                   IUserSettingsStore& store, IDialogs& dialogs, bool& resultsValid);
+// window on it.
+ExportCommandOutcome ExportCameras(QWidget* mainWindow, AppState& state, const cNamesClass& names,
+                                   IUserSettingsStore& store, IDialogs& dialogs);
 
 // The results window, modal over the main window.
 void ShowExportResults(QWidget* mainWindow, const AppState& state, const cNamesClass& names,
@@ -45,7 +48,8 @@ void ShowExportResults(QWidget* mainWindow, const AppState& state, const cNamesC
 // The Export button of the main window: ExportCameras, then the results window when the
 // export ran with valid results and "ShowResults" is on. Returns what ExportCameras
 // returned; the main window refreshes its buttons afterwards in every case.
-bool RunExportCommand(QWidget* mainWindow, AppState& state, const cNamesClass& names,
-                      IUserSettingsStore& store, IDialogs& dialogs, bool& resultsValid);
+ExportCommandOutcome RunExportCommand(QWidget* mainWindow, AppState& state,
+                                      const cNamesClass& names, IUserSettingsStore& store,
+                                      IDialogs& dialogs);
 
 } // namespace rq

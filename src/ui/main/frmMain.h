@@ -29,6 +29,7 @@ namespace rq {
 
 class CatalogueListModel;
 class CatalogueListView;
+enum class ExportCommandOutcome; // ui/export/ExportCameras.h
 class IDialogs;
 class ITrash;
 class IUserSettingsStore;
@@ -106,9 +107,9 @@ protected:
 
     // The commands whose windows live in other libraries. Each runs modal and returns when
     // its window has closed; until they are provided, the buttons only follow their rules.
-    // ExportCameras: determines the target, runs the export window, sets resultsValid from
-    // the export's outcome; true when it ran the export.
-    virtual bool RunExportCameras(bool& resultsValid);
+    // ExportCameras: determines the target, runs the export window, and says whether it ran
+    // and left valid results.
+    virtual ExportCommandOutcome RunExportCameras();
     // frmResults, shown modal.
     virtual void ShowResultsWindow();
     // frmImport, shown modal; true when it changed camera files (its FilesModified).

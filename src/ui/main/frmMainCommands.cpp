@@ -15,8 +15,11 @@ namespace rq {
 
 void frmMain::OnExportCameras()
 {
-    const bool ran = RunExportCameras(m_resultsValid);
-    if (ran && m_resultsValid && GetUserFlag(m_store, kSettingShowResults))
+    const ExportCommandOutcome outcome = RunExportCameras();
+    // An export that did not run leaves the results of the last one that did.
+    if (outcome != ExportCommandOutcome::NotRun)
+        m_resultsValid = outcome == ExportCommandOutcome::ResultsValid;
+    if (outcome == ExportCommandOutcome::ResultsValid && GetUserFlag(m_store, kSettingShowResults))
         ShowResultsWindow();
     // Enables Show Results, and moves the focus there, when the export left valid results.
     UpdateControlStates(false);
@@ -51,9 +54,9 @@ void frmMain::OnRenameFile()
     MainList()->setFocus(Qt::OtherFocusReason);
 }
 
-bool frmMain::RunExportCameras(bool& resultsValid)
+ExportCommandOutcome frmMain::RunExportCameras()
 {
-    return ExportCameras(this, m_state, m_names, m_store, m_dialogs, resultsValid);
+    return ExportCameras(this, m_state, m_names, m_store, m_dialogs);
 }
 
 void frmMain::ShowResultsWindow()
