@@ -35,9 +35,15 @@ std::optional<double> ReadOptionNumber(const std::string& text)
 std::string DegreesText(std::int32_t e7)
 {
     const std::int64_t whole = std::abs(static_cast<std::int64_t>(e7));
-    std::string fraction = std::to_string(whole % 10000000);
-    fraction.insert(0, 7 - fraction.size(), '0');
-    return (e7 < 0 ? "-" : "") + std::to_string(whole / 10000000) + "." + fraction;
+    const std::string fraction = std::to_string(whole % 10000000);
+    // Appended piece by piece: a literal + a temporary string makes GCC 12 warn falsely
+    // (-Wrestrict) of the copy into its front.
+    std::string text = e7 < 0 ? "-" : "";
+    text += std::to_string(whole / 10000000);
+    text.push_back('.');
+    text.append(7 - fraction.size(), '0');
+    text += fraction;
+    return text;
 }
 
 std::string DirectionText(const CameraDirection& d)

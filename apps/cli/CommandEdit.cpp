@@ -84,87 +84,110 @@ std::optional<LineId> CameraLine(CliContext& context, const CameraFileDocument& 
     return doc.IdAt(*number - 1);
 }
 
-} // namespace
+// What the command line asks of an edit, checked before the file is read.
+struct EditCommand
+{
+    std::string path;
+    bool move = false;
+};
 
-int RunEdit(CliContext& context)
+// The edit made of the options, on the file as read, and what it did in words.
+struct PlannedEdit
+{
+    LineEdit edit;
+    std::string done;
+};
+
+// Parse: the file and the one action, checked. Nullopt after the usage error, which it has
+// reported.
+std::optional<EditCommand> ParseEdit(CliContext& context)
 {
     const CliArguments& arguments = context.arguments;
     const std::vector<std::string>& operands = arguments.operands;
     const int actions = int{arguments.IsSet(CliOption::Add)} +
                         int{arguments.IsSet(CliOption::Delete)} +
                         int{arguments.IsSet(CliOption::Move)};
-    if (operands.empty() || actions != 1)
-        return UsageError(context.err, "edit takes FILE and one of --add LON,LAT,NAME[,DIRTYPE,"
-                                       "DIRECTION], --delete LINE, --move LINE LON,LAT");
-    const bool move = arguments.IsSet(CliOption::Move);
-    if (operands.size() != (move ? 2u : 1u))
-        return UsageError(context.err, move ? "--move LINE takes the place LON,LAT after FILE"
-                                            : "edit takes one FILE");
-    if (GetUserFlag(context.store, kSettingDemoMode))
-        return UsageError(context.err, "edit is not available in demonstration mode "
-                                       "(use --normal)");
-    const std::string& path = operands[0];
+    if (operands.empty() || actions != 1) {
+        UsageError(context.err, "edit takes FILE and one of --add LON,LAT,NAME[,DIRTYPE,"
+                                "DIRECTION], --delete LINE, --move LINE LON,LAT");
+        return std::nullopt;
+    }
+    EditCommand command{operands[0], arguments.IsSet(CliOption::Move)};
+    if (operands.size() != (command.move ? 2u : 1u)) {
+        UsageError(context.err, command.move ? "--move LINE takes the place LON,LAT after FILE"
+                                             : "edit takes one FILE");
+        return std::nullopt;
+    }
+    if (GetUserFlag(context.store, kSettingDemoMode)) {
+        UsageError(context.err, "edit is not available in demonstration mode (use --normal)");
+        return std::nullopt;
+    }
+    return command;
+}
+
+// The edit the options ask for, on the file as read: its values checked, its line found.
+// Nullopt after the line that says why, with the exit status in status.
+std::optional<PlannedEdit> PlanEdit(CliContext& context, const EditCommand& command,
+                                    CameraFileDocument& doc, int& status)
+{
+    const CliArguments& arguments = context.arguments;
+    const std::string& path = command.path;
     const SourceStructure structure = context.state.settings->SourceStructure();
-
-    CameraFileDocument doc;
-    const ReadFailure read = doc.Read(path);
-    const bool create = read == ReadFailure::Missing && arguments.IsSet(CliOption::Add);
-    if (read != ReadFailure::None && !create)
-        return Fail(context, path + ": " + ReadFailureText(read));
-    if (create)
-        doc = CameraFileDocument::NewCameraFile(structure);
-
-    LineEdit edit;
-    std::string done;
-    int status = kExitOk;
+    const auto usage = [&](std::string_view reason) {
+        status = UsageError(context.err, reason);
+        return std::nullopt;
+    };
     if (const std::optional<std::string> add = arguments.Value(CliOption::Add)) {
         const std::vector<std::string_view> parts = SplitAtCommas(*add);
         if (parts.size() != 3 && parts.size() != 5)
-            return UsageError(context.err, "--add takes LON,LAT,NAME or LON,LAT,NAME,DIRTYPE,"
-                                           "DIRECTION");
+            return usage("--add takes LON,LAT,NAME or LON,LAT,NAME,DIRTYPE,DIRECTION");
         const std::optional<double> lon = ReadDegrees(parts[0]);
         const std::optional<double> lat = ReadDegrees(parts[1]);
         if (!lon || !lat || !IsEditablePlace(*lon, *lat))
-            return UsageError(context.err, "--add: '" + std::string(parts[0]) + "," +
-                                               std::string(parts[1]) +
-                                               "' is no place a camera can be (longitude within "
-                                               "+-180, latitude within +-90 and not 0)");
+            return usage("--add: '" + std::string(parts[0]) + "," + std::string(parts[1]) +
+                         "' is no place a camera can be (longitude within +-180, latitude "
+                         "within +-90 and not 0)");
         EditedCamera camera{*lon, *lat, std::string(parts[2]), "0", "0"};
         if (parts.size() == 5) {
             camera.dirType = TrimBlanks(parts[3]);
             camera.direction = TrimBlanks(parts[4]);
             if (!IsDirectionFieldText(camera.dirType) || !IsDirectionFieldText(camera.direction))
-                return UsageError(context.err, "--add: DIRTYPE and DIRECTION are whole numbers");
+                return usage("--add: DIRTYPE and DIRECTION are whole numbers");
         }
         const LineId after = doc.LineCount() == 0 ? kNoLine : doc.IdAt(doc.LineCount() - 1);
-        edit = LineEdit::Insert(doc.NewLineId(), after, CameraRecordText(camera, structure));
-        done = "added line " + std::to_string(doc.LineCount() + 1);
-    } else if (const std::optional<std::string> line = arguments.Value(CliOption::Delete)) {
+        return PlannedEdit{
+            LineEdit::Insert(doc.NewLineId(), after, CameraRecordText(camera, structure)),
+            "added line " + std::to_string(doc.LineCount() + 1)};
+    }
+    if (const std::optional<std::string> line = arguments.Value(CliOption::Delete)) {
         const std::optional<LineId> id = CameraLine(context, doc, path, *line, status);
         if (!id)
-            return status;
-        edit = LineEdit::Delete(*id);
-        done = "deleted line " + *line;
-    } else {
-        const std::string number = arguments.Value(CliOption::Move).value_or("");
-        const std::vector<std::string_view> parts = SplitAtCommas(operands[1]);
-        const std::optional<double> lon = parts.size() == 2 ? ReadDegrees(parts[0]) : std::nullopt;
-        const std::optional<double> lat = parts.size() == 2 ? ReadDegrees(parts[1]) : std::nullopt;
-        if (!lon || !lat || !IsEditablePlace(*lon, *lat))
-            return UsageError(context.err, "--move: '" + operands[1] +
-                                               "' is no place LON,LAT a camera can be "
-                                               "(longitude within +-180, latitude within +-90 "
-                                               "and not 0)");
-        const std::optional<LineId> id = CameraLine(context, doc, path, number, status);
-        if (!id)
-            return status;
-        edit = LineEdit::Change(*id, *WithCoordinates(doc.TextAt(*doc.IndexOf(*id)), *lon, *lat));
-        done =
-            "moved line " + number + " to " + FormatCoordinate(*lon) + "," + FormatCoordinate(*lat);
+            return std::nullopt;
+        return PlannedEdit{LineEdit::Delete(*id), "deleted line " + *line};
     }
+    const std::string number = arguments.Value(CliOption::Move).value_or("");
+    const std::string& place = arguments.operands[1];
+    const std::vector<std::string_view> parts = SplitAtCommas(place);
+    const std::optional<double> lon = parts.size() == 2 ? ReadDegrees(parts[0]) : std::nullopt;
+    const std::optional<double> lat = parts.size() == 2 ? ReadDegrees(parts[1]) : std::nullopt;
+    if (!lon || !lat || !IsEditablePlace(*lon, *lat))
+        return usage("--move: '" + place +
+                     "' is no place LON,LAT a camera can be (longitude within +-180, latitude "
+                     "within +-90 and not 0)");
+    const std::optional<LineId> id = CameraLine(context, doc, path, number, status);
+    if (!id)
+        return std::nullopt;
+    return PlannedEdit{
+        LineEdit::Change(*id, *WithCoordinates(doc.TextAt(*doc.IndexOf(*id)), *lon, *lat)),
+        "moved line " + number + " to " + FormatCoordinate(*lon) + "," + FormatCoordinate(*lat)};
+}
+
+// Run: the edit applied and the file written back. kExitOk, or the failure line's status.
+int ApplyEdit(CliContext& context, const std::string& path, CameraFileDocument& doc,
+              const LineEdit& edit)
+{
     if (doc.Apply(edit) != EditFailure::None)
         return Fail(context, path + ": the edit could not be applied");
-
     // Scripts edit often: the old versions do not go to the trash.
     const SaveOutcome saved = doc.Save(path, nullptr);
     if (saved.kind == SaveOutcome::Kind::ChangedOnDisk)
@@ -172,11 +195,37 @@ int RunEdit(CliContext& context)
                                     "nothing written");
     if (saved.kind == SaveOutcome::Kind::WriteFailed)
         return Fail(context, path + ": cannot be written; the file is as it was");
-    context.report << path << ": " << done << "\n";
+    return kExitOk;
+}
+
+} // namespace
+
+int RunEdit(CliContext& context)
+{
+    const std::optional<EditCommand> command = ParseEdit(context);
+    if (!command)
+        return kExitUsage;
+    const std::string& path = command->path;
+    CameraFileDocument doc;
+    const ReadFailure read = doc.Read(path);
+    const bool create = read == ReadFailure::Missing && context.arguments.IsSet(CliOption::Add);
+    if (read != ReadFailure::None && !create)
+        return Fail(context, path + ": " + ReadFailureText(read));
+    if (create)
+        doc = CameraFileDocument::NewCameraFile(context.state.settings->SourceStructure());
+
+    int status = kExitOk;
+    const std::optional<PlannedEdit> planned = PlanEdit(context, *command, doc, status);
+    if (!planned)
+        return status;
+    if (const int applied = ApplyEdit(context, path, doc, planned->edit); applied != kExitOk)
+        return applied;
+    // Print, then JSON.
+    context.report << path << ": " << planned->done << "\n";
     const QJsonObject results{{"command", "edit"},
                               {"verdict", "done"},
                               {"file", JsonText(path)},
-                              {"done", QString::fromStdString(done)}};
+                              {"done", QString::fromStdString(planned->done)}};
     return WriteJsonResults(context, results) ? kExitOk : kExitFailed;
 }
 

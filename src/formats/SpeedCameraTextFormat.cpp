@@ -77,7 +77,9 @@ void IncrementDigits(std::string& digits)
     }
     // Every digit was a nine and is a zero now: one more digit, a one in front.
     if (digits.empty()) {
-        digits = "1";
+        // A character, not a literal: GCC 12 warns falsely (-Wrestrict) of the literal's copy
+        // once this is inlined.
+        digits.assign(1, '1');
         return;
     }
     digits.front() = '1';
@@ -201,7 +203,7 @@ Status SpeedCameraTextWriter::Create(const std::string& target, ExportLayout lay
         return created;
     }
     m_indexed = layout == ExportLayout::Idx;
-    m_nextIndex = "0";
+    m_nextIndex.assign(1, '0');
     m_writer.WriteLine(m_indexed ? kIdxSpeedCameraTextHeader : kSpeedCameraTextHeader);
     return {};
 }

@@ -45,7 +45,12 @@ PathParts SplitPath(const std::string& path)
 // "." + the target's name (cut) + "." : every temporary file of one target starts so.
 std::string TemporaryPrefix(const std::string& name)
 {
-    return "." + name.substr(0, std::min(name.size(), kNameRoom)) + ".";
+    // Appended piece by piece: "." + a temporary string makes GCC 12 warn falsely
+    // (-Wrestrict) of the copy into its front.
+    std::string prefix(1, '.');
+    prefix.append(name, 0, std::min(name.size(), kNameRoom));
+    prefix.push_back('.');
+    return prefix;
 }
 
 bool EndsWith(std::string_view text, std::string_view end)

@@ -155,8 +155,16 @@ private:
                      : std::vector<std::string>{part, "Unsorted_" + part};
         for (const std::string& base : bases) {
             for (int k = 1; k < 1000; ++k) {
-                const std::string name =
-                    base + (k > 1 ? "_" + std::to_string(k) : "") + "_" + SpeedText(speed) + ".asc";
+                // Appended piece by piece: "_" + a temporary string makes GCC 12 warn falsely
+                // (-Wrestrict) of the copy into its front.
+                std::string name = base;
+                if (k > 1) {
+                    name.push_back('_');
+                    name += std::to_string(k);
+                }
+                name.push_back('_');
+                name += SpeedText(speed);
+                name += ".asc";
                 std::string lowered = name;
                 for (char& c : lowered)
                     c = AsciiLower(c);

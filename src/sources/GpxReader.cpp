@@ -228,6 +228,10 @@ std::optional<SourceReadResult> ReadInChunks(XmlChunkInput& input, const SourceR
     }
     const XmlChunkParser parse = [&request](const XmlChunk& chunk, const std::stop_token& stop) {
         SourceReadResult result;
+        // Room for as many waypoints as the shortest ones would fill the chunk with: pages
+        // not used are never touched, and the list is not copied as it grows.
+        constexpr std::size_t kShortestWaypoint = 64;
+        result.cameras.reserve(chunk.bytes.size() / kShortestWaypoint);
         GpxStream stream(request, result);
         stream.SetLinesBefore(chunk.linesBefore);
         std::string error;

@@ -197,7 +197,7 @@ void OverpassFetcher::CheckRemark(const char* data, std::size_t size)
     if (at != std::string::npos) {
         m_remark = window.substr(at + kRemarkOpen.size(), kMostRemarkBytes);
         if (m_remark.empty())
-            m_remark = " ";
+            m_remark.assign(1, ' '); // not a literal: GCC 12 warns falsely (-Wrestrict) of it
         return;
     }
     const std::size_t keep = kRemarkOpen.size() - 1;
