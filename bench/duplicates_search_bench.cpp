@@ -5,7 +5,8 @@
 // walk of the decided cameras next to the search. Then the worst cases, each next to the same
 // number of cameras spread over Europe: 100,000 cameras at one spot (one camera a hundred
 // thousand times), and at one spot with an angle of 0, half of them each with a direction of
-// its own and half with none, and 100,000 in a disc of 20 m with random directions, angle 0.
+// its own and half with none, and 100,000 in a disc of 20 m with random directions, angle 0,
+// also with every second camera without a direction.
 #include "core/AppState.h"
 #include "duplicates/DuplicateSearch.h"
 #include "duplicates/DuplicatesJob.h"
@@ -136,5 +137,9 @@ int main(int argc, char** argv)
             lat + r * std::sin(a), 1, true, {1, static_cast<float>(360.0 * unit(random))}));
     }
     WorstCase("100,000 in 20 m, angle 0, random directions", disc, rq::DuplicateOptions{30.0, 0.0});
+    // Half of them without a direction: each agrees with every kept camera of the pile.
+    for (std::size_t i = 1; i < kCount; i += 2)
+        disc[i] = rq::DuplicateCamera::At(disc[i].Lon(), disc[i].Lat(), 1, true);
+    WorstCase("the same, every second without a direction", disc, rq::DuplicateOptions{30.0, 0.0});
     return 0;
 }

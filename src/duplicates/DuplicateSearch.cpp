@@ -9,6 +9,7 @@
 #include <memory>
 #include <numbers>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 namespace rq {
@@ -237,6 +238,127 @@ private:
     std::vector<std::array<float, 3>> m_vectors;
 };
 
+// The places of many kept cameras of one bucket, for a camera without a direction (which
+// agrees with every one of them, so that neither cell nor direction narrows them down): a tree
+// that splits them at the median along the widest axis, searched nearest first and only where
+// a camera could still be as near as the best so far. Cameras at the very same place are one
+// entry, the one kept first, since of two as near that one wins.
+class PlaceTree
+{
+public:
+    // Slots in the order they were kept, and the places of all slots.
+    PlaceTree(const std::vector<std::uint32_t>& slots, const std::vector<Vector>& points)
+    {
+        m_entries.reserve(slots.size());
+        for (const std::uint32_t slot : slots)
+            m_entries.push_back({points[slot], slot, 0});
+        // The first kept of each place: stable by place, then the first of each run.
+        std::stable_sort(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) {
+            return std::tie(a.p.x, a.p.y, a.p.z) < std::tie(b.p.x, b.p.y, b.p.z);
+        });
+        m_entries.erase(std::unique(m_entries.begin(), m_entries.end(),
+                                    [](const Entry& a, const Entry& b) {
+                                        return a.p.x == b.p.x && a.p.y == b.p.y && a.p.z == b.p.z;
+                                    }),
+                        m_entries.end());
+        Build(0, m_entries.size());
+    }
+
+    // Calls offer(slot) for every entry whose place may lie within reach() metres of q (reach
+    // only shrinks as offers are taken).
+    template <class Offer, class Reach>
+    void Search(const Vector& q, const Offer& offer, const Reach& reach) const
+    {
+        Search(0, m_entries.size(), q, offer, reach);
+    }
+
+private:
+    struct Entry
+    {
+        Vector p;
+        std::uint32_t slot;
+        std::uint8_t axis; // of the split at this entry (the middle of its range)
+    };
+
+    static double Along(const Vector& v, int axis)
+    {
+        return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+    }
+
+    void Build(std::size_t first, std::size_t last)
+    {
+        if (last - first < 2)
+            return;
+        std::array<double, 3> low{}, high{};
+        for (int a = 0; a < 3; ++a) {
+            low[static_cast<std::size_t>(a)] = std::numeric_limits<double>::infinity();
+            high[static_cast<std::size_t>(a)] = -std::numeric_limits<double>::infinity();
+        }
+        for (std::size_t i = first; i < last; ++i)
+            for (int a = 0; a < 3; ++a) {
+                const double c = Along(m_entries[i].p, a);
+                low[static_cast<std::size_t>(a)] = std::min(low[static_cast<std::size_t>(a)], c);
+                high[static_cast<std::size_t>(a)] = std::max(high[static_cast<std::size_t>(a)], c);
+            }
+        int axis = 0;
+        for (int a = 1; a < 3; ++a)
+            if (high[static_cast<std::size_t>(a)] - low[static_cast<std::size_t>(a)] >
+                high[static_cast<std::size_t>(axis)] - low[static_cast<std::size_t>(axis)])
+                axis = a;
+        const std::size_t middle = first + (last - first) / 2;
+        const auto begin = m_entries.begin();
+        std::nth_element(
+            begin + static_cast<std::ptrdiff_t>(first), begin + static_cast<std::ptrdiff_t>(middle),
+            begin + static_cast<std::ptrdiff_t>(last),
+            [axis](const Entry& a, const Entry& b) { return Along(a.p, axis) < Along(b.p, axis); });
+        m_entries[middle].axis = static_cast<std::uint8_t>(axis);
+        Build(first, middle);
+        Build(middle + 1, last);
+    }
+
+    template <class Offer, class Reach>
+    void Search(std::size_t first, std::size_t last, const Vector& q, const Offer& offer,
+                const Reach& reach) const
+    {
+        while (last > first) {
+            if (last - first == 1) {
+                OfferIfNear(m_entries[first], q, offer, reach);
+                return;
+            }
+            const std::size_t middle = first + (last - first) / 2;
+            const Entry& split = m_entries[middle];
+            const double along = Along(q, split.axis) - Along(split.p, split.axis);
+            OfferIfNear(split, q, offer, reach);
+            // The near side first, so that the reach has shrunk before the far side is asked.
+            if (along < 0.0) {
+                Search(first, middle, q, offer, reach);
+                if (-along - kLineSlack > reach())
+                    return;
+                first = middle + 1;
+            } else {
+                Search(middle + 1, last, q, offer, reach);
+                if (along - kLineSlack > reach())
+                    return;
+                last = middle;
+            }
+        }
+    }
+
+    // Only an entry that may be as near as the best so far is offered: the offer looks up the
+    // camera, which costs more than its place at hand.
+    template <class Offer, class Reach>
+    static void OfferIfNear(const Entry& e, const Vector& q, const Offer& offer, const Reach& reach)
+    {
+        const double line = std::sqrt(SquaredDistance(e.p, q));
+        if (line - kLineSlack <= reach())
+            offer(e.slot);
+    }
+
+    // What a straight line in metres between two places may be off.
+    static constexpr double kLineSlack = 1e-6;
+    std::vector<Entry> m_entries;
+};
+
 // Second pass: the cameras kept so far, by cell and type, each bucket in the order they were
 // kept. Cells are twice the chord, so a camera looks into the two cells nearest it along each
 // axis: eight in all. A bucket that grows large is also indexed by direction.
@@ -244,8 +366,8 @@ class KeptCameras
 {
 public:
     KeptCameras(const std::vector<DuplicateCamera>& cameras, std::vector<std::uint32_t> ids,
-                double chord, double angle)
-        : m_cameras(cameras), m_size(std::max(2.0 * chord, 2.0 * kLeastCell)),
+                const std::vector<Vector>& points, double chord, double angle)
+        : m_cameras(cameras), m_points(points), m_size(std::max(2.0 * chord, 2.0 * kLeastCell)),
           m_mostBins(std::clamp(static_cast<int>(360.0 / (angle + 1e-3)), 1, 1 << 16)),
           m_ids(std::move(ids))
     {
@@ -254,7 +376,7 @@ public:
         m_nodes.reserve(m_ids.size());
     }
 
-    // The eight cells around v.
+    // The eight cells around v, the one it lies in first.
     std::array<std::uint64_t, 8> CellsAround(const Vector& v) const
     {
         std::array<std::int64_t, 3> low{};
@@ -264,10 +386,17 @@ public:
             low[a] = static_cast<std::int64_t>(floor) - (at[a] - floor < 0.5 ? 1 : 0);
         }
         std::array<std::uint64_t, 8> keys{};
-        for (std::size_t k = 0; k < 8; ++k)
+        std::size_t own = 0;
+        for (std::size_t k = 0; k < 8; ++k) {
             keys[k] = CellKey(low[0] + static_cast<std::int64_t>(k >> 2 & 1),
                               low[1] + static_cast<std::int64_t>(k >> 1 & 1),
                               low[2] + static_cast<std::int64_t>(k & 1));
+            if (keys[k] == KeyOf(v, m_size))
+                own = k;
+        }
+        // Its own cell first: the nearest camera is most often there, and what is found
+        // there narrows the search of the others.
+        std::swap(keys[0], keys[own]);
         return keys;
     }
 
@@ -283,6 +412,8 @@ public:
             m_nodes[bucket.tail].next = node;
         bucket.tail = node;
         ++bucket.count;
+        if (bucket.tree)
+            ++bucket.sinceTree;
         // Indexed from kBinnedFrom on, indexed anew with more bins each time it doubles, so
         // that a bin holds a handful whatever the bucket's size (up to the bins the angle
         // allows).
@@ -336,6 +467,42 @@ public:
                     break;
     }
 
+    // For a camera without a direction: calls offer(slot) for each kept camera of `type` in
+    // `cell` that may lie within reach() metres of its place, a crowded bucket by the tree of
+    // its places (built at the first such camera: every camera with a direction is taken
+    // before). offer returns false when nothing later in the kept order can be nearer.
+    template <class Offer, class Reach>
+    void ForEachNear(std::uint64_t cell, std::uint8_t type, const Vector& point, Offer&& offer,
+                     const Reach& reach)
+    {
+        const std::size_t b = Find(cell, type);
+        if (b == kNone)
+            return;
+        Bucket& bucket = m_buckets[b];
+        if (bucket.count < kBinnedFrom) {
+            for (std::uint32_t n = bucket.head; n != kNone; n = m_nodes[n].next)
+                if (!offer(m_nodes[n].slot))
+                    return;
+            return;
+        }
+        // Kept since: only cameras without a direction, none within the radius of another,
+        // so few in a bucket; past a handful the tree is made anew.
+        if (!bucket.tree || bucket.sinceTree >= kBinnedFrom) {
+            std::vector<std::uint32_t> slots;
+            slots.reserve(bucket.count);
+            for (std::uint32_t n = bucket.head; n != kNone; n = m_nodes[n].next)
+                slots.push_back(m_nodes[n].slot);
+            bucket.tree = std::make_unique<PlaceTree>(slots, m_points);
+            bucket.treeTail = bucket.tail;
+            bucket.sinceTree = 0;
+        }
+        bucket.tree->Search(
+            point, [&offer](std::uint32_t slot) { offer(slot); }, reach);
+        for (std::uint32_t n = m_nodes[bucket.treeTail].next; n != kNone; n = m_nodes[n].next)
+            if (!offer(m_nodes[n].slot))
+                return;
+    }
+
     std::uint32_t Camera(std::uint32_t slot) const { return m_ids[slot]; }
 
 private:
@@ -362,6 +529,9 @@ private:
         std::uint32_t tail = kNone;
         std::uint32_t count = 0;
         std::unique_ptr<Index> index;
+        std::unique_ptr<PlaceTree> tree;
+        std::uint32_t treeTail = kNone; // the last node in the tree
+        std::uint32_t sinceTree = 0;
     };
     struct Slot
     {
@@ -444,6 +614,7 @@ private:
     }
 
     const std::vector<DuplicateCamera>& m_cameras;
+    const std::vector<Vector>& m_points; // by slot
     double m_size;
     int m_mostBins;
     std::vector<std::uint32_t> m_ids; // the camera of each slot (its place in the keep order)
@@ -500,6 +671,12 @@ public:
         return line == 0.0;
     }
     std::uint32_t Best() const { return m_best.slot; }
+    // How far a candidate may be, in metres along the straight line, and still be offered to
+    // any purpose.
+    double Reach() const
+    {
+        return m_best.slot == kNone ? m_radius : std::min(m_radius, m_best.high);
+    }
     double Metres() { return Exact(m_best); }
 
 private:
@@ -596,7 +773,7 @@ DuplicateFindings FindDuplicates(const std::vector<DuplicateCamera>& cameras,
         vectors[s] = UnitVector(cameras[order[s]]);
         points[s] = EllipsoidPoint(cameras[order[s]]);
     }
-    KeptCameras kept(cameras, order, chord, options.angle);
+    KeptCameras kept(cameras, order, points, chord, options.angle);
 
     for (std::size_t n = 0; n < order.size(); ++n) {
         if (n % kProgressStep == 0) {
@@ -613,15 +790,20 @@ DuplicateFindings FindDuplicates(const std::vector<DuplicateCamera>& cameras,
         // Slots are the places in the keep order: of two as near, the one kept first wins.
         Nearest nearest(c, radius);
         const CameraDirection direction = c.Direction();
+        const auto offer = [&](std::uint32_t slot) {
+            const DuplicateCamera& o = cameras[order[slot]];
+            if (!DirectionsAgree(direction, o.Direction(), options.angle) ||
+                SquaredDistance(v, vectors[slot]) > chordSquared)
+                return true;
+            // Nothing later in this bucket can be nearer than the same spot.
+            return !nearest.Offer(slot, o, std::sqrt(SquaredDistance(points[n], points[slot])));
+        };
         for (const std::uint64_t cell : kept.CellsAround(v)) {
-            kept.ForEachIn(cell, c.type, direction, [&](std::uint32_t slot) {
-                const DuplicateCamera& o = cameras[order[slot]];
-                if (!DirectionsAgree(direction, o.Direction(), options.angle) ||
-                    SquaredDistance(v, vectors[slot]) > chordSquared)
-                    return true;
-                // Nothing later in this bucket can be nearer than the same spot.
-                return !nearest.Offer(slot, o, std::sqrt(SquaredDistance(points[n], points[slot])));
-            });
+            if (direction.dirType == 0)
+                kept.ForEachNear(cell, c.type, points[n], offer,
+                                 [&nearest] { return nearest.Reach(); });
+            else
+                kept.ForEachIn(cell, c.type, direction, offer);
         }
         const std::uint32_t best = nearest.Best();
         const double bestMetres = best == kNone ? 0.0 : nearest.Metres();

@@ -57,10 +57,11 @@ using DuplicateProgress = std::function<void(std::size_t done, std::size_t total
 // nearest such camera (of two as near, the one kept first). A first pass over cells of the
 // unit sphere in three dimensions (so the antimeridian and the poles are no edges at all)
 // sets apart the cameras with no camera of their type near; only the others are taken in
-// turn, against the cameras kept so far by cell, type and (in a crowded cell) direction, so
-// that a pile of cameras at one spot costs no more than a camera each. Up to four threads share
-// the first pass; the findings never depend on them.
-// progress(done, total) is called now and then on the caller's thread.
+// turn, against the cameras kept so far by cell, type and (in a crowded cell) direction, or,
+// for a camera without a direction, by a tree of the crowded cell's places, so that a pile of
+// cameras at one spot or many told apart by direction costs little more than a camera each. Up to
+// four threads share the first pass; the findings never depend on them. progress(done, total) is
+// called now and then on the caller's thread.
 DuplicateFindings FindDuplicates(const std::vector<DuplicateCamera>& cameras,
                                  const DuplicateOptions& options, std::stop_token stop = {},
                                  const DuplicateProgress& progress = {});

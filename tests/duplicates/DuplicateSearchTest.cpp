@@ -334,6 +334,64 @@ TEST(DuplicateSearchTest, AHundredThousandCamerasAtOneSpot)
     }
 }
 
+// Cameras without a direction among many kept ones that an angle of 0 tells apart: each is
+// a duplicate of the nearest, found by the places of the pile, not by asking every camera of
+// it. Kept cameras share places (the first kept of a place wins) and stand in mirror pairs
+// along a parallel (two as near: the one kept first wins), checked against every pair.
+TEST(DuplicateSearchTest, CamerasWithoutDirectionAmongManyKeptOnes)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const Place centre{8.5, 47.4};
+    std::vector<DuplicateCamera> cameras;
+    for (int i = 0; i < 200; ++i) {
+        const CameraDirection d{1, static_cast<float>(360.0 * unit(random))};
+        const double offset = 1e-5 * (i % 40 - 20);
+        cameras.push_back(Camera(i % 3 == 0 ? Place{centre.lon + offset, centre.lat}
+                                 : i % 3 == 1
+                                     ? Place{centre.lon - offset, centre.lat}
+                                     : PlaceFrom(centre, 360.0 * unit(random), 12.0 * unit(random)),
+                                 1, i % 2 == 0, d));
+    }
+    for (int i = 0; i < 200; ++i)
+        cameras.push_back(Camera(
+            i % 4 == 0 ? centre : PlaceFrom(centre, 360.0 * unit(random), 25.0 * unit(random)), 1,
+            i % 2 == 0));
+    for (const DuplicateOptions options :
+         {DuplicateOptions{30.0, 0.0}, DuplicateOptions{8.0, 0.0}}) {
+        SCOPED_TRACE(options.radius);
+        ExpectSameFindings(FindDuplicates(cameras, options), AllPairs(cameras, options));
+    }
+
+    // As many again as there are kept cameras in a pile some 15 m across: each of them settled
+    // by a short search (asked of all 20,000 it would take seconds).
+    constexpr int kCount = 20000;
+    std::vector<DuplicateCamera> pile;
+    for (int i = 0; i < 2 * kCount; ++i)
+        pile.push_back(
+            Camera({centre.lon + 1.5e-4 * unit(random), centre.lat + 1e-4 * unit(random)}, 1, true,
+                   i < kCount ? CameraDirection{1, static_cast<float>(360.0 * i / kCount)}
+                              : CameraDirection{}));
+    const DuplicateFindings f = FindDuplicates(pile, DuplicateOptions{30.0, 0.0});
+    ASSERT_EQ(f.duplicates.size(), static_cast<std::size_t>(kCount));
+    for (int k = 0; k < kCount; k += kCount / 10) {
+        const DuplicateOf& d = f.duplicates[static_cast<std::size_t>(k)];
+        ASSERT_EQ(d.camera, static_cast<std::uint32_t>(kCount + k));
+        const DuplicateCamera& c = pile[d.camera];
+        double nearest = std::numeric_limits<double>::infinity();
+        std::uint32_t nearestId = 0;
+        for (std::uint32_t j = 0; j < static_cast<std::uint32_t>(kCount); ++j) {
+            const double m = EllipsoidDistance(c.Lon(), c.Lat(), pile[j].Lon(), pile[j].Lat());
+            if (m < nearest) {
+                nearest = m;
+                nearestId = j;
+            }
+        }
+        EXPECT_EQ(d.kept, nearestId);
+        EXPECT_FLOAT_EQ(d.metres, static_cast<float>(nearest));
+    }
+}
+
 TEST(DuplicateSearchTest, AStopAskedEndsTheSearchMarked)
 {
     std::vector<DuplicateCamera> cameras(1000, Camera({1.0, 50.0}));
