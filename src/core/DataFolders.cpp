@@ -48,7 +48,7 @@ bool CreateSpeedCameraTextFolder(const AppState& state)
     std::string folder = SpeedCameraTextFolder(state);
     while (!folder.empty() && folder.back() == '/')
         folder.pop_back();
-    return CreateFolder(folder);
+    return CreateFolder(folder).Ok();
 }
 
 std::string ExportResultsFile(const AppState& state)

@@ -265,7 +265,7 @@ std::uint64_t TotalBytes(const std::vector<ExportWorkItem>& workList)
 {
     std::uint64_t total = 0;
     for (const ExportWorkItem& item : workList)
-        total += FileSize(item.path).value_or(0);
+        total += FileSize(item.path).ValueOr(0);
     return total;
 }
 

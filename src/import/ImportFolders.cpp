@@ -30,7 +30,7 @@ std::vector<std::string> SourceFileNames(const std::string& folder, std::string_
     auto listing = ListFolderFiles(folder);
     if (!listing)
         return names;
-    for (auto& name : listing->names) {
+    for (auto& name : listing.Value().names) {
         // Hidden files are passed over, as the catalogue passes over hidden camera files.
         if (HasExtension(name, extension) && !name.starts_with('.'))
             names.push_back(std::move(name));
@@ -66,7 +66,7 @@ bool DeleteTargetFiles(const std::string& folder)
     if (!listing)
         return false;
     for (const auto& name : listing->names)
-        DeleteFile(JoinPath(folder, name)); // a file that stays is seen below
+        static_cast<void>(DeleteFile(JoinPath(folder, name))); // a file that stays is seen below
     auto after = ListFolderFilesAndLinks(folder);
     return after && after->complete && after->names.empty();
 }

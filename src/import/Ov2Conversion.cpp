@@ -292,7 +292,7 @@ bool ConvertOv2FileList(const std::vector<std::string>& sourcePaths,
                 break;
             ++failures;
             // An older file of that name would pass for this file's output.
-            DeleteFile(target);
+            static_cast<void>(DeleteFile(target));
         } else if (cutNames) {
             *cutNames += cuts;
         }

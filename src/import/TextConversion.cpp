@@ -574,7 +574,7 @@ void TextConversion::WriteTypeFiles()
                 sourceStructure);
             if (!written) {
                 // Never leave a half-written file that looks complete.
-                DeleteFile(path);
+                static_cast<void>(DeleteFile(path));
                 ++m_failedFiles;
                 m_report.Add(path, 0, "file not written", {});
             }

@@ -200,7 +200,7 @@ MapLoadResult LoadMapCameras(const std::vector<MapFile>& files, const cSettingsC
     std::vector<std::size_t> sizes;
     std::size_t bytes = 0;
     for (const MapFile& file : files) {
-        sizes.push_back(static_cast<std::size_t>(FileSize(file.path).value_or(0)));
+        sizes.push_back(static_cast<std::size_t>(FileSize(file.path).ValueOr(0)));
         bytes += sizes.back();
     }
     std::vector<FileOutcome> outcomes(files.size(), FileOutcome::NotOpened);

@@ -28,6 +28,10 @@ Phrases PhrasesOf(FailureKind kind)
         return {"cannot copy", "cannot be filled"};
     case FailureKind::NotPlaced:
         return {"cannot place", "cannot be placed"};
+    case FailureKind::NotRemoved:
+        return {"cannot delete", "cannot be deleted"};
+    case FailureKind::NotRenamed:
+        return {"cannot rename", "cannot be renamed"};
     case FailureKind::Busy:
         return {"cannot use", "is in use by another program"};
     case FailureKind::Stopped:

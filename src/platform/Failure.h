@@ -18,6 +18,8 @@ enum class FailureKind {
     NotCreated, // a folder cannot be made
     NotCopied,  // a tree cannot be copied into a folder
     NotPlaced,  // where it belongs cannot be decided
+    NotRemoved, // it is still there after deleting it
+    NotRenamed, // it cannot be given its new name
     Busy,       // another program holds it at this moment
     Stopped,    // a stop was asked for; everything was left as it was
 };

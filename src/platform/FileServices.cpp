@@ -44,6 +44,14 @@ bool WildcardMatches(std::string_view pattern, std::string_view name)
     return p == pattern.size();
 }
 
+// Missing for "no such file or folder", NotRead for every other refusal, with the system's words.
+Failure ReadFailureOf(const std::string& path, const std::error_code& ec)
+{
+    const bool missing = ec == std::errc::no_such_file_or_directory;
+    return {
+        missing ? FailureKind::Missing : FailureKind::NotRead, path, ec.message(), {}, ec.value()};
+}
+
 } // namespace
 
 bool FolderExists(const std::string& path)
@@ -62,12 +70,12 @@ bool FileExists(const std::string& path)
 
 namespace {
 
-std::optional<FolderListing> ListFolder(const std::string& folder, bool links)
+Result<FolderListing> ListFolder(const std::string& folder, bool links)
 {
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec)
-        return std::nullopt;
+        return ReadFailureOf(folder, ec);
     FolderListing listing;
     for (fs::directory_iterator end; it != end; it.increment(ec)) {
         if (ec) {
@@ -85,12 +93,12 @@ std::optional<FolderListing> ListFolder(const std::string& folder, bool links)
 
 } // namespace
 
-std::optional<FolderListing> ListFolderFiles(const std::string& folder)
+Result<FolderListing> ListFolderFiles(const std::string& folder)
 {
     return ListFolder(folder, false);
 }
 
-std::optional<FolderListing> ListFolderFilesAndLinks(const std::string& folder)
+Result<FolderListing> ListFolderFilesAndLinks(const std::string& folder)
 {
     return ListFolder(folder, true);
 }
@@ -104,7 +112,7 @@ FolderListing ListFilesWildcard(const std::string& folder, std::string_view patt
         return result;
     }
     result.complete = all->complete;
-    for (auto& name : all->names) {
+    for (auto& name : all.Value().names) {
         if (!IsHiddenName(name) && WildcardMatches(pattern, name))
             result.names.push_back(std::move(name));
     }
@@ -147,36 +155,55 @@ std::optional<std::string> FindOtherEntryIgnoringCase(const std::string& folder,
     return found;
 }
 
-bool DeleteFile(const std::string& path)
+Status DeleteFile(const std::string& path)
 {
-    std::error_code ec;
-    fs::remove(path, ec);
-    return !fs::exists(fs::symlink_status(path, ec));
-}
-
-bool CreateFolder(const std::string& path)
-{
+    std::error_code removeError;
+    fs::remove(path, removeError);
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(path, ec)))
-        fs::create_directory(path, ec);
-    return fs::is_directory(path, ec);
+        return {};
+    return Failure{FailureKind::NotRemoved,
+                   path,
+                   removeError ? removeError.message() : "",
+                   {},
+                   removeError.value()};
 }
 
-bool RenameFile(const std::string& oldPath, const std::string& newPath)
+Status CreateFolder(const std::string& path)
+{
+    std::error_code ec;
+    std::error_code createError;
+    if (fs::exists(fs::symlink_status(path, ec)))
+        createError = std::make_error_code(std::errc::file_exists);
+    else
+        fs::create_directory(path, createError);
+    if (fs::is_directory(path, ec))
+        return {};
+    return Failure{FailureKind::NotCreated,
+                   path,
+                   createError ? createError.message() : "",
+                   {},
+                   createError.value()};
+}
+
+Status RenameFile(const std::string& oldPath, const std::string& newPath)
 {
     std::error_code ec;
     if (!fs::is_regular_file(oldPath, ec))
-        return false;
+        return Failure{FailureKind::Missing, oldPath, "it is no ordinary file"};
     fs::rename(oldPath, newPath, ec);
-    return !ec;
+    if (ec)
+        return Failure{
+            FailureKind::NotRenamed, oldPath + " to " + newPath, ec.message(), {}, ec.value()};
+    return {};
 }
 
-std::optional<std::uint64_t> FileSize(const std::string& path)
+Result<std::uint64_t> FileSize(const std::string& path)
 {
     std::error_code ec;
     auto size = fs::file_size(path, ec);
     if (ec)
-        return std::nullopt;
+        return ReadFailureOf(path, ec);
     return static_cast<std::uint64_t>(size);
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/Failure.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -10,24 +12,25 @@
 namespace rq {
 
 // Folder and file operations over std::filesystem. Paths are plain text joined with "/".
-// Every failure comes back as a result the caller can test; nothing throws.
+// Every failure comes back as a Result or Status naming the path and the system's words;
+// questions ("is it a folder") answer with a bool. Nothing throws.
 
 bool FolderExists(const std::string& path);
 // True for an ordinary file (not a folder, not hidden).
 bool FileExists(const std::string& path);
 
 // Names (no path) of the plain files of a folder in listing order; subfolders left out.
-// nullopt when the folder cannot be listed at all; a listing that breaks off part way
+// Missing or NotRead when the folder cannot be listed at all; a listing that breaks off part way
 // returns what it found so far with `complete` cleared.
 struct FolderListing
 {
     std::vector<std::string> names;
     bool complete = true;
 };
-std::optional<FolderListing> ListFolderFiles(const std::string& folder);
+Result<FolderListing> ListFolderFiles(const std::string& folder);
 // The same for emptying a folder: plain files and symbolic links (whatever they point to, or
 // dangling), never following a link.
-std::optional<FolderListing> ListFolderFilesAndLinks(const std::string& folder);
+Result<FolderListing> ListFolderFilesAndLinks(const std::string& folder);
 
 // Plain, visible files whose names match a DOS-style wildcard ("*.asc", "*.ini": "*" any run,
 // "?" one character), letter case ignored. Hidden files are those whose names start with ".".
@@ -42,18 +45,21 @@ std::optional<std::string> FindFileIgnoringCase(const std::string& folder, std::
 std::optional<std::string> FindOtherEntryIgnoringCase(const std::string& folder,
                                                       std::string_view name);
 
-// Removes a file, read-only or not, or a symbolic link itself (never what it points to). True
-// when nothing is left at the path afterwards.
-bool DeleteFile(const std::string& path);
+// Removes a file, read-only or not, or a symbolic link itself (never what it points to).
+// Succeeds when nothing is left at the path afterwards; NotRemoved otherwise.
+Status DeleteFile(const std::string& path);
 
-// Creates the folder `path` when nothing is there (its parent must exist). True when a folder
-// is there afterwards; false for a file or a dangling link in its place, or a refusal.
-bool CreateFolder(const std::string& path);
+// Creates the folder `path` when nothing is there (its parent must exist). Succeeds when a
+// folder is there afterwards; NotCreated for a file or a dangling link in its place, or a
+// refusal.
+Status CreateFolder(const std::string& path);
 
-bool RenameFile(const std::string& oldPath, const std::string& newPath);
+// Gives an ordinary file a new path: Missing when oldPath is no ordinary file, NotRenamed when
+// the system refuses.
+Status RenameFile(const std::string& oldPath, const std::string& newPath);
 
-// Size of an ordinary file, or nullopt.
-std::optional<std::uint64_t> FileSize(const std::string& path);
+// Size of an ordinary file; Missing or NotRead.
+Result<std::uint64_t> FileSize(const std::string& path);
 
 // Joins a folder and a name with exactly one "/" between them.
 std::string JoinPath(std::string_view folder, std::string_view name);

@@ -138,7 +138,7 @@ public:
         writers.clear();
         for (std::size_t i = 0; i < inPlace.size(); ++i) {
             if (inPlace[i])
-                DeleteFile(JoinPath(m_request.targetFolder, out.files[i].name));
+                static_cast<void>(DeleteFile(JoinPath(m_request.targetFolder, out.files[i].name)));
         }
         out.error = failed;
         out.files.clear();
@@ -379,7 +379,7 @@ AddResult RunAdd(const AddRequest& request, std::stop_token stop,
     Writer writer(request, taken);
     std::int64_t totalBytes = 0;
     for (const AddSource& source : request.sources)
-        totalBytes += static_cast<std::int64_t>(FileSize(source.path).value_or(0));
+        totalBytes += static_cast<std::int64_t>(FileSize(source.path).ValueOr(0));
     std::int64_t bytesBefore = 0;
     for (std::size_t i = 0; i < request.sources.size(); ++i) {
         if (stop.stop_requested()) {
@@ -426,7 +426,7 @@ AddResult RunAdd(const AddRequest& request, std::stop_token stop,
             result.passedOver.Add(source.displayName, 0, out.error, {});
         }
         result.sources.push_back(std::move(out));
-        bytesBefore += static_cast<std::int64_t>(FileSize(source.path).value_or(0));
+        bytesBefore += static_cast<std::int64_t>(FileSize(source.path).ValueOr(0));
     }
     if (progress && !result.stopped)
         progress(JobProgress{totalBytes, totalBytes, static_cast<std::int64_t>(result.cameras)});

@@ -151,7 +151,7 @@ TEST_F(LanguageFileTest, FileIsReadOncePerLanguageSwitch)
     names.SetLanguage("German");
     EXPECT_EQ(names.Caption(import_caption::kButtonStart), "Weiter");
     // Off and on again reads it too, and a file gone leaves the built-in texts.
-    DeleteFile(folder / "lang/German.ini");
+    ASSERT_TRUE(DeleteFile(folder / "lang/German.ini"));
     names.SetEnabled(false);
     names.SetEnabled(true);
     EXPECT_EQ(names.Caption(import_caption::kButtonStart), "Start");

@@ -36,6 +36,10 @@ TEST(Failure, MessageIsBuiltFromTheKindTheSubjectAndTheDetail)
         {{FailureKind::NotCreated, "/t/lang", "File exists"}, "cannot create /t/lang: File exists"},
         {{FailureKind::NotCopied, "/s/a to /t/a", "No space left on device"},
          "cannot copy /s/a to /t/a: No space left on device"},
+        {{FailureKind::NotRemoved, "/t/a.asc", "Permission denied"},
+         "cannot delete /t/a.asc: Permission denied"},
+        {{FailureKind::NotRenamed, "/t/a.asc to /t/b.asc", "Permission denied"},
+         "cannot rename /t/a.asc to /t/b.asc: Permission denied"},
         // Nothing the system said: no colon at the end.
         {{FailureKind::NotOpened, "/t/out.txt"}, "cannot open /t/out.txt"},
         {{FailureKind::Busy, "/t/out.txt", {}, "the file"}, "the file /t/out.txt is in use by another program"},

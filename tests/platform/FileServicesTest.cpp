@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 namespace rq {
@@ -49,8 +50,15 @@ TEST(FileServices, DeleteFileSaysWhenTheFileStays)
     test::TempFolder folder;
     const std::string path = folder.Write("locked/ro.asc", "x");
     std::filesystem::permissions(path, std::filesystem::perms::owner_read);
-    const auto deleted = test::RunWithoutWriteAccess(folder / "locked",
-                                                     [&path] { return DeleteFile(path) ? 1 : 0; });
+    const auto deleted = test::RunWithoutWriteAccess(folder / "locked", [&path] {
+        const Status removed = DeleteFile(path);
+        if (removed)
+            return 1;
+        // Said of the file, with the system's why.
+        const Failure& f = removed.Error();
+        return f.kind == FailureKind::NotRemoved && f.subject == path && f.osError == EACCES ? 0
+                                                                                             : 2;
+    });
     if (!deleted)
         GTEST_SKIP() << "no child process without write access to the folder";
     EXPECT_EQ(*deleted, 0);
@@ -62,7 +70,15 @@ TEST(FileServices, DeleteFileSaysWhenTheFileStays)
 TEST(FileServices, MissingFolderListsNothing)
 {
     test::TempFolder folder;
-    EXPECT_FALSE(ListFolderFiles(folder / "missing").has_value());
+    const auto missing = ListFolderFiles(folder / "missing");
+    EXPECT_TRUE(missing.Is(FailureKind::Missing));
+    EXPECT_EQ(missing.Message(),
+              "cannot find " + (folder / "missing") + ": No such file or directory");
+    // A file where the folder should be can be read, but not as a folder.
+    const std::string file = folder.Write("file", "x");
+    EXPECT_TRUE(ListFolderFilesAndLinks(file).Is(FailureKind::NotRead));
+    EXPECT_TRUE(FileSize(folder / "missing").Is(FailureKind::Missing));
+    EXPECT_EQ(FileSize(file).ValueOr(0), 1u);
     const auto listing = ListFilesWildcard(folder / "missing", "*.asc");
     EXPECT_TRUE(listing.names.empty());
 }
@@ -97,7 +113,13 @@ TEST(FileServices, RenameMovesTheFileAndRefusesAMissingOne)
     EXPECT_TRUE(RenameFile(folder / "A12.asc", folder / "B07.asc"));
     EXPECT_EQ(test::ReadBytes(folder / "B07.asc"), "data");
     EXPECT_FALSE(FileExists(folder / "A12.asc"));
-    EXPECT_FALSE(RenameFile(folder / "A12.asc", folder / "C.asc"));
+    EXPECT_TRUE(RenameFile(folder / "A12.asc", folder / "C.asc").Is(FailureKind::Missing));
+    // The system's refusal is named with both paths.
+    const Status refused = RenameFile(folder / "B07.asc", folder / "no/C.asc");
+    EXPECT_TRUE(refused.Is(FailureKind::NotRenamed));
+    EXPECT_EQ(refused.Message(), "cannot rename " + (folder / "B07.asc") + " to " +
+                                     (folder / "no/C.asc") + ": No such file or directory");
+    EXPECT_EQ(test::ReadBytes(folder / "B07.asc"), "data");
 }
 
 // A folder is made only where nothing is: never in place of a file, never through a dangling
@@ -113,11 +135,19 @@ TEST(FileServices, CreateFolderMakesAFolderOnlyWhereNothingIs)
     {
         const char* name;
         bool folderAfter;
+        const char* why; // the failure's detail
     };
-    for (const Row& row : {Row{"missing", true}, Row{"there", true}, Row{"file", false},
-                           Row{"dangling", false}, Row{"no/parent", false}}) {
+    for (const Row& row : {Row{"missing", true, ""}, Row{"there", true, ""},
+                           Row{"file", false, "File exists"}, Row{"dangling", false, "File exists"},
+                           Row{"no/parent", false, "No such file or directory"}}) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(CreateFolder(folder / row.name), row.folderAfter);
+        const Status created = CreateFolder(folder / row.name);
+        EXPECT_EQ(created.Ok(), row.folderAfter);
+        if (!created) {
+            EXPECT_TRUE(created.Is(FailureKind::NotCreated));
+            EXPECT_EQ(created.Error().subject, folder / row.name);
+            EXPECT_EQ(created.Error().detail, row.why);
+        }
         EXPECT_EQ(fs::is_directory(folder / row.name), row.folderAfter);
     }
     EXPECT_FALSE(fs::exists(folder / "elsewhere"));

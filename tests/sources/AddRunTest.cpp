@@ -28,7 +28,7 @@ protected:
 
     std::vector<std::string> CameraFiles() const
     {
-        auto names = ListFolderFiles(folder / "asc").value_or(FolderListing{}).names;
+        auto names = ListFolderFiles(folder / "asc").ValueOr(FolderListing{}).names;
         std::sort(names.begin(), names.end());
         return names;
     }
