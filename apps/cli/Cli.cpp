@@ -187,8 +187,7 @@ int RunCli(const std::vector<std::string>& words, const DefaultProgramFolder& de
         // even listed) is not run in English instead: the run fails, naming the file.
         if (const auto unread = LanguageFileFailure(
                 WithoutTrailingSlashes(LanguageFolder(programFolder)), *language))
-            return Failure(streams.err, "the language file " + unread->path +
-                                            " cannot be read: " + unread->reason);
+            return Failure(streams.err, unread->Message());
         if (found == languages.end()) {
             std::string list;
             for (const std::string& name : languages)
@@ -224,20 +223,18 @@ int RunCli(const std::vector<std::string>& words, const DefaultProgramFolder& de
     // English captions serve where the language file cannot be read, but not without a word.
     if (const auto unread = LanguageFileFailure(WithoutTrailingSlashes(context.names.Path()),
                                                 context.names.Language()))
-        streams.err << "radarquill-cli: warning: the language file " << unread->path
-                    << " cannot be read: " << unread->reason << "; the texts are in English\n";
+        streams.err << "radarquill-cli: warning: " << unread->Message()
+                    << "; the texts are in English\n";
     // Without its settings every command would work on wrong premises (nothing classified,
     // an export of nothing in place of the user's file), so none runs.
-    const std::optional<FileReadFailure>& unreadSettings = context.state.settings->ReadFailure();
+    const std::optional<rq::Failure>& unreadSettings = context.state.settings->ReadFailure();
 
     // The export checks its own, once its target is known.
     if ((arguments.command != CliCommand::Export || unreadSettings) &&
         CheckOutputPaths(context, std::nullopt, std::nullopt) != kExitOk)
         return kExitUsage;
-    const int status = unreadSettings
-                           ? Fail(context, "the settings file " + unreadSettings->path +
-                                               " cannot be read: " + unreadSettings->reason)
-                           : RunCommand(context);
+    const int status =
+        unreadSettings ? Fail(context, unreadSettings->Message()) : RunCommand(context);
     if (status == kExitFailed && !context.jsonWritten && !context.failure.empty()) {
         const QJsonObject failed{{"command", QString::fromStdString(arguments.commandName)},
                                  {"verdict", "failed"},
