@@ -93,8 +93,9 @@ int CheckStandardOutput(const CliStreams& streams, int status)
     // A write that failed earlier left its reason behind; the stream buffer tries again.
     if (error == 0 && &streams.out == &std::cout && std::fflush(stdout) != 0)
         error = errno;
-    Failure(streams.err, "write error: " + (error != 0 ? std::generic_category().message(error)
-                                                       : std::string("the output was not taken")));
+    PrintFailure(streams.err,
+                 "write error: " + (error != 0 ? std::generic_category().message(error)
+                                               : std::string("the output was not taken")));
     return kExitFailed;
 }
 
@@ -127,7 +128,7 @@ int UsageError(std::ostream& err, std::string_view reason)
     return kExitUsage;
 }
 
-int Failure(std::ostream& err, std::string_view reason)
+int PrintFailure(std::ostream& err, std::string_view reason)
 {
     err << "radarquill-cli: " << reason << "\n";
     return kExitFailed;
@@ -136,7 +137,7 @@ int Failure(std::ostream& err, std::string_view reason)
 int Fail(CliContext& context, std::string_view reason)
 {
     context.failure = reason;
-    return Failure(context.err, reason);
+    return PrintFailure(context.err, reason);
 }
 
 int RunCli(const std::vector<std::string>& words, const DefaultProgramFolder& defaultFolder,
@@ -173,7 +174,7 @@ int RunCli(const std::vector<std::string>& words, const DefaultProgramFolder& de
         FindProgramFolder(chosenFolder, defaultFolder.executableFolder,
                           defaultFolder.environment.value_or(UserEnvironment{}));
     if (!placed)
-        return Failure(streams.err, placed.Message());
+        return PrintFailure(streams.err, placed.Message());
     const std::string& programFolder = placed->folder;
 
     std::optional<std::string> language = arguments.Value(CliOption::Language);
@@ -187,8 +188,7 @@ int RunCli(const std::vector<std::string>& words, const DefaultProgramFolder& de
         // even listed) is not run in English instead: the run fails, naming the file.
         if (const auto unread = LanguageFileFailure(
                 WithoutTrailingSlashes(LanguageFolder(programFolder)), *language))
-            return Failure(streams.err, "the language file " + unread->path +
-                                            " cannot be read: " + unread->reason);
+            return PrintFailure(streams.err, unread->Message());
         if (found == languages.end()) {
             std::string list;
             for (const std::string& name : languages)
@@ -224,20 +224,18 @@ int RunCli(const std::vector<std::string>& words, const DefaultProgramFolder& de
     // English captions serve where the language file cannot be read, but not without a word.
     if (const auto unread = LanguageFileFailure(WithoutTrailingSlashes(context.names.Path()),
                                                 context.names.Language()))
-        streams.err << "radarquill-cli: warning: the language file " << unread->path
-                    << " cannot be read: " << unread->reason << "; the texts are in English\n";
+        streams.err << "radarquill-cli: warning: " << unread->Message()
+                    << "; the texts are in English\n";
     // Without its settings every command would work on wrong premises (nothing classified,
     // an export of nothing in place of the user's file), so none runs.
-    const std::optional<FileReadFailure>& unreadSettings = context.state.settings->ReadFailure();
+    const std::optional<Failure>& unreadSettings = context.state.settings->ReadFailure();
 
     // The export checks its own, once its target is known.
     if ((arguments.command != CliCommand::Export || unreadSettings) &&
         CheckOutputPaths(context, std::nullopt, std::nullopt) != kExitOk)
         return kExitUsage;
-    const int status = unreadSettings
-                           ? Fail(context, "the settings file " + unreadSettings->path +
-                                               " cannot be read: " + unreadSettings->reason)
-                           : RunCommand(context);
+    const int status =
+        unreadSettings ? Fail(context, unreadSettings->Message()) : RunCommand(context);
     if (status == kExitFailed && !context.jsonWritten && !context.failure.empty()) {
         const QJsonObject failed{{"command", QString::fromStdString(arguments.commandName)},
                                  {"verdict", "failed"},

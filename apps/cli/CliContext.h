@@ -52,8 +52,8 @@ inline constexpr int kExitInterrupted = 130;
 // "radarquill-cli: <reason>" and the hint, on standard error; returns kExitUsage.
 int UsageError(std::ostream& err, std::string_view reason);
 // "radarquill-cli: <reason>" on standard error; returns kExitFailed.
-int Failure(std::ostream& err, std::string_view reason);
-// Failure, the reason kept for the JSON results.
+int PrintFailure(std::ostream& err, std::string_view reason);
+// PrintFailure, the reason kept for the JSON results.
 int Fail(CliContext& context, std::string_view reason);
 
 // Whether --report, --json and the results file (when one is written) are clear of the export

@@ -35,25 +35,6 @@ namespace rq::cli {
 
 namespace {
 
-bool CopyStandardInput(std::istream& in, const std::string& path)
-{
-    TextWriter out;
-    if (!out.Create(path))
-        return false;
-    std::vector<char> buffer(64 * 1024);
-    while (!out.Failed() && InterruptSignals::Caught() == 0) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        out.Write(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
-        if (!in)
-            break;
-    }
-    if (!in.eof() || in.bad()) {
-        out.Abandon();
-        return false;
-    }
-    return out.Close().Ok();
-}
-
 QJsonObject SourceJson(const AddSourceResult& source)
 {
     QJsonArray types;

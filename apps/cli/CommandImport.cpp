@@ -79,26 +79,6 @@ bool IsReadableFile(const std::string& path)
     return std::filesystem::is_regular_file(path, ec) && access(path.c_str(), R_OK) == 0;
 }
 
-// Copies standard input into a file, stopping early at a stop signal. False when it could not.
-bool CopyInput(std::istream& in, const std::string& path)
-{
-    TextWriter out;
-    if (!out.Create(path))
-        return false;
-    std::vector<char> buffer(64 * 1024);
-    while (!out.Failed() && InterruptSignals::Caught() == 0) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        out.Write(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
-        if (!in)
-            break;
-    }
-    if (!in.eof() || in.bad()) {
-        out.Abandon();
-        return false;
-    }
-    return out.Close().Ok();
-}
-
 // The named files checked before anything is deleted: readable, at most one "-", and no two
 // OV2 files that would make the same camera file. False after the line that says why, with
 // the exit status in status.
@@ -202,7 +182,8 @@ ImportOutcome RunImportCommand(CliContext& context, const ImportCommand& command
             inputFolder.emplace();
             file = inputFolder->Path() + "/" + kStdinName +
                    std::string(ImportSourceExtension(command.kind));
-            outcome.inputRead = !inputFolder->Path().empty() && CopyInput(context.streams.in, file);
+            outcome.inputRead =
+                !inputFolder->Path().empty() && CopyStandardInput(context.streams.in, file);
         }
         run.SetSourceFiles(std::move(sources));
     }

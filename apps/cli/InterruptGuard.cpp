@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "InterruptGuard.h"
 
+#include "platform/TextFile.h"
+
 #include <cstdlib>
 #include <ctime>
+#include <istream>
+#include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace rq::cli {
 
@@ -44,6 +49,25 @@ void InterruptGuard::PauseForTest()
     const timespec step{0, 1000000};
     for (int i = 0; i < 60000 && InterruptSignals::Caught() == 0; ++i)
         ::nanosleep(&step, nullptr);
+}
+
+bool CopyStandardInput(std::istream& in, const std::string& path)
+{
+    TextWriter out;
+    if (!out.Create(path))
+        return false;
+    std::vector<char> buffer(64 * 1024);
+    while (!out.Failed() && InterruptSignals::Caught() == 0) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        out.Write(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
+        if (!in)
+            break;
+    }
+    if (!in.eof() || in.bad()) {
+        out.Abandon();
+        return false;
+    }
+    return out.Close().Ok();
 }
 
 } // namespace rq::cli

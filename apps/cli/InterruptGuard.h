@@ -3,6 +3,9 @@
 
 #include "platform/InterruptSignals.h"
 
+#include <iosfwd>
+#include <string>
+
 namespace rq::cli {
 
 // While it lives, SIGINT (Ctrl-C), SIGTERM and SIGHUP ask the running export or import to stop:
@@ -33,5 +36,10 @@ private:
     bool m_pauseAtCommit = false;
     long m_tests = 0;
 };
+
+// Copies standard input into the file path (for add and import, which read "-" from a file),
+// stopping early at a stop signal. False when it could not, or was stopped; nothing is left
+// half-written.
+bool CopyStandardInput(std::istream& in, const std::string& path);
 
 } // namespace rq::cli

@@ -59,8 +59,7 @@ std::string FormatCaption(std::string_view input, CaseRule rule)
     return text;
 }
 
-std::optional<FileReadFailure> LanguageFileFailure(const std::string& folder,
-                                                   std::string_view language)
+std::optional<Failure> LanguageFileFailure(const std::string& folder, std::string_view language)
 {
     std::string name(language);
     name += ".ini";
@@ -72,7 +71,9 @@ std::optional<FileReadFailure> LanguageFileFailure(const std::string& folder,
     const Result<std::string> read = ReadWholeFile(*path, kMaxLanguageFileSize);
     if (read)
         return std::nullopt;
-    return FileReadFailure{*path, read.Error().detail};
+    Failure failure = read.Error();
+    failure.what = "the language file";
+    return failure;
 }
 
 void cNamesClass::SetPath(std::string path)

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "localisation/CaptionKey.h"
-#include "platform/FileReadFailure.h"
+#include "platform/Failure.h"
 
 #include <optional>
 #include <string>
@@ -21,8 +21,7 @@ std::string FormatCaption(std::string_view text, CaseRule rule);
 // The language file of language in folder when it is there but cannot be read as one (a
 // folder of that name, a file that cannot be opened or is larger than 4 MB): its path and
 // why. nullopt when it reads, and when there is none, which gives English without a word.
-std::optional<FileReadFailure> LanguageFileFailure(const std::string& folder,
-                                                   std::string_view language);
+std::optional<Failure> LanguageFileFailure(const std::string& folder, std::string_view language);
 
 // The caption object: captions from the language file Path + Language + ".ini" (section
 // Section) when Enabled, the built-in English texts otherwise. The keys and their English

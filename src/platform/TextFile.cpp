@@ -92,12 +92,21 @@ TextReader::~TextReader()
     Close();
 }
 
-bool TextReader::Fail(std::string reason)
+bool TextReader::Fail(std::string reason, int error)
 {
     m_failed = true;
-    if (m_reason.empty())
+    if (m_reason.empty()) {
         m_reason = std::move(reason);
+        m_error = error;
+    }
     return false;
+}
+
+Status TextReader::ReadStatus() const
+{
+    if (!m_failed)
+        return {};
+    return Failure{FailureKind::NotRead, m_path, m_reason, {}, m_error};
 }
 
 bool TextReader::Open(const std::string& path)
@@ -110,19 +119,22 @@ bool TextReader::Open(const std::string& path)
     m_bytesRead = 0;
     m_changed = false;
     m_reason.clear();
+    m_error = 0;
+    m_path = path;
     // Without blocking: opening a FIFO would otherwise wait until something writes to it.
     // Only regular files are read, where the flag changes nothing.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return Fail(std::generic_category().message(errno));
+        return Fail(std::generic_category().message(errno), errno);
     std::string notRegular = NotRegularFileReason(fd);
     if (notRegular.empty())
         m_file = ::fdopen(fd, "rb");
     if (!m_file) {
         const int error = errno;
         ::close(fd);
-        return Fail(notRegular.empty() ? std::generic_category().message(error)
-                                       : std::move(notRegular));
+        if (!notRegular.empty())
+            return Fail(std::move(notRegular));
+        return Fail(std::generic_category().message(error), error);
     }
     m_stamp = StampOf(fileno(m_file));
     if (m_buffer.size() < kChunk + kReadPadding)
@@ -190,7 +202,9 @@ bool TextReader::Fill()
     const std::size_t got = std::fread(m_buffer.data() + m_end, 1, room, m_file);
     if (got == 0) {
         if (std::ferror(m_file)) {
-            Fail(errno != 0 ? std::generic_category().message(errno) : "it could not be read");
+            const int error = errno;
+            Fail(error != 0 ? std::generic_category().message(error) : "it could not be read",
+                 error);
         } else if (!UnchangedWhileRead(fileno(m_file), m_stamp, m_bytesRead)) {
             Fail("it changed while it was read");
             m_changed = true;

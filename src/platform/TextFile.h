@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/BufferSizes.h"
+#include "platform/Failure.h"
 #include "platform/SafeFile.h"
 
 #include <cstdint>
@@ -67,14 +68,14 @@ public:
     // at the end differ from the start), found at its end before its last line is given.
     bool Failed() const { return m_failed; }
     bool ChangedWhileRead() const { return m_changed; }
-    // Why, in words after the file's name ("Permission denied", "it is a folder", "it has a
-    // line longer than 16 MB"); empty without a failure.
-    const std::string& FailureReason() const { return m_reason; }
+    // Ok, or NotRead with the file and why ("Permission denied", "it is a folder", "it has a
+    // line longer than 16 MB").
+    Status ReadStatus() const;
     void Close();
 
 private:
     bool Fill();
-    bool Fail(std::string reason);
+    bool Fail(std::string reason, int error = 0);
 
     std::FILE* m_file = nullptr;
     std::optional<FileStamp> m_stamp;
@@ -85,7 +86,9 @@ private:
     std::size_t m_end = 0;
     bool m_eof = false;
     bool m_failed = false;
+    std::string m_path;
     std::string m_reason;
+    int m_error = 0;        // errno behind m_reason, 0 when the words are the program's own
     bool m_atStart = false; // nothing read from the file yet
 };
 

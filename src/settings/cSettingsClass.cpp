@@ -163,7 +163,9 @@ cSettingsClass::cSettingsClass(const std::string& programFolder)
     }
     // A read that fails part way leaves the object as if nothing had been read, and says why.
     if (file.Failed()) {
-        m_readFailure = FileReadFailure{*path, file.FailureReason()};
+        Failure failure = file.ReadStatus().Error();
+        failure.what = "the settings file";
+        m_readFailure = std::move(failure);
         return;
     }
     reader.Finish(*this);

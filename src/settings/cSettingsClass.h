@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/FileReadFailure.h"
+#include "platform/Failure.h"
 #include "settings/CameraType.h"
 #include "settings/LikePattern.h"
 #include "settings/SourceStructure.h"
@@ -63,7 +63,7 @@ public:
     // Set when Settings.ini is there but could not be read whole (a folder of that name, a
     // file that cannot be opened, a line over 16 MB): its path and why. The lists are absent
     // then, as without the file; a missing file is no failure.
-    const std::optional<FileReadFailure>& ReadFailure() const { return m_readFailure; }
+    const std::optional<Failure>& ReadFailure() const { return m_readFailure; }
 
 private:
     class Reader;
@@ -77,7 +77,7 @@ private:
     std::optional<ItemList> m_unitSearchPatterns;
     std::vector<ImportTypeMapping> m_importTypes;
     rq::ExportLayout m_exportLayout = rq::ExportLayout::Plain;
-    std::optional<FileReadFailure> m_readFailure;
+    std::optional<Failure> m_readFailure;
 };
 
 // The structure note the camera ASCII header carries for a layout (none for Basic and Unread).

@@ -241,8 +241,10 @@ TEST(LanguageFileFailure, NamesTheFileAndWhy)
             continue;
         }
         ASSERT_TRUE(failure.has_value());
-        EXPECT_EQ(failure->path, folder / ("lang/" + c.entry));
-        EXPECT_EQ(failure->reason, c.reason);
+        EXPECT_EQ(failure->subject, folder / ("lang/" + c.entry));
+        EXPECT_EQ(failure->detail, c.reason);
+        EXPECT_EQ(failure->Message(), "the language file " + (folder / ("lang/" + c.entry)) +
+                                          " cannot be read: " + c.reason);
         // English, and at once: a FIFO is never waited for.
         EXPECT_EQ(names.Caption(import_caption::kButtonStart), "Start");
     }

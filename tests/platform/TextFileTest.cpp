@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
@@ -80,14 +81,29 @@ TEST(TextReader, MissingFileFolderAndFifoFailToOpen)
 {
     test::TempFolder folder;
     TextReader reader;
+    // Each says the file and why; the system's number is kept only where the system spoke.
+    const auto expectNotRead = [&reader](const std::string& path, const char* why, int error) {
+        SCOPED_TRACE(path);
+        const Status status = reader.ReadStatus();
+        ASSERT_TRUE(status.Is(FailureKind::NotRead));
+        EXPECT_EQ(status.Error().subject, path);
+        EXPECT_EQ(status.Error().detail, why);
+        EXPECT_EQ(status.Error().osError, error);
+    };
     EXPECT_FALSE(reader.Open(folder / "missing.txt"));
+    expectNotRead(folder / "missing.txt", "No such file or directory", ENOENT);
     EXPECT_FALSE(reader.Open(folder.Path()));
+    expectNotRead(folder.Path(), "it is a folder", 0);
     // A FIFO, which nothing writes to, is refused at once instead of holding the reader.
     const std::string fifo = folder / "fifo.txt";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_FALSE(reader.Open(fifo));
+    expectNotRead(fifo, "it is not a regular file", 0);
     std::string line;
     EXPECT_FALSE(reader.ReadLine(line));
+    // Opening a readable file clears the failure.
+    EXPECT_TRUE(reader.Open(folder.Write("a.txt", "a\r\n")));
+    EXPECT_TRUE(reader.ReadStatus());
 }
 
 // A whole file that cannot be had says which kind of failure and why, naming the file; a

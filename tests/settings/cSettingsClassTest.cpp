@@ -214,8 +214,10 @@ TEST(cSettingsClass, AnUnreadableFileIsNamedWithItsReason)
             continue;
         }
         ASSERT_TRUE(settings.ReadFailure().has_value());
-        EXPECT_EQ(settings.ReadFailure()->path, program / c.entry);
-        EXPECT_EQ(settings.ReadFailure()->reason, c.reason);
+        EXPECT_EQ(settings.ReadFailure()->subject, program / c.entry);
+        EXPECT_EQ(settings.ReadFailure()->detail, c.reason);
+        EXPECT_EQ(settings.ReadFailure()->Message(),
+                  "the settings file " + (program / c.entry) + " cannot be read: " + c.reason);
         EXPECT_EQ(settings.SourceStructure(), SourceStructure::Unread);
         EXPECT_FALSE(settings.TypeFileNamePatterns()[1].has_value());
         EXPECT_FALSE(settings.UnitSearchPatterns().has_value());
@@ -231,7 +233,7 @@ TEST(cSettingsClass, AFileWithoutReadPermissionIsNamed)
     const auto named = test::RunWithoutWriteAccess(program.Path(), [&] {
         const cSettingsClass settings(program.Path());
         const auto& failure = settings.ReadFailure();
-        return failure && failure->path == path && failure->reason == "Permission denied" &&
+        return failure && failure->subject == path && failure->detail == "Permission denied" &&
                        !settings.TypeFileNamePatterns()[1]
                    ? 0
                    : 1;

@@ -34,10 +34,10 @@ QString FileFailureMessage(const cNamesClass& names, const CaptionKey& what,
 }
 
 QString FileReadFailureMessage(const cNamesClass& names, const CaptionKey& what,
-                               const FileReadFailure& failure)
+                               const Failure& failure)
 {
-    return Said(names, what) + QStringLiteral("\n\n") + PathToQString(failure.path) +
-           QStringLiteral("\n") + ToDisplay(failure.reason);
+    return Said(names, what) + QStringLiteral("\n\n") + PathToQString(failure.subject) +
+           QStringLiteral("\n") + ToDisplay(failure.detail);
 }
 
 } // namespace rq

@@ -3,6 +3,7 @@
 
 #include "localisation/CaptionKey.h"
 #include "localisation/cNamesClass.h"
+#include "platform/Failure.h"
 
 #include <QString>
 
@@ -25,6 +26,6 @@ QString FileFailureMessage(const cNamesClass& names, const CaptionKey& what,
 // The message of a file that is there but could not be read: what that means, the file, and
 // why (the system's words).
 QString FileReadFailureMessage(const cNamesClass& names, const CaptionKey& what,
-                               const FileReadFailure& failure);
+                               const Failure& failure);
 
 } // namespace rq

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/FileReadFailure.h"
+#include "platform/Failure.h"
 
 #include <QObject>
 
@@ -36,7 +36,7 @@ public:
 
     // Told when the language chosen, or the one persisted, has a file that cannot be read
     // (too large, a folder of that name, no permission): English is shown then.
-    void SetUnreadableFileHandler(std::function<void(const FileReadFailure&)> handler)
+    void SetUnreadableFileHandler(std::function<void(const Failure&)> handler)
     {
         m_onUnreadableFile = std::move(handler);
     }
@@ -55,7 +55,7 @@ private:
     cNamesClass& m_names;
     IUserSettingsStore& m_store;
     std::function<void()> m_applyCaptions;
-    std::function<void(const FileReadFailure&)> m_onUnreadableFile;
+    std::function<void(const Failure&)> m_onUnreadableFile;
     int m_lastLanguageIndex = 0;
     // A file that vanishes between listing and choosing rebuilds the list; this bounds the
     // rebuilds should the folder keep changing under us.

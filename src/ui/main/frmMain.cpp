@@ -58,7 +58,7 @@ frmMain::frmMain(AppState& state, IUserSettingsStore& store, IDialogs& dialogs, 
     m_names.SetSection("Radarquill");
     m_languageSelector = std::make_unique<LanguageSelector>(*m_languageList, m_names, m_store,
                                                             [this] { ApplyCaptions(); });
-    m_languageSelector->SetUnreadableFileHandler([this](const FileReadFailure& failure) {
+    m_languageSelector->SetUnreadableFileHandler([this](const Failure& failure) {
         const auto say = [this, failure] {
             m_dialogs.ShowExclamation(
                 this, windowTitle(),
@@ -286,12 +286,12 @@ void frmMain::ReloadFiles()
 
 void frmMain::SayUnreadableSettings()
 {
-    const std::optional<FileReadFailure>& failure = m_state.settings->ReadFailure();
+    const std::optional<Failure>& failure = m_state.settings->ReadFailure();
     if (!failure) {
         m_settingsTroubleSaid.clear();
         return;
     }
-    const std::string trouble = failure->path + '\n' + failure->reason;
+    const std::string trouble = failure->subject + '\n' + failure->detail;
     if (trouble == m_settingsTroubleSaid)
         return;
     m_settingsTroubleSaid = trouble;
