@@ -92,6 +92,36 @@ bool Save(QWidget& window, const ShotContext& context, const QString& name)
     return saved;
 }
 
+// The main window over its own copy of the program folder, its files classified: what the map
+// shots start from. The tile server is the one given ("" for none).
+struct ClassifiedMain
+{
+    ClassifiedMain(const ShotContext& context, const std::string& tileServer)
+        : folder(context.shippedFolder)
+    {
+        store.Write(rq::kSettingLanguage, context.language);
+        store.Write(rq::kSettingMapTileServer, tileServer);
+        state.programFolder = folder.Path();
+        main.emplace(state, store, dialogs);
+        main->findChild<QPushButton*>(QStringLiteral("ButtonClassifyFiles"))->click();
+    }
+
+    // The map's files of one list of the main window.
+    std::vector<rq::MapFile> FilesOf(int list) const
+    {
+        std::vector<rq::MapFile> files;
+        for (const rq::CatalogueEntry& entry : state.catalogue.List(list).Entries())
+            files.push_back(rq::MapFileOfEntry(state, entry, list));
+        return files;
+    }
+
+    ProgramFolderCopy folder;
+    rq::MemoryUserSettingsStore store;
+    rq::QtDialogs dialogs;
+    rq::AppState state;
+    std::optional<rq::frmMain> main;
+};
+
 bool ShootMainWindow(const ShotContext& context)
 {
     ProgramFolderCopy folder(context.shippedFolder);
@@ -253,22 +283,15 @@ bool ShootExportWindows(const ShotContext& context)
 // background and its graticule), with the cameras of one cluster listed below.
 bool ShootMapWindow(const ShotContext& context)
 {
-    ProgramFolderCopy folder(context.shippedFolder);
-    rq::MemoryUserSettingsStore store;
-    store.Write(rq::kSettingLanguage, context.language);
-    store.Write(rq::kSettingMapTileServer, "");
-    rq::QtDialogs dialogs;
-    rq::AppState state;
-    state.programFolder = folder.Path();
-    rq::frmMain main(state, store, dialogs);
-    main.findChild<QPushButton*>(QStringLiteral("ButtonClassifyFiles"))->click();
+    ClassifiedMain shown(context, "");
     std::vector<rq::MapFile> files;
-    for (int list = 0; list < rq::Catalogue::kListCount; ++list)
-        for (const rq::CatalogueEntry& entry : state.catalogue.List(list).Entries())
-            files.push_back(rq::MapFileOfEntry(state, entry, list));
+    for (int list = 0; list < rq::Catalogue::kListCount; ++list) {
+        std::vector<rq::MapFile> ofList = shown.FilesOf(list);
+        files.insert(files.end(), ofList.begin(), ofList.end());
+    }
     rq::MapCameraSet cameras;
-    rq::LoadMapCameras(files, *state.settings, cameras);
-    rq::frmMap window(std::move(cameras), main.Names(), store);
+    rq::LoadMapCameras(files, *shown.state.settings, cameras);
+    rq::frmMap window(std::move(cameras), shown.main->Names(), shown.store);
     window.resize(1000, 720);
     window.show();
     // A window manager maps and sizes the window in its own time; the canvas's items are
@@ -325,24 +348,10 @@ bool ShootMapWindow(const ShotContext& context)
 // once, where the view was.
 bool ShootMapAdded(const ShotContext& context)
 {
-    ProgramFolderCopy folder(context.shippedFolder);
-    rq::MemoryUserSettingsStore store;
-    store.Write(rq::kSettingLanguage, context.language);
-    store.Write(rq::kSettingMapTileServer, "");
-    rq::QtDialogs dialogs;
-    rq::AppState state;
-    state.programFolder = folder.Path();
-    rq::frmMain main(state, store, dialogs);
-    main.findChild<QPushButton*>(QStringLiteral("ButtonClassifyFiles"))->click();
-    const auto filesOf = [&state](int list) {
-        std::vector<rq::MapFile> files;
-        for (const rq::CatalogueEntry& entry : state.catalogue.List(list).Entries())
-            files.push_back(rq::MapFileOfEntry(state, entry, list));
-        return files;
-    };
+    ClassifiedMain shown(context, "");
     rq::MapCameraSet cameras;
-    rq::LoadMapCameras(filesOf(1), *state.settings, cameras);
-    rq::frmMap window(std::move(cameras), main.Names(), store);
+    rq::LoadMapCameras(shown.FilesOf(1), *shown.state.settings, cameras);
+    rq::frmMap window(std::move(cameras), shown.main->Names(), shown.store);
     window.resize(1000, 720);
     window.show();
     QEventLoop settle;
@@ -351,7 +360,7 @@ bool ShootMapAdded(const ShotContext& context)
     settle.exec();
     window.Canvas()->FitCameras();
     const std::size_t before = window.Cameras().Size();
-    window.AddFiles(filesOf(5), *state.settings);
+    window.AddFiles(shown.FilesOf(5), *shown.state.settings);
     window.Canvas()->repaint();
     const bool ok = Save(window, context, QStringLiteral("map-added"));
     return ok && window.Cameras().Size() > before;
@@ -361,26 +370,15 @@ bool ShootMapAdded(const ShotContext& context)
 // listens): the notice in the window's bar says so and why.
 bool ShootMapOffline(const ShotContext& context)
 {
-    ProgramFolderCopy folder(context.shippedFolder);
     QTemporaryDir cache;
     const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
     qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
-    rq::MemoryUserSettingsStore store;
-    store.Write(rq::kSettingLanguage, context.language);
-    store.Write(rq::kSettingMapTileServer, "http://127.0.0.1:9/{z}/{x}/{y}.png");
-    rq::QtDialogs dialogs;
-    rq::AppState state;
-    state.programFolder = folder.Path();
-    rq::frmMain main(state, store, dialogs);
-    main.findChild<QPushButton*>(QStringLiteral("ButtonClassifyFiles"))->click();
-    std::vector<rq::MapFile> files;
-    for (const rq::CatalogueEntry& entry : state.catalogue.List(1).Entries())
-        files.push_back(rq::MapFileOfEntry(state, entry, 1));
+    ClassifiedMain shown(context, "http://127.0.0.1:9/{z}/{x}/{y}.png");
     rq::MapCameraSet cameras;
-    rq::LoadMapCameras(files, *state.settings, cameras);
+    rq::LoadMapCameras(shown.FilesOf(1), *shown.state.settings, cameras);
     bool ok = false;
     {
-        rq::frmMap window(std::move(cameras), main.Names(), store);
+        rq::frmMap window(std::move(cameras), shown.main->Names(), shown.store);
         window.resize(1000, 720);
         window.show();
         auto* notice = window.findChild<QLabel*>(QStringLiteral("LabelMapNotice"));

@@ -110,7 +110,7 @@ std::string_view PassReport::ReasonOf(const Row& row) const
     return m_totals[row.reason].first;
 }
 
-void PassReport::Append(const PassReport& other)
+void PassReport::Append(const PassReport& other, std::uint64_t linesBefore)
 {
     std::vector<std::uint32_t> reasons;
     for (const auto& [reason, count] : other.m_totals)
@@ -118,7 +118,8 @@ void PassReport::Append(const PassReport& other)
     for (const Row& row : other.m_rows) {
         if (m_rows.size() >= kMostEntries)
             break;
-        Row copy{FileNumber(other.m_files[row.file]), reasons[row.reason], row.line,
+        const std::uint64_t line = row.line == 0 ? 0 : row.line + linesBefore;
+        Row copy{FileNumber(other.m_files[row.file]), reasons[row.reason], line,
                  StoreText(other.TextOf(row)), row.textSize};
         if (row.ownReasonSize != 0) {
             copy.ownReasonStart = StoreText(other.ReasonOf(row));

@@ -38,8 +38,10 @@ public:
     // stay a few lines.
     void AddUnder(std::string_view total, std::string_view file, std::uint64_t line,
                   std::string_view reason, std::string_view text);
-    // Another report's entries and totals after this one's (as if added here in turn).
-    void Append(const PassReport& other);
+    // Another report's entries and totals after this one's (as if added here in turn), its
+    // line numbers (but 0, the whole file) moved on by linesBefore: the report of a piece of a
+    // file counted from the piece's own start.
+    void Append(const PassReport& other, std::uint64_t linesBefore = 0);
     void Clear();
     // Gives back the room the text store has beyond what it holds (for a report kept a while).
     void ShrinkToFit();

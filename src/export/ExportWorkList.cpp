@@ -27,9 +27,7 @@ bool BuildExportWorkList(AppState& state)
 
 std::string SpeedFromFileName(std::string_view name, const std::optional<ItemList>& unitPatterns)
 {
-    const std::string stripped =
-        unitPatterns ? StripUnitSuffix(name, *unitPatterns) : std::string(name);
-    const std::string_view n = stripped;
+    const std::string_view n = unitPatterns ? StripUnitSuffix(name, *unitPatterns) : name;
     for (std::size_t width : {std::size_t{3}, std::size_t{2}}) {
         const std::string_view tail = n.size() > width ? n.substr(n.size() - width) : n;
         const double value = ReadLeadingNumber(tail);
@@ -39,14 +37,14 @@ std::string SpeedFromFileName(std::string_view name, const std::optional<ItemLis
     return "0";
 }
 
-std::string StripUnitSuffix(std::string_view name, const ItemList& patterns)
+std::string_view StripUnitSuffix(std::string_view name, const ItemList& patterns)
 {
     for (const auto& pattern : patterns) {
         const std::string_view unit = TrimBlanks(pattern);
         if (EndsWithIgnoringCase(name, unit))
-            return std::string(name.substr(0, name.size() - unit.size()));
+            return name.substr(0, name.size() - unit.size());
     }
-    return std::string(name);
+    return name;
 }
 
 } // namespace rq

@@ -21,7 +21,7 @@ bool BuildExportWorkList(AppState& state);
 std::string SpeedFromFileName(std::string_view name, const std::optional<ItemList>& unitPatterns);
 
 // The name without the first pattern (blanks trimmed) that ends it, letter case ignored. An
-// empty pattern ends the search with the name unchanged.
-std::string StripUnitSuffix(std::string_view name, const ItemList& patterns);
+// empty pattern ends the search with the name unchanged. The result views name's bytes.
+std::string_view StripUnitSuffix(std::string_view name, const ItemList& patterns);
 
 } // namespace rq

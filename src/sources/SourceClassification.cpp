@@ -66,9 +66,10 @@ int SourceClassification::TypeOfText(std::string_view text) const
     return m_matcher.Match(text);
 }
 
-int SourceClassification::SpeedFromName(std::string_view name, std::string& nameLeft) const
+int SourceClassification::SpeedFromName(std::string_view name, std::string_view& nameLeft) const
 {
-    nameLeft = std::string(name);
+    // Views, no copies: this runs for every camera of a source.
+    nameLeft = name;
     // Garmin's "name@NN": the speed after the last "@".
     if (const std::size_t at = name.rfind('@'); at != std::string_view::npos) {
         const std::string_view digits = TrimBlanks(name.substr(at + 1));
@@ -80,17 +81,16 @@ int SourceClassification::SpeedFromName(std::string_view name, std::string& name
             for (char c : digits)
                 speed = speed * 10 + (c - '0');
             if (speed > 0) {
-                nameLeft = std::string(TrimBlanks(name.substr(0, at)));
+                nameLeft = TrimBlanks(name.substr(0, at));
                 return speed;
             }
         }
     }
     // A number of at most three digits at the end, after a unit is cut off; a longer run of
     // digits is a road or a place number, no speed, and so is one right after a letter.
-    const ItemList& units =
-        m_settings->UnitSearchPatterns() ? *m_settings->UnitSearchPatterns() : ItemList{};
-    const std::string withoutUnit = StripUnitSuffix(TrimBlanks(name), units);
-    std::string_view rest = TrimBlanks(withoutUnit);
+    const std::string_view trimmed = TrimBlanks(name);
+    const auto& units = m_settings->UnitSearchPatterns();
+    std::string_view rest = TrimBlanks(units ? StripUnitSuffix(trimmed, *units) : trimmed);
     std::size_t digits = 0;
     while (digits < rest.size() && IsDigit(rest[rest.size() - 1 - digits]))
         ++digits;
@@ -108,7 +108,7 @@ int SourceClassification::SpeedFromName(std::string_view name, std::string& name
     rest.remove_suffix(digits);
     while (!rest.empty() && (rest.back() == ' ' || rest.back() == '_' || rest.back() == '-'))
         rest.remove_suffix(1);
-    nameLeft = std::string(rest);
+    nameLeft = rest;
     return speed;
 }
 
@@ -116,11 +116,13 @@ void SourceClassification::Complete(CameraRecord& record, bool speedGiven,
                                     std::string_view folderName) const
 {
     if (!speedGiven && record.speed == 0) {
-        std::string nameLeft;
+        std::string_view nameLeft;
         const int speed = SpeedFromName(record.name, nameLeft);
         if (speed > 0) {
             record.speed = speed;
-            record.name = std::move(nameLeft);
+            // nameLeft views record.name: copied out first. A new string, not the old one cut,
+            // so that a name now short holds no heap room.
+            record.name = std::string(nameLeft);
         }
     }
     if (record.type == 0)

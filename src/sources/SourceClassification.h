@@ -36,8 +36,8 @@ public:
     void Complete(CameraRecord& record, bool speedGiven, std::string_view folderName = {}) const;
 
     // The speed "@NN" or a number at the end of the name gives, 0 for none; the name without
-    // it in nameLeft.
-    int SpeedFromName(std::string_view name, std::string& nameLeft) const;
+    // it in nameLeft, a view of name's bytes (name itself when there is no speed).
+    int SpeedFromName(std::string_view name, std::string_view& nameLeft) const;
 
     const cSettingsClass& Settings() const { return *m_settings; }
 

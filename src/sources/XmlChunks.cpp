@@ -160,6 +160,8 @@ namespace {
 struct Pending
 {
     std::uint64_t endOffset = 0;
+    // The chunk's line breaks, counted by its worker before the result is made ready.
+    std::shared_ptr<std::uint64_t> lines;
     std::future<SourceReadResult> result;
 };
 
@@ -220,8 +222,11 @@ public:
                 take = cut + cutSize;
                 want = chunkBytes;
             }
-            auto bytes = std::make_shared<std::string>(m_carry, 0, take);
-            m_carry.erase(0, take);
+            // The chunk keeps the carry's buffer; only the bytes after the cut are copied.
+            std::string rest(m_carry, take);
+            m_carry.resize(take);
+            auto bytes = std::make_shared<std::string>(std::move(m_carry));
+            m_carry = std::move(rest);
             Submit(bytes, first, last);
             first = false;
             while (m_pending.size() > m_options.workers) {
@@ -274,14 +279,16 @@ private:
         chunk.prefix = first ? std::string_view() : std::string_view(m_root.start);
         chunk.bytes = *bytes;
         chunk.suffix = last ? std::string_view() : std::string_view(m_root.end);
-        chunk.linesBefore = m_lines;
-        m_lines += CountXmlLineBreaks(*bytes);
         m_offset += bytes->size();
-        auto work = [parse = &m_parse, chunk, bytes, stop = m_giveUp.get_token()] {
+        auto lines = std::make_shared<std::uint64_t>(0);
+        // The line breaks are counted on the worker too: the reading thread only reads.
+        auto work = [parse = &m_parse, chunk, bytes, lines, stop = m_giveUp.get_token()] {
+            *lines = CountXmlLineBreaks(chunk.bytes);
             return (*parse)(chunk, stop);
         };
         Pending pending;
         pending.endOffset = m_offset;
+        pending.lines = lines;
         if (m_options.workers > 0) {
             try {
                 pending.result = std::async(std::launch::async, work);
@@ -299,6 +306,7 @@ private:
     {
         SourceReadResult got = m_pending.front().result.get();
         const std::uint64_t endOffset = m_pending.front().endOffset;
+        const std::uint64_t lines = *m_pending.front().lines;
         m_pending.pop_front();
         if (got.status != SourceReadResult::Status::Read)
             return false;
@@ -316,8 +324,13 @@ private:
                     static_cast<std::size_t>(std::min(estimate, kMostReserved)));
             }
         }
+        for (CameraRecord& camera : got.cameras) {
+            if (camera.line != 0)
+                camera.line += m_lines;
+        }
         std::move(got.cameras.begin(), got.cameras.end(), std::back_inserter(m_joined.cameras));
-        m_joined.passedOver.Append(got.passedOver);
+        m_joined.passedOver.Append(got.passedOver, m_lines);
+        m_lines += lines;
         if (m_request.progress)
             m_request.progress(endOffset);
         return true;

@@ -42,7 +42,8 @@ struct XmlChunk
     std::string_view prefix;
     std::string_view bytes;
     std::string_view suffix;
-    // Line breaks of the file before bytes.
+    // Line breaks of the file before bytes; 0 from ReadXmlInChunks, which counts each chunk's
+    // on its worker and moves the lines of its cameras and report on by them when joined.
     std::uint64_t linesBefore = 0;
 };
 

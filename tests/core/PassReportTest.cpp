@@ -91,5 +91,23 @@ TEST(PassReport, OwnReasonsAreTotalledUnderTheirKind)
     EXPECT_NE(report.ToTsv().find("\t5\tduplicate of b.asc:5 (8 m)\t"), std::string::npos);
 }
 
+// The report of a piece of a file, its lines counted from the piece's start, moves on by the
+// lines before the piece; an entry about the whole file (line 0) stays at 0.
+TEST(PassReport, AppendedPieceMovesItsLinesOn)
+{
+    PassReport piece;
+    piece.Add("a.gpx", 0, "empty name", "");
+    piece.Add("a.gpx", 3, "coordinates", "<wpt>");
+    PassReport report;
+    report.Add("a.gpx", 7, "coordinates", "<wpt>");
+    report.Append(piece, 100);
+    const auto entries = report.Entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].line, 7u);
+    EXPECT_EQ(entries[1].line, 0u);
+    EXPECT_EQ(entries[2].line, 103u);
+    EXPECT_EQ(report.TotalsText(), "coordinates: 2\nempty name: 1\n");
+}
+
 } // namespace
 } // namespace rq
