@@ -237,6 +237,10 @@ std::optional<SourceReadResult> ReadInChunks(XmlChunkInput& input, const SourceR
         std::string error;
         const auto status =
             stream.ParseBytes({chunk.prefix, chunk.bytes, chunk.suffix}, stop, error);
+        if (status == SourceReadResult::Status::Read && request.batches) {
+            result.batch = request.batches->Prepare(result.cameras);
+            result.cameras = {};
+        }
         return Finished(std::move(result), status, error);
     };
     return ReadXmlInChunks(input, chunking, request, parse);
@@ -265,6 +269,8 @@ SourceReadResult ReadGpxFile(const SourceReadRequest& request, const GpxReadOpti
             FileInput input(file.get());
             if (auto chunked = ReadInChunks(input, request, options))
                 return std::move(*chunked);
+            if (request.batches)
+                request.batches->Restart();
         }
     }
     SourceReadResult result;
@@ -281,6 +287,8 @@ SourceReadResult ReadGpxBytes(std::string_view bytes, const SourceReadRequest& r
         BytesInput input(bytes);
         if (auto chunked = ReadInChunks(input, request, options))
             return std::move(*chunked);
+        if (request.batches)
+            request.batches->Restart();
     }
     SourceReadResult result;
     GpxStream stream(request, result);
