@@ -251,10 +251,12 @@ TEST_F(FreedesktopTrashTest, ADiskWithNoRoomForTheInfoLeavesTheFileAndNoInfo)
         const rlimit none{0, RLIM_INFINITY};
         if (::setrlimit(RLIMIT_FSIZE, &none) != 0)
             ::_exit(3);
-        const TrashResult result = trash.MoveToTrash(path);
-        if (result.outcome != TrashOutcome::Failed)
+        const Status result = trash.MoveToTrash(path);
+        if (!result.Is(FailureKind::NotMoved))
             ::_exit(4);
-        ::_exit(result.reason.find("the info file cannot be written") == std::string::npos ? 5 : 0);
+        ::_exit(result.Error().detail.find("the info file cannot be written") == std::string::npos
+                    ? 5
+                    : 0);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -266,7 +268,7 @@ TEST_F(FreedesktopTrashTest, ADiskWithNoRoomForTheInfoLeavesTheFileAndNoInfo)
     EXPECT_TRUE(CurrentFolderEmpty());
 
     // With room again the same file goes, with its info.
-    EXPECT_EQ(trash.MoveToTrash(path).outcome, TrashOutcome::Moved);
+    EXPECT_TRUE(trash.MoveToTrash(path));
     EXPECT_EQ(ReadBytes(trashFolder + "/files/a.asc"), "cameras");
     EXPECT_NE(ReadBytes(trashFolder + "/info/a.asc.trashinfo").find("[Trash Info]\nPath="),
               std::string::npos);
