@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace rq {
@@ -226,6 +229,41 @@ TEST_F(FreedesktopTrashTest, WhatTheTrashCannotTakeStaysWhereItWas)
         EXPECT_EQ(ReadBytes(target), "pointed to");
         EXPECT_FALSE(fs::exists(data / "Trash/info/target.asc.trashinfo"));
     }
+}
+
+// No room for the info file (a child process whose file size limit is 0 bytes, its signal
+// ignored, so every write fails as on a full disk): the file stays where it was and no info
+// file is left, neither an empty one nor one without its file.
+TEST_F(FreedesktopTrashTest, ADiskWithNoRoomForTheInfoLeavesTheFileAndNoInfo)
+{
+    const std::string path = folder.Write("files/a.asc", "cameras");
+    const std::string trashFolder = folder / "home/.local/share/Trash";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, RLIM_INFINITY};
+        if (::setrlimit(RLIMIT_FSIZE, &none) != 0)
+            ::_exit(3);
+        const TrashResult result = trash.MoveToTrash(path);
+        if (result.outcome != TrashOutcome::Failed)
+            ::_exit(4);
+        ::_exit(result.reason.find("the info file cannot be written") == std::string::npos ? 5 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no limit, 4: not failed, 5: another reason";
+    EXPECT_EQ(ReadBytes(path), "cameras");
+    EXPECT_TRUE(fs::is_empty(trashFolder + "/info"));
+    EXPECT_TRUE(fs::is_empty(trashFolder + "/files"));
+    EXPECT_TRUE(CurrentFolderEmpty());
+
+    // With room again the same file goes, with its info.
+    EXPECT_EQ(trash.MoveToTrash(path).outcome, TrashOutcome::Moved);
+    EXPECT_EQ(ReadBytes(trashFolder + "/files/a.asc"), "cameras");
+    EXPECT_NE(ReadBytes(trashFolder + "/info/a.asc.trashinfo").find("[Trash Info]\nPath="),
+              std::string::npos);
 }
 
 TEST(VolumeTrashFolder, TheSharedStickyTrashOrTheUsersOwnNeverALink)
