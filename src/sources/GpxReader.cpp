@@ -220,7 +220,10 @@ std::optional<SourceReadResult> ReadInChunks(XmlChunkInput& input, const SourceR
         chunking.workers = static_cast<std::size_t>(options.workers);
     } else {
         // On one processor the chunks would only add work.
-        constexpr unsigned kMostWorkers = 4;
+        // Chunks of a megabyte on eight threads: the buffers freed by one chunk are reused
+        // by the next (larger ones were mapped afresh, page by page), and a busy machine
+        // still gives eight threads their share.
+        constexpr unsigned kMostWorkers = 8;
         const unsigned processors = std::thread::hardware_concurrency();
         if (processors < 2)
             return std::nullopt;

@@ -131,9 +131,10 @@ std::string ChunkedGpx(int cameras, std::string_view tail)
 TEST_F(AddRunTest, ALargeGpxFileIsWrittenWhileItIsRead)
 {
     folder.MakeFolder("asc");
-    constexpr int kCameras = 70000;
-    static_assert(kCameras * 130 > 2 * GpxReadOptions::kChunkBytes);
-    const std::string good = folder.Write("big.gpx", ChunkedGpx(kCameras, "</gpx>\n"));
+    constexpr int kCameras = 30000;
+    const std::string gpx = ChunkedGpx(kCameras, "</gpx>\n");
+    ASSERT_GT(gpx.size(), 2 * GpxReadOptions::kChunkBytes);
+    const std::string good = folder.Write("big.gpx", gpx);
     const auto result = Add({{good, "big.gpx", SourceFormat::Auto}});
     ASSERT_TRUE(result.sources[0].added) << result.sources[0].error;
     EXPECT_EQ(result.sources[0].cameras, std::uint64_t{kCameras});
