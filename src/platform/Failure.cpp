@@ -36,6 +36,8 @@ Phrases PhrasesOf(FailureKind kind)
         return {"cannot hand over", "is not taken"};
     case FailureKind::NotMoved:
         return {"cannot move", "cannot be moved"};
+    case FailureKind::NotStarted:
+        return {"cannot start", "cannot be started"};
     case FailureKind::Busy:
         return {"cannot use", "is in use by another program"};
     case FailureKind::Stopped:

@@ -207,10 +207,10 @@ TEST_F(FolderFormatsTest, Ov2ReadsBackThroughGpsBabel)
         GTEST_SKIP() << "GPSBabel is not installed";
     ASSERT_TRUE(RunDeviceExport(Request(DeviceFormat::Ov2, Folder())).Succeeded());
     const std::string csv = m_folder / "back.csv";
-    const ChildProcessResult run =
+    const Result<ChildProcessEnd> run =
         RunChildProcess({"gpsbabel", "-i", "tomtom", "-f", Folder() + "/Fixed Speed Camera.ov2",
                          "-o", "unicsv", "-F", csv});
-    ASSERT_TRUE(run.Succeeded()) << run.errorOutput;
+    ASSERT_TRUE(run && run->Succeeded()) << (run ? run->errorOutput : run.Message());
     EXPECT_EQ(ReadBytes(csv),
               CrLfLines({"No,Latitude,Longitude,Name", "1,52.250000,4.500000,\"A1 north 50\"",
                          "2,-33.500000,-0.125000,\"Say 'hi' & <go>, now 50\""}));
@@ -295,9 +295,9 @@ TEST_F(FolderFormatsTest, GpiReadsBackThroughGpsBabel)
     const DeviceExportResult result = RunDeviceExport(Request(DeviceFormat::Gpi, target));
     ASSERT_TRUE(result.Succeeded()) << DeviceExportFailureText(result);
     const std::string csv = m_folder / "back.csv";
-    const ChildProcessResult run =
+    const Result<ChildProcessEnd> run =
         RunChildProcess({"gpsbabel", "-i", "garmin_gpi", "-f", target, "-o", "unicsv", "-F", csv});
-    ASSERT_TRUE(run.Succeeded()) << run.errorOutput;
+    ASSERT_TRUE(run && run->Succeeded()) << (run ? run->errorOutput : run.Message());
     const std::string back = ReadBytes(csv);
     EXPECT_NE(back.find("52.250000,4.500000,\"A1 north@50\""), std::string::npos) << back;
     EXPECT_NE(back.find("-33.500000,-0.125000,\"Say 'hi' & <go>, now@50\""), std::string::npos);
