@@ -150,8 +150,10 @@ std::optional<AddRequest> GatherSources(CliContext& context, const AddCommand& c
             }
             inputFolder.emplace();
             source.path = inputFolder->Path() + "/stdin";
+            // A stop signal ends the wait for input that does not come, and the copy with it.
+            const InterruptGuard interrupt;
             if (inputFolder->Path().empty() ||
-                !CopyStandardInput(context.streams.in, source.path)) {
+                !CopyStandardInput(context.streams.in, context.streams.inDescriptor, source.path)) {
                 status = InterruptSignals::Caught() != 0
                              ? kExitInterrupted
                              : Fail(context, "cannot read standard input; nothing was added");

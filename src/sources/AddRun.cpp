@@ -181,7 +181,7 @@ public:
         auto lines = std::make_unique<Lines>();
         const SourceStructure structure = m_writer.Structure();
         // Buffers kept across the records: a million-camera source writes a million lines.
-        std::string line, x, y, cameraName, dirType, direction;
+        std::string x, y, cameraName, dirType, direction;
         std::size_t group = 0;
         for (const CameraRecord& c : cameras) {
             const int speed = std::clamp(c.speed, 0, 999);
@@ -208,9 +208,7 @@ public:
             AppendWholeNumber(direction,
                               c.dirType == CameraRecord::kAllDirections ? 0 : c.direction);
             CameraAsciiRecord record{x, y, cameraName, dirType, direction};
-            line.clear();
-            AppendCameraAsciiRecord(line, record, structure);
-            into.text += line;
+            AppendCameraAsciiRecord(into.text, record, structure);
             into.text += "\r\n";
             ++into.cameras;
             ++lines->perType[static_cast<std::size_t>(std::clamp(c.type, 0, 5))];
