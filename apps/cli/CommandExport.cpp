@@ -324,9 +324,14 @@ void PrintExport(CliContext& context, bool droppedDuplicates)
 int FinishExport(CliContext& context, QJsonObject& json, bool writeResults, bool droppedDuplicates)
 {
     AppState& state = context.state;
-    const bool resultsWritten = writeResults && WriteExportResultsFile(state, context.names);
-    if (writeResults && !resultsWritten)
-        context.err << "radarquill-cli: warning: cannot write " << ExportResultsFile(state) << "\n";
+    // The export stands when only its results file fails; the warning says why.
+    const Status results = writeResults ? WriteExportResultsFile(state, context.names) : Status{};
+    const bool resultsWritten = writeResults && results.Ok();
+    if (!results) {
+        const std::string& why = results.Error().detail;
+        context.err << "radarquill-cli: warning: cannot write " << ExportResultsFile(state)
+                    << (why.empty() ? "" : ": " + why) << "\n";
+    }
     json["resultsFile"] = resultsWritten ? QJsonValue(JsonText(ExportResultsFile(state)))
                                          : QJsonValue(QJsonValue::Null);
     json["verdict"] = "done";

@@ -67,29 +67,32 @@ RenameRefusal NewNameRefusal(const AppState& state, std::size_t row, const std::
     return RefusalOf(CameraFolder(state), newName);
 }
 
-RenameResult RenameCameraFile(AppState& state, std::size_t row, const std::string& newName)
+Result<Renaming> RenameCameraFile(AppState& state, std::size_t row, const std::string& newName)
 {
     const CatalogueList& list = state.catalogue.List(Catalogue::kMainList);
     if (row >= list.Size())
-        return {RenameOutcome::Failed};
+        return Failure{FailureKind::Missing,
+                       "entry " + std::to_string(row) + " of the unclassified list"};
     const CatalogueEntry& old = list.At(row);
     if (newName.empty() || EqualsIgnoringCase(newName, old.name))
-        return {RenameOutcome::Unchanged};
+        return Renaming{RenameOutcome::Unchanged};
 
     const std::string folder = CameraFolder(state);
     const std::string newFileName = newName + ".asc";
     const RenameRefusal refusal = RefusalOf(folder, newName);
     if (refusal != RenameRefusal::None)
-        return {RenameOutcome::Refused, refusal};
+        return Renaming{RenameOutcome::Refused, refusal};
 
     const auto oldPath = FindEntryFile(state, old);
-    if (!oldPath || !RenameFile(*oldPath, JoinPath(folder, newFileName)))
-        return {RenameOutcome::Failed};
+    if (!oldPath)
+        return Failure{FailureKind::Missing, JoinPath(folder, EntryFileName(old))};
+    if (Status renamed = RenameFile(*oldPath, JoinPath(folder, newFileName)); !renamed)
+        return renamed.Error();
 
     state.catalogue.RemoveAt(Catalogue::kMainList, row);
     const std::size_t landed =
         state.catalogue.Insert(Catalogue::kMainList, CatalogueEntry{newName, newFileName});
-    return {RenameOutcome::Renamed, RenameRefusal::None, landed};
+    return Renaming{RenameOutcome::Renamed, RenameRefusal::None, landed};
 }
 
 } // namespace rq

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/AppState.h"
+#include "platform/Failure.h"
 
 #include <cstddef>
 #include <optional>
@@ -28,7 +29,6 @@ std::optional<std::string> FindEntryFile(const AppState& state, const CatalogueE
 enum class RenameOutcome {
     Unchanged, // the same name apart from letter case, or an empty name: nothing to do
     Refused,   // the name is taken or unusable: the old name goes back to the user
-    Failed,    // the file system refused the rename: the typed name stays
     Renamed,   // renamed on disk and the entry replaced in the unclassified list
 };
 
@@ -41,10 +41,11 @@ enum class RenameRefusal {
     ControlCharacter, // cannot be shown or typed back
 };
 
-struct RenameResult
+// What a rename that did not fail did. A refusal is the user's to mend, so it is no failure.
+struct Renaming
 {
-    RenameOutcome outcome = RenameOutcome::Failed;
-    RenameRefusal refusal = RenameRefusal::None;
+    RenameOutcome outcome = RenameOutcome::Unchanged;
+    RenameRefusal refusal = RenameRefusal::None; // Refused only
     // Where the new entry landed in the unclassified list (Renamed only).
     std::size_t row = 0;
 };
@@ -57,6 +58,8 @@ RenameRefusal NewNameRefusal(const AppState& state, std::size_t row, const std::
 // Renames the file of the unclassified entry at `row` to newName + ".asc" in the camera
 // folder and replaces the entry by newName at its sorted place. Blanks in newName are kept.
 // Nothing else of the state changes: the type lists and the export results stay as they are.
-RenameResult RenameCameraFile(AppState& state, std::size_t row, const std::string& newName);
+// Fails, changing nothing, when there is no such entry or its file is gone (Missing) or the
+// file system refuses (NotRenamed, with both paths): the typed name then stays.
+Result<Renaming> RenameCameraFile(AppState& state, std::size_t row, const std::string& newName);
 
 } // namespace rq

@@ -32,14 +32,19 @@ bool DeviceFile::Create(const std::string& target)
 
 bool DeviceFile::Flush()
 {
-    // In pieces of the writer's own size: a large buffer (an OV2 tree of many points) would
+    Pass(m_buffer);
+    m_buffer.clear();
+    return !m_failed;
+}
+
+bool DeviceFile::Pass(std::string_view bytes)
+{
+    // In pieces of the writer's own size: a large piece (an OV2 tree of many points) would
     // otherwise make the writer's two buffers as large.
-    const std::string_view bytes = m_buffer;
     for (std::size_t at = 0; !m_failed && at < bytes.size(); at += TextWriter::kBufferSize) {
         m_writer.Write(bytes.substr(at, TextWriter::kBufferSize));
         m_failed = m_writer.Failed();
     }
-    m_buffer.clear();
     return !m_failed;
 }
 

@@ -27,10 +27,14 @@ public:
     // Append to Buffer(), then Written() hands full buffers on; false once a write failed.
     std::string& Buffer() { return m_buffer; }
     bool Written() { return m_buffer.size() < kFlushAt ? !m_failed : Flush(); }
+    // Bytes that would fill the buffer go on to the writer as they are, after what it holds.
     bool Write(std::string_view bytes)
     {
-        m_buffer.append(bytes);
-        return Written();
+        if (m_buffer.size() + bytes.size() < kFlushAt) {
+            m_buffer.append(bytes);
+            return !m_failed;
+        }
+        return Flush() && Pass(bytes);
     }
     // Hands the buffer on to be written.
     bool Flush();
@@ -43,6 +47,8 @@ public:
     void Abandon();
 
 private:
+    bool Pass(std::string_view bytes);
+
     TextWriter m_writer{TextWriter::Writes::Background};
     std::string m_target;
     std::string m_buffer;

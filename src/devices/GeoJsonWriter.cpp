@@ -10,7 +10,20 @@ namespace {
 
 constexpr std::string_view kSeparator = ",\r\n";
 
-void AppendFeature(std::string& out, const DecidedCamera& c, const DeviceWriterContext& context)
+// The end of each camera file's features: its name and the closing braces, escaped once.
+std::vector<std::string> FeatureEnds(const DeviceWriterContext& context)
+{
+    std::vector<std::string> ends;
+    for (const std::string& name : context.fileNames) {
+        std::string& end = ends.emplace_back(",\"file\":");
+        AppendJsonString(end, name);
+        end += "}}";
+    }
+    return ends;
+}
+
+void AppendFeature(std::string& out, const DecidedCamera& c,
+                   const std::vector<std::string>& featureEnds)
 {
     out += "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[";
     AppendSixDecimals(out, c.longitude);
@@ -26,9 +39,7 @@ void AppendFeature(std::string& out, const DecidedCamera& c, const DeviceWriterC
     AppendShortestNumber(out, c.direction);
     out += ",\"name\":";
     AppendJsonString(out, c.Name());
-    out += ",\"file\":";
-    AppendJsonString(out, context.fileNames[c.file]);
-    out += "}}";
+    out += featureEnds[c.file];
 }
 
 // A FeatureCollection of Points, one feature a line, properties type, speed, dirtype,
@@ -37,7 +48,10 @@ void AppendFeature(std::string& out, const DecidedCamera& c, const DeviceWriterC
 class GeoJsonWriter : public DeviceWriter
 {
 public:
-    explicit GeoJsonWriter(const DeviceWriterContext& context) : m_context(context) {}
+    explicit GeoJsonWriter(const DeviceWriterContext& context)
+        : m_context(context), m_featureEnds(FeatureEnds(context))
+    {
+    }
 
     bool Open(DeviceExportResult& result) override
     {
@@ -53,17 +67,17 @@ public:
         if (m_any)
             out += kSeparator;
         m_any = true;
-        AppendFeature(out, c, m_context);
+        AppendFeature(out, c, m_featureEnds);
         return m_file.Written() || FailWriting(result, m_file.Target());
     }
 
     // Every feature after a separator; the first one's is dropped in AddFormatted.
     DecidedCameraFormat Format() const override
     {
-        return [&context = m_context](std::span<const DecidedCamera> cameras, std::string& out) {
+        return [&ends = m_featureEnds](std::span<const DecidedCamera> cameras, std::string& out) {
             for (const DecidedCamera& c : cameras) {
                 out += kSeparator;
-                AppendFeature(out, c, context);
+                AppendFeature(out, c, ends);
             }
         };
     }
@@ -89,6 +103,7 @@ public:
 
 private:
     const DeviceWriterContext& m_context;
+    const std::vector<std::string> m_featureEnds;
     DeviceFile m_file;
     bool m_any = false;
 };

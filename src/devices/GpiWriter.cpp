@@ -92,21 +92,23 @@ public:
             if (!icon || std::fwrite(bytes.data(), 1, bytes.size(), icon.get()) != bytes.size())
                 return FailWriting(result, target);
         }
-        const ChildProcessResult run = RunChildProcess(
+        const Result<ChildProcessEnd> run = RunChildProcess(
             {m_program, "-i", "gpx", "-f", JoinPath(m_folder.Path(), "cameras.gpx"), "-o",
              "garmin_gpi,alerts=1,units=m,category=" + CategoryOf(target) + ",bitmap=" + bitmap,
              "-F", output},
             stop);
-        if (run.outcome == ChildProcessResult::Outcome::Stopped) {
+        if (run.Is(FailureKind::Stopped)) {
             result.failure = DeviceExportResult::Failure::Stopped;
             return false;
         }
-        if (!run.Succeeded()) {
+        if (!run || !run->Succeeded()) {
             result.failure = DeviceExportResult::Failure::GpsBabelFailed;
             result.path = target;
-            result.detail = run.errorOutput.substr(0, run.errorOutput.find('\n'));
-            if (result.detail.empty() && run.outcome == ChildProcessResult::Outcome::Exited)
-                result.detail = "exit status " + std::to_string(run.exitCode);
+            if (run) {
+                result.detail = run->errorOutput.substr(0, run->errorOutput.find('\n'));
+                if (result.detail.empty() && !run->signalled)
+                    result.detail = "exit status " + std::to_string(run->exitCode);
+            }
             return false;
         }
         DeviceFile file;

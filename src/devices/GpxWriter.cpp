@@ -140,37 +140,65 @@ bool CopyRange(const std::string& path, std::uint64_t from, std::uint64_t to, De
     return true;
 }
 
+// What every waypoint of a file or a type carries, escaped once for the whole export.
+struct WaypointTexts
+{
+    // Each camera file's base name.
+    std::vector<std::string> descs;
+    // From the end of <desc> to the start of rq:speed's text, for each type.
+    PerType<std::string> afterDesc;
+
+    WaypointTexts(const DeviceWriterContext& context, bool declareRq)
+    {
+        for (const std::string& name : context.fileNames) {
+            descs.emplace_back();
+            AppendXmlText(descs.back(), name);
+        }
+        for (const int t : CameraTypes()) {
+            std::string& text = afterDesc[static_cast<std::size_t>(t)];
+            text = "</desc>\r\n    <type>";
+            AppendXmlUtf8Text(text, context.request.captions[static_cast<std::size_t>(t)]);
+            text += "</type>\r\n    <extensions";
+            if (declareRq) {
+                text += " xmlns:rq=\"";
+                text += kCameraNamespace;
+                text += "\"";
+            }
+            text += "><rq:type>";
+            text.push_back(static_cast<char>('0' + t));
+            text += "</rq:type><rq:speed>";
+        }
+    }
+};
+
 // A camera's waypoint; name is scratch.
-void AppendWaypoint(std::string& out, const DecidedCamera& c, const DeviceWriterContext& context,
-                    bool declareRq, std::string& name)
+void AppendWaypoint(std::string& out, const DecidedCamera& c, const WaypointTexts& texts,
+                    std::string& name)
 {
     out += "  <wpt lat=\"";
     AppendSixDecimals(out, c.latitude);
     out += "\" lon=\"";
     AppendSixDecimals(out, c.longitude);
     out += "\">\r\n    <name>";
+    // The name escaped once for <name> and rq:name: the speed after it needs no escape.
     name.clear();
-    AppendNameWithSpeed(name, c.Name(), c.speedValue);
-    AppendXmlText(out, name);
-    out += "</name>\r\n    <desc>";
-    AppendXmlText(out, context.fileNames[c.file]);
-    out += "</desc>\r\n    <type>";
-    AppendXmlUtf8Text(out, context.request.captions[static_cast<std::size_t>(c.type)]);
-    out += declareRq ? "</type>\r\n    <extensions xmlns:rq=\"" : "</type>\r\n    <extensions";
-    if (declareRq) {
-        out += kCameraNamespace;
-        out += "\"";
+    AppendXmlText(name, c.Name());
+    out += name;
+    if (c.speedValue > 0) {
+        if (!name.empty())
+            out.push_back(' ');
+        AppendWholeNumber(out, c.speedValue);
     }
-    out += "><rq:type>";
-    out.push_back(static_cast<char>('0' + c.type));
-    out += "</rq:type><rq:speed>";
+    out += "</name>\r\n    <desc>";
+    out += texts.descs[c.file];
+    out += texts.afterDesc[static_cast<std::size_t>(c.type)];
     AppendWholeNumber(out, c.speedValue);
     out += "</rq:speed><rq:dirtype>";
     out.push_back(static_cast<char>('0' + c.dirType));
     out += "</rq:dirtype><rq:direction>";
     AppendShortestNumber(out, c.direction);
     out += "</rq:direction><rq:name>";
-    AppendXmlText(out, c.Name());
+    out += name;
     out += "</rq:name></extensions>\r\n  </wpt>\r\n";
 }
 
@@ -204,9 +232,10 @@ public:
             m_file.Buffer() += kCameraNamespace;
             m_file.Buffer() += "\">\r\n";
             m_tail = "</gpx>\r\n";
+            m_texts = std::make_unique<const WaypointTexts>(m_context, false);
             return true;
         }
-        m_declareRq = !shape.declaresRq;
+        m_texts = std::make_unique<const WaypointTexts>(m_context, !shape.declaresRq);
         // The old file up to its end tag, then the new waypoints, then the rest of it.
         if (!CopyRange(request.target, 0, shape.endTag, m_file) ||
             !CopyRange(request.target, shape.endTag, UINT64_MAX, m_file, &m_tail))
@@ -220,17 +249,16 @@ public:
 
     bool Add(const DecidedCamera& c, DeviceExportResult& result) override
     {
-        AppendWaypoint(m_file.Buffer(), c, m_context, m_declareRq, m_name);
+        AppendWaypoint(m_file.Buffer(), c, *m_texts, m_name);
         return m_file.Written() || FailWriting(result, m_file.Target());
     }
 
     DecidedCameraFormat Format() const override
     {
-        return [&context = m_context,
-                declareRq = m_declareRq](std::span<const DecidedCamera> cameras, std::string& out) {
+        return [&texts = *m_texts](std::span<const DecidedCamera> cameras, std::string& out) {
             std::string name;
             for (const DecidedCamera& c : cameras)
-                AppendWaypoint(out, c, context, declareRq, name);
+                AppendWaypoint(out, c, texts, name);
         };
     }
 
@@ -253,7 +281,7 @@ private:
     DeviceFile m_file;
     std::string m_tail;
     std::string m_name;
-    bool m_declareRq = false;
+    std::unique_ptr<const WaypointTexts> m_texts;
 };
 
 } // namespace

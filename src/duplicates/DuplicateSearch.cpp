@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <stop_token>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -25,7 +28,8 @@ constexpr double kLeastRadius = 6335000.0;
 constexpr double kLeastCell = 1.0 / (1 << 19);
 constexpr std::int64_t kCellOffset = std::int64_t{1} << 20;
 constexpr int kCellBits = 21;
-constexpr std::size_t kProgressStep = 1 << 16;
+// How many cameras a band takes between two looks at the stop token.
+constexpr std::size_t kStopStep = 1 << 12;
 // What a unit vector in single precision may be off, twice over for a pair (and a little).
 constexpr double kFloatSlack = 3e-7;
 // A bucket of kept cameras in one cell, of one type, past this many gets an index by
@@ -85,12 +89,14 @@ double ChordFor(double radius)
     return (2.0 * std::sin(angle / 2.0) * (1.0 + 1e-6) + 1e-9) * (1.0 + 1e-6);
 }
 
-unsigned ThreadsFor(std::size_t cameras)
+// As many threads as give each at least leastSlice items, at most four (asked: that many).
+unsigned ThreadsFor(std::size_t items, std::size_t leastSlice, unsigned asked)
 {
-    constexpr std::size_t kLeastSlice = 1 << 16;
+    if (asked > 0)
+        return asked;
     const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
     return static_cast<unsigned>(
-        std::clamp<std::size_t>(cameras / kLeastSlice, 1, std::min(4u, processors)));
+        std::clamp<std::size_t>(items / leastSlice, 1, std::min(4u, processors)));
 }
 
 // Runs work(first, last) over [0, count) in as many slices as there are threads, the first
@@ -160,6 +166,37 @@ public:
     {
         InSlices(m_entries.size(), threads,
                  [&](std::size_t first, std::size_t last) { MarkSlice(first, last, near); });
+    }
+
+    // Sets near[id] of every marked camera to 1 + its band, of at most `wanted` bands of
+    // about as many cameras each, and returns how many there are. A band ends only where a
+    // whole column of cells along x holds no marked camera: two cameras in columns two apart
+    // are farther than a cell, so more than the chord (with its slack for the vectors'
+    // rounding), and no chain of duplicates crosses from one band into another. Each band's
+    // second pass then needs nothing of another's.
+    unsigned Bands(std::vector<std::uint8_t>& near, unsigned wanted) const
+    {
+        std::size_t total = 0;
+        for (const std::uint8_t n : near)
+            total += n;
+        wanted = std::clamp(wanted, 1u, 254u);
+        const std::size_t share = total / wanted + 1;
+        unsigned band = 0;
+        std::size_t inBand = 0;
+        std::uint64_t lastColumn = 0;
+        for (const Entry& e : m_entries) {
+            if (near[e.id] == 0)
+                continue;
+            const std::uint64_t column = e.key >> (2 * kCellBits);
+            if (inBand >= share && band + 1 < wanted && column >= lastColumn + 2) {
+                ++band;
+                inBand = 0;
+            }
+            near[e.id] = static_cast<std::uint8_t>(1 + band);
+            ++inBand;
+            lastColumn = column;
+        }
+        return band + 1;
     }
 
 private:
@@ -704,69 +741,43 @@ private:
     Candidate m_best;
 };
 
-// The cameras in the order they are taken: by KeepRank, within a rank in their own order.
-std::vector<std::uint32_t> KeepOrder(const std::vector<DuplicateCamera>& cameras,
-                                     const std::vector<std::uint8_t>& near)
+// The marked cameras of each band (near[i] is 1 + the band, 0 for none) in the order they
+// are taken: by KeepRank, within a rank in their own order.
+std::vector<std::vector<std::uint32_t>> KeepOrders(const std::vector<DuplicateCamera>& cameras,
+                                                   const std::vector<std::uint8_t>& near,
+                                                   unsigned bands)
 {
-    std::array<std::size_t, 5> starts{};
     const auto rankOf = [](const DuplicateCamera& c) {
         return static_cast<std::size_t>(KeepRank(c.dirType != 0, c.hasSpeed != 0));
     };
+    std::vector<std::array<std::size_t, 5>> starts(bands, std::array<std::size_t, 5>{});
     for (std::size_t i = 0; i < cameras.size(); ++i)
         if (near[i])
-            ++starts[rankOf(cameras[i]) + 1];
-    for (std::size_t r = 1; r < starts.size(); ++r)
-        starts[r] += starts[r - 1];
-    std::vector<std::uint32_t> order(starts.back());
-    for (std::size_t i = 0; i < cameras.size(); ++i)
-        if (near[i])
-            order[starts[rankOf(cameras[i])]++] = static_cast<std::uint32_t>(i);
-    return order;
-}
-
-} // namespace
-
-DuplicateCamera DuplicateCamera::At(double lon, double lat, int type, bool hasSpeed,
-                                    CameraDirection direction)
-{
-    DuplicateCamera c;
-    const auto fixed = [](double degrees, double limit) {
-        if (!std::isfinite(degrees))
-            degrees = 0.0;
-        return static_cast<std::int32_t>(std::lround(std::clamp(degrees, -limit, limit) * 1e7));
-    };
-    c.lonE7 = fixed(lon, 180.0);
-    c.latE7 = fixed(lat, 90.0);
-    c.type = static_cast<std::uint8_t>(std::clamp(type, 0, 255));
-    c.hasSpeed = hasSpeed ? 1 : 0;
-    c.dirType = direction.dirType;
-    c.degrees = direction.degrees;
-    return c;
-}
-
-DuplicateFindings FindDuplicates(const std::vector<DuplicateCamera>& cameras,
-                                 const DuplicateOptions& options, std::stop_token stop,
-                                 const DuplicateProgress& progress)
-{
-    DuplicateFindings findings;
-    findings.cameras = cameras.size();
-    if (cameras.empty() || cameras.size() >= kNone)
-        return findings;
-    const double radius = std::clamp(options.radius, 0.0, DuplicateOptions::kMostRadius);
-    const double chord = ChordFor(radius);
-    const double chordSquared = chord * chord;
-    const unsigned threads = ThreadsFor(cameras.size());
-
-    std::vector<std::uint8_t> near(cameras.size(), 0);
-    {
-        const LonelyFilter filter(cameras, chord, threads);
-        if (stop.stop_requested()) {
-            findings.stopped = true;
-            return findings;
-        }
-        filter.Mark(near, threads);
+            ++starts[near[i] - 1u][rankOf(cameras[i]) + 1];
+    std::vector<std::vector<std::uint32_t>> orders(bands);
+    for (unsigned b = 0; b < bands; ++b) {
+        for (std::size_t r = 1; r < starts[b].size(); ++r)
+            starts[b][r] += starts[b][r - 1];
+        orders[b].resize(starts[b].back());
     }
-    const std::vector<std::uint32_t> order = KeepOrder(cameras, near);
+    for (std::size_t i = 0; i < cameras.size(); ++i)
+        if (near[i]) {
+            const unsigned b = near[i] - 1u;
+            orders[b][starts[b][rankOf(cameras[i])]++] = static_cast<std::uint32_t>(i);
+        }
+    return orders;
+}
+
+// Second pass over one band's marked cameras in their keep order: each against the cameras of
+// the band kept before it. done counts the cameras taken, tick (if any) is called now and
+// then; false when the stop asked for it.
+bool TakeInTurn(const std::vector<DuplicateCamera>& cameras,
+                const std::vector<std::uint32_t>& order, const DuplicateOptions& options,
+                double radius, double chord, const std::stop_token& stop,
+                std::atomic<std::size_t>& done, const std::function<void()>& tick,
+                std::vector<DuplicateOf>& duplicates)
+{
+    const double chordSquared = chord * chord;
     std::vector<Vector> vectors(order.size());
     std::vector<Vector> points(order.size());
     for (std::size_t s = 0; s < order.size(); ++s) {
@@ -776,13 +787,12 @@ DuplicateFindings FindDuplicates(const std::vector<DuplicateCamera>& cameras,
     KeptCameras kept(cameras, order, points, chord, options.angle);
 
     for (std::size_t n = 0; n < order.size(); ++n) {
-        if (n % kProgressStep == 0) {
-            if (stop.stop_requested()) {
-                findings.stopped = true;
-                break;
-            }
-            if (progress)
-                progress(n, order.size());
+        if (n % kStopStep == 0) {
+            if (stop.stop_requested())
+                return false;
+            if (tick)
+                tick();
+            done += std::min(kStopStep, order.size() - n);
         }
         const std::uint32_t i = order[n];
         const DuplicateCamera& c = cameras[i];
@@ -808,9 +818,94 @@ DuplicateFindings FindDuplicates(const std::vector<DuplicateCamera>& cameras,
         const std::uint32_t best = nearest.Best();
         const double bestMetres = best == kNone ? 0.0 : nearest.Metres();
         if (best != kNone)
-            findings.duplicates.push_back({i, order[best], static_cast<float>(bestMetres)});
+            duplicates.push_back({i, order[best], static_cast<float>(bestMetres)});
         else
             kept.Add(static_cast<std::uint32_t>(n), v);
+    }
+    return true;
+}
+
+} // namespace
+
+DuplicateCamera DuplicateCamera::At(double lon, double lat, int type, bool hasSpeed,
+                                    CameraDirection direction)
+{
+    DuplicateCamera c;
+    const auto fixed = [](double degrees, double limit) {
+        if (!std::isfinite(degrees))
+            degrees = 0.0;
+        return static_cast<std::int32_t>(std::lround(std::clamp(degrees, -limit, limit) * 1e7));
+    };
+    c.lonE7 = fixed(lon, 180.0);
+    c.latE7 = fixed(lat, 90.0);
+    c.type = static_cast<std::uint8_t>(std::clamp(type, 0, 255));
+    c.hasSpeed = hasSpeed ? 1 : 0;
+    c.dirType = direction.dirType;
+    c.degrees = direction.degrees;
+    return c;
+}
+
+DuplicateFindings FindDuplicates(const std::vector<DuplicateCamera>& cameras,
+                                 const DuplicateOptions& options, std::stop_token stop,
+                                 const DuplicateProgress& progress, unsigned threads)
+{
+    DuplicateFindings findings;
+    findings.cameras = cameras.size();
+    if (cameras.empty() || cameras.size() >= kNone)
+        return findings;
+    const double radius = std::clamp(options.radius, 0.0, DuplicateOptions::kMostRadius);
+    const double chord = ChordFor(radius);
+
+    std::vector<std::uint8_t> near(cameras.size(), 0);
+    unsigned bands = 1;
+    {
+        const unsigned firstThreads = ThreadsFor(cameras.size(), std::size_t{1} << 16, threads);
+        const LonelyFilter filter(cameras, chord, firstThreads);
+        if (stop.stop_requested()) {
+            findings.stopped = true;
+            return findings;
+        }
+        filter.Mark(near, firstThreads);
+        std::size_t marked = 0;
+        for (const std::uint8_t n : near)
+            marked += n;
+        bands = filter.Bands(near, ThreadsFor(marked, std::size_t{1} << 13, threads));
+    }
+    const std::vector<std::vector<std::uint32_t>> orders = KeepOrders(cameras, near, bands);
+    std::size_t total = 0;
+    for (const auto& order : orders)
+        total += order.size();
+    {
+        std::vector<std::vector<DuplicateOf>> found(bands);
+        std::vector<std::uint8_t> finished(bands, 0);
+        std::atomic<std::size_t> done{0};
+        const std::function<void()> tick = [&] {
+            if (progress)
+                progress(std::min(done.load(), total), total);
+        };
+        const auto take = [&](unsigned b) {
+            finished[b] = TakeInTurn(cameras, orders[b], options, radius, chord, stop, done,
+                                     b == 0 ? tick : std::function<void()>{}, found[b])
+                              ? 1
+                              : 0;
+        };
+        {
+            std::vector<std::jthread> others;
+            for (unsigned b = 1; b < bands; ++b)
+                others.emplace_back([&take, b] { take(b); });
+            take(0);
+            for (std::jthread& other : others) {
+                tick();
+                other.join();
+            }
+        }
+        findings.stopped = std::find(finished.begin(), finished.end(), 0) != finished.end();
+        std::size_t count = 0;
+        for (const auto& f : found)
+            count += f.size();
+        findings.duplicates.reserve(count);
+        for (const auto& f : found)
+            findings.duplicates.insert(findings.duplicates.end(), f.begin(), f.end());
     }
     std::sort(findings.duplicates.begin(), findings.duplicates.end(),
               [](const DuplicateOf& a, const DuplicateOf& b) { return a.camera < b.camera; });

@@ -402,7 +402,7 @@ SaveOutcome CameraFileDocument::Save(const std::string& path, ITrash* trash)
         return outcome;
     }
     if (trash != nullptr && m_stamp.exists)
-        outcome.trashed = trash->MoveToTrash(path).outcome == TrashOutcome::Moved;
+        outcome.trashed = trash->MoveToTrash(path).Ok();
     if (!file.Commit()) {
         outcome.kind = SaveOutcome::Kind::WriteFailed;
         return outcome;

@@ -327,9 +327,12 @@ DecidedCamerasResult WalkInTurn(const std::vector<ExportWorkItem>& workList,
     return result;
 }
 
-// A batch's share of a read block: whole lines, about this many bytes, so that the batches
-// the workers hold (with their cameras and formatted bytes) stay small.
-constexpr std::size_t kBatchTextBytes = kFileChunkSize / 8;
+// A batch's share of a read block: whole lines, about this many bytes. A camera file of the
+// usual few hundred KB then fits in the batches its worker may queue ahead of the caller
+// (kBatchesPerFile), so workers ahead do not stop mid-file and leave the rest of it to be
+// decided while the caller waits; and the batches held (with their cameras and formatted
+// bytes) stay within a few tens of MB.
+constexpr std::size_t kBatchTextBytes = kFileChunkSize / 2;
 
 // The first whole lines of block, about kBatchTextBytes of them (one longer line whole).
 std::size_t BatchLength(std::string_view block)

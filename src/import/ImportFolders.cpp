@@ -79,15 +79,15 @@ TargetEmptying EmptyTargetFolder(const std::string& folder, ITrash* trash)
         if (!listing)
             return result;
         for (const auto& name : listing->names) {
-            const TrashResult moved = trash->MoveToTrash(JoinPath(folder, name));
-            if (moved.outcome == TrashOutcome::Moved) {
+            const Status moved = trash->MoveToTrash(JoinPath(folder, name));
+            if (moved) {
                 if (result.trashed < std::numeric_limits<std::int32_t>::max())
                     ++result.trashed;
-            } else if (moved.outcome == TrashOutcome::NotTaken) {
-                result.deleted.push_back({name, moved.reason});
+            } else if (moved.Is(FailureKind::NotTaken)) {
+                result.deleted.push_back({name, moved.Error().detail});
             } else {
                 // Deleting what the trash failed to take would lose it: the emptying stops.
-                result.kept = {name, moved.reason};
+                result.kept = {name, moved.Error().detail};
                 return result;
             }
         }

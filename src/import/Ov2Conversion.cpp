@@ -184,11 +184,11 @@ bool ConvertOv2File(const std::string& sourcePath, const std::string& targetPath
             break;
         if (step == Ov2Records::Step::Fault) {
             ok = false;
-            fault(records.Reason());
+            fault(records.Damage().Text());
             break;
         }
         if (step == Ov2Records::Step::TooLarge) {
-            fault(records.Reason());
+            fault(records.Damage().Text());
             continue;
         }
         const std::string_view text = records.Text();

@@ -13,14 +13,32 @@ constexpr std::int32_t kPointHeaderLength = 13;  // type, length, longitude, lat
 
 } // namespace
 
+std::string Ov2RecordDamage::Text() const
+{
+    switch (kind) {
+    case Kind::CutShort:
+        return "record cut short";
+    case Kind::LengthTooSmall:
+        return "record length " + std::to_string(value) + " too small";
+    case Kind::LengthTooLarge:
+        return "record length " + std::to_string(value) + " too large";
+    case Kind::UnknownType:
+        return "record type " + std::to_string(value);
+    case Kind::ReadError:
+        return "read error";
+    }
+    return "record cut short";
+}
+
 Ov2Records::Step Ov2Records::Fault(std::int32_t length, std::int32_t least)
 {
+    using Kind = Ov2RecordDamage::Kind;
     if (m_reader.Failed())
-        m_reason = "read error";
+        m_damage = {Kind::ReadError, 0};
     else if (length < least)
-        m_reason = "record length " + std::to_string(length) + " too small";
+        m_damage = {Kind::LengthTooSmall, length};
     else
-        m_reason = "record cut short";
+        m_damage = {Kind::CutShort, 0};
     return Step::Fault;
 }
 
@@ -36,7 +54,7 @@ Ov2Records::Step Ov2Records::Next()
         if (!m_reader.ReadByte(type)) {
             if (!m_reader.Failed())
                 return Step::End;
-            m_reason = "read error";
+            m_damage = {Ov2RecordDamage::Kind::ReadError, 0};
             return Step::Fault;
         }
         std::int32_t length = 0;
@@ -53,7 +71,7 @@ Ov2Records::Step Ov2Records::Next()
                               m_reader.ReadInt32LE(m_latitude);
             if (read && length > kMostPointRecordLength) {
                 // Never allocated: skipped whole, and the file goes on after it.
-                m_reason = "record length " + std::to_string(length) + " too large";
+                m_damage = {Ov2RecordDamage::Kind::LengthTooLarge, length};
                 m_faultPending =
                     !m_reader.Skip(static_cast<std::uint64_t>(length - kPointHeaderLength));
                 return Step::TooLarge;
@@ -64,7 +82,7 @@ Ov2Records::Step Ov2Records::Next()
                 return Fault(read ? length : kPointHeaderLength + 1, kPointHeaderLength + 1);
             return Step::Point;
         } else {
-            m_reason = "record type " + std::to_string(type);
+            m_damage = {Ov2RecordDamage::Kind::UnknownType, type};
             return Step::Fault;
         }
     }

@@ -35,8 +35,8 @@ void Collect(int fd, std::string& into)
         if (got <= 0)
             return;
         into.append(buffer, static_cast<std::size_t>(got));
-        if (into.size() > ChildProcessResult::kMostErrorBytes)
-            into.erase(0, into.size() - ChildProcessResult::kMostErrorBytes);
+        if (into.size() > ChildProcessEnd::kMostErrorBytes)
+            into.erase(0, into.size() - ChildProcessEnd::kMostErrorBytes);
     }
 }
 
@@ -64,17 +64,21 @@ std::string FindProgram(const std::string& name)
     return {};
 }
 
-ChildProcessResult RunChildProcess(const std::vector<std::string>& arguments, std::stop_token stop)
+Result<ChildProcessEnd> RunChildProcess(const std::vector<std::string>& arguments,
+                                        std::stop_token stop)
 {
-    ChildProcessResult result;
     if (arguments.empty())
-        return result;
+        return Failure{FailureKind::Missing, {}};
     const std::string program = FindProgram(arguments[0]);
     if (program.empty())
-        return result;
+        return Failure{FailureKind::Missing, arguments[0]};
+    const auto notStarted = [&program](int error) {
+        return Failure{
+            FailureKind::NotStarted, program, std::generic_category().message(error), {}, error};
+    };
     int errorPipe[2] = {-1, -1};
     if (pipe2(errorPipe, O_CLOEXEC) != 0)
-        return result;
+        return notStarted(errno);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -90,8 +94,9 @@ ChildProcessResult RunChildProcess(const std::vector<std::string>& arguments, st
     close(errorPipe[1]);
     if (spawned != 0) {
         close(errorPipe[0]);
-        return result;
+        return notStarted(spawned);
     }
+    ChildProcessEnd result;
     fcntl(errorPipe[0], F_SETFL, O_NONBLOCK);
     bool stopped = false;
     bool pipeOpen = true;
@@ -127,14 +132,12 @@ ChildProcessResult RunChildProcess(const std::vector<std::string>& arguments, st
     }
     Collect(errorPipe[0], result.errorOutput);
     close(errorPipe[0]);
-    if (stopped) {
-        result.outcome = ChildProcessResult::Outcome::Stopped;
-    } else if (status >= 0 && WIFEXITED(status)) {
-        result.outcome = ChildProcessResult::Outcome::Exited;
+    if (stopped)
+        return Failure{FailureKind::Stopped, program};
+    if (status >= 0 && WIFEXITED(status))
         result.exitCode = WEXITSTATUS(status);
-    } else {
-        result.outcome = ChildProcessResult::Outcome::Signalled;
-    }
+    else
+        result.signalled = true;
     return result;
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/Failure.h"
+
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -11,29 +13,27 @@ namespace rq {
 // a "/" and names an executable file), or an empty string when there is none.
 std::string FindProgram(const std::string& name);
 
-// How a child program ended.
-struct ChildProcessResult
+// How a child program that ran came to its end. Whether it did what was asked is the
+// program's own answer, so a failing exit status is no failure of the run.
+struct ChildProcessEnd
 {
-    enum class Outcome {
-        Exited,     // ran to its end; exitCode says how
-        NotStarted, // no such program, or it could not be started
-        Signalled,  // ended by a signal it did not ask for
-        Stopped,    // the stop token asked; the program was ended
-    };
-    Outcome outcome = Outcome::NotStarted;
+    // Ended by a signal it did not ask for; exitCode is then -1.
+    bool signalled = false;
     int exitCode = -1;
     // The last bytes it wrote to its standard error (at most kMostErrorBytes).
     std::string errorOutput;
 
     static constexpr std::size_t kMostErrorBytes = 16384;
-    bool Succeeded() const { return outcome == Outcome::Exited && exitCode == 0; }
+    bool Succeeded() const { return !signalled && exitCode == 0; }
 };
 
 // Runs arguments[0] (found through PATH) with the arguments, standard input and output on
 // /dev/null and standard error collected, and waits for it. The stop token is watched while
-// it runs: a stop ends the program (SIGTERM, then SIGKILL after a second).
-ChildProcessResult RunChildProcess(const std::vector<std::string>& arguments,
-                                   std::stop_token stop = {});
+// it runs: a stop ends the program (SIGTERM, then SIGKILL after a second) and the run is
+// Stopped. Missing when there is no such program (or no arguments), NotStarted with the
+// system's words when it cannot be started.
+Result<ChildProcessEnd> RunChildProcess(const std::vector<std::string>& arguments,
+                                        std::stop_token stop = {});
 
 // A new folder of this program's own under $TMPDIR (or /tmp), removed with everything in it
 // when the object goes. Path() is empty when none could be made.

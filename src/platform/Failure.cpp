@@ -32,6 +32,12 @@ Phrases PhrasesOf(FailureKind kind)
         return {"cannot delete", "cannot be deleted"};
     case FailureKind::NotRenamed:
         return {"cannot rename", "cannot be renamed"};
+    case FailureKind::NotTaken:
+        return {"cannot hand over", "is not taken"};
+    case FailureKind::NotMoved:
+        return {"cannot move", "cannot be moved"};
+    case FailureKind::NotStarted:
+        return {"cannot start", "cannot be started"};
     case FailureKind::Busy:
         return {"cannot use", "is in use by another program"};
     case FailureKind::Stopped:

@@ -20,6 +20,9 @@ enum class FailureKind {
     NotPlaced,  // where it belongs cannot be decided
     NotRemoved, // it is still there after deleting it
     NotRenamed, // it cannot be given its new name
+    NotTaken,   // what it was offered to takes no such thing (the trash: a link, another volume)
+    NotMoved,   // it cannot be moved where it should go; it stays where it was
+    NotStarted, // a program cannot be started
     Busy,       // another program holds it at this moment
     Stopped,    // a stop was asked for; everything was left as it was
 };

@@ -237,21 +237,21 @@ bool IsRegularFile(int fd)
     return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size)
+Status WriteAll(int fd, const char* data, std::size_t size)
 {
     while (size > 0) {
         const ssize_t written = ::write(fd, data, size);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
-            if (written == 0)
-                errno = ENOSPC;
-            return false;
+            const int error = written == 0 ? ENOSPC : errno;
+            return Failure{
+                FailureKind::NotWritten, {}, std::generic_category().message(error), {}, error};
         }
         data += written;
         size -= static_cast<std::size_t>(written);
     }
-    return true;
+    return {};
 }
 
 std::string ExecutableFolder()

@@ -71,9 +71,10 @@ std::string WithoutTrailingSlashes(std::string path);
 // Whether the open descriptor is an ordinary file (not a FIFO, device or folder).
 bool IsRegularFile(int fd);
 
-// Writes all of size bytes to fd, again after a signal interrupted a write. False with errno
-// set when it could not (ENOSPC for a write that took nothing).
-bool WriteAll(int fd, const char* data, std::size_t size);
+// Writes all of size bytes to fd, again after a signal interrupted a write. NotWritten with the
+// system's words and errno when it could not (ENOSPC for a write that took nothing); the
+// subject is empty, since only the caller knows what the descriptor is.
+Status WriteAll(int fd, const char* data, std::size_t size);
 
 // The folder that holds the running executable, without trailing separator.
 std::string ExecutableFolder();

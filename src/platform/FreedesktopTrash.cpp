@@ -194,15 +194,17 @@ std::string VolumeTrashFolder(const std::string& topdir)
     return OwnFolder(own) ? own : std::string();
 }
 
-TrashResult MoveIntoTrashFolder(const std::string& path, const std::string& trash,
-                                const std::string& pathBase)
+Status MoveIntoTrashFolder(const std::string& path, const std::string& trash,
+                           const std::string& pathBase)
 {
+    const auto notMoved = [&path](std::string why, int error) {
+        return Failure{FailureKind::NotMoved, path, std::move(why), {}, error};
+    };
     const std::string files = trash + "/files";
     const std::string info = trash + "/info";
     int error = 0;
     if (!MakeFolders(files, error) || !MakeFolders(info, error))
-        return {TrashOutcome::Failed,
-                "the trash " + trash + " cannot be made: " + ErrorText(error)};
+        return notMoved("the trash " + trash + " cannot be made: " + ErrorText(error), error);
 
     std::string original = path;
     if (!pathBase.empty() && path.starts_with(pathBase + "/"))
@@ -220,61 +222,70 @@ TrashResult MoveIntoTrashFolder(const std::string& path, const std::string& tras
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            return {TrashOutcome::Failed,
-                    "no info file can be made in " + info + ": " + ErrorText(errno)};
+            const int error = errno;
+            return notMoved("no info file can be made in " + info + ": " + ErrorText(error), error);
         }
         ::close(fd);
         if (const Status written = WriteInfo(infoPath, content); !written) {
             ::unlink(infoPath.c_str());
-            return {TrashOutcome::Failed,
-                    "the info file cannot be written: " + written.Error().detail};
+            return notMoved("the info file cannot be written: " + written.Error().detail,
+                            written.Error().osError);
         }
         const int moved = MoveNoReplace(path, files + "/" + entry);
         if (moved == 0)
-            return {TrashOutcome::Moved, {}};
+            return {};
         ::unlink(infoPath.c_str());
         if (moved == EEXIST || moved == ENOTEMPTY)
             continue;
         if (moved == EXDEV)
-            return {TrashOutcome::NotTaken, "no trash on the file's volume"};
-        return {TrashOutcome::Failed, ErrorText(moved)};
+            return Failure{FailureKind::NotTaken, path, "no trash on the file's volume"};
+        return notMoved(ErrorText(moved), moved);
     }
-    return {TrashOutcome::Failed, "the trash holds too many files of that name"};
+    return notMoved("the trash holds too many files of that name", 0);
 }
 
-TrashResult FreedesktopTrash::MoveToTrash(const std::string& path)
+Status FreedesktopTrash::MoveToTrash(const std::string& path)
 {
+    const auto notMoved = [&path](std::string why, int error) {
+        return Failure{FailureKind::NotMoved, path, std::move(why), {}, error};
+    };
+    const auto notTaken = [&path](std::string why) {
+        return Failure{FailureKind::NotTaken, path, std::move(why)};
+    };
     struct stat file
     {
     };
-    if (::lstat(path.c_str(), &file) != 0)
-        return {TrashOutcome::Failed, ErrorText(errno)};
+    if (::lstat(path.c_str(), &file) != 0) {
+        const int error = errno;
+        return notMoved(ErrorText(error), error);
+    }
     if (S_ISLNK(file.st_mode))
-        return {TrashOutcome::NotTaken, "a link"};
+        return notTaken("a link");
     if (!S_ISREG(file.st_mode))
-        return {TrashOutcome::NotTaken, "not an ordinary file"};
+        return notTaken("not an ordinary file");
 
     char resolved[PATH_MAX] = {};
-    if (::realpath(ParentOf(path).c_str(), resolved) == nullptr)
-        return {TrashOutcome::Failed, ErrorText(errno)};
+    if (::realpath(ParentOf(path).c_str(), resolved) == nullptr) {
+        const int error = errno;
+        return notMoved(ErrorText(error), error);
+    }
     const std::string folder = resolved;
     const std::string absolute =
         (folder == "/" ? "" : folder) + "/" + path.substr(path.rfind('/') + 1);
 
     const std::string home = HomeTrashFolder();
     if (home.empty())
-        return {TrashOutcome::Failed,
-                "no home folder for the trash (HOME is not an absolute path)"};
+        return notMoved("no home folder for the trash (HOME is not an absolute path)", 0);
     dev_t homeDevice = 0;
     if (DeviceOf(home, homeDevice) && homeDevice == file.st_dev) {
-        TrashResult result = MoveIntoTrashFolder(absolute, home, {});
-        if (result.outcome != TrashOutcome::NotTaken)
-            return result;
+        Status moved = MoveIntoTrashFolder(absolute, home, {});
+        if (!moved.Is(FailureKind::NotTaken))
+            return moved;
     }
     const std::string topdir = TopFolderOf(folder, file.st_dev);
     const std::string volume = VolumeTrashFolder(topdir);
     if (volume.empty())
-        return {TrashOutcome::NotTaken, "no trash on the file's volume"};
+        return notTaken("no trash on the file's volume");
     return MoveIntoTrashFolder(absolute, volume, topdir);
 }
 

@@ -16,7 +16,7 @@ namespace rq {
 class FreedesktopTrash : public ITrash
 {
 public:
-    TrashResult MoveToTrash(const std::string& path) override;
+    Status MoveToTrash(const std::string& path) override;
 };
 
 // $XDG_DATA_HOME/Trash when that is an absolute path, else $HOME/.local/share/Trash when HOME
@@ -32,8 +32,8 @@ std::string VolumeTrashFolder(const std::string& topdir);
 // and its files/ and info/ with mode 0700 when missing: first the info file under a name no
 // other entry has, then the rename. The info's Path= is absolute when pathBase is empty, else
 // relative to pathBase (a volume's top folder). A cross-volume move comes back NotTaken.
-TrashResult MoveIntoTrashFolder(const std::string& path, const std::string& trash,
-                                const std::string& pathBase);
+Status MoveIntoTrashFolder(const std::string& path, const std::string& trash,
+                           const std::string& pathBase);
 
 // The Path= text of an info file: every byte but the unreserved ones of a URI and "/" as %XX.
 std::string TrashInfoPath(std::string_view path);

@@ -562,10 +562,11 @@ bool SafeFile::Write(const char* data, std::size_t size)
 {
     if (m_fd < 0)
         return false;
-    if (WriteAll(m_fd, data, size))
+    const Status written = WriteAll(m_fd, data, size);
+    if (written)
         return true;
     m_writeFailed = true;
-    return Fail(errno);
+    return Fail(written.Error().osError);
 }
 
 // Copies what another program appended to the target since the append started, to the end of

@@ -79,6 +79,7 @@ void AppendWholeNumber(std::string& out, int value)
     out.append(digits, ec == std::errc() ? end : digits);
 }
 
+// The names of camera files chosen so far, and how a camera becomes a line of one.
 class Writer
 {
 public:
@@ -88,64 +89,10 @@ public:
     {
     }
 
-    // Writes the cameras of one source; false (with every file of it removed) on failure.
-    bool WriteSource(std::vector<CameraRecord>& cameras, const std::string& part,
-                     AddSourceResult& out)
-    {
-        std::map<std::pair<int, int>, std::vector<const CameraRecord*>> groups;
-        for (const CameraRecord& c : cameras) {
-            const int speed = std::clamp(c.speed, 0, 999);
-            groups[{c.type, speed}].push_back(&c);
-        }
-        std::vector<std::unique_ptr<TextWriter>> writers;
-        std::string failed;
-        for (const auto& [key, members] : groups) {
-            const auto [type, speed] = key;
-            const std::string name = ChooseName(type, speed, part);
-            if (name.empty()) {
-                failed = "no free camera file name";
-                break;
-            }
-            auto writer = std::make_unique<TextWriter>();
-            if (!WriteFile(*writer, name, type, members, out)) {
-                failed = "cannot be written: " + name;
-                break;
-            }
-            out.files.push_back(AddedFile{name, type, speed, members.size()});
-            writers.push_back(std::move(writer));
-        }
-        // Every file is closed (synced and put in place) at once: their syncs overlap.
-        std::vector<bool> inPlace(writers.size(), false);
-        if (failed.empty()) {
-            std::vector<std::future<bool>> closes;
-            for (const auto& writer : writers) {
-                const auto close = [w = writer.get()] { return static_cast<bool>(w->Close()); };
-                try {
-                    closes.push_back(std::async(std::launch::async, close));
-                } catch (const std::system_error&) {
-                    closes.push_back(std::async(std::launch::deferred, close));
-                }
-            }
-            for (std::size_t i = 0; i < closes.size(); ++i) {
-                inPlace[i] = closes[i].get();
-                if (!inPlace[i] && failed.empty())
-                    failed = "cannot be written: " + out.files[i].name;
-            }
-        }
-        if (failed.empty())
-            return true;
-        // A writer not closed leaves nothing behind; a file put in place is taken away again.
-        writers.clear();
-        for (std::size_t i = 0; i < inPlace.size(); ++i) {
-            if (inPlace[i])
-                static_cast<void>(DeleteFile(JoinPath(m_request.targetFolder, out.files[i].name)));
-        }
-        out.error = failed;
-        out.files.clear();
-        return false;
-    }
+    const AddRequest& Request() const { return m_request; }
+    SourceStructure Structure() const { return m_settings.SourceStructure(); }
 
-private:
+    // A free name for the file of a type and speed, taken from now on; empty when none is.
     std::string ChooseName(int type, int speed, const std::string& part)
     {
         const std::string typeName =
@@ -165,21 +112,22 @@ private:
                 name.push_back('_');
                 name += SpeedText(speed);
                 name += ".asc";
-                std::string lowered = name;
-                for (char& c : lowered)
-                    c = AsciiLower(c);
+                std::string lowered = Lowered(name);
                 if (m_taken.count(lowered))
                     continue;
                 // The shipped patterns (or the user's) must give the file its type by
                 // themselves, as the import's files do.
                 if (TypeOfCameraFileName(m_settings, name) != type)
                     break;
-                m_taken.insert(lowered);
+                m_taken.insert(std::move(lowered));
                 return name;
             }
         }
         return {};
     }
+
+    // A name given up again (its source adds nothing).
+    void Release(const std::string& name) { m_taken.erase(Lowered(name)); }
 
     // A name the export would read another type from is replaced (into name); true then.
     bool NameFor(const CameraRecord& camera, int type, std::string& name) const
@@ -201,87 +149,260 @@ private:
         return true;
     }
 
-    // The record lines of a run of cameras, each ended by CR LF, and how many names were
-    // replaced.
-    struct Lines
+private:
+    static std::string Lowered(std::string name)
     {
-        std::string text;
-        std::uint64_t namesReplaced = 0;
-    };
-
-    Lines Format(std::span<const CameraRecord* const> cameras, int type) const
-    {
-        const SourceStructure structure = m_settings.SourceStructure();
-        Lines lines;
-        // Buffers kept across the records: a million-camera source writes a million lines.
-        std::string line, x, y, cameraName, dirType, direction;
-        for (const CameraRecord* c : cameras) {
-            x.clear();
-            AppendSourceCoordinate(x, c->longitude);
-            y.clear();
-            AppendSourceCoordinate(y, c->latitude);
-            if (NameFor(*c, type, cameraName))
-                ++lines.namesReplaced;
-            dirType.clear();
-            AppendWholeNumber(dirType, c->dirType);
-            direction.clear();
-            AppendWholeNumber(direction,
-                              c->dirType == CameraRecord::kAllDirections ? 0 : c->direction);
-            CameraAsciiRecord record{x, y, cameraName, dirType, direction};
-            line.clear();
-            AppendCameraAsciiRecord(line, record, structure);
-            lines.text += line;
-            lines.text += "\r\n";
-        }
-        return lines;
-    }
-
-    // The lines are made in runs of kRunCameras on up to kMostFormatters threads and written
-    // in their order by this one: the file holds the bytes of a write in turn.
-    // The file is left open for the caller to close.
-    Status WriteFile(TextWriter& writer, const std::string& name, int type,
-                     const std::vector<const CameraRecord*>& members, AddSourceResult& out)
-    {
-        constexpr std::size_t kRunCameras = 16 * 1024;
-        constexpr std::size_t kMostFormatters = 4;
-        if (Status created = writer.Create(JoinPath(m_request.targetFolder, name)); !created)
-            return created;
-        WriteCameraAsciiHeader(writer, m_settings.SourceStructure());
-        const std::span<const CameraRecord* const> all(members);
-        const std::size_t formatters =
-            std::min<std::size_t>(kMostFormatters, std::thread::hardware_concurrency());
-        std::deque<std::future<Lines>> pending;
-        const auto writeFront = [&] {
-            const Lines lines = pending.front().get();
-            pending.pop_front();
-            writer.Write(lines.text);
-            out.namesReplaced += lines.namesReplaced;
-        };
-        for (std::size_t at = 0; at < all.size(); at += kRunCameras) {
-            const auto run = all.subspan(at, std::min(kRunCameras, all.size() - at));
-            const auto format = [this, run, type] { return Format(run, type); };
-            if (formatters < 2 || all.size() <= kRunCameras) {
-                pending.push_back(std::async(std::launch::deferred, format));
-            } else {
-                try {
-                    pending.push_back(std::async(std::launch::async, format));
-                } catch (const std::system_error&) {
-                    // No thread to be had: this run is made in turn.
-                    pending.push_back(std::async(std::launch::deferred, format));
-                }
-            }
-            while (pending.size() > formatters)
-                writeFront();
-        }
-        while (!pending.empty())
-            writeFront();
-        return {};
+        for (char& c : name)
+            c = AsciiLower(c);
+        return name;
     }
 
     const AddRequest& m_request;
     const cSettingsClass& m_settings;
     TypeNameMatcher m_matcher;
     std::set<std::string>& m_taken;
+};
+
+// The camera files of one source, one per type and speed, written as its cameras come: the
+// lines of a batch are made on the thread that read it (CameraBatches::Prepare), then written
+// in the file's order by the reading thread while later batches are still read. A file is
+// created (and its name chosen) when its first camera comes; nothing is put in place before
+// Finish, so a source that fails on the way leaves nothing behind.
+class SourceFiles final : public CameraBatches
+{
+public:
+    SourceFiles(Writer& writer, std::string part) : m_writer(writer), m_part(std::move(part)) {}
+    ~SourceFiles() override { Restart(); }
+    SourceFiles(const SourceFiles&) = delete;
+    SourceFiles& operator=(const SourceFiles&) = delete;
+
+    std::unique_ptr<Batch> Prepare(std::span<const CameraRecord> cameras) const override
+    {
+        auto lines = std::make_unique<Lines>();
+        const SourceStructure structure = m_writer.Structure();
+        // Buffers kept across the records: a million-camera source writes a million lines.
+        std::string line, x, y, cameraName, dirType, direction;
+        std::size_t group = 0;
+        for (const CameraRecord& c : cameras) {
+            const int speed = std::clamp(c.speed, 0, 999);
+            // Cameras of one type and speed mostly come in runs: the last group is tried first.
+            if (group >= lines->groups.size() || lines->groups[group].type != c.type ||
+                lines->groups[group].speed != speed) {
+                group = 0;
+                while (group < lines->groups.size() &&
+                       (lines->groups[group].type != c.type || lines->groups[group].speed != speed))
+                    ++group;
+                if (group == lines->groups.size())
+                    lines->groups.push_back(GroupLines{c.type, speed, {}, 0});
+            }
+            GroupLines& into = lines->groups[group];
+            x.clear();
+            AppendSourceCoordinate(x, c.longitude);
+            y.clear();
+            AppendSourceCoordinate(y, c.latitude);
+            if (m_writer.NameFor(c, c.type, cameraName))
+                ++lines->namesReplaced;
+            dirType.clear();
+            AppendWholeNumber(dirType, c.dirType);
+            direction.clear();
+            AppendWholeNumber(direction,
+                              c.dirType == CameraRecord::kAllDirections ? 0 : c.direction);
+            CameraAsciiRecord record{x, y, cameraName, dirType, direction};
+            line.clear();
+            AppendCameraAsciiRecord(line, record, structure);
+            into.text += line;
+            into.text += "\r\n";
+            ++into.cameras;
+            ++lines->perType[static_cast<std::size_t>(std::clamp(c.type, 0, 5))];
+        }
+        return lines;
+    }
+
+    void Take(std::unique_ptr<Batch> batch) override
+    {
+        const auto& lines = static_cast<const Lines&>(*batch);
+        m_namesReplaced += lines.namesReplaced;
+        for (std::size_t t = 0; t < m_perType.size(); ++t)
+            m_perType[t] += lines.perType[t];
+        for (const GroupLines& group : lines.groups) {
+            m_cameras += group.cameras;
+            if (!m_failed.empty())
+                continue;
+            File* file = FileFor(group.type, group.speed);
+            if (!file)
+                continue;
+            // In pieces of the writer's own buffer size: its buffers then stay that small.
+            const std::string_view text = group.text;
+            for (std::size_t at = 0; at < text.size(); at += TextWriter::kBufferSize)
+                file->writer->Write(text.substr(at, TextWriter::kBufferSize));
+            file->cameras += group.cameras;
+        }
+    }
+
+    void Restart() override
+    {
+        for (File& file : m_files) {
+            file.writer.reset();
+            m_writer.Release(file.name);
+        }
+        m_files.clear();
+        m_failed.clear();
+        m_cameras = 0;
+        m_namesReplaced = 0;
+        m_perType = {};
+    }
+
+    // Cameras a reader gave in its result: made into lines in runs on up to four threads,
+    // written in their order by this one.
+    void AddAll(const std::vector<CameraRecord>& cameras)
+    {
+        constexpr std::size_t kRunCameras = 16 * 1024;
+        constexpr std::size_t kMostFormatters = 4;
+        const std::span<const CameraRecord> all(cameras);
+        const std::size_t formatters =
+            std::min<std::size_t>(kMostFormatters, std::thread::hardware_concurrency());
+        std::deque<std::future<std::unique_ptr<Batch>>> pending;
+        for (std::size_t at = 0; at < all.size(); at += kRunCameras) {
+            const auto run = all.subspan(at, std::min(kRunCameras, all.size() - at));
+            const auto prepare = [this, run] { return Prepare(run); };
+            if (formatters < 2 || all.size() <= kRunCameras) {
+                pending.push_back(std::async(std::launch::deferred, prepare));
+            } else {
+                try {
+                    pending.push_back(std::async(std::launch::async, prepare));
+                } catch (const std::system_error&) {
+                    // No thread to be had: this run is made in turn.
+                    pending.push_back(std::async(std::launch::deferred, prepare));
+                }
+            }
+            while (pending.size() > formatters) {
+                Take(pending.front().get());
+                pending.pop_front();
+            }
+        }
+        while (!pending.empty()) {
+            Take(pending.front().get());
+            pending.pop_front();
+        }
+    }
+
+    // Puts every file in place (their syncs overlap) and tells out what was added; false (with
+    // every file of the source removed) on failure.
+    bool Finish(AddSourceResult& out)
+    {
+        // The files in the order of their type and speed, as the report lists them.
+        std::sort(m_files.begin(), m_files.end(), [](const File& a, const File& b) {
+            return std::pair(a.type, a.speed) < std::pair(b.type, b.speed);
+        });
+        std::string failed = m_failed;
+        std::vector<bool> inPlace(m_files.size(), false);
+        if (failed.empty()) {
+            std::vector<std::future<bool>> closes;
+            for (const File& file : m_files) {
+                const auto close = [w = file.writer.get()] {
+                    return static_cast<bool>(w->Close());
+                };
+                try {
+                    closes.push_back(std::async(std::launch::async, close));
+                } catch (const std::system_error&) {
+                    closes.push_back(std::async(std::launch::deferred, close));
+                }
+            }
+            for (std::size_t i = 0; i < closes.size(); ++i) {
+                inPlace[i] = closes[i].get();
+                if (!inPlace[i] && failed.empty())
+                    failed = "cannot be written: " + m_files[i].name;
+            }
+        }
+        if (failed.empty()) {
+            for (const File& file : m_files)
+                out.files.push_back(AddedFile{file.name, file.type, file.speed, file.cameras});
+            out.cameras = m_cameras;
+            out.perType = m_perType;
+            out.namesReplaced += m_namesReplaced;
+            m_files.clear();
+            return true;
+        }
+        // A writer not closed leaves nothing behind; a file put in place is taken away again.
+        // The names stay taken, as after any other failed write.
+        for (std::size_t i = 0; i < m_files.size(); ++i) {
+            m_files[i].writer.reset();
+            if (inPlace[i])
+                static_cast<void>(
+                    DeleteFile(JoinPath(m_writer.Request().targetFolder, m_files[i].name)));
+        }
+        m_files.clear();
+        out.error = failed;
+        return false;
+    }
+
+private:
+    struct GroupLines
+    {
+        int type = 0;
+        int speed = 0;
+        // The record lines, each ended by CR LF.
+        std::string text;
+        std::uint64_t cameras = 0;
+    };
+
+    struct Lines final : Batch
+    {
+        std::vector<GroupLines> groups;
+        std::array<std::uint64_t, 6> perType{};
+        std::uint64_t namesReplaced = 0;
+    };
+
+    struct File
+    {
+        int type = 0;
+        int speed = 0;
+        std::string name;
+        std::unique_ptr<TextWriter> writer;
+        std::uint64_t cameras = 0;
+    };
+
+    // The open file of a type and speed, created with its header when first asked for;
+    // nullptr (and the source failed) when it cannot be.
+    File* FileFor(int type, int speed)
+    {
+        if (m_last < m_files.size() && m_files[m_last].type == type &&
+            m_files[m_last].speed == speed)
+            return &m_files[m_last];
+        for (m_last = 0; m_last < m_files.size(); ++m_last) {
+            if (m_files[m_last].type == type && m_files[m_last].speed == speed)
+                return &m_files[m_last];
+        }
+        File file;
+        file.type = type;
+        file.speed = speed;
+        file.name = m_writer.ChooseName(type, speed, m_part);
+        if (file.name.empty()) {
+            m_failed = "no free camera file name";
+            return nullptr;
+        }
+        // The writes go to a thread of their own, which also starts the file on its way to
+        // the disk: the reading thread goes on joining, and the close finds little to sync.
+        file.writer = std::make_unique<TextWriter>(TextWriter::Writes::Background);
+        if (!file.writer->Create(JoinPath(m_writer.Request().targetFolder, file.name))) {
+            m_failed = "cannot be written: " + file.name;
+            m_files.push_back(std::move(file));
+            return nullptr;
+        }
+        WriteCameraAsciiHeader(*file.writer, m_writer.Structure());
+        m_files.push_back(std::move(file));
+        m_last = m_files.size() - 1;
+        return &m_files.back();
+    }
+
+    Writer& m_writer;
+    std::string m_part;
+    std::vector<File> m_files;
+    std::size_t m_last = 0;
+    std::string m_failed;
+    std::uint64_t m_cameras = 0;
+    std::uint64_t m_namesReplaced = 0;
+    std::array<std::uint64_t, 6> m_perType{};
 };
 
 } // namespace
@@ -406,6 +527,8 @@ AddResult RunAdd(const AddRequest& request, std::stop_token stop,
         };
         if (progress)
             progress(JobProgress{before, totalBytes, found});
+        SourceFiles files(writer, SourceNamePart(source.displayName));
+        read.batches = &files;
         SourceReadResult got = ReadCameraSource(out.format, read, request.settings);
         if (got.status == SourceReadResult::Status::Stopped) {
             result.stopped = true;
@@ -414,12 +537,13 @@ AddResult RunAdd(const AddRequest& request, std::stop_token stop,
         result.passedOver.Append(got.passedOver);
         if (got.status == SourceReadResult::Status::Failed) {
             out.error = got.error;
-        } else if (writer.WriteSource(got.cameras, SourceNamePart(source.displayName), out)) {
-            out.added = true;
-            out.cameras = got.cameras.size();
-            for (const CameraRecord& c : got.cameras)
-                ++out.perType[static_cast<std::size_t>(std::clamp(c.type, 0, 5))];
-            result.cameras += out.cameras;
+        } else {
+            files.AddAll(got.cameras);
+            got.cameras = {};
+            if (files.Finish(out)) {
+                out.added = true;
+                result.cameras += out.cameras;
+            }
         }
         if (!out.added) {
             ++result.failedSources;

@@ -220,7 +220,10 @@ std::optional<SourceReadResult> ReadInChunks(XmlChunkInput& input, const SourceR
         chunking.workers = static_cast<std::size_t>(options.workers);
     } else {
         // On one processor the chunks would only add work.
-        constexpr unsigned kMostWorkers = 4;
+        // Chunks of a megabyte on eight threads: the buffers freed by one chunk are reused
+        // by the next (larger ones were mapped afresh, page by page), and a busy machine
+        // still gives eight threads their share.
+        constexpr unsigned kMostWorkers = 8;
         const unsigned processors = std::thread::hardware_concurrency();
         if (processors < 2)
             return std::nullopt;
@@ -237,6 +240,10 @@ std::optional<SourceReadResult> ReadInChunks(XmlChunkInput& input, const SourceR
         std::string error;
         const auto status =
             stream.ParseBytes({chunk.prefix, chunk.bytes, chunk.suffix}, stop, error);
+        if (status == SourceReadResult::Status::Read && request.batches) {
+            result.batch = request.batches->Prepare(result.cameras);
+            result.cameras = {};
+        }
         return Finished(std::move(result), status, error);
     };
     return ReadXmlInChunks(input, chunking, request, parse);
@@ -265,6 +272,8 @@ SourceReadResult ReadGpxFile(const SourceReadRequest& request, const GpxReadOpti
             FileInput input(file.get());
             if (auto chunked = ReadInChunks(input, request, options))
                 return std::move(*chunked);
+            if (request.batches)
+                request.batches->Restart();
         }
     }
     SourceReadResult result;
@@ -281,6 +290,8 @@ SourceReadResult ReadGpxBytes(std::string_view bytes, const SourceReadRequest& r
         BytesInput input(bytes);
         if (auto chunked = ReadInChunks(input, request, options))
             return std::move(*chunked);
+        if (request.batches)
+            request.batches->Restart();
     }
     SourceReadResult result;
     GpxStream stream(request, result);

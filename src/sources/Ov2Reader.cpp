@@ -27,7 +27,7 @@ SourceReadResult ReadOv2File(const SourceReadRequest& request)
         const std::uint64_t recordStart = records.RecordStart();
         if (step == Ov2Records::Step::Fault)
             return SourceReadResult::Failure("byte " + std::to_string(recordStart) + ": " +
-                                             records.Reason());
+                                             records.Damage().Text());
         if ((++count & 0xFFF) == 0) {
             if (request.stop.stop_requested()) {
                 result.status = SourceReadResult::Status::Stopped;
@@ -37,7 +37,7 @@ SourceReadResult ReadOv2File(const SourceReadRequest& request)
                 request.progress(reader.Position());
         }
         if (step == Ov2Records::Step::TooLarge) {
-            result.passedOver.Add(request.displayName, recordStart, records.Reason(), {});
+            result.passedOver.Add(request.displayName, recordStart, records.Damage().Text(), {});
             continue;
         }
         CameraRecord camera;

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -15,6 +17,28 @@
 namespace rq {
 
 class SourceClassification;
+
+// Where a reader may hand its cameras on in batches as it reads (a large GPX file's chunks)
+// instead of gathering them all in its result: what becomes of them is then made on the
+// threads that parse, and done with them while the rest of the file is still read.
+class CameraBatches
+{
+public:
+    // What Prepare made of a batch, for Take.
+    struct Batch
+    {
+        virtual ~Batch() = default;
+    };
+
+    virtual ~CameraBatches() = default;
+    // On any thread, for several batches at once. The cameras' lines count from the batch's
+    // first line.
+    virtual std::unique_ptr<Batch> Prepare(std::span<const CameraRecord> cameras) const = 0;
+    // On the reading thread, the batches in the file's order.
+    virtual void Take(std::unique_ptr<Batch> batch) = 0;
+    // Every batch taken so far is void: the reader reads the file again from its start.
+    virtual void Restart() = 0;
+};
 
 // What every reader of another source is handed: the file, the rules for what it leaves open,
 // a stop request and a progress callback (bytes of the file read so far).
@@ -27,6 +51,9 @@ struct SourceReadRequest
     const SourceClassification* classification = nullptr;
     std::stop_token stop;
     std::function<void(std::uint64_t bytesRead)> progress;
+    // Where a reader that can may hand its cameras (nullptr: all in the result). Those handed
+    // on are not in the result's cameras.
+    CameraBatches* batches = nullptr;
 };
 
 // What a reader gives back: the cameras found, in file order, and every element passed over
@@ -39,6 +66,9 @@ struct SourceReadResult
     std::string error;
     std::vector<CameraRecord> cameras;
     PassReport passedOver;
+    // A part of a file read on a thread of its own: its cameras as the request's batches
+    // prepared them, in place of cameras.
+    std::unique_ptr<CameraBatches::Batch> batch;
 
     static SourceReadResult Failure(std::string why)
     {

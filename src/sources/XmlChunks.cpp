@@ -237,6 +237,8 @@ public:
                 break;
         }
         while (!m_pending.empty()) {
+            if (m_request.stop.stop_requested())
+                return Stopped();
             if (!JoinFront())
                 return GivenUp();
         }
@@ -310,6 +312,20 @@ private:
         m_pending.pop_front();
         if (got.status != SourceReadResult::Status::Read)
             return false;
+        if (got.batch && m_request.batches) {
+            m_request.batches->Take(std::move(got.batch));
+        } else {
+            JoinCameras(got, endOffset);
+        }
+        m_joined.passedOver.Append(got.passedOver, m_lines);
+        m_lines += lines;
+        if (m_request.progress)
+            m_request.progress(endOffset);
+        return true;
+    }
+
+    void JoinCameras(SourceReadResult& got, std::uint64_t endOffset)
+    {
         if (m_first) {
             // The first chunk: the cameras of the whole file, estimated from its share with a
             // tenth to spare.
@@ -329,11 +345,6 @@ private:
                 camera.line += m_lines;
         }
         std::move(got.cameras.begin(), got.cameras.end(), std::back_inserter(m_joined.cameras));
-        m_joined.passedOver.Append(got.passedOver, m_lines);
-        m_lines += lines;
-        if (m_request.progress)
-            m_request.progress(endOffset);
-        return true;
     }
 
     XmlChunkInput& m_input;

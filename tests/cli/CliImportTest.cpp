@@ -254,17 +254,17 @@ class TestTrash : public ITrash
 {
 public:
     explicit TestTrash(std::string folder) : m_folder(std::move(folder)) {}
-    TrashResult MoveToTrash(const std::string& path) override
+    Status MoveToTrash(const std::string& path) override
     {
         ++offered;
         const std::string name = path.substr(path.rfind('/') + 1);
         if (name == "refused.asc")
-            return {TrashOutcome::NotTaken, "no trash on the file's volume"};
+            return Failure{FailureKind::NotTaken, path, "no trash on the file's volume"};
         if (name == "failed.asc")
-            return {TrashOutcome::Failed, "no space left on device"};
+            return Failure{FailureKind::NotMoved, path, "no space left on device"};
         if (std::rename(path.c_str(), (m_folder + "/" + name).c_str()) != 0)
-            return {TrashOutcome::Failed, "rename"};
-        return {TrashOutcome::Moved, {}};
+            return Failure{FailureKind::NotMoved, path, "rename"};
+        return {};
     }
     int offered = 0;
 

@@ -16,9 +16,12 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace rq {
 namespace {
@@ -168,6 +171,33 @@ TEST_F(CommandExportTest, ResultsFileFollowsTheSettingAndTheOptions)
     std::filesystem::remove(m_folder / "Export Results.txt");
     ASSERT_EQ(Run({"--normal", "export", "--no-results-file"}), 0);
     EXPECT_FALSE(FileExists(m_folder / "Export Results.txt"));
+}
+
+// A results file that cannot be written leaves the export standing (status 0, the target
+// written) with a warning that says why; a FIFO there is neither waited for nor replaced.
+TEST_F(CommandExportTest, AResultsFileThatCannotBeWrittenIsAWarningThatSaysWhy)
+{
+    const std::string results = m_folder / "Export Results.txt";
+    const struct
+    {
+        const char* name;
+        std::function<void()> plant;
+        const char* why;
+    } cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(results.c_str(), 0600), 0); }, "it is a FIFO"},
+        {"a folder", [&] { m_folder.MakeFolder("Export Results.txt"); }, "it is a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_folder / "txt/SpeedCamText.txt");
+        c.plant();
+        ASSERT_EQ(Run({"--normal", "export", "--results-file"}), 0) << m_err.str();
+        EXPECT_EQ(test::ReadBytes(m_folder / "txt/SpeedCamText.txt"), kNormalExport);
+        EXPECT_EQ(m_err.str(),
+                  "radarquill-cli: warning: cannot write " + results + ": " + c.why + "\n");
+        EXPECT_EQ(std::string(c.name) == "a FIFO", std::filesystem::is_fifo(results));
+        std::filesystem::remove_all(results);
+    }
 }
 
 // txt/ is the program's own folder: an export makes it when it is missing.

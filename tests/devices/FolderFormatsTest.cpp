@@ -166,16 +166,51 @@ TEST_F(FolderFormatsTest, Ov2OfManyCamerasReadsBackThroughTheImport)
     }
 }
 
+// More points of two types than a tree of blocks takes (65,536 per tree), so that several
+// trees per file are built on the writer's threads, more than it lets wait at once: each file
+// gets its trees in the order its points came, as when the trees are built in turn.
+TEST_F(FolderFormatsTest, Ov2TreesBuiltOnThreadsComeInTheirOrder)
+{
+    m_state.catalogue = Catalogue();
+    for (int f = 0; f < 4; ++f) {
+        std::string lines;
+        for (int i = 0; i < 36000; ++i)
+            lines += std::to_string((i * 37 + f) % 170) + "." + std::to_string(i % 997) + ", " +
+                     std::to_string((i * 53) % 80) + ".5, \"c" + std::to_string(i) + "\"\r\n";
+        AddCameraFile(f < 2 ? 1 : 4, "Many_" + std::to_string(f) + "_" + std::to_string(50 + f),
+                      lines);
+    }
+    ASSERT_TRUE(BuildExportWorkList(m_state));
+    std::map<std::string, std::string> files[2];
+    for (const int workers : {0, 3}) {
+        const std::string out = m_folder / ("out" + std::to_string(workers));
+        DeviceExportRequest request = Request(DeviceFormat::Ov2, out);
+        request.workers = workers;
+        const DeviceExportResult result = RunDeviceExport(request);
+        ASSERT_TRUE(result.Succeeded()) << DeviceExportFailureText(result);
+        ASSERT_EQ(result.written, 4u * 36000u);
+        files[workers == 0 ? 0 : 1] = FolderBytes(out);
+    }
+    ASSERT_EQ(files[0].size(), 4u); // two .ov2 files and their icons
+    for (const auto& [name, bytes] : files[0]) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(files[1].count(name) && files[1].at(name) == bytes);
+        if (name.ends_with(".ov2")) {
+            EXPECT_EQ(ReadOv2(bytes).size(), 2u * 36000u);
+        }
+    }
+}
+
 TEST_F(FolderFormatsTest, Ov2ReadsBackThroughGpsBabel)
 {
     if (FindProgram("gpsbabel").empty())
         GTEST_SKIP() << "GPSBabel is not installed";
     ASSERT_TRUE(RunDeviceExport(Request(DeviceFormat::Ov2, Folder())).Succeeded());
     const std::string csv = m_folder / "back.csv";
-    const ChildProcessResult run =
+    const Result<ChildProcessEnd> run =
         RunChildProcess({"gpsbabel", "-i", "tomtom", "-f", Folder() + "/Fixed Speed Camera.ov2",
                          "-o", "unicsv", "-F", csv});
-    ASSERT_TRUE(run.Succeeded()) << run.errorOutput;
+    ASSERT_TRUE(run && run->Succeeded()) << (run ? run->errorOutput : run.Message());
     EXPECT_EQ(ReadBytes(csv),
               CrLfLines({"No,Latitude,Longitude,Name", "1,52.250000,4.500000,\"A1 north 50\"",
                          "2,-33.500000,-0.125000,\"Say 'hi' & <go>, now 50\""}));
@@ -260,9 +295,9 @@ TEST_F(FolderFormatsTest, GpiReadsBackThroughGpsBabel)
     const DeviceExportResult result = RunDeviceExport(Request(DeviceFormat::Gpi, target));
     ASSERT_TRUE(result.Succeeded()) << DeviceExportFailureText(result);
     const std::string csv = m_folder / "back.csv";
-    const ChildProcessResult run =
+    const Result<ChildProcessEnd> run =
         RunChildProcess({"gpsbabel", "-i", "garmin_gpi", "-f", target, "-o", "unicsv", "-F", csv});
-    ASSERT_TRUE(run.Succeeded()) << run.errorOutput;
+    ASSERT_TRUE(run && run->Succeeded()) << (run ? run->errorOutput : run.Message());
     const std::string back = ReadBytes(csv);
     EXPECT_NE(back.find("52.250000,4.500000,\"A1 north@50\""), std::string::npos) << back;
     EXPECT_NE(back.find("-33.500000,-0.125000,\"Say 'hi' & <go>, now@50\""), std::string::npos);

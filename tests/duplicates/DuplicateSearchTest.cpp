@@ -270,6 +270,36 @@ TEST(DuplicateSearchTest, TheGridFindsWhatEveryPairFinds)
     }
 }
 
+// The second pass in bands on several threads: clusters spread from west to east, and chains
+// of cameras every 20 m (north to south and west to east) that no band may cut, since every
+// second camera of a chain stays only when the chain is taken whole. Any number of threads
+// finds what every pair finds.
+TEST(DuplicateSearchTest, BandsOnThreadsFindWhatEveryPairFinds)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<DuplicateCamera> cameras;
+    for (int cluster = 0; cluster < 24; ++cluster) {
+        const Place centre{-5.0 + 1.5 * cluster, 40.0 + 0.7 * cluster};
+        for (int i = 0; i < 12; ++i) {
+            const Place p = PlaceFrom(centre, 360.0 * unit(random), 40.0 * unit(random));
+            cameras.push_back(
+                Camera(p, 1 + i % 2, i % 3 != 0,
+                       i % 2 == 0 ? CameraDirection{}
+                                  : CameraDirection{1, static_cast<float>(360.0 * unit(random))}));
+        }
+    }
+    for (const double bearing : {0.0, 90.0})
+        for (int i = 0; i < 120; ++i)
+            cameras.push_back(Camera(PlaceFrom({12.0, 48.0}, bearing, 20.0 * i)));
+    const DuplicateOptions options;
+    const DuplicateFindings expected = AllPairs(cameras, options);
+    for (const unsigned threads : {1u, 2u, 3u, 8u, 40u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        ExpectSameFindings(FindDuplicates(cameras, options, {}, {}, threads), expected);
+    }
+}
+
 // Crowded cells: piles of cameras a few metres across, with as many directions as there are
 // cameras or a handful, so that the kept cameras of one cell and type are many and indexed by
 // direction. The search still finds what every pair finds.

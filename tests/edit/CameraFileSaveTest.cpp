@@ -36,14 +36,16 @@ public:
     {
         fs::create_directories(m_folder);
     }
-    TrashResult MoveToTrash(const std::string& path) override
+    Status MoveToTrash(const std::string& path) override
     {
         ++offered;
         if (m_refuse)
-            return {TrashOutcome::NotTaken, "refused"};
+            return Failure{FailureKind::NotTaken, path, "refused"};
         std::error_code ec;
         fs::rename(path, m_folder + "/" + fs::path(path).filename().string(), ec);
-        return {ec ? TrashOutcome::Failed : TrashOutcome::Moved, ec.message()};
+        if (ec)
+            return Failure{FailureKind::NotMoved, path, ec.message()};
+        return {};
     }
     int offered = 0;
 

@@ -67,16 +67,18 @@ public:
         : m_folder(std::move(folder)), m_refused(std::move(refused))
     {
     }
-    TrashResult MoveToTrash(const std::string& path) override
+    Status MoveToTrash(const std::string& path) override
     {
         const std::string name = fs::path(path).filename().string();
         if (name == m_refused)
-            return {TrashOutcome::NotTaken, "refused"};
+            return Failure{FailureKind::NotTaken, path, "refused"};
         if (name == failedName)
-            return {TrashOutcome::Failed, "no space left on device"};
+            return Failure{FailureKind::NotMoved, path, "no space left on device"};
         std::error_code ec;
         fs::rename(path, m_folder + "/" + name, ec);
-        return {ec ? TrashOutcome::Failed : TrashOutcome::Moved, ec.message()};
+        if (ec)
+            return Failure{FailureKind::NotMoved, path, ec.message()};
+        return {};
     }
     // A name the trash fails to take (the file must then stay).
     std::string failedName;

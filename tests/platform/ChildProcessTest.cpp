@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/ChildProcess.h"
 
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <stop_token>
 #include <thread>
@@ -10,48 +13,72 @@
 namespace rq {
 namespace {
 
-using Outcome = ChildProcessResult::Outcome;
-
 TEST(ChildProcess, TellsHowTheProgramEnded)
 {
     struct Case
     {
         const char* name;
         std::vector<std::string> arguments;
-        Outcome outcome;
+        bool signalled;
         int exitCode;
         std::string errorOutput;
     };
     const Case cases[] = {
-        {"Success", {"sh", "-c", "exit 0"}, Outcome::Exited, 0, ""},
-        {"FailureWithMessage",
-         {"sh", "-c", "echo 'no room' >&2; exit 3"},
-         Outcome::Exited,
-         3,
-         "no room\n"},
-        {"OutputIsDropped", {"sh", "-c", "echo to-stdout"}, Outcome::Exited, 0, ""},
-        {"Signal", {"sh", "-c", "kill -9 $$"}, Outcome::Signalled, -1, ""},
-        {"NoSuchProgram", {"radarquill-no-such-program"}, Outcome::NotStarted, -1, ""},
-        {"NoArguments", {}, Outcome::NotStarted, -1, ""},
+        {"Success", {"sh", "-c", "exit 0"}, false, 0, ""},
+        {"FailureWithMessage", {"sh", "-c", "echo 'no room' >&2; exit 3"}, false, 3, "no room\n"},
+        {"OutputIsDropped", {"sh", "-c", "echo to-stdout"}, false, 0, ""},
+        {"Signal", {"sh", "-c", "kill -9 $$"}, true, -1, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ChildProcessResult result = RunChildProcess(c.arguments);
-        EXPECT_EQ(result.outcome, c.outcome);
-        EXPECT_EQ(result.exitCode, c.exitCode);
-        EXPECT_EQ(result.errorOutput, c.errorOutput);
+        const Result<ChildProcessEnd> result = RunChildProcess(c.arguments);
+        ASSERT_TRUE(result) << result.Message();
+        EXPECT_EQ(result->signalled, c.signalled);
+        EXPECT_EQ(result->exitCode, c.exitCode);
+        EXPECT_EQ(result->errorOutput, c.errorOutput);
+        EXPECT_EQ(result->Succeeded(), c.exitCode == 0 && !c.signalled);
+    }
+}
+
+// A program that never ran is a failure that says why, not an exit status.
+TEST(ChildProcess, AProgramThatCannotRunIsAFailure)
+{
+    test::TempFolder folder;
+    const std::string notAProgram = folder.Write("not-a-program", "plain text, no #! line\n");
+    std::filesystem::permissions(notAProgram, std::filesystem::perms::owner_all);
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> arguments;
+        Failure failure;
+    };
+    const Case cases[] = {
+        {"NoSuchProgram",
+         {"radarquill-no-such-program"},
+         {FailureKind::Missing, "radarquill-no-such-program"}},
+        {"NoArguments", {}, {FailureKind::Missing, ""}},
+        {"NotAnExecutable",
+         {notAProgram},
+         {FailureKind::NotStarted, notAProgram, "Exec format error", {}, ENOEXEC}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result<ChildProcessEnd> result = RunChildProcess(c.arguments);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.Error(), c.failure) << result.Message();
     }
 }
 
 TEST(ChildProcess, KeepsOnlyTheLastErrorBytes)
 {
-    const ChildProcessResult result =
+    const Result<ChildProcessEnd> result =
         RunChildProcess({"sh", "-c",
                          "i=0; while [ $i -lt 3000 ]; do echo 0123456789 >&2; "
                          "i=$((i+1)); done; echo last >&2"});
-    EXPECT_TRUE(result.Succeeded());
-    EXPECT_EQ(result.errorOutput.size(), ChildProcessResult::kMostErrorBytes);
-    EXPECT_EQ(result.errorOutput.substr(result.errorOutput.size() - 5), "last\n");
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->Succeeded());
+    EXPECT_EQ(result->errorOutput.size(), ChildProcessEnd::kMostErrorBytes);
+    EXPECT_EQ(result->errorOutput.substr(result->errorOutput.size() - 5), "last\n");
 }
 
 TEST(ChildProcess, AStopEndsTheProgram)
@@ -62,10 +89,10 @@ TEST(ChildProcess, AStopEndsTheProgram)
         source.request_stop();
     });
     // A program that ignores SIGTERM is killed a moment later.
-    const ChildProcessResult result =
+    const Result<ChildProcessEnd> result =
         RunChildProcess({"sh", "-c", "trap '' TERM; sleep 30 & wait"}, source.get_token());
     stopper.join();
-    EXPECT_EQ(result.outcome, Outcome::Stopped);
+    EXPECT_TRUE(result.Is(FailureKind::Stopped));
 }
 
 TEST(ChildProcess, FindsProgramsThroughPath)

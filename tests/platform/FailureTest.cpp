@@ -40,6 +40,11 @@ TEST(Failure, MessageIsBuiltFromTheKindTheSubjectAndTheDetail)
          "cannot delete /t/a.asc: Permission denied"},
         {{FailureKind::NotRenamed, "/t/a.asc to /t/b.asc", "Permission denied"},
          "cannot rename /t/a.asc to /t/b.asc: Permission denied"},
+        {{FailureKind::NotTaken, "/t/link.asc", "a link"}, "cannot hand over /t/link.asc: a link"},
+        {{FailureKind::NotMoved, "/t/a.asc", "no space left on device"},
+         "cannot move /t/a.asc: no space left on device"},
+        {{FailureKind::NotStarted, "/usr/bin/gpsbabel", "Exec format error"},
+         "cannot start /usr/bin/gpsbabel: Exec format error"},
         // Nothing the system said: no colon at the end.
         {{FailureKind::NotOpened, "/t/out.txt"}, "cannot open /t/out.txt"},
         {{FailureKind::Busy, "/t/out.txt", {}, "the file"}, "the file /t/out.txt is in use by another program"},

@@ -10,6 +10,9 @@
 #include <cerrno>
 #include <filesystem>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace rq {
 namespace {
 
@@ -152,6 +155,28 @@ TEST(FileServices, CreateFolderMakesAFolderOnlyWhereNothingIs)
     }
     EXPECT_FALSE(fs::exists(folder / "elsewhere"));
     EXPECT_EQ(test::ReadBytes(folder / "file"), "x");
+}
+
+// The safe writer takes the errno from the failure, so it must be the write's own.
+TEST(FileServices, WriteAllWritesEverythingOrSaysWhyNot)
+{
+    test::TempFolder folder;
+    const std::string path = folder.Write("out.bin", "");
+    const std::string bytes(300000, 'x');
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(WriteAll(fd, bytes.data(), bytes.size()));
+    ::close(fd);
+    EXPECT_EQ(test::ReadBytes(path), bytes);
+
+    const int readOnly = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(readOnly, 0);
+    const Status refused = WriteAll(readOnly, "y", 1);
+    ::close(readOnly);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.Error(),
+              (Failure{FailureKind::NotWritten, {}, "Bad file descriptor", {}, EBADF}));
+    EXPECT_EQ(test::ReadBytes(path), bytes);
 }
 
 TEST(FileServices, JoinPathUsesOneSeparator)

@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace rq {
@@ -128,8 +131,8 @@ TEST_F(FreedesktopTrashTest, NamesAreBytesAndTheInfoPathIsPercentEncoded)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
         const std::string path = folder.Write("files/" + row.name, row.label);
-        const TrashResult result = trash.MoveToTrash(path);
-        EXPECT_EQ(result.outcome, TrashOutcome::Moved) << result.reason;
+        const Status result = trash.MoveToTrash(path);
+        EXPECT_TRUE(result) << result.Message();
         EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
         EXPECT_EQ(ReadBytes(trashFolder + "/files/" + row.name), row.label);
         const std::string text = ReadBytes(trashFolder + "/info/" + row.name + ".trashinfo");
@@ -147,16 +150,16 @@ TEST_F(FreedesktopTrashTest, AMissingDataFolderIsMadePrivateNeverTheCurrentFolde
         const char* label;
         std::optional<std::string> home;
         std::optional<std::string> dataHome;
-        TrashOutcome outcome;
+        bool moved;
         std::string trashFolder; // relative to the test's folder
     };
     const std::vector<Row> rows = {
-        {"no ~/.local/share", "home", std::nullopt, TrashOutcome::Moved, "home/.local/share/Trash"},
-        {"XDG_DATA_HOME", "home", "data", TrashOutcome::Moved, "data/Trash"},
-        {"a relative XDG_DATA_HOME is ignored", "home", "relative", TrashOutcome::Moved,
+        {"no ~/.local/share", "home", std::nullopt, true, "home/.local/share/Trash"},
+        {"XDG_DATA_HOME", "home", "data", true, "data/Trash"},
+        {"a relative XDG_DATA_HOME is ignored", "home", "relative", true,
          "home/.local/share/Trash"},
-        {"a relative HOME", "relative", std::nullopt, TrashOutcome::Failed, ""},
-        {"no HOME", std::nullopt, std::nullopt, TrashOutcome::Failed, ""},
+        {"a relative HOME", "relative", std::nullopt, false, ""},
+        {"no HOME", std::nullopt, std::nullopt, false, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
@@ -168,12 +171,14 @@ TEST_F(FreedesktopTrashTest, AMissingDataFolderIsMadePrivateNeverTheCurrentFolde
         const std::string path = own.Write("files/a.asc", "cameras");
         ScopedVariable home("HOME", absolute(row.home));
         ScopedVariable data("XDG_DATA_HOME", absolute(row.dataHome));
-        const TrashResult result = trash.MoveToTrash(path);
-        EXPECT_EQ(result.outcome, row.outcome) << result.reason;
+        const Status result = trash.MoveToTrash(path);
+        EXPECT_EQ(result.Ok(), row.moved) << result.Message();
         EXPECT_TRUE(CurrentFolderEmpty());
-        if (row.outcome != TrashOutcome::Moved) {
+        if (!row.moved) {
             EXPECT_EQ(ReadBytes(path), "cameras");
-            EXPECT_NE(result.reason.find("HOME"), std::string::npos) << result.reason;
+            EXPECT_TRUE(result.Is(FailureKind::NotMoved));
+            EXPECT_EQ(result.Error().subject, path);
+            EXPECT_NE(result.Error().detail.find("HOME"), std::string::npos) << result.Message();
             continue;
         }
         const std::string trashFolder = own / row.trashFolder;
@@ -188,7 +193,7 @@ TEST_F(FreedesktopTrashTest, ASecondFileOfTheSameNameKeepsTheFirst)
     const std::string trashFolder = folder / "home/.local/share/Trash";
     for (const char* bytes : {"first", "second", "third"}) {
         const std::string path = folder.Write("files/a.asc", bytes);
-        EXPECT_EQ(trash.MoveToTrash(path).outcome, TrashOutcome::Moved);
+        EXPECT_TRUE(trash.MoveToTrash(path));
     }
     EXPECT_EQ(ReadBytes(trashFolder + "/files/a.asc"), "first");
     EXPECT_EQ(ReadBytes(trashFolder + "/files/a.asc.2"), "second");
@@ -208,8 +213,10 @@ TEST_F(FreedesktopTrashTest, WhatTheTrashCannotTakeStaysWhereItWas)
     fs::create_symlink(target, link);
     const std::string fifo = folder / "files/fifo.asc";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(trash.MoveToTrash(link).outcome, TrashOutcome::NotTaken);
-    EXPECT_EQ(trash.MoveToTrash(fifo).outcome, TrashOutcome::NotTaken);
+    // The import deletes these instead, naming them with the words.
+    EXPECT_EQ(trash.MoveToTrash(link).Error(), (Failure{FailureKind::NotTaken, link, "a link"}));
+    EXPECT_EQ(trash.MoveToTrash(fifo).Error(),
+              (Failure{FailureKind::NotTaken, fifo, "not an ordinary file"}));
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_EQ(ReadBytes(target), "pointed to");
@@ -220,12 +227,51 @@ TEST_F(FreedesktopTrashTest, WhatTheTrashCannotTakeStaysWhereItWas)
         TempFolder data;
         data.Write(std::string("Trash/") + blocked, "not a folder");
         ScopedVariable dataHome("XDG_DATA_HOME", data.Path());
-        const TrashResult result = trash.MoveToTrash(target);
-        EXPECT_EQ(result.outcome, TrashOutcome::Failed);
-        EXPECT_NE(result.reason.find("cannot be made"), std::string::npos) << result.reason;
+        const Status result = trash.MoveToTrash(target);
+        EXPECT_TRUE(result.Is(FailureKind::NotMoved)) << result.Message();
+        EXPECT_EQ(result.Error().detail,
+                  "the trash " + (data / "Trash") + " cannot be made: Not a directory");
+        EXPECT_EQ(result.Error().osError, ENOTDIR);
         EXPECT_EQ(ReadBytes(target), "pointed to");
         EXPECT_FALSE(fs::exists(data / "Trash/info/target.asc.trashinfo"));
     }
+}
+
+// No room for the info file (a child process whose file size limit is 0 bytes, its signal
+// ignored, so every write fails as on a full disk): the file stays where it was and no info
+// file is left, neither an empty one nor one without its file.
+TEST_F(FreedesktopTrashTest, ADiskWithNoRoomForTheInfoLeavesTheFileAndNoInfo)
+{
+    const std::string path = folder.Write("files/a.asc", "cameras");
+    const std::string trashFolder = folder / "home/.local/share/Trash";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, RLIM_INFINITY};
+        if (::setrlimit(RLIMIT_FSIZE, &none) != 0)
+            ::_exit(3);
+        const Status result = trash.MoveToTrash(path);
+        if (!result.Is(FailureKind::NotMoved))
+            ::_exit(4);
+        ::_exit(result.Error().detail.find("the info file cannot be written") == std::string::npos
+                    ? 5
+                    : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no limit, 4: not failed, 5: another reason";
+    EXPECT_EQ(ReadBytes(path), "cameras");
+    EXPECT_TRUE(fs::is_empty(trashFolder + "/info"));
+    EXPECT_TRUE(fs::is_empty(trashFolder + "/files"));
+    EXPECT_TRUE(CurrentFolderEmpty());
+
+    // With room again the same file goes, with its info.
+    EXPECT_TRUE(trash.MoveToTrash(path));
+    EXPECT_EQ(ReadBytes(trashFolder + "/files/a.asc"), "cameras");
+    EXPECT_NE(ReadBytes(trashFolder + "/info/a.asc.trashinfo").find("[Trash Info]\nPath="),
+              std::string::npos);
 }
 
 TEST(VolumeTrashFolder, TheSharedStickyTrashOrTheUsersOwnNeverALink)
@@ -274,7 +320,7 @@ TEST(MoveIntoTrashFolder, AVolumeTrashKeepsThePathRelativeToItsTopFolder)
     TempFolder topdir;
     const std::string path = topdir.Write("cams/a b.asc", "x");
     const std::string trash = topdir / ".Trash-1000";
-    EXPECT_EQ(MoveIntoTrashFolder(path, trash, topdir.Path()).outcome, TrashOutcome::Moved);
+    EXPECT_TRUE(MoveIntoTrashFolder(path, trash, topdir.Path()));
     EXPECT_EQ(ReadBytes(trash + "/files/a b.asc"), "x");
     EXPECT_NE(ReadBytes(trash + "/info/a b.asc.trashinfo").find("\nPath=cams/a%20b.asc\n"),
               std::string::npos);

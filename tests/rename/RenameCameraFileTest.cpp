@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace rq {
 namespace {
@@ -41,6 +42,12 @@ protected:
                                [&](const CatalogueEntry& e) { return e.name == name; });
         return static_cast<std::size_t>(it - entries.begin());
     }
+    // What the rename did; a test failure with its line when it failed.
+    static Renaming Done(const Result<Renaming>& result)
+    {
+        EXPECT_TRUE(result) << result.Message();
+        return result.ValueOr(Renaming{});
+    }
     std::vector<std::string> FilesOnDisk() const
     {
         auto names = ListFolderFiles(folder / "asc")->names;
@@ -55,7 +62,7 @@ protected:
 
 TEST_F(RenameCameraFileTest, RenamesOnDiskAndPutsTheEntryAtItsSortedPlace)
 {
-    const auto result = RenameCameraFile(state, RowOf("A12"), "B07");
+    const Renaming result = Done(RenameCameraFile(state, RowOf("A12"), "B07"));
     ASSERT_EQ(result.outcome, RenameOutcome::Renamed);
     EXPECT_EQ(MainNames(), (std::vector<std::string>{"B07", "b7", "C3", "Zeta"}));
     EXPECT_EQ(result.row, 0u);
@@ -66,8 +73,8 @@ TEST_F(RenameCameraFileTest, RenamesOnDiskAndPutsTheEntryAtItsSortedPlace)
 
 TEST_F(RenameCameraFileTest, FileListedWithAnUpperCaseExtensionIsRenamed)
 {
-    const auto result = RenameCameraFile(state, RowOf("b7"), "Mobile_60");
-    ASSERT_EQ(result.outcome, RenameOutcome::Renamed);
+    ASSERT_EQ(Done(RenameCameraFile(state, RowOf("b7"), "Mobile_60")).outcome,
+              RenameOutcome::Renamed);
     EXPECT_EQ(test::ReadBytes(folder / "asc/Mobile_60.asc"), "contents of b7.ASC");
     EXPECT_FALSE(FileExists(folder / "asc/b7.ASC"));
     EXPECT_EQ(MainNames(), (std::vector<std::string>{"A12", "C3", "Mobile_60", "Zeta"}));
@@ -84,12 +91,14 @@ TEST_F(RenameCameraFileTest, TypedNameIsUsedAsItStands)
     for (const Row row : {Row{"B07.asc", "B07.asc.asc"}, Row{" B07 ", " B07 .asc"},
                           Row{"Ünïcode", "Ünïcode.asc"}}) {
         SCOPED_TRACE(row.typed);
-        ASSERT_EQ(RenameCameraFile(state, RowOf("A12"), row.typed).outcome, RenameOutcome::Renamed);
+        ASSERT_EQ(Done(RenameCameraFile(state, RowOf("A12"), row.typed)).outcome,
+                  RenameOutcome::Renamed);
         EXPECT_EQ(test::ReadBytes(folder / (std::string("asc/") + row.file)),
                   "contents of A12.asc");
         EXPECT_EQ(state.catalogue.List(0).At(RowOf(row.typed)).name, row.typed);
         // Back again for the next row.
-        ASSERT_EQ(RenameCameraFile(state, RowOf(row.typed), "A12").outcome, RenameOutcome::Renamed);
+        ASSERT_EQ(Done(RenameCameraFile(state, RowOf(row.typed), "A12")).outcome,
+                  RenameOutcome::Renamed);
     }
 }
 
@@ -127,7 +136,7 @@ TEST_F(RenameCameraFileTest, NamesThatChangeNothingOrAreRefusedLeaveFilesAndList
     const auto namesBefore = MainNames();
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.label) + ": " + row.typed);
-        const RenameResult result = RenameCameraFile(state, RowOf("A12"), row.typed);
+        const Renaming result = Done(RenameCameraFile(state, RowOf("A12"), row.typed));
         EXPECT_EQ(result.outcome, row.outcome);
         EXPECT_EQ(result.refusal, row.refusal);
         EXPECT_EQ(FilesOnDisk(), filesBefore);
@@ -138,12 +147,18 @@ TEST_F(RenameCameraFileTest, NamesThatChangeNothingOrAreRefusedLeaveFilesAndList
 TEST_F(RenameCameraFileTest, RenameTheFileSystemRefusesFailsAndKeepsTheEntry)
 {
     ASSERT_TRUE(DeleteFile(folder / "asc/A12.asc"));
-    EXPECT_EQ(RenameCameraFile(state, RowOf("A12"), "B07").outcome, RenameOutcome::Failed);
-    EXPECT_EQ(RenameCameraFile(state, RowOf("C3"), std::string(300, 'x')).outcome,
-              RenameOutcome::Failed);
+    EXPECT_EQ(RenameCameraFile(state, RowOf("A12"), "B07").Error(),
+              (Failure{FailureKind::Missing, folder / "asc/A12.asc"}));
+    const std::string tooLong(300, 'x');
+    const Result<Renaming> refused = RenameCameraFile(state, RowOf("C3"), tooLong);
+    ASSERT_TRUE(refused.Is(FailureKind::NotRenamed)) << refused.Message();
+    EXPECT_EQ(refused.Error().subject,
+              folder / "asc/C3.asc" + " to " + folder / ("asc/" + tooLong + ".asc"));
+    EXPECT_EQ(refused.Error().osError, ENAMETOOLONG);
     EXPECT_EQ(MainNames(), (std::vector<std::string>{"A12", "b7", "C3", "Zeta"}));
     EXPECT_TRUE(FileExists(folder / "asc/C3.asc"));
-    EXPECT_EQ(RenameCameraFile(state, 99, "B07").outcome, RenameOutcome::Failed);
+    EXPECT_TRUE(RenameCameraFile(state, 99, "B07").Is(FailureKind::Missing));
+    EXPECT_EQ(MainNames(), (std::vector<std::string>{"A12", "b7", "C3", "Zeta"}));
 }
 
 TEST_F(RenameCameraFileTest, TypeListsAndExportResultsAreLeftAlone)
@@ -152,13 +167,14 @@ TEST_F(RenameCameraFileTest, TypeListsAndExportResultsAreLeftAlone)
     state.exportCounters.camerasExported[3] = 7;
     state.exportWorkList.push_back({folder / "asc/Zeta.asc", 3, "0"});
 
-    ASSERT_EQ(RenameCameraFile(state, RowOf("A12"), "Alpha").outcome, RenameOutcome::Renamed);
+    ASSERT_EQ(Done(RenameCameraFile(state, RowOf("A12"), "Alpha")).outcome, RenameOutcome::Renamed);
     EXPECT_EQ(state.catalogue.List(3).Size(), 1u);
     EXPECT_EQ(state.catalogue.List(3).At(0).name, "Zeta");
     EXPECT_EQ(state.exportCounters.camerasExported[3], 7);
     EXPECT_EQ(state.exportWorkList.size(), 1u);
     // A name already used by a file in a type list is taken too.
-    EXPECT_EQ(RenameCameraFile(state, RowOf("Alpha"), "ZETA").outcome, RenameOutcome::Refused);
+    EXPECT_EQ(Done(RenameCameraFile(state, RowOf("Alpha"), "ZETA")).outcome,
+              RenameOutcome::Refused);
 }
 
 } // namespace

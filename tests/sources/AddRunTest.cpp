@@ -2,6 +2,7 @@
 #include "SourceFixture.h"
 
 #include "platform/FileServices.h"
+#include "sources/GpxReader.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,89 @@ TEST_F(AddRunTest, ManyCamerasAreWrittenInTheSourcesOrder)
             at += line.size();
         }
         EXPECT_EQ(at, bytes.size());
+    }
+}
+
+// A GPX file of more than one chunk, every third camera a Mobile one of speed 30, the others
+// Fixed ones of 50, named by their number.
+std::string ChunkedGpx(int cameras, std::string_view tail)
+{
+    std::string gpx = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" "
+                      "xmlns=\"http://www.topografix.com/GPX/1/1\" "
+                      "xmlns:rq=\"https://radarquill.org/xmlns/camera/1\">\n";
+    for (int i = 0; i < cameras; ++i) {
+        const bool mobile = i % 3 == 0;
+        gpx += "<wpt lat=\"50." + std::to_string(100000 + i) + "\" lon=\"8.5\"><name>cam " +
+               std::to_string(i) + "</name><extensions><rq:type>" + (mobile ? "5" : "1") +
+               "</rq:type><rq:speed>" + (mobile ? "30" : "50") + "</rq:speed></extensions></wpt>\n";
+    }
+    return gpx += tail;
+}
+
+// The cameras of a large GPX file are written while it is still read: each file holds its
+// cameras once in the file's order. One that turns out malformed after its first chunks were
+// written, or is stopped, leaves nothing behind and gives its files' names back.
+TEST_F(AddRunTest, ALargeGpxFileIsWrittenWhileItIsRead)
+{
+    folder.MakeFolder("asc");
+    constexpr int kCameras = 30000;
+    const std::string gpx = ChunkedGpx(kCameras, "</gpx>\n");
+    ASSERT_GT(gpx.size(), 2 * GpxReadOptions::kChunkBytes);
+    const std::string good = folder.Write("big.gpx", gpx);
+    const auto result = Add({{good, "big.gpx", SourceFormat::Auto}});
+    ASSERT_TRUE(result.sources[0].added) << result.sources[0].error;
+    EXPECT_EQ(result.sources[0].cameras, std::uint64_t{kCameras});
+    ASSERT_EQ(result.sources[0].files.size(), 2u);
+    EXPECT_EQ(result.sources[0].files[0].name, "Fixed_Camera_big_050.asc");
+    EXPECT_EQ(result.sources[0].files[1].name, "Mobile_Camera_big_030.asc");
+    for (const bool mobile : {false, true}) {
+        SCOPED_TRACE(mobile ? "mobile" : "fixed");
+        const std::string bytes = ReadBytes(
+            folder / (mobile ? "asc/Mobile_Camera_big_030.asc" : "asc/Fixed_Camera_big_050.asc"));
+        std::size_t at = bytes.find("\r\n\r\n");
+        ASSERT_NE(at, std::string::npos);
+        at += 4;
+        for (int i = 0; i < kCameras; ++i) {
+            if ((i % 3 == 0) != mobile)
+                continue;
+            const std::string line = "8.500000, 50." + std::to_string(100000 + i) + ", \"cam " +
+                                     std::to_string(i) + "\", 0, 0\r\n";
+            ASSERT_EQ(bytes.compare(at, line.size(), line), 0)
+                << "camera " << i << ": " << bytes.substr(at, line.size());
+            at += line.size();
+        }
+        EXPECT_EQ(at, bytes.size());
+    }
+
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped" : "malformed");
+        const std::string target = folder / (stopped ? "stopped" : "malformed");
+        folder.MakeFolder(stopped ? "stopped" : "malformed");
+        const std::string bad =
+            folder.Write("big.gpx", ChunkedGpx(kCameras, stopped ? "</gpx>\n" : "</gpx><wpt/>"));
+        const std::string small =
+            folder.Write("big.csv", "lat,lon,type,speed\r\n52.1,4.3,1,50\r\n");
+        AddRequest request{
+            target,
+            settings,
+            {{bad, "big.gpx", SourceFormat::Auto}, {small, "big.csv", SourceFormat::Csv}}};
+        std::stop_source stop;
+        // The stop comes once the first chunk was handed on.
+        const auto progress = [&](const JobProgress& p) {
+            if (stopped && p.done > 0)
+                stop.request_stop();
+        };
+        const auto added = RunAdd(request, stop.get_token(), progress);
+        EXPECT_EQ(added.stopped, stopped);
+        const auto names = ListFolderFiles(target).ValueOr(FolderListing{}).names;
+        if (stopped) {
+            EXPECT_TRUE(names.empty());
+            continue;
+        }
+        ASSERT_EQ(added.sources.size(), 2u);
+        EXPECT_FALSE(added.sources[0].added);
+        EXPECT_NE(added.sources[0].error.find("line"), std::string::npos);
+        EXPECT_EQ(names, std::vector<std::string>{"Fixed_Camera_big_050.asc"});
     }
 }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
 
 namespace rq {
 namespace {
@@ -151,6 +152,88 @@ TEST_P(GpxChunks, ReadAsInOneStream)
 
 INSTANTIATE_TEST_SUITE_P(Files, GpxChunks, ::testing::ValuesIn(kChunkCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Takes the batches a read hands on as the add's writer would: prepared on the parsing
+// threads, taken in turn; a restart voids what was taken.
+class RecordedBatches final : public CameraBatches
+{
+public:
+    struct Cameras final : Batch
+    {
+        std::vector<CameraRecord> cameras;
+    };
+
+    std::unique_ptr<Batch> Prepare(std::span<const CameraRecord> cameras) const override
+    {
+        auto batch = std::make_unique<Cameras>();
+        batch->cameras.assign(cameras.begin(), cameras.end());
+        return batch;
+    }
+    void Take(std::unique_ptr<Batch> batch) override
+    {
+        auto& got = static_cast<Cameras&>(*batch);
+        ++taken;
+        cameras.insert(cameras.end(), got.cameras.begin(), got.cameras.end());
+    }
+    void Restart() override
+    {
+        takenBeforeRestart += taken;
+        taken = 0;
+        cameras.clear();
+    }
+
+    std::vector<CameraRecord> cameras;
+    std::size_t taken = 0;
+    std::size_t takenBeforeRestart = 0;
+};
+
+// A read that hands its cameras on in batches hands on every camera once, in the file's order
+// (the lines within each batch its own), and keeps the report; a chunked read given up after
+// some batches voids them, and the cameras of the read in one stream come in the result.
+TEST(GpxChunks, CamerasHandedOnInBatchesInTheFilesOrder)
+{
+    const auto settings = ShippedSettings();
+    const SourceClassification classification(settings, "cams.gpx");
+    for (const ChunkCase& c : kChunkCases) {
+        SCOPED_TRACE(c.name);
+        SourceReadRequest request;
+        request.displayName = "cams.gpx";
+        request.classification = &classification;
+        const std::string gpx = GenerateGpx(c.generated, 5, 300);
+        const SourceReadResult inTurn = ReadGpxBytes(gpx, request, GpxReadOptions{0, 0});
+        RecordedBatches batches;
+        request.batches = &batches;
+        SourceReadResult handed = ReadGpxBytes(gpx, request, GpxReadOptions{333, 3});
+        if (!c.chunked) {
+            EXPECT_TRUE(batches.cameras.empty());
+            ExpectSameRead(handed, inTurn);
+            continue;
+        }
+        EXPECT_GT(batches.taken, 2u);
+        EXPECT_EQ(batches.takenBeforeRestart, 0u);
+        EXPECT_TRUE(handed.cameras.empty());
+        handed.cameras = batches.cameras;
+        for (std::size_t i = 0; i < handed.cameras.size() && i < inTurn.cameras.size(); ++i)
+            handed.cameras[i].line = inTurn.cameras[i].line;
+        ExpectSameRead(handed, inTurn);
+    }
+    // Chunks that cannot be parsed alone (cut in a comment) come after batches were taken:
+    // these are voided.
+    RecordedBatches batches;
+    SourceReadRequest request;
+    request.displayName = "cams.gpx";
+    request.classification = &classification;
+    request.batches = &batches;
+    std::string gpx = GenerateGpx({kRoot}, 5, 300);
+    for (std::size_t at = gpx.find("</wpt>", gpx.size() / 2); at != std::string::npos;
+         at = gpx.find("</wpt>", at + 22))
+        gpx.insert(at + 6, "<!-- </wpt> -->");
+    const SourceReadResult handed = ReadGpxBytes(gpx, request, GpxReadOptions{333, 0});
+    EXPECT_GT(batches.takenBeforeRestart, 2u);
+    EXPECT_TRUE(batches.cameras.empty());
+    request.batches = nullptr;
+    ExpectSameRead(handed, ReadGpxBytes(gpx, request, GpxReadOptions{0, 0}));
+}
 
 // The file reader takes the same way, and gives up the chunks for what only the file shows.
 TEST(GpxChunks, FileReadAsInOneStream)

@@ -18,13 +18,15 @@ public:
     {
         std::filesystem::create_directories(m_folder);
     }
-    TrashResult MoveToTrash(const std::string& path) override
+    Status MoveToTrash(const std::string& path) override
     {
         ++offered;
         std::error_code ec;
         std::filesystem::rename(
             path, m_folder + "/" + std::filesystem::path(path).filename().string(), ec);
-        return {ec ? TrashOutcome::Failed : TrashOutcome::Moved, ec.message()};
+        if (ec)
+            return Failure{FailureKind::NotMoved, path, ec.message()};
+        return {};
     }
     int offered = 0;
 

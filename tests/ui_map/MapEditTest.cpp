@@ -48,12 +48,14 @@ public:
     {
         fs::create_directories(m_folder);
     }
-    TrashResult MoveToTrash(const std::string& path) override
+    Status MoveToTrash(const std::string& path) override
     {
         ++offered;
         std::error_code ec;
         fs::rename(path, m_folder + "/" + fs::path(path).filename().string(), ec);
-        return {ec ? TrashOutcome::Failed : TrashOutcome::Moved, ec.message()};
+        if (ec)
+            return Failure{FailureKind::NotMoved, path, ec.message()};
+        return {};
     }
     int offered = 0;
 

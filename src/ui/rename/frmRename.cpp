@@ -254,21 +254,23 @@ bool frmRename::TryRename(const std::string& oldName, const QString& newText)
 {
     // An untouched name keeps its bytes, even when they are not UTF-8.
     const std::string newName = newText == ToDisplay(oldName) ? oldName : FromDisplay(newText);
-    const RenameResult result = RenameCameraFile(m_state, static_cast<std::size_t>(m_row), newName);
-    switch (result.outcome) {
+    const Result<Renaming> result =
+        RenameCameraFile(m_state, static_cast<std::size_t>(m_row), newName);
+    // The file system refused: the typed name stays for another try.
+    if (!result)
+        return false;
+    switch (result->outcome) {
     case RenameOutcome::Unchanged:
         return true;
     case RenameOutcome::Refused:
         PutBackOldName(oldName);
-        ShowRefusal(result.refusal);
+        ShowRefusal(result->refusal);
         m_checkAsTyped = true;
-        return false;
-    case RenameOutcome::Failed:
         return false;
     case RenameOutcome::Renamed:
         break;
     }
-    m_row = static_cast<int>(result.row);
+    m_row = static_cast<int>(result->row);
     if (m_mainList && m_mainList->model() && m_mainList->selectionModel()) {
         const QModelIndex index = m_mainList->model()->index(m_row, 0);
         m_mainList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
