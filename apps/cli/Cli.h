@@ -37,6 +37,10 @@ struct CliStreams
     bool errIsTerminal = false;
     // Where an import puts the camera files it removes from asc/; without one they are deleted.
     ITrash* trash = nullptr;
+    // The descriptor behind `in` when it is the process's standard input: read from it
+    // directly, a stop signal ends the wait for input that does not come (a terminal, a stuck
+    // pipe). -1 for a stream of bytes in memory.
+    int inDescriptor = -1;
 };
 
 // radarquill-cli [OPTION...] COMMAND [ARGUMENT...]; see CliHelpText for the options.

@@ -52,14 +52,14 @@ QJsonObject SourceJson(const AddSourceResult& source)
     }
     QJsonObject object{{"file", JsonText(source.displayName)},
                        {"format", SourceFormatName(source.format)},
-                       {"added", source.added},
+                       {"added", source.Added()},
                        {"cameras", static_cast<qint64>(source.cameras)},
                        {"types", types},
                        {"unclassified", static_cast<qint64>(source.perType[0])},
                        {"namesReplaced", static_cast<qint64>(source.namesReplaced)},
                        {"files", files}};
-    if (!source.added)
-        object["error"] = JsonText(source.error);
+    if (source.failure)
+        object["error"] = JsonText(source.failure->detail);
     return object;
 }
 
@@ -150,8 +150,10 @@ std::optional<AddRequest> GatherSources(CliContext& context, const AddCommand& c
             }
             inputFolder.emplace();
             source.path = inputFolder->Path() + "/stdin";
+            // A stop signal ends the wait for input that does not come, and the copy with it.
+            const InterruptGuard interrupt;
             if (inputFolder->Path().empty() ||
-                !CopyStandardInput(context.streams.in, source.path)) {
+                !CopyStandardInput(context.streams.in, context.streams.inDescriptor, source.path)) {
                 status = InterruptSignals::Caught() != 0
                              ? kExitInterrupted
                              : Fail(context, "cannot read standard input; nothing was added");
@@ -180,7 +182,10 @@ std::optional<AddRequest> GatherSources(CliContext& context, const AddCommand& c
         areaFailure.emplace();
         areaFailure->displayName = OverpassSourceName(area);
         areaFailure->format = SourceFormat::Osm;
-        areaFailure->error = fetched.error;
+        areaFailure->failure =
+            Failure{fetched.status == OverpassFetchResult::Status::Busy ? FailureKind::Busy
+                                                                        : FailureKind::NotRead,
+                    areaFailure->displayName, fetched.error};
     }
     return request;
 #else
@@ -218,14 +223,14 @@ void PrintAdd(CliContext& context, const AddOutcome& outcome)
     const std::string cameras =
         DecodeForDisplay(context.names.Caption(import_caption::kLabelNumberOfCameras));
     for (const AddSourceResult& source : outcome.result.sources) {
-        if (source.added) {
+        if (source.Added()) {
             context.report << source.displayName << "  " << SourceFormatName(source.format) << "  "
                            << CountText(static_cast<std::int64_t>(source.cameras), cameras) << "\n";
             for (const AddedFile& f : source.files)
                 context.report << "  " << f.name << "  " << f.cameras << "\n";
         } else {
             context.err << "radarquill-cli: cannot add " << source.displayName << ": "
-                        << source.error << "\n";
+                        << source.failure->detail << "\n";
         }
     }
     if (outcome.interrupted)

@@ -183,7 +183,8 @@ ImportOutcome RunImportCommand(CliContext& context, const ImportCommand& command
             file = inputFolder->Path() + "/" + kStdinName +
                    std::string(ImportSourceExtension(command.kind));
             outcome.inputRead =
-                !inputFolder->Path().empty() && CopyStandardInput(context.streams.in, file);
+                !inputFolder->Path().empty() &&
+                CopyStandardInput(context.streams.in, context.streams.inDescriptor, file);
         }
         run.SetSourceFiles(std::move(sources));
     }

@@ -3,9 +3,11 @@
 
 #include "platform/TextFile.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <istream>
+#include <poll.h>
 #include <string_view>
 #include <unistd.h>
 #include <vector>
@@ -51,11 +53,49 @@ void InterruptGuard::PauseForTest()
         ::nanosleep(&step, nullptr);
 }
 
-bool CopyStandardInput(std::istream& in, const std::string& path)
+namespace {
+
+// The next bytes of descriptor, 0 at its end, -1 on an error or a stop signal. The handlers
+// restart an interrupted read (SA_RESTART), so the wait is in poll, beside the signals' wake
+// pipe.
+ssize_t ReadUnlessStopped(int descriptor, char* buffer, std::size_t size)
+{
+    int wake = InterruptSignals::WakeDescriptor();
+    while (InterruptSignals::Caught() == 0) {
+        pollfd fds[2] = {{descriptor, POLLIN, 0}, {wake, POLLIN, 0}};
+        const int ready = ::poll(fds, wake >= 0 ? 2 : 1, -1);
+        if (ready < 0 && errno != EINTR)
+            return -1;
+        if (ready > 0 && fds[0].revents != 0) {
+            const ssize_t got = ::read(descriptor, buffer, size);
+            if (got >= 0 || (errno != EINTR && errno != EAGAIN))
+                return got;
+        } else if (ready > 0 && InterruptSignals::Caught() == 0) {
+            wake = -1; // a late signal's byte, not a stop: no longer watched
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+bool CopyStandardInput(std::istream& in, int descriptor, const std::string& path)
 {
     TextWriter out;
     if (!out.Create(path))
         return false;
+    if (descriptor >= 0) {
+        std::vector<char> buffer(64 * 1024);
+        ssize_t got = 0;
+        while (!out.Failed() &&
+               (got = ReadUnlessStopped(descriptor, buffer.data(), buffer.size())) > 0)
+            out.Write(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+        if (got != 0) {
+            out.Abandon();
+            return false;
+        }
+        return out.Close().Ok();
+    }
     std::vector<char> buffer(64 * 1024);
     while (!out.Failed() && InterruptSignals::Caught() == 0) {
         in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));

@@ -39,7 +39,8 @@ private:
 
 // Copies standard input into the file path (for add and import, which read "-" from a file),
 // stopping early at a stop signal. False when it could not, or was stopped; nothing is left
-// half-written.
-bool CopyStandardInput(std::istream& in, const std::string& path);
+// half-written. With a descriptor (the process's standard input) it is read directly, waiting
+// beside the stop signals, so that a signal ends a wait for input that does not come.
+bool CopyStandardInput(std::istream& in, int descriptor, const std::string& path);
 
 } // namespace rq::cli

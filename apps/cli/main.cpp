@@ -18,8 +18,9 @@ int main(int argc, char** argv)
     std::vector<std::string> arguments(argv + 1, argv + argc);
     rq::QtUserSettingsStore store;
     rq::FreedesktopTrash trash;
-    const rq::cli::CliStreams streams{std::cin, std::cout, std::cerr, isatty(STDERR_FILENO) == 1,
-                                      &trash};
+    const bool errIsTerminal = isatty(STDERR_FILENO) == 1;
+    const rq::cli::CliStreams streams{std::cin,      std::cout, std::cerr,
+                                      errIsTerminal, &trash,    STDIN_FILENO};
     const int status = rq::cli::RunCli(
         arguments, {rq::ExecutableFolder(), rq::ReadUserEnvironment()}, store, streams);
     // Interrupted by a signal, its files complete or as they were: end as that signal ends a

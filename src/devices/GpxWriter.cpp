@@ -156,9 +156,9 @@ struct WaypointTexts
         }
         for (const int t : CameraTypes()) {
             std::string& text = afterDesc[static_cast<std::size_t>(t)];
-            text = "</desc>\r\n    <type>";
+            text = "</desc><type>";
             AppendXmlUtf8Text(text, context.request.captions[static_cast<std::size_t>(t)]);
-            text += "</type>\r\n    <extensions";
+            text += "</type><extensions";
             if (declareRq) {
                 text += " xmlns:rq=\"";
                 text += kCameraNamespace;
@@ -171,15 +171,16 @@ struct WaypointTexts
     }
 };
 
-// A camera's waypoint; name is scratch.
+// A camera's waypoint, a line of its own without indentation: a million cameras make some
+// 300 MB, every byte of it written and synced. name is scratch.
 void AppendWaypoint(std::string& out, const DecidedCamera& c, const WaypointTexts& texts,
                     std::string& name)
 {
-    out += "  <wpt lat=\"";
+    out += "<wpt lat=\"";
     AppendSixDecimals(out, c.latitude);
     out += "\" lon=\"";
     AppendSixDecimals(out, c.longitude);
-    out += "\">\r\n    <name>";
+    out += "\"><name>";
     // The name escaped once for <name> and rq:name: the speed after it needs no escape.
     name.clear();
     AppendXmlText(name, c.Name());
@@ -189,7 +190,7 @@ void AppendWaypoint(std::string& out, const DecidedCamera& c, const WaypointText
             out.push_back(' ');
         AppendWholeNumber(out, c.speedValue);
     }
-    out += "</name>\r\n    <desc>";
+    out += "</name><desc>";
     out += texts.descs[c.file];
     out += texts.afterDesc[static_cast<std::size_t>(c.type)];
     AppendWholeNumber(out, c.speedValue);
@@ -199,7 +200,7 @@ void AppendWaypoint(std::string& out, const DecidedCamera& c, const WaypointText
     AppendShortestNumber(out, c.direction);
     out += "</rq:direction><rq:name>";
     out += name;
-    out += "</rq:name></extensions>\r\n  </wpt>\r\n";
+    out += "</rq:name></extensions></wpt>\r\n";
 }
 
 // One waypoint per camera: <name> the name and speed, <desc> its camera file, <type> the

@@ -85,15 +85,28 @@ using PassFailure = DecidedCamerasResult::Failure;
 
 // DirType as a number: 1 one direction, 2 both; anything else warns in all directions, which
 // is what the device does with a camera it knows no direction of.
+// Both read as ReadLeadingNumber reads them; the common forms, a digit and whole degrees,
+// without a floating-point parse (several per camera of a million).
 int DirTypeNumber(std::string_view text)
 {
-    const double value = ReadLeadingNumber(UnquotedCameraName(text));
+    text = UnquotedCameraName(text);
+    if (text.size() == 1 && text[0] >= '0' && text[0] <= '9')
+        return text[0] == '1' || text[0] == '2' ? text[0] - '0' : 0;
+    const double value = ReadLeadingNumber(text);
     return value == 1.0 || value == 2.0 ? static_cast<int>(value) : 0;
 }
 
 double DirectionNumber(std::string_view text)
 {
-    const double value = ReadLeadingNumber(UnquotedCameraName(text));
+    text = UnquotedCameraName(text);
+    if (!text.empty() && text.size() <= 9 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        int whole = 0;
+        for (const char c : text)
+            whole = whole * 10 + (c - '0');
+        return whole;
+    }
+    const double value = ReadLeadingNumber(text);
     return std::isfinite(value) ? value : 0.0;
 }
 

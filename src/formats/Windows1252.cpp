@@ -71,8 +71,12 @@ std::string Utf8ToWindows1252(std::string_view utf8)
     while (i < utf8.size()) {
         const auto lead = static_cast<unsigned char>(utf8[i]);
         if (lead < 0x80) {
-            out.push_back(static_cast<char>(lead));
-            ++i;
+            // A run of ASCII at once: most names are nothing else.
+            std::size_t end = i + 1;
+            while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) < 0x80)
+                ++end;
+            out.append(utf8.data() + i, end - i);
+            i = end;
             continue;
         }
         // The length of the sequence, the smallest character it may hold, its first bits.

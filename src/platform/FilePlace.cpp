@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/FilePlace.h"
 
+#include "platform/AsciiText.h"
+
 #include <sys/stat.h>
 
 namespace rq {
@@ -9,8 +11,10 @@ bool FilePlace::SameAs(const FilePlace& other) const
 {
     if (exists || other.exists)
         return exists && other.exists && device == other.device && inode == other.inode;
+    // Names compare ignoring ASCII case, as the program finds its files: a new settings.ini
+    // would be read as the missing Settings.ini.
     return folderDevice == other.folderDevice && folderInode == other.folderInode &&
-           name == other.name;
+           EqualsIgnoringCase(name, other.name);
 }
 
 bool FilePlace::InFolder(const FilePlace& folder) const

@@ -9,8 +9,8 @@ namespace rq {
 
 // Where a path leads, links resolved: an existing file by its device and inode (so that two
 // names of one file, a link or a hard link, are the same place), a missing one by its folder's
-// device and inode and its name (where a writer would create it). Used to keep one output from
-// overwriting another file the program owns.
+// device and inode and its name, ignoring ASCII case (where a writer would create it). Used to keep
+// one output from overwriting another file the program owns.
 struct FilePlace
 {
     bool exists = false;

@@ -529,13 +529,14 @@ Status SafeFile::OpenForAppend(const std::string& target)
         const std::string journalPath = JournalPathFor(target);
         if (S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
             ::unlinkat(m_folderFd, journal.c_str(), 0) == 0)
-            m_leftover = "the journal " + journalPath + " of an older version was removed; " +
-                         target + " was left as it was";
+            m_leftover = "the journal " + journalPath +
+                         " of an older version was removed unused; " + target +
+                         " is appended to as it is";
         else
             m_leftover = "the journal " + journalPath +
                          " of an older version is not a file of yours; it was left where it "
-                         "is, and " +
-                         target + " as it was";
+                         "is, unused, and " +
+                         target + " is appended to as it is";
     }
     RemoveStaleTemporaries(target);
 

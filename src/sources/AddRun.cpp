@@ -181,7 +181,7 @@ public:
         auto lines = std::make_unique<Lines>();
         const SourceStructure structure = m_writer.Structure();
         // Buffers kept across the records: a million-camera source writes a million lines.
-        std::string line, x, y, cameraName, dirType, direction;
+        std::string x, y, cameraName, dirType, direction;
         std::size_t group = 0;
         for (const CameraRecord& c : cameras) {
             const int speed = std::clamp(c.speed, 0, 999);
@@ -208,9 +208,7 @@ public:
             AppendWholeNumber(direction,
                               c.dirType == CameraRecord::kAllDirections ? 0 : c.direction);
             CameraAsciiRecord record{x, y, cameraName, dirType, direction};
-            line.clear();
-            AppendCameraAsciiRecord(line, record, structure);
-            into.text += line;
+            AppendCameraAsciiRecord(into.text, record, structure);
             into.text += "\r\n";
             ++into.cameras;
             ++lines->perType[static_cast<std::size_t>(std::clamp(c.type, 0, 5))];
@@ -226,7 +224,7 @@ public:
             m_perType[t] += lines.perType[t];
         for (const GroupLines& group : lines.groups) {
             m_cameras += group.cameras;
-            if (!m_failed.empty())
+            if (m_failed)
                 continue;
             File* file = FileFor(group.type, group.speed);
             if (!file)
@@ -246,7 +244,7 @@ public:
             m_writer.Release(file.name);
         }
         m_files.clear();
-        m_failed.clear();
+        m_failed.reset();
         m_cameras = 0;
         m_namesReplaced = 0;
         m_perType = {};
@@ -294,9 +292,9 @@ public:
         std::sort(m_files.begin(), m_files.end(), [](const File& a, const File& b) {
             return std::pair(a.type, a.speed) < std::pair(b.type, b.speed);
         });
-        std::string failed = m_failed;
+        std::optional<Failure> failed = m_failed;
         std::vector<bool> inPlace(m_files.size(), false);
-        if (failed.empty()) {
+        if (!failed) {
             std::vector<std::future<bool>> closes;
             for (const File& file : m_files) {
                 const auto close = [w = file.writer.get()] {
@@ -310,11 +308,11 @@ public:
             }
             for (std::size_t i = 0; i < closes.size(); ++i) {
                 inPlace[i] = closes[i].get();
-                if (!inPlace[i] && failed.empty())
-                    failed = "cannot be written: " + m_files[i].name;
+                if (!inPlace[i] && !failed)
+                    failed = NotWritten(m_files[i].name);
             }
         }
-        if (failed.empty()) {
+        if (!failed) {
             for (const File& file : m_files)
                 out.files.push_back(AddedFile{file.name, file.type, file.speed, file.cameras});
             out.cameras = m_cameras;
@@ -332,7 +330,8 @@ public:
                     DeleteFile(JoinPath(m_writer.Request().targetFolder, m_files[i].name)));
         }
         m_files.clear();
-        out.error = failed;
+        out.failure = std::move(failed);
+        out.failure->subject = out.displayName;
         return false;
     }
 
@@ -378,14 +377,14 @@ private:
         file.speed = speed;
         file.name = m_writer.ChooseName(type, speed, m_part);
         if (file.name.empty()) {
-            m_failed = "no free camera file name";
+            m_failed = Failure{FailureKind::NotPlaced, {}, "no free camera file name"};
             return nullptr;
         }
         // The writes go to a thread of their own, which also starts the file on its way to
         // the disk: the reading thread goes on joining, and the close finds little to sync.
         file.writer = std::make_unique<TextWriter>(TextWriter::Writes::Background);
         if (!file.writer->Create(JoinPath(m_writer.Request().targetFolder, file.name))) {
-            m_failed = "cannot be written: " + file.name;
+            m_failed = NotWritten(file.name);
             m_files.push_back(std::move(file));
             return nullptr;
         }
@@ -399,7 +398,13 @@ private:
     std::string m_part;
     std::vector<File> m_files;
     std::size_t m_last = 0;
-    std::string m_failed;
+    // The source's subject is filled in by Finish.
+    static Failure NotWritten(const std::string& name)
+    {
+        return Failure{FailureKind::NotWritten, {}, "cannot be written: " + name};
+    }
+
+    std::optional<Failure> m_failed;
     std::uint64_t m_cameras = 0;
     std::uint64_t m_namesReplaced = 0;
     std::array<std::uint64_t, 6> m_perType{};
@@ -536,18 +541,16 @@ AddResult RunAdd(const AddRequest& request, std::stop_token stop,
         }
         result.passedOver.Append(got.passedOver);
         if (got.status == SourceReadResult::Status::Failed) {
-            out.error = got.error;
+            out.failure = Failure{FailureKind::NotRead, source.displayName, got.error};
         } else {
             files.AddAll(got.cameras);
             got.cameras = {};
-            if (files.Finish(out)) {
-                out.added = true;
+            if (files.Finish(out))
                 result.cameras += out.cameras;
-            }
         }
-        if (!out.added) {
+        if (out.failure) {
             ++result.failedSources;
-            result.passedOver.Add(source.displayName, 0, out.error, {});
+            result.passedOver.Add(source.displayName, 0, out.failure->detail, {});
         }
         result.sources.push_back(std::move(out));
         bytesBefore += static_cast<std::int64_t>(FileSize(source.path).ValueOr(0));

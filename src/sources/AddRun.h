@@ -4,6 +4,7 @@
 #include "core/Job.h"
 #include "core/PassReport.h"
 #include "formats/CameraRecord.h"
+#include "platform/Failure.h"
 #include "settings/cSettingsClass.h"
 #include "sources/SourceFormat.h"
 #include "sources/SourceRead.h"
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -50,9 +52,12 @@ struct AddSourceResult
 {
     std::string displayName;
     SourceFormat format = SourceFormat::Auto; // as read (auto decided)
-    bool added = false;
-    // Why nothing of it was added: unreadable, malformed, hostile, cut short, not written.
-    std::string error;
+    // Why nothing of it was added; none when it was. The subject is displayName, the detail
+    // the words said after it: NotRead when it is unreadable, malformed, hostile or cut short
+    // (the reader's words), NotPlaced for "no free camera file name", NotWritten for "cannot
+    // be written: F".
+    std::optional<Failure> failure;
+    bool Added() const { return !failure.has_value(); }
     std::uint64_t cameras = 0;
     std::array<std::uint64_t, 6> perType{}; // slot 0: cameras whose type nothing told
     // Names that would have made the export choose another type, written as the type's own.

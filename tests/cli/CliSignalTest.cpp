@@ -14,8 +14,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <poll.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -36,9 +38,9 @@ class Child
 public:
     // Standard output goes to out, by default to a file of the test's own folder (never a
     // system device node); with pauseAtCommit the export waits for a signal once it holds the
-    // stop signals at its commit.
+    // stop signals at its commit. Standard input is in when given, else the test's own.
     Child(const std::vector<std::string>& arguments, const std::string& configFolder,
-          long pauseAfter, std::string out = {}, bool pauseAtCommit = false)
+          long pauseAfter, std::string out = {}, bool pauseAtCommit = false, int in = -1)
     {
         if (out.empty())
             out = configFolder + "/stdout.txt";
@@ -50,9 +52,12 @@ public:
             ::dup2(pipeFds[1], 2);
             const int output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
             ::dup2(output, 1);
+            if (in >= 0)
+                ::dup2(in, 0);
             ::close(pipeFds[0]);
             ::setenv("XDG_CONFIG_HOME", configFolder.c_str(), 1);
             ::setenv("HOME", configFolder.c_str(), 1);
+            ::setenv("TMPDIR", configFolder.c_str(), 1); // standard input's private copy
             if (pauseAfter > 0)
                 ::setenv("RADARQUILL_TEST_PAUSE_AFTER", std::to_string(pauseAfter).c_str(), 1);
             else
@@ -97,6 +102,23 @@ public:
     }
 
     void Signal(int signal) { ::kill(m_pid, signal); }
+
+    // The wait status once the child has ended within 20 s, reading its standard error
+    // meanwhile; nullopt when it is still running then (the destructor kills it).
+    std::optional<int> WaitWithin20Seconds()
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        int status = 0;
+        while (::waitpid(m_pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > end)
+                return std::nullopt;
+            ReadSome(10);
+        }
+        m_waited = true;
+        while (ReadSome(0) == Read::Some) {
+        }
+        return status;
+    }
 
     // The wait status, once standard error is read to its end.
     int Wait()
@@ -388,6 +410,42 @@ TEST_F(CliSignalTest, ASignalAfterTheCommitEndsTheRunAsTheSuccessItWas)
         EXPECT_NE(ReadBytes(json).find("\"verdict\": \"done\""), std::string::npos);
         EXPECT_NE(ReadBytes(m_program / "out/table.txt").find("135000"), std::string::npos);
         fs::remove(m_program / "out/table.txt");
+    }
+}
+
+// Standard input that does not end (a terminal nobody types at, a producer that hangs): a stop
+// signal ends the wait for it at once, the run ends by that signal, and asc/ stays as it was.
+// (The handlers restart an interrupted read, so a plain read waited for the end of input.)
+TEST_F(CliSignalTest, AStopSignalEndsTheWaitForStandardInput)
+{
+    m_program.Write("asc/Old_Camera.asc", "4.5, 52.5, \"old\"\r\n");
+    const auto before = CameraFiles();
+    const std::string header = "X,Y,TYPE,SPEED,DirType,Direction\r\n";
+    for (const auto& command :
+         {std::vector<std::string>{"import", "txt", "-"}, std::vector<std::string>{"add", "-"}}) {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(testing::Message() << command.front() << ", signal " << signal);
+            int input[2];
+            ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+            std::optional<int> status;
+            {
+                Child run(Arguments(command), m_config.Path(), 0, {}, false, input[0]);
+                ASSERT_EQ(::write(input[1], header.data(), header.size()),
+                          static_cast<ssize_t>(header.size()));
+                // The child has taken the line and waits for more, the pipe held open here.
+                int waiting = -1;
+                EXPECT_TRUE(Eventually(
+                    [&] { return ::ioctl(input[0], FIONREAD, &waiting) == 0 && waiting == 0; }));
+                run.Signal(signal);
+                status = run.WaitWithin20Seconds();
+                EXPECT_TRUE(status && WIFSIGNALED(*status) && WTERMSIG(*status) == signal)
+                    << (status ? "status " + std::to_string(*status) : "still waiting") << "\n"
+                    << run.Err();
+            }
+            ::close(input[0]);
+            ::close(input[1]);
+            EXPECT_EQ(CameraFiles(), before);
+        }
     }
 }
 

@@ -427,6 +427,15 @@ TEST_F(CommandExportTest, AnOutputThatNamesAFileOfTheProgramIsRefused)
                    "--json", m_folder / "r.json"}),
               0)
         << m_err.str();
+
+    // With no settings file, a new one in any letter case would be read as the settings at
+    // the next start.
+    std::filesystem::remove(m_folder / "Settings.ini");
+    EXPECT_EQ(Run({"--normal", "classify", "--json", m_folder / "settings.INI"}), 2);
+    EXPECT_EQ(m_err.str(), "radarquill-cli: --json " + m_folder / "settings.INI" +
+                               " is the settings file " + m_folder / "Settings.ini" +
+                               "; choose another file\n");
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "settings.INI"));
 }
 
 } // namespace

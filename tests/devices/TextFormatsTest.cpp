@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -99,8 +100,13 @@ TEST_F(TextFormatsTest, GpxHoldsEveryFieldOfEveryCamera)
         EXPECT_DOUBLE_EQ(std::stod(field("extensions/rq:direction", i)), e.direction);
         EXPECT_EQ(field("extensions/rq:name", i), e.name);
     }
-    EXPECT_NE(ReadBytes(target).find("<wpt lat=\"52.250000\" lon=\"4.500000\">"),
+    // A waypoint a line, every line ending in CR LF.
+    const std::string bytes = ReadBytes(target);
+    EXPECT_NE(bytes.find("\r\n<wpt lat=\"52.250000\" lon=\"4.500000\"><name>A1 north 50</name>"
+                         "<desc>Cameras_50kmh.asc</desc><type>Fixed Speed Camera</type>"),
               std::string::npos);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 3 + 4);
+    EXPECT_EQ(bytes.find('\n'), bytes.find("\r\n") + 1);
 }
 
 TEST_F(TextFormatsTest, GpxAppendAddsWaypointsBeforeTheEndAndKeepsTheRest)

@@ -174,7 +174,11 @@ TEST_F(DecidedCamerasTest, GivesEachCameraItsNumbersNameAndLine)
                   "-0.125, -33.5, \"mobile van\"\r\n"
                   "4.5, 52.0, \"both\", 2, \"90\"\r\n"
                   "181.0, 52.0, \"out of range\"\r\n"
-                  "4.5, 52.0, \"odd\", 7, 12.5\n");
+                  "4.5, 52.0, \"odd\", 7, 12.5\n"
+                  "4.5, 52.0, \"forms\", 1.0, 045\r\n"
+                  "4.5, 52.0, \"more forms\", 02, 1234567890\r\n"
+                  "4.5, 52.0, \"exponents\", 1e0, 9e1\r\n"
+                  "4.5, 52.0, \"none\", 0, 0\r\n");
     AddCameraFile(1, "Fixed_0", "+1.0e1, 5.0E1, \"exponent\"\r\n");
     ASSERT_TRUE(BuildExportWorkList(m_state));
     std::vector<std::string> names;
@@ -196,6 +200,10 @@ TEST_F(DecidedCamerasTest, GivesEachCameraItsNumbersNameAndLine)
         {1, 4, -0.125, -33.5, 5, 50, 0, 0.0, "mobile van"},
         {1, 5, 4.5, 52.0, 2, 50, 2, 90.0, "both"},
         {1, 7, 4.5, 52.0, 2, 50, 0, 12.5, "odd"}, // an unknown DirType warns every way
+        {1, 8, 4.5, 52.0, 2, 50, 1, 45.0, "forms"},
+        {1, 9, 4.5, 52.0, 2, 50, 2, 1234567890.0, "more forms"},
+        {1, 10, 4.5, 52.0, 2, 50, 1, 90.0, "exponents"},
+        {1, 11, 4.5, 52.0, 2, 50, 0, 0.0, "none"},
     };
     // clang-format on
     ASSERT_EQ(cameras.size(), std::size(expected));

@@ -323,7 +323,7 @@ TEST_F(ExportPassInTurnTest, ACameraFileCutWhileReadFailsThePassNamingIt)
     EXPECT_EQ(test::ReadBytes(Target()), "the user's previous export\r\n");
 }
 
-TEST_P(ExportPassTest, FailedAppendCutsTheFileBack)
+TEST_P(ExportPassTest, FailedAppendLeavesTheFileAsItWas)
 {
     m_state.exportMode = ExportMode::AppendToFile;
     const std::string before = "X,Y,TYPE,SPEED,DirType,Direction\r\n1.5,2.5,1,0,0,0";

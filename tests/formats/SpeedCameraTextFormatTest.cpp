@@ -225,7 +225,7 @@ TEST(DecimalIncrement, CarriesThroughEveryDigitAndNeverWraps)
     }
 }
 
-TEST_F(SpeedCameraTextWriterTest, AbandonedAppendCutsBackToTheOldLength)
+TEST_F(SpeedCameraTextWriterTest, AbandonedAppendLeavesTheFileAsItWas)
 {
     const std::string before = "X,Y,TYPE,SPEED,DirType,Direction\r\n1,2,1,0,0,0";
     m_folder.Write("SpeedCamText.txt", before);

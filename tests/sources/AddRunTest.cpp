@@ -45,7 +45,7 @@ TEST_F(AddRunTest, WritesOneNewFilePerTypeAndSpeedThatClassifiesItself)
     const auto result = Add({{Fixture("Waypoints.gpx"), "Waypoints.gpx", SourceFormat::Auto}});
     ASSERT_EQ(result.sources.size(), 1u);
     const AddSourceResult& source = result.sources[0];
-    EXPECT_TRUE(source.added) << source.error;
+    EXPECT_TRUE(source.Added()) << source.failure->detail;
     EXPECT_EQ(source.format, SourceFormat::Gpx);
     EXPECT_EQ(source.cameras, 3u);
     EXPECT_EQ(result.passedOver.Count(), 2u);
@@ -81,7 +81,7 @@ TEST_F(AddRunTest, ManyCamerasAreWrittenInTheSourcesOrder)
                (i % 7 == 0 ? "mobile " : "cam ") + std::to_string(i) + "\r\n";
     }
     const auto result = Add({{folder.Write("many.csv", csv), "many.csv", SourceFormat::Csv}});
-    ASSERT_TRUE(result.sources[0].added) << result.sources[0].error;
+    ASSERT_TRUE(result.sources[0].Added()) << result.sources[0].failure->detail;
     std::uint64_t replaced = 0;
     for (int i = 0; i < kCameras; ++i)
         replaced += i % 7 == 0 && i % 3 != 0 ? 1 : 0;
@@ -136,7 +136,7 @@ TEST_F(AddRunTest, ALargeGpxFileIsWrittenWhileItIsRead)
     ASSERT_GT(gpx.size(), 2 * GpxReadOptions::kChunkBytes);
     const std::string good = folder.Write("big.gpx", gpx);
     const auto result = Add({{good, "big.gpx", SourceFormat::Auto}});
-    ASSERT_TRUE(result.sources[0].added) << result.sources[0].error;
+    ASSERT_TRUE(result.sources[0].Added()) << result.sources[0].failure->detail;
     EXPECT_EQ(result.sources[0].cameras, std::uint64_t{kCameras});
     ASSERT_EQ(result.sources[0].files.size(), 2u);
     EXPECT_EQ(result.sources[0].files[0].name, "Fixed_Camera_big_050.asc");
@@ -186,8 +186,9 @@ TEST_F(AddRunTest, ALargeGpxFileIsWrittenWhileItIsRead)
             continue;
         }
         ASSERT_EQ(added.sources.size(), 2u);
-        EXPECT_FALSE(added.sources[0].added);
-        EXPECT_NE(added.sources[0].error.find("line"), std::string::npos);
+        EXPECT_FALSE(added.sources[0].Added());
+        EXPECT_TRUE(added.sources[0].failure->kind == FailureKind::NotRead);
+        EXPECT_NE(added.sources[0].failure->detail.find("line"), std::string::npos);
         EXPECT_EQ(names, std::vector<std::string>{"Fixed_Camera_big_050.asc"});
     }
 }
@@ -200,14 +201,35 @@ TEST_F(AddRunTest, ASourceThatCannotBeReadAddsNothingAndTheOthersAreAdded)
                              {Fixture("Garmin.csv"), "Garmin.csv", SourceFormat::Csv},
                              {folder / "missing.gpx", "missing.gpx", SourceFormat::Auto}});
     ASSERT_EQ(result.sources.size(), 3u);
-    EXPECT_FALSE(result.sources[0].added);
-    EXPECT_NE(result.sources[0].error.find("line"), std::string::npos);
-    EXPECT_TRUE(result.sources[1].added);
-    EXPECT_FALSE(result.sources[2].added);
+    EXPECT_FALSE(result.sources[0].Added());
+    // Said of the source as the user named it, in the reader's words.
+    EXPECT_EQ(result.sources[0].failure->kind, FailureKind::NotRead);
+    EXPECT_EQ(result.sources[0].failure->subject, "bad.kml");
+    EXPECT_NE(result.sources[0].failure->detail.find("line"), std::string::npos);
+    EXPECT_TRUE(result.sources[1].Added());
+    EXPECT_FALSE(result.sources[2].Added());
+    EXPECT_EQ(result.sources[2].failure->subject, "missing.gpx");
     EXPECT_EQ(result.failedSources, 2u);
     // Cameras nothing classifies go to a file of their own that no pattern takes.
     EXPECT_EQ(CameraFiles(), (std::vector<std::string>{"Garmin_000.asc", "Garmin_050.asc"}));
     EXPECT_EQ(TypeOfCameraFileName(*settings, "Garmin_050.asc"), 0);
+}
+
+// A file that cannot be written: the source adds nothing, said of it with the first file's
+// name.
+TEST_F(AddRunTest, ASourceWhoseFilesCannotBeWrittenAddsNothing)
+{
+    folder.Write("asc", "a file where the camera folder belongs");
+    const auto result = Add({{Fixture("Garmin.csv"), "Garmin.csv", SourceFormat::Csv}});
+    ASSERT_EQ(result.sources.size(), 1u);
+    ASSERT_FALSE(result.sources[0].Added());
+    EXPECT_EQ(*result.sources[0].failure, (Failure{FailureKind::NotWritten, "Garmin.csv",
+                                                   "cannot be written: Garmin_050.asc"}));
+    EXPECT_TRUE(result.sources[0].files.empty());
+    EXPECT_EQ(result.failedSources, 1u);
+    ASSERT_FALSE(result.passedOver.Entries().empty());
+    EXPECT_EQ(result.passedOver.Entries().back().reason, "cannot be written: Garmin_050.asc");
+    EXPECT_EQ(ReadBytes(folder / "asc"), "a file where the camera folder belongs");
 }
 
 TEST_F(AddRunTest, ANameThatWouldChangeTheTypeIsReplacedByTheTypesOwn)
@@ -220,7 +242,7 @@ TEST_F(AddRunTest, ANameThatWouldChangeTheTypeIsReplacedByTheTypesOwn)
             {"type":"Feature","geometry":{"type":"Point","coordinates":[5.1,52]},
              "properties":{"type":5,"speed":50,"name":"mobile site"}}]})");
     const auto result = Add({{json, "list.geojson", SourceFormat::Auto}});
-    ASSERT_TRUE(result.sources[0].added);
+    ASSERT_TRUE(result.sources[0].Added());
     EXPECT_EQ(result.sources[0].namesReplaced, 1u);
     EXPECT_NE(ReadBytes(folder / "asc/Fixed_Camera_list_050.asc").find("\"Fixed Camera\""),
               std::string::npos);
@@ -235,7 +257,7 @@ TEST_F(AddRunTest, ASourceNameThatAnotherTypesPatternTakesIsLeftOutOfTheFileName
     const std::string csv =
         folder.Write("fixed list.csv", "lat,lon,type,speed\r\n52.1,4.3,5,30\r\n");
     const auto result = Add({{csv, "fixed list.csv", SourceFormat::Auto}});
-    ASSERT_TRUE(result.sources[0].added) << result.sources[0].error;
+    ASSERT_TRUE(result.sources[0].Added()) << result.sources[0].failure->detail;
     EXPECT_EQ(CameraFiles(), std::vector<std::string>{"Mobile_Camera_030.asc"});
 }
 

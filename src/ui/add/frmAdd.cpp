@@ -133,14 +133,14 @@ QString frmAdd::FiguresText(const AddResult& result, const cNamesClass& names)
     const std::string cameras = names.Caption(import_caption::kLabelNumberOfCameras);
     for (const AddSourceResult& source : result.sources) {
         QString line = ToDisplay(source.displayName) + QStringLiteral(": ");
-        if (source.added) {
+        if (source.Added()) {
             line += ToDisplay(names.Caption(add_caption::kLabelAdded)) + QStringLiteral(" ") +
                     Count(static_cast<std::int64_t>(source.cameras), cameras) +
                     QStringLiteral(", ") +
                     Count(static_cast<std::int64_t>(source.files.size()), files);
         } else {
             line += ToDisplay(names.Caption(add_caption::kLabelNotAdded)) + QStringLiteral(": ") +
-                    ToDisplay(source.error);
+                    ToDisplay(source.failure->detail);
         }
         lines << line;
         for (const AddedFile& f : source.files)
