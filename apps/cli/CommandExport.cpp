@@ -10,6 +10,7 @@
 
 #include "core/DataFolders.h"
 #include "core/UserSettings.h"
+#include "duplicates/HeldDuplicates.h"
 #include "export/ExportPass.h"
 #include "export/ExportResults.h"
 #include "export/ExportWorkList.h"
@@ -187,15 +188,6 @@ std::optional<ExportPassResult> RunTextExport(CliContext& context, const TextExp
         target = folder->Path() + "/SpeedCamText.txt";
     }
 
-    // The duplicates are decided first, over the export's own decision of every camera; the
-    // pass then leaves out exactly those lines.
-    std::shared_ptr<const std::vector<ExportLeftOutLine>> leaveOut;
-    if (command.duplicates) {
-        leaveOut = DuplicatesToLeaveOut(context, *command.duplicates);
-        if (!leaveOut)
-            return std::nullopt;
-    }
-
     TerminalProgress progress(context.err, context.progress);
     const auto showProgress = [&progress](const JobProgress& p) {
         // Before file i: i - 1 files done.
@@ -208,7 +200,11 @@ std::optional<ExportPassResult> RunTextExport(CliContext& context, const TextExp
     passOptions.interrupted = [&interrupt] { return interrupt.Requested(); };
     // From the rename on, the export has succeeded whatever signal comes.
     passOptions.lastChance = [&interrupt] { return interrupt.HoldFromCommit(); };
-    passOptions.leaveOut = std::move(leaveOut);
+    // The duplicates are decided over the export's own decision of every camera, once the
+    // pass has read them all; it then writes all but those.
+    if (command.duplicates)
+        passOptions.heldLeaveOut =
+            std::make_shared<HeldDuplicates>(state.exportWorkList, *command.duplicates);
     ExportPassResult result =
         RunExportPass(MakeExportRequest(state, target, std::move(passOptions)), {}, showProgress);
     state.exportCounters = result.counters;

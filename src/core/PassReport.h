@@ -58,6 +58,8 @@ public:
     // come after a report already full).
     void KeepEntries(bool keep) { m_keepEntries = keep; }
     bool Full() const { return m_rows.size() >= kMostEntries; }
+    // How many entries are kept.
+    std::size_t Kept() const { return m_rows.size(); }
 
     // The kept entries, as copies.
     std::vector<PassReportEntry> Entries() const;

@@ -194,11 +194,16 @@ DuplicatesResult RunDuplicatesJob(const DuplicatesRequest& request, std::stop_to
     return result;
 }
 
+std::string DuplicateReasonText(std::string_view keptFileName, std::uint64_t keptLine, float metres)
+{
+    return "duplicate of " + std::string(keptFileName) + ":" + std::to_string(keptLine) + " (" +
+           std::to_string(std::lround(metres)) + " m)";
+}
+
 std::string DuplicateReason(const DuplicatesResult& result, const DuplicateOf& duplicate)
 {
-    return "duplicate of " + result.FileNameOf(duplicate.kept) + ":" +
-           std::to_string(result.lines[duplicate.kept].line) + " (" +
-           std::to_string(std::lround(duplicate.metres)) + " m)";
+    return DuplicateReasonText(result.FileNameOf(duplicate.kept), result.lines[duplicate.kept].line,
+                               duplicate.metres);
 }
 
 std::vector<ExportLeftOutLine> LeftOutLines(const DuplicatesResult& result)

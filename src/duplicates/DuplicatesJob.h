@@ -12,6 +12,7 @@
 #include <memory>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rq {
@@ -64,6 +65,9 @@ DuplicatesResult RunDuplicatesJob(const DuplicatesRequest& request, std::stop_to
 // "duplicate of Fixed_Camera_050.asc:12 (8 m)": the reason the export gives a camera it
 // leaves out.
 std::string DuplicateReason(const DuplicatesResult& result, const DuplicateOf& duplicate);
+// The same from the kept camera's file name, line and the distance.
+std::string DuplicateReasonText(std::string_view keptFileName, std::uint64_t keptLine,
+                                float metres);
 
 // The lines the export leaves out for the result, ordered by file and line.
 std::vector<ExportLeftOutLine> LeftOutLines(const DuplicatesResult& result);

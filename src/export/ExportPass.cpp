@@ -5,6 +5,7 @@
 #include "export/CameraLineScan.h"
 #include "export/CameraRecordRules.h"
 #include "export/ExportSkipReport.h"
+#include "export/HeldExport.h"
 #include "export/OrderedExportWorkers.h"
 #include "formats/CameraAsciiFormat.h"
 #include "formats/SpeedCameraTextFormat.h"
@@ -152,10 +153,29 @@ template <class Sink> struct LineContext
             report->AddUnder(kLeftOutReasonKind, path, entry.line, entry.reason, line);
     }
 
+    // A camera the export writes, handed on by a held pass (lineAt: a point inside its line).
+    void Hold(const char* lineAt, int type, std::string_view x, std::string_view y,
+              std::string_view dirType, std::string_view direction)
+    {
+        linesBefore += CountLineEnds(counted, lineAt);
+        counted = lineAt;
+        held.push_back({linesBefore + 1, type, x, y, dirType, direction});
+        // Handed on in small batches: a block's worth would be memory for nothing.
+        if (held.size() == kHeldBatch) {
+            holder->Take(holderFile, held);
+            held.clear();
+        }
+    }
+    static constexpr std::size_t kHeldBatch = 256;
+
     // The counts of the lines since the last call, into the export counters (which stop at
-    // their largest value).
+    // their largest value), and a held pass's cameras of the block handed on.
     void Flush()
     {
+        if (holder && !held.empty()) {
+            holder->Take(holderFile, held);
+            held.clear();
+        }
         for (const int t : CameraTypes()) {
             Add(counters.camerasExported[t], exported[t]);
             Add(counters.camerasSkipped[t], skipped[t]);
@@ -194,6 +214,11 @@ template <class Sink> struct LineContext
     PerType<std::uint64_t> leftOut{};
     // The lines of this file still to be left out, in line order.
     std::span<const ExportLeftOutLine> leaveOut;
+    // A held pass: who gets the cameras, this file's place in the work list, and the cameras
+    // of the block so far (their views into the block).
+    HeldLeaveOut* holder = nullptr;
+    std::size_t holderFile = 0;
+    std::vector<HeldCamera> held;
     // The file's type and its speed text, followed by padding for CopyPadded.
     int fileType = 0;
     std::string speed;
@@ -270,6 +295,8 @@ void ApplyDecision(const CameraRecordDecision& d, const char* lineAt, LineContex
     out[1] = '\n';
     context.writer.EndWrite(out + 2);
     ++context.exported[t];
+    if (context.holder)
+        context.Hold(lineAt, d.type, x, y, d.dirType, d.direction);
 }
 
 // A line of another shape (trimmed, not empty, no comment), by the general splitting rule.
@@ -381,6 +408,10 @@ template <class Sink>
     *type = static_cast<char>('0' + t);
     context.writer.EndWrite(out);
     ++context.exported[t];
+    if (context.holder)
+        context.Hold(p, static_cast<int>(t), std::string_view(p + l.x, xSize),
+                     std::string_view(p + l.y, ySize), std::string_view(first, size1),
+                     std::string_view(second, size2));
 }
 
 // Whether the `size` bytes at name are those at kept (size < 64; 64 bytes readable at both).
@@ -564,12 +595,12 @@ void ExportBlock(std::string_view block, LineContext<Sink>& context, bool wide)
 // The lines to leave out of each file of the work list (none for each without).
 using LeaveOutByFile = std::vector<std::span<const ExportLeftOutLine>>;
 
-LeaveOutByFile LeaveOutOf(const ExportPassOptions& options, std::size_t files)
+LeaveOutByFile LeaveOutOf(const std::vector<ExportLeftOutLine>* leaveOut, std::size_t files)
 {
     LeaveOutByFile byFile(files);
-    if (!options.leaveOut)
+    if (!leaveOut)
         return byFile;
-    const std::vector<ExportLeftOutLine>& lines = *options.leaveOut;
+    const std::vector<ExportLeftOutLine>& lines = *leaveOut;
     for (std::size_t i = 0; i < lines.size();) {
         std::size_t j = i;
         while (j < lines.size() && lines[j].file == lines[i].file)
@@ -680,15 +711,57 @@ ExportPassResult ExportInTurn(const ExportRequest& request, ExportPassResult& fo
     return {};
 }
 
+// ExportInTurn for a held pass: every file's records, counts and report into held.
+ExportPassResult HoldInTurn(const ExportRequest& request, ExportPassResult& found,
+                            const JobProgressCallback& progress, const TypeNameMatcher& matcher,
+                            HeldExport& held, const std::function<bool()>& stop)
+{
+    const std::string& target = request.target;
+    std::vector<std::string> paths;
+    paths.reserve(request.workList.size());
+    for (const ExportWorkItem& item : request.workList)
+        paths.push_back(item.path);
+    ReadAheadTextReader reader(std::move(paths));
+    std::string_view block;
+    const bool wide = WideLineScanAvailable();
+    const std::size_t total = request.workList.size();
+    for (std::size_t i = 0; i < total; ++i) {
+        ReportProgress(progress, i + 1, total, found.counters);
+        const ExportWorkItem& item = request.workList[i];
+        if (!KnownType(item) || !reader.OpenNext())
+            return Fail(PassFailure::CameraFileNotRead, item.path);
+        Count(found.counters.filesProcessed[static_cast<std::size_t>(item.fileType)]);
+        ExportCounters counts;
+        PassReport report;
+        report.KeepEntries(held.ReportEntries() < PassReport::kMostEntries);
+        LineContext context(matcher, *request.settings, counts, held);
+        context.StartFile(item.fileType, item.speedText);
+        context.StartReport(&report, item.path);
+        context.holder = request.options.heldLeaveOut.get();
+        context.holderFile = i;
+        while (reader.ReadBlock(block)) {
+            if (stop())
+                return Fail(PassFailure::Interrupted, target);
+            ExportBlock(block, context, wide);
+            context.Flush();
+        }
+        if (reader.Failed())
+            return Fail(PassFailure::CameraFileNotRead, item.path);
+        held.EndFile(counts, std::move(report));
+        context.holder->EndFile(i);
+    }
+    return {};
+}
+
 // The files parsed on worker threads, their records written here in work-list order: the
 // same bytes, counts and failures as ExportInTurn, and the same progress calls on this thread.
 // Nothing when no worker thread could be started.
-std::optional<ExportPassResult>
-ExportOnWorkers(const ExportRequest& request, ExportPassResult& found,
-                const JobProgressCallback& progress, const TypeNameMatcher& matcher,
-                SpeedCameraTextWriter& writer, std::size_t workers,
-                const std::function<bool()>& stop, const LeaveOutByFile& leaveOut)
+std::optional<ExportPassResult> ExportOnWorkers(
+    const ExportRequest& request, ExportPassResult& found, const JobProgressCallback& progress,
+    const TypeNameMatcher& matcher, SpeedCameraTextWriter& writer, std::size_t workers,
+    const std::function<bool()>& stop, const LeaveOutByFile& leaveOut, HeldExport* held = nullptr)
 {
+    HeldLeaveOut* const holder = held ? request.options.heldLeaveOut.get() : nullptr;
     using Workers = OrderedExportWorkers;
     const std::string& target = request.target;
     const std::vector<ExportWorkItem>& items = request.workList;
@@ -710,6 +783,8 @@ ExportOnWorkers(const ExportRequest& request, ExportPassResult& found,
         outcome.report.KeepEntries(!reportFull.load(std::memory_order_relaxed));
         context.StartReport(&outcome.report, item.path);
         context.leaveOut = LeaveOutOfFile(leaveOut, file);
+        context.holder = holder;
+        context.holderFile = file;
         std::string_view block;
         while (!sink.Stopped() && reader.ReadBlock(block)) {
             ExportBlock(block, context, wide);
@@ -726,9 +801,13 @@ ExportOnWorkers(const ExportRequest& request, ExportPassResult& found,
         return std::nullopt;
     // Once stopped, the rest of the file being taken is passed over.
     bool stopped = false;
-    const auto write = [&writer, &stop, &stopped](std::string_view bytes) {
+    const auto write = [&writer, &stop, &stopped, held](std::string_view bytes) {
         if (stopped || (stopped = stop()))
             return;
+        if (held) {
+            held->Append(bytes);
+            return;
+        }
         char* out = writer.BeginWrite(bytes.size());
         std::memcpy(out, bytes.data(), bytes.size());
         writer.EndWrite(out + bytes.size());
@@ -753,6 +832,16 @@ ExportOnWorkers(const ExportRequest& request, ExportPassResult& found,
             return Fail(PassFailure::CameraFileNotRead, item.path);
         const auto type = static_cast<std::size_t>(item.fileType);
         Count(counters.filesProcessed[type]);
+        if (held) {
+            if (outcome.readFailed)
+                return Fail(PassFailure::CameraFileNotRead, item.path);
+            held->EndFile(outcome.counts, std::move(outcome.report));
+            holder->EndFile(i);
+            // Entries of later files could only follow a full report.
+            if (held->ReportEntries() >= PassReport::kMostEntries)
+                reportFull.store(true, std::memory_order_relaxed);
+            continue;
+        }
         for (const int t : CameraTypes()) {
             LineContext<Workers::Sink>::Add(
                 counters.camerasExported[t],
@@ -773,6 +862,53 @@ ExportOnWorkers(const ExportRequest& request, ExportPassResult& found,
             return Fail(PassFailure::TargetNotWritten, target);
     }
     return ExportPassResult{};
+}
+
+// The held pass: every file read once and held, the cameras to leave out decided, then the
+// records written without them. Nothing when the reports cannot be put together in line order;
+// `again` then holds the lines to leave out, for the pass that leaves them out as it reads.
+std::optional<ExportPassResult>
+HoldAndWrite(const ExportRequest& request, ExportPassResult& found,
+             const JobProgressCallback& progress, const TypeNameMatcher& matcher,
+             SpeedCameraTextWriter& writer, std::size_t workers, const std::function<bool()>& stop,
+             const std::stop_token& stopToken,
+             std::shared_ptr<const std::vector<ExportLeftOutLine>>& again)
+{
+    const std::string& target = request.target;
+    HeldExport held;
+    std::optional<ExportPassResult> read;
+    const LeaveOutByFile none(request.workList.size());
+    if (workers > 0)
+        read =
+            ExportOnWorkers(request, found, progress, matcher, writer, workers, stop, none, &held);
+    if (!read)
+        read = HoldInTurn(request, found, progress, matcher, held, stop);
+    if (!read->Succeeded())
+        return read;
+    std::optional<std::vector<LeftOutRecord>> leave =
+        request.options.heldLeaveOut->Decide(stopToken, stop);
+    if (!leave)
+        return Fail(PassFailure::Interrupted, target);
+    std::string path;
+    switch (
+        held.WriteOut(request.workList, *leave, writer, found.counters, found.report, stop, path)) {
+    case HeldExport::Outcome::Written:
+        if (writer.Failed())
+            return Fail(PassFailure::TargetNotWritten, target);
+        return ExportPassResult{};
+    case HeldExport::Outcome::Stopped:
+        return Fail(PassFailure::Interrupted, target);
+    case HeldExport::Outcome::CameraFileNotRead:
+        return Fail(PassFailure::CameraFileNotRead, path);
+    case HeldExport::Outcome::NotExact:
+        break;
+    }
+    auto lines = std::make_shared<std::vector<ExportLeftOutLine>>();
+    lines->reserve(leave->size());
+    for (LeftOutRecord& r : *leave)
+        lines->push_back({r.file, r.line, std::move(r.reason)});
+    again = std::move(lines);
+    return std::nullopt;
 }
 
 std::size_t WorkerCount(const ExportPassOptions& options, std::size_t files)
@@ -827,9 +963,21 @@ ExportPassResult RunExportPass(const ExportRequest& request, std::stop_token sto
     if (!options.matcher)
         prepared.emplace(request.settings->TypeSearchPatterns());
     const TypeNameMatcher& matcher = options.matcher ? *options.matcher : *prepared;
-    const LeaveOutByFile leaveOut = LeaveOutOf(options, request.workList.size());
     std::optional<ExportPassResult> result;
-    if (const std::size_t workers = WorkerCount(options, request.workList.size()); workers > 0)
+    const std::size_t workers = WorkerCount(options, request.workList.size());
+    // Lines to leave out decided by the held pass, when its reports cannot be put together.
+    std::shared_ptr<const std::vector<ExportLeftOutLine>> decided;
+    if (options.heldLeaveOut) {
+        result = HoldAndWrite(request, found, progress, matcher, writer, workers, stop, stopToken,
+                              decided);
+        if (!result) {
+            found.counters = ExportCounters{};
+            found.report.Clear();
+        }
+    }
+    const LeaveOutByFile leaveOut =
+        LeaveOutOf(decided ? decided.get() : options.leaveOut.get(), request.workList.size());
+    if (!result && workers > 0)
         result =
             ExportOnWorkers(request, found, progress, matcher, writer, workers, stop, leaveOut);
     if (!result && options.inMemory) {

@@ -15,6 +15,7 @@
 
 namespace rq {
 
+class HeldLeaveOut;
 class TypeNameMatcher;
 class WorkerThreads;
 
@@ -99,6 +100,11 @@ struct ExportPassOptions
     // the pass is the plain export. Shared, so that a request copied to a worker thread
     // carries them along.
     std::shared_ptr<const std::vector<ExportLeftOutLine>> leaveOut;
+    // Cameras to leave out decided once every file is read (export/HeldExport.h): the pass
+    // then reads each file once, holds its records and hands its cameras on, and writes those
+    // the decision keeps, with the same bytes, counters and report as a pass given those lines
+    // in leaveOut (which it does not also take). Memory grows with the records held.
+    std::shared_ptr<HeldLeaveOut> heldLeaveOut;
     // The type search patterns of the request's settings, already prepared; without, the pass
     // prepares them. For a caller that runs many passes over the same settings (the fuzz
     // target); a matcher of other settings gives other types.

@@ -2,7 +2,7 @@
 #include "ui/export/frmExport.h"
 
 #include "core/UserSettings.h"
-#include "duplicates/DuplicatesJob.h"
+#include "duplicates/HeldDuplicates.h"
 #include "export/ExportPass.h"
 #include "export/ExportResults.h"
 #include "localisation/captions/CommonCaptions.h"
@@ -163,21 +163,11 @@ void frmExport::RunOnce()
     m_job.Start([request = MakeExportRequest(m_state, m_exportFileName, std::move(options)),
                  leaveOutDuplicates](std::stop_token stop, const JobProgressCallback& progress) {
         ExportRequest run = request;
-        if (leaveOutDuplicates) {
-            // The duplicates are decided first; the pass then leaves out exactly those lines.
-            const DuplicatesResult duplicates = RunDuplicatesJob(
-                DuplicatesRequest{request.workList, request.settings, DuplicateOptions{}}, stop);
-            if (!duplicates.Succeeded()) {
-                ExportPassResult failed;
-                failed.failure = duplicates.failure == DuplicatesResult::Failure::Stopped
-                                     ? ExportPassResult::Failure::Interrupted
-                                     : ExportPassResult::Failure::CameraFileNotRead;
-                failed.path = duplicates.path.empty() ? request.target : duplicates.path;
-                return failed;
-            }
-            run.options.leaveOut =
-                std::make_shared<const std::vector<ExportLeftOutLine>>(LeftOutLines(duplicates));
-        }
+        // The duplicates are decided once the pass has read every camera; it then writes all
+        // but those.
+        if (leaveOutDuplicates)
+            run.options.heldLeaveOut =
+                std::make_shared<HeldDuplicates>(request.workList, DuplicateOptions{});
         return RunExportPass(run, std::move(stop), progress);
     });
     // Cancel pressed before the pass began.
