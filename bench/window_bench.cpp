@@ -2,15 +2,22 @@
 // What the windows cost next to the batch command, and whether they stay responsive while a
 // long export runs. An export of CAMERAS cameras in FILES camera files runs through the batch
 // command's code and through the export window over a stand-in main window that asks for a
-// repaint every 10 ms (as a window being exposed again and again would). It prints:
-//   - batch and window times, and the window's time less its fixed closing pause ÷ the batch
-//     time (goal ≤ 1.1);
+// repaint every 10 ms (as a window being exposed again and again would). Window and batch
+// runs alternate, batch first in one pair and window first in the next, so that a load that
+// comes and goes on the machine falls on both alike. It prints:
+//   - batch and window times, best and median, and the window's time less its fixed closing
+//     pause ÷ the batch time (goal ≤ 1.1): of the best runs, of the medians, and the median of
+//     each pair's own ratio (the figure a changing load moves least);
+//   - where the window's time goes (medians): from exec until the window knew the pass was
+//     over (showing the window, starting the job, the pass itself), and from then until exec
+//     returned, less the closing pause;
 //   - the largest gap between two paint events of the main window during the export (goal:
 //     a repaint within 50 ms) and the bar's steps per second (goal ≥ 10);
 //   - with Cancel pressed half-way: the time until the pass had stopped and the window knew
 //     it, and until the window was free (its exec returned), with and without the closing
 //     pause (goal ≤ 100 ms).
-// Then an OV2 import of FILES small files, batch against window, as before.
+// Then an OV2 import of FILES small files, batch against window, alternated the same way
+// (left out when RADARQUILL_BENCH_EXPORT_ONLY is set).
 //
 // Usage: radarquill-window-bench SHIPPED_FOLDER [CAMERAS] [FILES] [RUNS]
 #include "Cli.h"
@@ -56,16 +63,75 @@ using Seconds = std::chrono::duration<double>;
 constexpr double kClosingPause = 0.5;
 constexpr int kRepaintAskMs = 10;
 
-double Best(int runs, const std::function<void()>& prepare, const std::function<void()>& run)
+// Times of one kind of run, in seconds.
+struct Times
 {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        prepare();
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        best = std::min(best, Seconds(std::chrono::steady_clock::now() - start).count());
+    std::vector<double> seconds;
+
+    double Best() const { return *std::min_element(seconds.begin(), seconds.end()); }
+    double Median() const
+    {
+        std::vector<double> sorted = seconds;
+        std::sort(sorted.begin(), sorted.end());
+        const std::size_t n = sorted.size();
+        return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
     }
-    return best;
+};
+
+double TimeOf(const std::function<void()>& run)
+{
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return Seconds(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs the batch and the window in turn, `runs` times each, batch first in every other pair;
+// prepare comes before each run. The window run returns its own time.
+void Alternate(int runs, const std::function<void()>& prepare, const std::function<void()>& batch,
+               const std::function<double()>& window, Times& batchTimes, Times& windowTimes)
+{
+    for (int i = 0; i < runs; ++i) {
+        const auto runBatch = [&] {
+            prepare();
+            batchTimes.seconds.push_back(TimeOf(batch));
+        };
+        const auto runWindow = [&] {
+            prepare();
+            windowTimes.seconds.push_back(window());
+        };
+        if (i % 2 == 0) {
+            runBatch();
+            runWindow();
+        } else {
+            runWindow();
+            runBatch();
+        }
+    }
+}
+
+// The median of each pair's window time ÷ batch time.
+double MedianOfPairs(const Times& window, const Times& batch)
+{
+    Times ratios;
+    for (std::size_t i = 0; i < window.seconds.size() && i < batch.seconds.size(); ++i)
+        ratios.seconds.push_back(window.seconds[i] / batch.seconds[i]);
+    return ratios.Median();
+}
+
+Times Less(const Times& times, double pause)
+{
+    Times less = times;
+    for (double& s : less.seconds)
+        s -= pause;
+    return less;
+}
+
+void Write(const std::string& path, std::string_view bytes)
+{
+    if (const rq::Status written = rq::WriteWholeFile(path, bytes); !written) {
+        std::fprintf(stderr, "radarquill-window-bench: %s\n", written.Message().c_str());
+        std::exit(2);
+    }
 }
 
 void Fill(const std::string& folder, int files, const std::string& prefix,
@@ -73,7 +139,7 @@ void Fill(const std::string& folder, int files, const std::string& prefix,
 {
     fs::create_directories(folder);
     for (int i = 0; i < files; ++i)
-        rq::WriteWholeFile(folder + "/" + prefix + std::to_string(100000 + i) + extension, bytes);
+        Write(folder + "/" + prefix + std::to_string(100000 + i) + extension, bytes);
 }
 
 void Clear(const std::string& folder)
@@ -149,6 +215,8 @@ private:
 struct WindowRun
 {
     double seconds = 0;
+    // From exec until the window knew the pass was over.
+    double passSeconds = 0;
     double largestGapMs = 0;
     double stepsPerSecond = 0;
     bool succeeded = false;
@@ -168,7 +236,7 @@ int main(int argc, char** argv)
     }
     const long cameras = argc > 2 ? std::atol(argv[2]) : 10000000;
     const int files = std::max(1, argc > 3 ? std::atoi(argv[3]) : 1000);
-    const int runs = std::max(1, argc > 4 ? std::atoi(argv[4]) : 3);
+    const int runs = std::max(1, argc > 4 ? std::atoi(argv[4]) : 5);
     QTemporaryDir work;
     const std::string program = work.path().toStdString();
     fs::copy_file(std::string(argv[1]) + "/Settings.ini", program + "/Settings.ini");
@@ -183,13 +251,12 @@ int main(int argc, char** argv)
     const long perFile = cameras / files;
     const std::string lines = CameraLines(perFile);
     Fill(program + "/asc", files - 1, "Fixed_Camera_050_", ".asc", lines);
-    rq::WriteWholeFile(program + "/asc/Fixed_Camera_050_last.asc",
-                       CameraLines(cameras - perFile * (files - 1)));
+    Write(program + "/asc/Fixed_Camera_050_last.asc", CameraLines(cameras - perFile * (files - 1)));
     const auto noPrepare = [] {};
-    const double batchExport = Best(runs, noPrepare, [&] {
+    const auto batchExport = [&] {
         rq::cli::RunCli({"--normal", "--program-folder", program, "export", "--no-results-file"},
                         program, store, out, err);
-    });
+    };
 
     rq::AppState state;
     state.programFolder = program;
@@ -210,6 +277,9 @@ int main(int argc, char** argv)
         int steps = 0;
         QObject::connect(&window, &rq::frmExport::ProgressShown, [&steps] { ++steps; });
         QElapsedTimer clock;
+        double passOverAt = 0;
+        QObject::connect(&window, &rq::frmExport::PassOver,
+                         [&] { passOverAt = double(clock.nsecsElapsed()) / 1e9; });
         double cancelledAt = -1;
         QTimer watch;
         if (cancelAfterMs >= 0) {
@@ -233,63 +303,84 @@ int main(int argc, char** argv)
         paints.Stop();
         if (freeMs)
             *freeMs = seconds * 1e3 - cancelledAt;
-        return WindowRun{seconds, paints.LargestGapMs(), steps / seconds,
+        return WindowRun{seconds, passOverAt, paints.LargestGapMs(), steps / seconds,
                          window.ExportResultsValid()};
     };
 
-    WindowRun best;
-    best.seconds = 1e30;
+    Times batchTimes;
+    Times windowTimes;
+    Times passTimes;
+    Times afterTimes;
     double worstGap = 0;
     double fewestSteps = 1e30;
     bool exported = true;
-    for (int i = 0; i < runs; ++i) {
-        const WindowRun run = runWindow(-1, nullptr, nullptr);
-        exported = exported && run.succeeded;
-        worstGap = std::max(worstGap, run.largestGapMs);
-        fewestSteps = std::min(fewestSteps, run.stepsPerSecond);
-        if (run.seconds < best.seconds)
-            best = run;
-    }
+    Alternate(
+        runs, noPrepare, batchExport,
+        [&] {
+            const WindowRun run = runWindow(-1, nullptr, nullptr);
+            exported = exported && run.succeeded;
+            worstGap = std::max(worstGap, run.largestGapMs);
+            fewestSteps = std::min(fewestSteps, run.stepsPerSecond);
+            passTimes.seconds.push_back(run.passSeconds);
+            afterTimes.seconds.push_back(run.seconds - run.passSeconds - kClosingPause);
+            return run.seconds;
+        },
+        batchTimes, windowTimes);
+    const Times windowLess = Less(windowTimes, kClosingPause);
     double stoppedMs = -1;
     double freeMs = -1;
-    const int cancelAfterMs = std::max(50, int(batchExport * 500));
+    const int cancelAfterMs = std::max(50, int(batchTimes.Median() * 500));
     const WindowRun cancelled = runWindow(cancelAfterMs, &stoppedMs, &freeMs);
 
-    // OV2 import of as many small files.
+    // OV2 import of as many small files, unless only the export is asked for.
+    const bool importToo = qEnvironmentVariableIsEmpty("RADARQUILL_BENCH_EXPORT_ONLY");
     Clear(program + "/asc");
     // One OV2 point record: type 2, length 17, longitude, latitude, "Cam" and its zero byte.
     const std::string point("\x02\x11\x00\x00\x00\xa0\x86\x01\x00\xc0\xf2\xfc\xff"
                             "Cam\0",
                             17);
-    Fill(program + "/import/ov2", files, "points_", ".ov2", point);
-    const double batchImport = Best(
-        runs, [&] { Clear(program + "/asc"); },
+    if (importToo)
+        Fill(program + "/import/ov2", files, "points_", ".ov2", point);
+    Times batchImport;
+    Times windowImport;
+    bool imported = true;
+    Alternate(
+        importToo ? runs : 0, [&] { Clear(program + "/asc"); },
         [&] {
             rq::cli::RunCli({"--normal", "--program-folder", program, "import", "ov2"}, program,
                             store, out, err);
-        });
-    bool imported = true;
-    const double windowImport = Best(
-        runs, [&] { Clear(program + "/asc"); },
+        },
         [&] {
-            rq::frmImport window(state, names, &mainWindow);
-            window.show();
-            // The import runs as a job: the window says when it is over.
-            QEventLoop untilFinished;
-            QObject::connect(&window, &rq::frmImport::RunFinished, &untilFinished,
-                             &QEventLoop::quit);
-            window.findChild<QPushButton*>(QStringLiteral("ButtonStart"))->click();
-            if (window.RunInProgress())
-                untilFinished.exec();
-            imported = window.FilesModified() && imported;
-        });
+            return TimeOf([&] {
+                rq::frmImport window(state, names, &mainWindow);
+                window.show();
+                // The import runs as a job: the window says when it is over.
+                QEventLoop untilFinished;
+                QObject::connect(&window, &rq::frmImport::RunFinished, &untilFinished,
+                                 &QEventLoop::quit);
+                window.findChild<QPushButton*>(QStringLiteral("ButtonStart"))->click();
+                if (window.RunInProgress())
+                    untilFinished.exec();
+                imported = window.FilesModified() && imported;
+            });
+        },
+        batchImport, windowImport);
 
-    std::printf("platform %s, %ld cameras in %d files, best of %d runs\n",
+    std::printf("platform %s, %ld cameras in %d files, %d runs of each, window and batch in "
+                "turn\n",
                 qPrintable(QGuiApplication::platformName()), cameras, files, runs);
-    std::printf("export  batch %7.3f s  window %7.3f s  less the %.1f s closing pause %7.3f s  "
-                "ratio %.2f (goal <= 1.10)%s\n",
-                batchExport, best.seconds, kClosingPause, best.seconds - kClosingPause,
-                (best.seconds - kClosingPause) / batchExport, exported ? "" : "  (FAILED)");
+    std::printf("export  batch  best %7.3f s  median %7.3f s\n", batchTimes.Best(),
+                batchTimes.Median());
+    std::printf("        window best %7.3f s  median %7.3f s  (less the %.1f s closing pause)%s\n",
+                windowLess.Best(), windowLess.Median(), kClosingPause,
+                exported ? "" : "  (FAILED)");
+    std::printf("        ratio  of the best %.2f  of the medians %.2f  median of the pairs %.2f "
+                "(goal <= 1.10)\n",
+                windowLess.Best() / batchTimes.Best(), windowLess.Median() / batchTimes.Median(),
+                MedianOfPairs(windowLess, batchTimes));
+    std::printf("        window's time (medians): exec to the pass known over %.3f s, then to "
+                "exec returning %.0f ms beyond the pause\n",
+                passTimes.Median(), afterTimes.Median() * 1e3);
     std::printf("        main window: largest gap between paints %.0f ms (worst run; goal <= 50, "
                 "a repaint asked every %d ms); bar %.1f steps/s (fewest; goal >= 10)\n",
                 worstGap, kRepaintAskMs, fewestSteps);
@@ -302,7 +393,15 @@ int main(int argc, char** argv)
                     "largest paint gap %.0f ms\n",
                     cancelAfterMs, stoppedMs, freeMs, freeMs - kClosingPause * 1e3,
                     cancelled.largestGapMs);
-    std::printf("import  batch %7.3f s  window %7.3f s  ratio %.2f (%d OV2 files)%s\n", batchImport,
-                windowImport, windowImport / batchImport, files, imported ? "" : "  (FAILED)");
+    if (importToo) {
+        std::printf("import  batch  best %7.3f s  median %7.3f s  (%d OV2 files)\n",
+                    batchImport.Best(), batchImport.Median(), files);
+        std::printf("        window best %7.3f s  median %7.3f s%s\n", windowImport.Best(),
+                    windowImport.Median(), imported ? "" : "  (FAILED)");
+        std::printf(
+            "        ratio  of the best %.2f  of the medians %.2f  median of the pairs %.2f\n",
+            windowImport.Best() / batchImport.Best(), windowImport.Median() / batchImport.Median(),
+            MedianOfPairs(windowImport, batchImport));
+    }
     return exported && imported ? 0 : 1;
 }

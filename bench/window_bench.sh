@@ -5,7 +5,10 @@
 # under openbox when both are installed. Then an OV2 import of FILES small files, as before.
 #   bench/window_bench.sh [CAMERAS [FILES]]     (default 10,000,000 cameras in 1,000 files)
 # Built in the preset release-gui (build-release-gui/); RADARQUILL_BENCH_WINDOW_BUILD names
-# another build folder with the windows instead. RADARQUILL_BENCH_RUNS runs each (default 3).
+# another build folder with the windows instead. RADARQUILL_BENCH_RUNS runs of each kind
+# (default 5), window and batch in turn. RADARQUILL_BENCH_DISPLAY names the X display to start
+# Xvfb on (default: the first free one from 64 on); RADARQUILL_BENCH_EXPORT_ONLY=1 leaves the
+# import out.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="${RADARQUILL_JOBS:-$(nproc)}"
@@ -20,7 +23,7 @@ fi
 bench="$build/tools/radarquill-window-bench"
 cameras="${1:-10000000}"
 files="${2:-1000}"
-runs="${RADARQUILL_BENCH_RUNS:-3}"
+runs="${RADARQUILL_BENCH_RUNS:-5}"
 
 work="$(mktemp -d)"
 pids=()
@@ -43,8 +46,13 @@ if ! command -v Xvfb >/dev/null || ! command -v openbox >/dev/null; then
     echo "(no Xvfb or openbox: the run under a window manager is left out)"
     exit 0
 fi
-# A display of our own: the first free one from 64 on.
-display=64
+# A display of our own: the one asked for, or the first free one from 64 on.
+display="${RADARQUILL_BENCH_DISPLAY:-64}"
+if [[ -n "${RADARQUILL_BENCH_DISPLAY:-}" ]] &&
+    [[ -e "/tmp/.X11-unix/X$display" || -e "/tmp/.X$display-lock" ]]; then
+    echo "window_bench.sh: display :$display is taken" >&2
+    exit 1
+fi
 while [[ -e "/tmp/.X11-unix/X$display" || -e "/tmp/.X$display-lock" ]]; do
     display=$((display + 1))
 done

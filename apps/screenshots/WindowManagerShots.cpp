@@ -8,12 +8,14 @@
 #include "export/ExportWorkList.h"
 #include "platform/MemoryUserSettingsStore.h"
 #include "ui/common/Dialogs.h"
+#include "ui/export/frmDeviceExport.h"
 #include "ui/export/frmExport.h"
 #include "ui/import/frmImport.h"
 #include "ui/main/frmMain.h"
 #include "ui/rename/frmRename.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -138,6 +140,17 @@ bool SaveWindowManagerShots(const std::string& programFolder, const std::string&
         });
         progress.exec();
         ok = shot && ok;
+
+        // Export For Device over the main window with Leave out duplicates on: both boxes say so.
+        state.exportLeaveOutDuplicates = true;
+        window.findChild<QCheckBox*>(QStringLiteral("CheckLeaveOutDuplicates"))->setChecked(true);
+        frmDeviceExport device(state, window.Names(), store, dialogs, &window);
+        device.show();
+        LetTheWindowManagerWork();
+        ok = SaveScreen(window.frameGeometry().united(device.frameGeometry()), outputFolder,
+                        QStringLiteral("wm-device"), language) &&
+             ok;
+        device.close();
     }
     return ok;
 }

@@ -412,7 +412,8 @@ bool ShootMapEditMode(const ShotContext& context)
     return rq::SaveMapEditShot(folder.Path(), context.language, context.outputFolder);
 }
 
-// The Export For Device window as it opens on the demonstration tree, GPX chosen.
+// The Export For Device window as it opens on the demonstration tree, GPX chosen, with the
+// main window's Leave out duplicates on (its box here shows it).
 bool ShootDeviceExportWindow(const ShotContext& context)
 {
     ProgramFolderCopy folder(context.shippedFolder);
@@ -423,6 +424,7 @@ bool ShootDeviceExportWindow(const ShotContext& context)
     rq::AppState state;
     state.programFolder = folder.Path();
     rq::ReloadData(state, store);
+    state.exportLeaveOutDuplicates = true;
     rq::cNamesClass names;
     names.SetPath(rq::LanguageFolder(folder.Path()));
     names.SetSection("Radarquill");

@@ -89,14 +89,16 @@ double ChordFor(double radius)
     return (2.0 * std::sin(angle / 2.0) * (1.0 + 1e-6) + 1e-9) * (1.0 + 1e-6);
 }
 
-// As many threads as give each at least leastSlice items, at most four (asked: that many).
+// As many threads as give each at least leastSlice items, at most eight (asked: that many).
+// Beyond eight the sort and the sweep mostly wait on memory.
 unsigned ThreadsFor(std::size_t items, std::size_t leastSlice, unsigned asked)
 {
+    constexpr unsigned kMostThreads = 8;
     if (asked > 0)
         return asked;
     const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
     return static_cast<unsigned>(
-        std::clamp<std::size_t>(items / leastSlice, 1, std::min(4u, processors)));
+        std::clamp<std::size_t>(items / leastSlice, 1, std::min(kMostThreads, processors)));
 }
 
 // Runs work(first, last) over [0, count) in as many slices as there are threads, the first

@@ -60,9 +60,9 @@ using DuplicateProgress = std::function<void(std::size_t done, std::size_t total
 // turn, against the cameras kept so far by cell, type and (in a crowded cell) direction, or,
 // for a camera without a direction, by a tree of the crowded cell's places, so that a pile of
 // cameras at one spot or many told apart by direction costs little more than a camera each. Up to
-// four threads share the first pass, and the second where the cameras it takes fall apart into
+// eight threads share the first pass, and the second where the cameras it takes fall apart into
 // bands that no duplicate crosses; the findings never depend on them. progress(done, total)
-// is called now and then on the caller's thread. threads: 0 for as many as pay (up to four),
+// is called now and then on the caller's thread. threads: 0 for as many as pay (up to eight),
 // or that many (a test's choice).
 DuplicateFindings FindDuplicates(const std::vector<DuplicateCamera>& cameras,
                                  const DuplicateOptions& options, std::stop_token stop = {},

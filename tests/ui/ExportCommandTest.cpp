@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QTimer>
 
 namespace rq::test {
@@ -48,6 +49,41 @@ TEST_F(ExportCommandTest, WithShowResultsOffNoWindowOpensButShowResultsIsEnabled
     Click("ButtonExportCameras");
     EXPECT_EQ(watcher.opened, 0);
     EXPECT_TRUE(Button("ButtonShowResults")->isEnabled());
+}
+
+// Export For Device shows the main window's Leave out duplicates in a box of its own; a change
+// there is the main window's too, both ways round.
+TEST_F(ExportCommandTest, TheDeviceWindowShowsAndChangesLeaveOutDuplicates)
+{
+    Open();
+    Click("ButtonClassifyFiles");
+    auto* mainBox = m_window->findChild<QCheckBox*>(QStringLiteral("CheckLeaveOutDuplicates"));
+    ASSERT_NE(mainBox, nullptr);
+    for (const bool before : {true, false}) {
+        SCOPED_TRACE(before ? "on before" : "off before");
+        mainBox->setChecked(before);
+        bool shown = !before;
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* device = QApplication::activeModalWidget();
+            auto* box =
+                device
+                    ? device->findChild<QCheckBox*>(QStringLiteral("CheckDeviceLeaveOutDuplicates"))
+                    : nullptr;
+            if (box) {
+                opened = true;
+                shown = box->isChecked();
+                box->click();
+            }
+            if (device)
+                device->close();
+        });
+        Click("ButtonExportForDevice");
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(shown, before);
+        EXPECT_EQ(state.exportLeaveOutDuplicates, !before);
+        EXPECT_EQ(mainBox->isChecked(), !before);
+    }
 }
 
 } // namespace

@@ -118,6 +118,69 @@ TEST(JobRunnerTest, ProgressReportedWhileTheWindowRunsArrivesInOrder)
     EXPECT_EQ(seen.back(), 50);
 }
 
+TEST(JobRunnerTest, DeliversProgressAtMostOncePerIntervalAndTheLatestBeforeFinished)
+{
+    // A job that reports far more often than anyone looks, for some tenths of a second: the
+    // window thread is woken at most once per interval, and the last value still arrives.
+    Job<int> job;
+    std::vector<std::chrono::steady_clock::time_point> deliveredAt;
+    std::vector<std::int64_t> seen;
+    QObject::connect(&job, &JobRunner::ProgressChanged, &job, [&](JobProgress progress) {
+        deliveredAt.push_back(std::chrono::steady_clock::now());
+        seen.push_back(progress.done);
+    });
+    QSignalSpy finished(&job, &JobRunner::Finished);
+    constexpr int kReports = 3000;
+    ASSERT_TRUE(job.Start([](std::stop_token, const JobProgressCallback& progress) {
+        for (int i = 1; i <= kReports; ++i) {
+            progress(JobProgress{i, kReports});
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        return 0;
+    }));
+    ASSERT_TRUE(finished.wait(kPatienceMs));
+
+    ASSERT_GE(seen.size(), 2U);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(seen.back(), kReports);
+    // Measured in the slot, a little after the runner took its own time: a millisecond spare.
+    // The last one may come sooner: the job's end lets the held value through at once.
+    for (std::size_t i = 1; i + 1 < deliveredAt.size(); ++i)
+        EXPECT_GE(deliveredAt[i] - deliveredAt[i - 1],
+                  JobRunner::kProgressInterval - std::chrono::milliseconds(1))
+            << "delivery " << i << " of " << deliveredAt.size();
+}
+
+TEST(JobRunnerTest, AProgressHeldBackForTheIntervalComesBeforeFinished)
+{
+    // The second report comes right after the first was shown, so it waits for the interval;
+    // the job ends meanwhile, and Finished still comes after it.
+    Job<int> job;
+    std::vector<std::int64_t> seen;
+    bool progressAfterFinished = false;
+    bool finishedSeen = false;
+    std::promise<void> firstShown;
+    QObject::connect(&job, &JobRunner::ProgressChanged, &job, [&](JobProgress progress) {
+        seen.push_back(progress.done);
+        progressAfterFinished = progressAfterFinished || finishedSeen;
+        if (progress.done == 1)
+            firstShown.set_value();
+    });
+    QObject::connect(&job, &JobRunner::Finished, &job, [&] { finishedSeen = true; });
+    QSignalSpy finished(&job, &JobRunner::Finished);
+    auto shown = firstShown.get_future().share();
+    ASSERT_TRUE(job.Start([shown](std::stop_token, const JobProgressCallback& progress) {
+        progress(JobProgress{1, 2});
+        shown.wait();
+        progress(JobProgress{2, 2});
+        return 0;
+    }));
+    ASSERT_TRUE(finished.wait(kPatienceMs));
+
+    EXPECT_EQ(seen, (std::vector<std::int64_t>{1, 2}));
+    EXPECT_FALSE(progressAfterFinished);
+}
+
 TEST(JobRunnerTest, CancelStopsTheJobAtItsNextCheck)
 {
     Job<Outcome> job;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -85,6 +86,38 @@ TEST_F(DeviceExportWindowTest, LeaveOutDuplicatesLeavesThemOut)
     EXPECT_TRUE(window->LastResult().Succeeded());
     EXPECT_EQ(window->LastResult().written, 2u);
     EXPECT_EQ(window->LastResult().leftOut, 1u);
+}
+
+// The window's own box shows the main window's setting and changes it: what it shows is what
+// the export does; it cannot change while an export runs.
+TEST_F(DeviceExportWindowTest, ItsLeaveOutDuplicatesBoxIsTheSettingTheExportFollows)
+{
+    AddCameraFile(1, "Fixed_Camera_060", "-0.12761, 51.50740, \"Camera A again\"\r\n");
+    ASSERT_TRUE(BuildExportWorkList(state));
+    for (const bool before : {false, true}) {
+        SCOPED_TRACE(before ? "on before" : "off before");
+        state.exportLeaveOutDuplicates = before;
+        auto window = Window();
+        auto* box = window->findChild<QCheckBox*>("CheckDeviceLeaveOutDuplicates");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), "Leave out duplicates");
+        EXPECT_FALSE(box->toolTip().isEmpty());
+        EXPECT_EQ(box->isChecked(), before);
+        Export(*window, DeviceFormat::GeoJson, folder / "cameras.geojson");
+        EXPECT_EQ(window->LastResult().leftOut, before ? 1u : 0u);
+        EXPECT_EQ(window->LastResult().written, before ? 2u : 3u);
+
+        box->click();
+        EXPECT_EQ(state.exportLeaveOutDuplicates, !before);
+        window->findChild<QComboBox*>("DeviceFormatList")
+            ->setCurrentIndex(static_cast<int>(DeviceFormat::GeoJson));
+        QSignalSpy ended(window.get(), &frmDeviceExport::ExportEnded);
+        QTest::mouseClick(window->findChild<QPushButton*>("ButtonDeviceExport"), Qt::LeftButton);
+        EXPECT_FALSE(box->isEnabled());
+        ASSERT_TRUE(ended.wait(10000));
+        EXPECT_TRUE(box->isEnabled());
+        EXPECT_EQ(window->LastResult().leftOut, before ? 0u : 1u);
+    }
 }
 
 TEST_F(DeviceExportWindowTest, AppendIsOfferedOnlyWhereTheFormatCanAppend)

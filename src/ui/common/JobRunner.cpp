@@ -5,7 +5,12 @@
 
 namespace rq {
 
-JobRunner::JobRunner(QObject* parent) : QObject(parent) {}
+JobRunner::JobRunner(QObject* parent) : QObject(parent)
+{
+    m_progressTimer.setSingleShot(true);
+    // Through DeliverProgress again: a timer that fires early only waits again.
+    connect(&m_progressTimer, &QTimer::timeout, this, &JobRunner::DeliverProgress);
+}
 
 JobRunner::~JobRunner()
 {
@@ -30,6 +35,7 @@ bool JobRunner::StartWork(std::function<void(std::stop_token, const JobProgressC
         m_thread.join();
     m_running = true;
     m_cancelRequested = false;
+    m_progressTimer.stop();
     {
         const std::lock_guard lock(m_mutex);
         m_latest = {};
@@ -74,12 +80,26 @@ void JobRunner::ReportFromWorker(const JobProgress& progress)
 
 void JobRunner::DeliverProgress()
 {
+    // Too soon after the last one: the latest, whatever it is by then, comes when the
+    // interval is over; until then the worker posts nothing.
+    const auto due = m_lastEmitted + kProgressInterval;
+    if (const auto now = std::chrono::steady_clock::now(); now < due) {
+        m_progressTimer.start(std::chrono::ceil<std::chrono::milliseconds>(due - now));
+        return;
+    }
+    EmitLatestProgress();
+}
+
+void JobRunner::EmitLatestProgress()
+{
+    m_progressTimer.stop();
     JobProgress latest;
     {
         const std::lock_guard lock(m_mutex);
         latest = m_latest;
         m_progressQueued = false;
     }
+    m_lastEmitted = std::chrono::steady_clock::now();
     emit ProgressChanged(latest);
 }
 
@@ -89,6 +109,9 @@ void JobRunner::DeliverFinished()
     // visible to the window thread and never waits long.
     if (m_thread.joinable())
         m_thread.join();
+    // A progress held back for the interval comes first.
+    if (m_progressTimer.isActive())
+        EmitLatestProgress();
     m_running = false;
     emit Finished();
 }

@@ -4,7 +4,9 @@
 #include "core/Job.h"
 
 #include <QObject>
+#include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -17,7 +19,8 @@ namespace rq {
 // Runs one job (src/core/Job.h) on a worker thread at a time and reports back on the thread
 // the runner lives on (the window thread) through queued signals: ProgressChanged with the
 // latest progress (never more than one waiting in the event queue, however often the job
-// reports), then Finished once the job has returned and its thread has ended. Cancel asks the
+// reports, and at most once every kProgressInterval; the latest is always delivered before
+// Finished), then Finished once the job has returned and its thread has ended. Cancel asks the
 // job's stop token to stop; the job sees it at its next check. Destroying a runner cancels the
 // job and waits for it. Use Job<Result> to get the job's result.
 class JobRunner : public QObject
@@ -25,6 +28,11 @@ class JobRunner : public QObject
     Q_OBJECT
 
 public:
+    // A job that reports per file of tens of thousands would otherwise wake the window thread
+    // for every one, and pay for each wake on its own thread; nobody sees more than a hundred
+    // steps a second.
+    static constexpr std::chrono::milliseconds kProgressInterval{10};
+
     explicit JobRunner(QObject* parent = nullptr);
     ~JobRunner() override;
     JobRunner(const JobRunner&) = delete;
@@ -52,6 +60,8 @@ protected:
 private:
     void ReportFromWorker(const JobProgress& progress);
     void DeliverProgress();
+    // Emits the latest progress and lets the worker post the next one.
+    void EmitLatestProgress();
     void DeliverFinished();
 
     std::jthread m_thread;
@@ -59,7 +69,11 @@ private:
     bool m_cancelRequested = false;
     mutable std::mutex m_mutex;
     JobProgress m_latest;
+    // A delivery is posted or waits on m_progressTimer: the worker posts no other meanwhile.
     bool m_progressQueued = false;
+    // Window thread only.
+    QTimer m_progressTimer;
+    std::chrono::steady_clock::time_point m_lastEmitted;
 };
 
 // A runner whose job returns a Result, kept for the window thread once Finished is emitted:

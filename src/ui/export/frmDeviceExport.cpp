@@ -10,6 +10,7 @@
 #include "ui/common/UiText.h"
 #include "ui/export/ExportCameras.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -86,6 +87,12 @@ void frmDeviceExport::CreateControls()
     m_optionSaveAs->setObjectName(QStringLiteral("OptionDeviceSaveAs"));
     m_optionAppend = new QRadioButton(this);
     m_optionAppend->setObjectName(QStringLiteral("OptionDeviceAppend"));
+    // The one setting behind both boxes: whoever opens this window sees what the export will do.
+    m_checkLeaveOutDuplicates = new QCheckBox(this);
+    m_checkLeaveOutDuplicates->setObjectName(QStringLiteral("CheckDeviceLeaveOutDuplicates"));
+    m_checkLeaveOutDuplicates->setChecked(m_state.exportLeaveOutDuplicates);
+    connect(m_checkLeaveOutDuplicates, &QCheckBox::toggled, this,
+            [this](bool on) { m_state.exportLeaveOutDuplicates = on; });
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("DeviceProgress"));
     m_progress->setRange(0, 1000);
@@ -108,12 +115,13 @@ void frmDeviceExport::CreateControls()
     modes->addWidget(m_optionAppend);
     modes->addStretch();
     grid->addLayout(modes, 2, 1, 1, 2);
-    grid->addWidget(m_progress, 3, 0, 1, 3);
+    grid->addWidget(m_checkLeaveOutDuplicates, 3, 1, 1, 2);
+    grid->addWidget(m_progress, 4, 0, 1, 3);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_buttonExport);
     buttons->addWidget(m_buttonClose);
-    grid->addLayout(buttons, 4, 0, 1, 3);
+    grid->addLayout(buttons, 5, 0, 1, 3);
 }
 
 void frmDeviceExport::SetCaptions()
@@ -125,6 +133,10 @@ void frmDeviceExport::SetCaptions()
     m_optionReplace->setText(ToDisplay(m_names.Caption(device_caption::kReplace)));
     m_optionSaveAs->setText(ToDisplay(m_names.Caption(device_caption::kSaveAs)));
     m_optionAppend->setText(ToDisplay(m_names.Caption(device_caption::kAppend)));
+    m_checkLeaveOutDuplicates->setText(
+        ToDisplay(m_names.Caption(device_caption::kLeaveOutDuplicates)));
+    m_checkLeaveOutDuplicates->setToolTip(
+        ToDisplay(m_names.Caption(device_caption::kLeaveOutDuplicatesTip)));
     m_buttonExport->setText(ToDisplay(m_names.Caption(device_caption::kExport)));
     m_buttonClose->setText(ToDisplay(m_names.Caption(device_caption::kClose)));
 }
@@ -289,9 +301,9 @@ void frmDeviceExport::StartExport()
     request.gpsBabel = m_gpsBabel;
     m_report.Clear();
     m_progress->setValue(0);
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{m_formatList, m_target, m_buttonBrowse, m_optionReplace,
-                                         m_optionSaveAs, m_optionAppend, m_buttonExport})
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             m_formatList, m_target, m_buttonBrowse, m_optionReplace, m_optionSaveAs,
+             m_optionAppend, m_checkLeaveOutDuplicates, m_buttonExport})
         control->setEnabled(false);
     // The report is the window's own until the job has ended.
     PassReport* report = &m_report;
@@ -326,8 +338,8 @@ void frmDeviceExport::StartExport()
 
 void frmDeviceExport::ExportFinished()
 {
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{m_formatList, m_target, m_optionReplace, m_optionSaveAs})
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             m_formatList, m_target, m_optionReplace, m_optionSaveAs, m_checkLeaveOutDuplicates})
         control->setEnabled(true);
     FormatChanged();
     if (!m_job->HasResult())

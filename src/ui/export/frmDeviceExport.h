@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -29,9 +30,9 @@ inline constexpr const char* kSettingDeviceTarget = "DeviceExportTarget";
 // Export For Device: the format, the target (a file or a folder, as the format needs), the mode
 // (Replace: the target shown; Save As...: a target asked for when exporting, as the main
 // export's Save File As asks, before anything there is replaced; Append where the format can
-// append), a progress bar. The export runs as a job off the
-// window thread; when it has finished the results window shows its counts (with Details...)
-// when ShowResults is on, and a failure is said in a message.
+// append), the main window's Leave out duplicates shown and changed here too, a progress bar. The
+// export runs as a job off the window thread; when it has finished the results window shows its
+// counts (with Details...) when ShowResults is on, and a failure is said in a message.
 class frmDeviceExport : public QDialog
 {
     Q_OBJECT
@@ -83,13 +84,15 @@ private:
     QRadioButton* m_optionReplace = nullptr;
     QRadioButton* m_optionSaveAs = nullptr;
     QRadioButton* m_optionAppend = nullptr;
+    QCheckBox* m_checkLeaveOutDuplicates = nullptr;
     QProgressBar* m_progress = nullptr;
     QPushButton* m_buttonExport = nullptr;
     QPushButton* m_buttonClose = nullptr;
 };
 
 // The Export For Device command of the main window: builds the work list and opens the
-// window, modal; false when there is no classified camera file to export.
+// window, modal; false when there is no classified camera file to export. The window may
+// change state.exportLeaveOutDuplicates: the main window shows it again afterwards.
 bool RunDeviceExportCommand(QWidget* mainWindow, AppState& state, const cNamesClass& names,
                             IUserSettingsStore& store, IDialogs& dialogs);
 

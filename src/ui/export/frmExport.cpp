@@ -244,6 +244,7 @@ void frmExport::OnPassFinished()
     }
     m_passOver = true;
     m_buttonCancel->setEnabled(false);
+    emit PassOver();
     if (m_cancelAsked) {
         // Stopped: no bar to catch up with.
         CloseAfterPause();

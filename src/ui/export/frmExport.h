@@ -54,6 +54,9 @@ public:
 signals:
     // A new value of the bar has just been drawn.
     void ProgressShown(int value);
+    // The pass has ended and the window has taken its result (PassResult); the window closes
+    // after its pause.
+    void PassOver();
 
 protected:
     bool event(QEvent* event) override;

@@ -9,6 +9,7 @@
 #include "ui/import/frmImport.h"
 #include "ui/rename/RenameSelectedFile.h"
 
+#include <QCheckBox>
 #include <QListView>
 
 namespace rq {
@@ -28,6 +29,8 @@ void frmMain::OnExportCameras()
 void frmMain::OnExportForDevice()
 {
     RunDeviceExportCommand(this, m_state, m_names, m_store, m_dialogs);
+    // The device window has its own Leave out duplicates box over the same setting.
+    m_checkLeaveOutDuplicates->setChecked(m_state.exportLeaveOutDuplicates);
     UpdateControlStates(false);
 }
 
