@@ -2,10 +2,12 @@
 // A whole export pass over arbitrary camera files. The first input byte picks the layout
 // (SourceStructure 0 to 3, 0 being an unreadable settings file), the export mode, the line
 // scan and how many camera files (1 to 9) the rest is cut into; the rest is the camera file
-// bytes. The pass runs on the caller's thread alone, without helper threads; one input in eight
-// (by a hash of its bytes, so that a finding comes back with its input) also runs it with
-// worker threads, whose start and wakes cost more than all the rest of an input, and writes
-// its report as a table.
+// bytes. The files and the target are held in memory (ExportFilesInMemory: the same blocks and
+// bytes as the files, without a file system), so that an input costs what its lines cost.
+// The pass runs on the caller's thread alone; one input in sixteen (by a hash of its bytes, so
+// that a finding comes back with its input) also runs it on worker threads, borrowed from
+// threads kept for the whole run, and writes its report as a table: even without starting
+// threads, the wakes of a pass on workers cost several inputs' worth.
 #include "FuzzSupport.h"
 
 #include "core/AppState.h"
@@ -13,9 +15,9 @@
 #include "export/CameraLineScan.h"
 #include "export/ExportPass.h"
 #include "export/ExportSkipReport.h"
+#include "export/WorkerThreads.h"
 #include "formats/CameraAsciiFormat.h"
 #include "platform/AsciiText.h"
-#include "platform/FileServices.h"
 #include "settings/cSettingsClass.h"
 #include "support/ReferenceExport.h"
 
@@ -23,7 +25,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 using namespace rq;
@@ -66,14 +67,17 @@ std::shared_ptr<const TypeNameMatcher> MatcherFor(int sourceStructure)
     return made[sourceStructure];
 }
 
-// Whether this input also runs the pass on worker threads: one in eight, by its bytes.
+// Whether this input also runs the pass on worker threads: one in sixteen, by its bytes.
 bool WithWorkers(const std::uint8_t* data, std::size_t size)
 {
     std::uint32_t hash = 2166136261u;
     for (std::size_t i = 0; i < size; ++i)
         hash = (hash ^ data[i]) * 16777619u;
-    return hash % 8 == 0;
+    return hash % 16 == 0;
 }
+
+// The most worker threads a pass of this target takes.
+constexpr std::size_t kMostWorkers = 3;
 
 // The fields of a record line, at most kMostFields (a line with more gives kMostFields + 1).
 constexpr std::size_t kMostFields = 6;
@@ -95,15 +99,15 @@ std::size_t SplitAtCommas(std::string_view line, std::array<std::string_view, kM
 // The reports are the same entry for entry, and in their totals.
 bool SameReports(const PassReport& a, const PassReport& b)
 {
-    if (a.Count() != b.Count() || a.Totals() != b.Totals())
+    if (a.Count() != b.Count() || a.Totals() != b.Totals() || a.KeptCount() != b.KeptCount())
         return false;
-    const std::vector<PassReportEntry> x = a.Entries();
-    const std::vector<PassReportEntry> y = b.Entries();
-    return std::equal(x.begin(), x.end(), y.begin(), y.end(),
-                      [](const PassReportEntry& e, const PassReportEntry& f) {
-                          return e.file == f.file && e.line == f.line && e.reason == f.reason &&
-                                 e.text == f.text;
-                      });
+    for (std::size_t i = 0; i < a.KeptCount(); ++i) {
+        const PassReportEntryView e = a.EntryAt(i);
+        const PassReportEntryView f = b.EntryAt(i);
+        if (e.file != f.file || e.line != f.line || e.reason != f.reason || e.text != f.text)
+            return false;
+    }
+    return true;
 }
 
 // Checks every record line of the output (header already removed); returns their number.
@@ -158,40 +162,46 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AllowWideLineScan((data[0] & 16) == 0);
     const std::string_view body = rq::fuzz::AsBytes(data + 1, size - 1);
 
-    // The camera files keep their descriptors across inputs; the target has a folder of its own,
-    // so that the safe writer's look for stale temporary files there finds few names.
-    static const std::string folder = rq::fuzz::FreshSubfolder("export");
-    static const std::string target =
-        JoinPath(rq::fuzz::FreshSubfolder("export-target"), "SpeedCamText.txt");
-    static std::vector<std::unique_ptr<rq::fuzz::ReusedFile>> cameraFiles;
-    static std::string output;
+    // The files in memory and the worker threads, kept for the whole run.
+    static const std::shared_ptr<ExportFilesInMemory> files =
+        std::make_shared<ExportFilesInMemory>();
+    static const std::shared_ptr<WorkerThreads> threads =
+        std::make_shared<WorkerThreads>(kMostWorkers);
+    // Names only: nothing is looked up on disk.
+    static const std::string folder = "/fuzz-export";
+    static const std::string target = folder + "/txt/SpeedCamText.txt";
+    static const std::vector<std::string> cameraPaths = [] {
+        std::vector<std::string> paths;
+        for (std::size_t i = 0; i < 9; ++i)
+            paths.push_back(folder + "/asc/Cameras_" + std::to_string(i) + ".asc");
+        return paths;
+    }();
     AppState state;
     state.programFolder = folder;
     state.dataFolder = folder;
     state.exportMode = append ? ExportMode::AppendToFile : ExportMode::ReplaceFile;
     state.settings = SettingsFor(sourceStructure);
 
-    std::vector<std::string_view> files;
+    std::vector<std::string_view>& cameraFiles = files->cameraFiles;
+    cameraFiles.clear();
     for (std::size_t i = 0; i < fileCount; ++i)
-        files.push_back(body.substr(body.size() * i / fileCount, body.size() * (i + 1) / fileCount -
-                                                                     body.size() * i / fileCount));
+        cameraFiles.push_back(
+            body.substr(body.size() * i / fileCount,
+                        body.size() * (i + 1) / fileCount - body.size() * i / fileCount));
+    const std::vector<std::string_view>& parts = cameraFiles;
     const char* const speeds[] = {"50", "30", "120", "0", "80"};
     ExportCounters listed;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (i == cameraFiles.size())
-            cameraFiles.push_back(std::make_unique<rq::fuzz::ReusedFile>(
-                JoinPath(folder, "Cameras_" + std::to_string(i) + ".asc")));
-        cameraFiles[i]->Put(files[i]);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
         const int type = static_cast<int>(i % 5) + 1;
-        state.exportWorkList.push_back({cameraFiles[i]->Path(), type, speeds[i % 5]});
+        state.exportWorkList.push_back({cameraPaths[i], type, speeds[i % 5]});
         ++listed.filesProcessed[static_cast<std::size_t>(type)];
     }
 
     std::string expectedRecords;
     ExportCounters reference;
     std::uint64_t zeroLines = 0;
-    for (std::size_t i = 0; i < files.size(); ++i)
-        test::ReferenceExport(files[i], state.exportWorkList[i].fileType,
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        test::ReferenceExport(parts[i], state.exportWorkList[i].fileType,
                               state.exportWorkList[i].speedText, *state.settings, expectedRecords,
                               reference, &zeroLines);
 
@@ -199,20 +209,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // not counted), from every path alike.
     PassReport expectedReport;
     std::uint64_t skipped = 0;
-    for (std::size_t i = 0; i < files.size(); ++i)
-        ReportSkippedExportLines(state.exportWorkList[i].path, files[i], *state.settings,
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        ReportSkippedExportLines(state.exportWorkList[i].path, parts[i], *state.settings,
                                  expectedReport);
     for (std::size_t t = 1; t <= 5; ++t)
         skipped += static_cast<std::uint64_t>(reference.camerasSkipped[t]);
     Require(expectedReport.Count() == skipped + zeroLines,
             "the report names every skipped camera and every one at 0,0");
 
-    // One input in eight also writes the report as the results file's table: every entry on
+    // One input in sixteen also writes the report as the results file's table: every entry on
     // a line of its own whatever its bytes.
     const bool sampled = WithWorkers(data, size);
     if (sampled) {
         const std::string tsv = expectedReport.ToTsv();
-        const std::size_t lines = expectedReport.Entries().size() + 1;
+        const std::size_t lines = expectedReport.KeptCount() + 1;
         Require(static_cast<std::size_t>(std::count(tsv.begin(), tsv.end(), '\n')) == lines &&
                     static_cast<std::size_t>(std::count(tsv.begin(), tsv.end(), '\t')) == 3 * lines,
                 "the report's table has a line of four fields per entry", tsv);
@@ -222,25 +232,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (sampled)
         passes.push_back(1 + static_cast<int>(fileCount % 3));
     for (const int workers : passes) {
+        // A replaced target keeps nothing of what was there (the last input's output).
         if (append)
-            rq::fuzz::WriteFileOrDie(target, kExisting);
-        else
-            ::unlink(target.c_str());
+            files->target.assign(kExisting);
 
         int calls = 0;
         ExportPassOptions options;
         options.workers = workers;
         options.matcher = MatcherFor(sourceStructure);
+        options.inMemory = files;
+        options.threads = threads;
         const ExportPassResult result =
             RunExportPass(MakeExportRequest(state, target, options), {}, [&](const JobProgress& p) {
                 ++calls;
-                Require(p.done == calls && p.total == static_cast<std::int64_t>(files.size()),
+                Require(p.done == calls && p.total == static_cast<std::int64_t>(parts.size()),
                         "progress counts the files");
             });
         Require(result.Succeeded(), "a pass over readable camera files succeeds");
-        Require(calls == static_cast<int>(files.size()), "progress is reported for every file");
+        Require(calls == static_cast<int>(parts.size()), "progress is reported for every file");
 
-        rq::fuzz::ReadFileInto(target, output);
+        const std::string& output = files->target;
         const std::string_view start = append ? kExisting : kHeader;
         Require(output.compare(0, start.size(), start) == 0,
                 append ? "appending keeps the existing file" : "the output starts with the header",

@@ -15,7 +15,6 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -205,10 +204,9 @@ const OutputShape& ShapeFor(int sourceStructure)
 }
 
 // Checks one output file; returns its number of record lines.
-std::int64_t CheckOutputFile(const std::string& path, int type, int sourceStructure)
+std::int64_t CheckOutputFile(const std::string& path, const std::string& bytes, int type,
+                             int sourceStructure)
 {
-    static std::string bytes;
-    rq::fuzz::ReadFileInto(path, bytes);
     const OutputShape& shape = ShapeFor(sourceStructure);
     Require(bytes.compare(0, shape.head.size(), shape.head) == 0,
             "an output file starts with the header", bytes);
@@ -247,33 +245,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool twoFiles = (data[0] & 4) != 0;
     const std::string_view body = rq::fuzz::AsBytes(data + 1, size - 1);
 
-    // The folders are made once. The source folder holds this input's files alone: those of
-    // the other form are removed when the form changes. The target is emptied as its files
-    // are checked.
-    static const std::string source = rq::fuzz::FreshSubfolder("text/import/txt");
-    static const std::string target = rq::fuzz::FreshSubfolder("text/asc");
+    // The sources and the output files are held in memory (TextFilesInMemory: the same blocks
+    // and bytes as the files, without a file system); the paths are names only.
+    static TextFilesInMemory files;
+    static const std::string source = "/fuzz-text/import/txt";
+    static const std::string target = "/fuzz-text/asc";
     static const std::string one = JoinPath(source, "SpeedCamText.txt");
     static const std::string first = JoinPath(source, "a.txt");
     static const std::string second = JoinPath(source, "b.TXT");
-    static int form = 0; // 1: one file there, 2: two files there
+    files.sources.clear();
+    files.outputs.clear();
     if (twoFiles) {
-        if (form == 1)
-            rq::fuzz::RemoveFileOrDie(one);
-        rq::fuzz::WriteFileOrDie(first, body.substr(0, body.size() / 2));
-        rq::fuzz::WriteFileOrDie(second, body.substr(body.size() / 2));
-        form = 2;
+        files.sources.emplace_back(first, body.substr(0, body.size() / 2));
+        files.sources.emplace_back(second, body.substr(body.size() / 2));
     } else {
-        if (form == 2) {
-            rq::fuzz::RemoveFileOrDie(first);
-            rq::fuzz::RemoveFileOrDie(second);
-        }
-        rq::fuzz::WriteFileOrDie(one, body);
-        form = 1;
+        files.sources.emplace_back(one, body);
     }
 
     NullImportObserver observer;
     TextConversion conversion(source, target, SettingsFor(sourceStructure), observer);
-    conversion.ReadTextSources();
+    conversion.UseFilesInMemory(&files);
+    // The files by name, as the folder's listing gives them.
+    static const std::vector<std::string> onePath = {one};
+    static const std::vector<std::string> twoPaths = {first, second};
+    conversion.ReadTextSources(twoFiles ? twoPaths : onePath);
     conversion.CollectSpeeds();
     conversion.WriteTypeFiles();
 
@@ -289,12 +284,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "a file fails only when no line of it is in a readable layout");
 
     std::array<std::int64_t, 6> written{};
-    rq::fuzz::TakeFolderFiles(target, [&](const std::string& name) {
+    for (const auto& [path, bytes] : files.outputs) {
+        Require(path.size() > target.size() + 1 && path.compare(0, target.size(), target) == 0 &&
+                    path[target.size()] == '/',
+                "every output file is in the target folder", path);
+        const std::string_view name = std::string_view(path).substr(target.size() + 1);
         const int type = TypeOfFileName(name);
         Require(type != 0, "every output file is named after its type and speed", name);
+        // On disk a second file of the name would have replaced the first.
+        for (const auto& other : files.outputs)
+            Require(&other.first == &path || !EqualsIgnoringCase(other.first, path),
+                    "no two output files have one name", name);
         written[static_cast<std::size_t>(type)] +=
-            CheckOutputFile(JoinPath(target, name), type, sourceStructure);
-    });
+            CheckOutputFile(path, bytes, type, sourceStructure);
+    }
     std::int64_t total = 0;
     for (std::size_t t = 1; t <= 5; ++t) {
         Require(written[t] == counts.cameras[t],

@@ -49,18 +49,13 @@ std::vector<std::string_view> SplitAtCommas(std::string_view text)
     return parts;
 }
 
-const char* ReadFailureText(ReadFailure failure)
+// The batch command's words for a file it cannot edit: its own for a missing one and for one
+// the system refused, the document's for the others ("not an ordinary file", "too large").
+std::string ReadFailureText(const Failure& failure)
 {
-    switch (failure) {
-    case ReadFailure::Missing:
+    if (failure.kind == FailureKind::Missing)
         return "no such file";
-    case ReadFailure::NotAFile:
-        return "not an ordinary file";
-    case ReadFailure::TooLarge:
-        return "too large to edit";
-    default:
-        return "cannot be read";
-    }
+    return failure.osError != 0 ? std::string("cannot be read") : failure.detail;
 }
 
 // The line of a camera named by --delete or --move: its identity, or the failure line written.
@@ -186,7 +181,7 @@ std::optional<PlannedEdit> PlanEdit(CliContext& context, const EditCommand& comm
 int ApplyEdit(CliContext& context, const std::string& path, CameraFileDocument& doc,
               const LineEdit& edit)
 {
-    if (doc.Apply(edit) != EditFailure::None)
+    if (!doc.Apply(edit))
         return Fail(context, path + ": the edit could not be applied");
     // Scripts edit often: the old versions do not go to the trash.
     const SaveOutcome saved = doc.Save(path, nullptr);
@@ -207,10 +202,10 @@ int RunEdit(CliContext& context)
         return kExitUsage;
     const std::string& path = command->path;
     CameraFileDocument doc;
-    const ReadFailure read = doc.Read(path);
-    const bool create = read == ReadFailure::Missing && context.arguments.IsSet(CliOption::Add);
-    if (read != ReadFailure::None && !create)
-        return Fail(context, path + ": " + ReadFailureText(read));
+    const Status read = doc.Read(path);
+    const bool create = read.Is(FailureKind::Missing) && context.arguments.IsSet(CliOption::Add);
+    if (!read && !create)
+        return Fail(context, path + ": " + ReadFailureText(read.Error()));
     if (create)
         doc = CameraFileDocument::NewCameraFile(context.state.settings->SourceStructure());
 

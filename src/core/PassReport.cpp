@@ -154,10 +154,17 @@ std::vector<PassReportEntry> PassReport::Entries() const
     return entries;
 }
 
+PassReportEntryView PassReport::EntryAt(std::size_t i) const
+{
+    const Row& row = m_rows[i];
+    return {m_files[row.file], row.line, ReasonOf(row), TextOf(row)};
+}
+
 std::string PassReport::ToTsv() const
 {
     std::string out = "file\tline\treason\ttext\r\n";
-    for (const PassReportEntry& entry : Entries()) {
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const PassReportEntryView entry = EntryAt(i);
         AppendTsvField(out, entry.file);
         out += '\t';
         out += std::to_string(entry.line);

@@ -23,6 +23,15 @@ struct PassReportEntry
     std::string text;
 };
 
+// A kept entry as views into its report, valid while the report is unchanged.
+struct PassReportEntryView
+{
+    std::string_view file;
+    std::uint64_t line = 0;
+    std::string_view reason;
+    std::string_view text;
+};
+
 // The lines an export or an import passed over, with their reasons. Memory stays bounded:
 // the first kMostEntries entries are kept, while the totals count every line.
 class PassReport
@@ -54,6 +63,9 @@ public:
 
     // The kept entries, as copies.
     std::vector<PassReportEntry> Entries() const;
+    // The number of kept entries, and the i-th of them without a copy.
+    std::size_t KeptCount() const { return m_rows.size(); }
+    PassReportEntryView EntryAt(std::size_t i) const;
     // Every reason with the number of lines passed over for it, in order of first appearance.
     const std::vector<std::pair<std::string, std::uint64_t>>& Totals() const { return m_totals; }
     // Every line passed over, kept or not.

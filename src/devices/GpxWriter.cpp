@@ -115,9 +115,9 @@ GpxShape ReadGpxShape(const std::string& path)
     return p.shape;
 }
 
-// Copies [from, to) of the file at path into out.
+// Copies [from, to) of the file at path into out (or into), keeping its last byte in *last.
 bool CopyRange(const std::string& path, std::uint64_t from, std::uint64_t to, DeviceFile& out,
-               std::string* into = nullptr)
+               std::string* into = nullptr, char* last = nullptr)
 {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                          &std::fclose);
@@ -131,6 +131,8 @@ bool CopyRange(const std::string& path, std::uint64_t from, std::uint64_t to, De
         const std::size_t got = std::fread(buffer, 1, want, file.get());
         if (got == 0)
             return into != nullptr && std::feof(file.get());
+        if (last)
+            *last = buffer[got - 1];
         if (into)
             into->append(buffer, got);
         else if (!out.Write(std::string_view(buffer, got)))
@@ -238,12 +240,14 @@ public:
         }
         m_texts = std::make_unique<const WaypointTexts>(m_context, !shape.declaresRq);
         // The old file up to its end tag, then the new waypoints, then the rest of it.
-        if (!CopyRange(request.target, 0, shape.endTag, m_file) ||
+        // The head's last byte is asked of the copy: a head larger than the buffer has gone
+        // on to the writer, so the buffer cannot tell.
+        char headEnd = '\n';
+        if (!CopyRange(request.target, 0, shape.endTag, m_file, nullptr, &headEnd) ||
             !CopyRange(request.target, shape.endTag, UINT64_MAX, m_file, &m_tail))
             return FailWriting(result, request.target);
         // Each new waypoint on a line of its own.
-        const std::string& before = m_file.Buffer();
-        if (!before.empty() && before.back() != '\n')
+        if (headEnd != '\n')
             m_file.Buffer() += "\r\n";
         return true;
     }

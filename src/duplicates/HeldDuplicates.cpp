@@ -15,6 +15,7 @@ namespace rq {
 namespace {
 
 constexpr std::uint32_t kLongLine = 0xFFFFFFFFu;
+constexpr std::uintmax_t kMostRoom = std::uintmax_t{1} << 24;
 
 } // namespace
 
@@ -31,8 +32,10 @@ HeldDuplicates::HeldDuplicates(const std::vector<ExportWorkItem>& workList,
         if (!error)
             bytes += size;
     }
-    m_cameras.reserve(static_cast<std::size_t>(bytes / 24));
-    m_lines.reserve(static_cast<std::size_t>(bytes / 24));
+    // Not more than a large collection needs at once, whatever the files' sizes claim.
+    const auto room = static_cast<std::size_t>(std::min<std::uintmax_t>(bytes / 24, kMostRoom));
+    m_cameras.reserve(room);
+    m_lines.reserve(room);
 }
 
 void HeldDuplicates::Take(std::size_t file, std::span<const HeldCamera> cameras)

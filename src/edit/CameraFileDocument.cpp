@@ -20,31 +20,41 @@ constexpr std::string_view kLf = "\n";
 constexpr std::string_view kNoEnd;
 
 // The whole of an ordinary file through one descriptor, with the stamp of what was read.
-ReadFailure ReadWholeFile(const std::string& path, std::string& bytes, DiskStamp& stamp)
+Status ReadWholeFile(const std::string& path, std::string& bytes, DiskStamp& stamp)
 {
+    const auto systemFailure = [&path](int error) {
+        return Failure{error == ENOENT ? FailureKind::Missing : FailureKind::NotRead,
+                       path,
+                       std::strerror(error),
+                       {},
+                       error};
+    };
+    const auto notRead = [&path](const char* why) {
+        return Failure{FailureKind::NotRead, path, why};
+    };
     // O_NONBLOCK: a FIFO at the name must not hang the open; it is refused below.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return errno == ENOENT ? ReadFailure::Missing : ReadFailure::Unreadable;
+        return systemFailure(errno);
     struct stat st
     {
     };
-    ReadFailure failure = ReadFailure::None;
+    Status status;
     if (::fstat(fd, &st) != 0) {
-        failure = ReadFailure::Unreadable;
+        status = systemFailure(errno);
     } else if (!S_ISREG(st.st_mode)) {
-        failure = ReadFailure::NotAFile;
+        status = notRead("not an ordinary file");
     } else if (static_cast<std::uint64_t>(st.st_size) > CameraFileDocument::kMaxFileSize) {
-        failure = ReadFailure::TooLarge;
+        status = notRead("too large to edit");
     }
-    if (failure == ReadFailure::None) {
+    if (status) {
         bytes.resize(static_cast<std::size_t>(st.st_size));
         std::size_t done = 0;
         // Read to the end whatever the size said: the file may grow while it is read.
         for (;;) {
             if (done == bytes.size()) {
                 if (bytes.size() >= CameraFileDocument::kMaxFileSize) {
-                    failure = ReadFailure::TooLarge;
+                    status = notRead("too large to edit");
                     break;
                 }
                 bytes.resize(bytes.size() + 65536);
@@ -53,7 +63,7 @@ ReadFailure ReadWholeFile(const std::string& path, std::string& bytes, DiskStamp
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0) {
-                failure = ReadFailure::Unreadable;
+                status = systemFailure(errno);
                 break;
             }
             if (got == 0)
@@ -64,7 +74,7 @@ ReadFailure ReadWholeFile(const std::string& path, std::string& bytes, DiskStamp
         struct stat after
         {
         };
-        if (failure == ReadFailure::None && ::fstat(fd, &after) == 0) {
+        if (status && ::fstat(fd, &after) == 0) {
             stamp.exists = true;
             stamp.size = static_cast<std::uint64_t>(after.st_size);
             stamp.modifiedNs = static_cast<std::int64_t>(after.st_mtim.tv_sec) * 1000000000 +
@@ -75,7 +85,7 @@ ReadFailure ReadWholeFile(const std::string& path, std::string& bytes, DiskStamp
         }
     }
     ::close(fd);
-    return failure;
+    return status;
 }
 
 } // namespace
@@ -191,16 +201,16 @@ CameraFileDocument CameraFileDocument::FromBytes(std::string bytes)
     return doc;
 }
 
-ReadFailure CameraFileDocument::Read(const std::string& path)
+Status CameraFileDocument::Read(const std::string& path)
 {
     std::string bytes;
     DiskStamp stamp;
-    const ReadFailure failure = ReadWholeFile(path, bytes, stamp);
-    if (failure != ReadFailure::None)
-        return failure;
+    Status read = ReadWholeFile(path, bytes, stamp);
+    if (!read)
+        return read;
     TakeBytes(std::move(bytes));
     m_stamp = stamp;
-    return ReadFailure::None;
+    return {};
 }
 
 CameraFileDocument CameraFileDocument::NewCameraFile(SourceStructure sourceStructure)
@@ -208,8 +218,10 @@ CameraFileDocument CameraFileDocument::NewCameraFile(SourceStructure sourceStruc
     CameraFileDocument doc;
     // Unmodified means "as on disk", and nothing is on disk yet: the header is an edit.
     const LineId header = doc.NewLineId();
-    doc.Apply(LineEdit::Insert(header, kNoLine, CameraAsciiHeader(sourceStructure)));
-    doc.Apply(LineEdit::Insert(doc.NewLineId(), header, ""));
+    // Fresh identities in an empty document: both fit.
+    static_cast<void>(
+        doc.Apply(LineEdit::Insert(header, kNoLine, CameraAsciiHeader(sourceStructure))));
+    static_cast<void>(doc.Apply(LineEdit::Insert(doc.NewLineId(), header, "")));
     return doc;
 }
 
@@ -238,25 +250,29 @@ std::string_view CameraFileDocument::Keep(std::string text)
     return m_texts.back();
 }
 
-EditFailure CameraFileDocument::Apply(const LineEdit& edit, LineEdit* inverse)
+Status CameraFileDocument::Apply(const LineEdit& edit, LineEdit* inverse)
 {
+    const auto notApplied = [&edit](std::string why) {
+        return Failure{FailureKind::NotApplied, "the edit of line " + std::to_string(edit.line),
+                       std::move(why)};
+    };
     if ((edit.kind == LineEdit::Kind::Insert || edit.kind == LineEdit::Kind::Change) &&
         edit.text.find('\n') != std::string::npos) {
-        return EditFailure::BadText;
+        return notApplied("its text holds a line end");
     }
     const std::size_t at = edit.line == kNoLine ? m_lines.size() : Find(edit.line);
     if (edit.kind == LineEdit::Kind::Insert) {
         if (edit.line == kNoLine || at != m_lines.size())
-            return EditFailure::LineExists;
+            return notApplied("the document holds a line of that identity");
     } else if (at == m_lines.size()) {
-        return EditFailure::UnknownLine;
+        return notApplied("the document holds no such line");
     }
     std::size_t afterIndex = 0; // index of the line the moved or inserted one follows, plus 1
     if (edit.kind == LineEdit::Kind::Insert || edit.kind == LineEdit::Kind::Move) {
         if (edit.after != kNoLine) {
             const std::size_t a = Find(edit.after);
             if (a == m_lines.size() || edit.after == edit.line)
-                return EditFailure::UnknownAfter;
+                return notApplied("it cannot follow line " + std::to_string(edit.after));
             afterIndex = a + 1;
         }
     }
@@ -294,21 +310,22 @@ EditFailure CameraFileDocument::Apply(const LineEdit& edit, LineEdit* inverse)
         break;
     }
     }
-    return EditFailure::None;
+    return {};
 }
 
-EditFailure CameraFileDocument::ApplyAll(std::span<const LineEdit> edits,
-                                         std::vector<LineEdit>* inverses)
+Status CameraFileDocument::ApplyAll(std::span<const LineEdit> edits,
+                                    std::vector<LineEdit>* inverses)
 {
     std::vector<LineEdit> undo;
     undo.reserve(edits.size());
     for (const LineEdit& edit : edits) {
         LineEdit inverse;
-        const EditFailure failure = Apply(edit, &inverse);
-        if (failure != EditFailure::None) {
+        Status applied = Apply(edit, &inverse);
+        if (!applied) {
+            // Each inverse fits the document as its edit left it.
             for (auto it = undo.rbegin(); it != undo.rend(); ++it)
-                Apply(*it);
-            return failure;
+                static_cast<void>(Apply(*it));
+            return applied;
         }
         undo.push_back(std::move(inverse));
     }
@@ -316,7 +333,7 @@ EditFailure CameraFileDocument::ApplyAll(std::span<const LineEdit> edits,
         inverses->assign(std::make_move_iterator(undo.rbegin()),
                          std::make_move_iterator(undo.rend()));
     }
-    return EditFailure::None;
+    return {};
 }
 
 std::string CameraFileDocument::Bytes() const
@@ -372,7 +389,7 @@ bool CameraFileDocument::ChangedOnDisk(const std::string& path) const
     // Touched, or written back as it was: the same bytes are no change.
     std::string bytes;
     DiskStamp read;
-    if (ReadWholeFile(path, bytes, read) != ReadFailure::None)
+    if (!ReadWholeFile(path, bytes, read))
         return true;
     return read.size != m_stamp.size || read.hash != m_stamp.hash;
 }

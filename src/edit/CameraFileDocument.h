@@ -2,6 +2,7 @@
 #pragma once
 
 #include "edit/DiskStamp.h"
+#include "platform/Failure.h"
 #include "settings/SourceStructure.h"
 
 #include <cstddef>
@@ -42,16 +43,6 @@ struct LineEdit
     static LineEdit Delete(LineId line);
 };
 
-enum class EditFailure {
-    None,
-    UnknownLine,  // the edit names a line the document does not hold
-    LineExists,   // an Insert with the identity of a line it holds
-    UnknownAfter, // an Insert or Move after a line it does not hold
-    BadText,      // a line's text holding an LF would become two lines (a lone CR is no end)
-};
-
-enum class ReadFailure { None, Missing, NotAFile, TooLarge, Unreadable };
-
 struct SaveOutcome
 {
     enum class Kind {
@@ -83,8 +74,10 @@ public:
     // The lines of bytes, with identities 1, 2, ... in order. No disk stamp.
     static CameraFileDocument FromBytes(std::string bytes);
     // Reads an ordinary file (never a FIFO or a device) and notes its stamp. A missing file
-    // gives Missing; a caller that means to create it starts from NewCameraFile.
-    ReadFailure Read(const std::string& path);
+    // gives Missing; a caller that means to create it starts from NewCameraFile. Anything else
+    // is NotRead: "not an ordinary file", "too large to edit" (no system error), or the
+    // system's words with their errno.
+    Status Read(const std::string& path);
     // A new camera file in the layout of sourceStructure: the header comment and an empty
     // line, stamped as "not on disk", so that a file someone creates meanwhile is not replaced.
     static CameraFileDocument NewCameraFile(SourceStructure sourceStructure);
@@ -97,11 +90,15 @@ public:
     // An identity no line of this document has had.
     LineId NewLineId() { return m_nextId++; }
 
-    // Applies one edit; on success, inverse (when given) receives the edit that undoes it.
-    EditFailure Apply(const LineEdit& edit, LineEdit* inverse = nullptr);
+    // Applies one edit; on success, inverse (when given) receives the edit that undoes it. An
+    // edit that does not fit is NotApplied, said of "the edit of line N", and changes nothing:
+    // it names a line the document does not hold, inserts a line whose identity it holds,
+    // puts one after a line it does not hold (or after itself), or gives a line a text holding
+    // an LF, which would become two lines (a lone CR is no end).
+    Status Apply(const LineEdit& edit, LineEdit* inverse = nullptr);
     // All or nothing: on a failure the edits applied so far are undone. inverses are in the
     // order to apply them for an undo (last edit's inverse first).
-    EditFailure ApplyAll(std::span<const LineEdit> edits, std::vector<LineEdit>* inverses);
+    Status ApplyAll(std::span<const LineEdit> edits, std::vector<LineEdit>* inverses);
 
     // The bytes to write. A line that lost its place as the last line gets CR LF.
     std::string Bytes() const;

@@ -630,19 +630,61 @@ bool KnownType(const ExportWorkItem& item)
     return item.fileType >= 1 && item.fileType <= 5;
 }
 
-// The files one after another on this thread, read ahead by the reader's own thread.
+// The camera files in memory one after another, as ReadAheadTextReader gives the files.
+class InMemoryInTurn
+{
+public:
+    InMemoryInTurn(const ExportFilesInMemory& files, const std::vector<ExportWorkItem>& items)
+        : m_files(files), m_items(items)
+    {
+    }
+    bool OpenNext()
+    {
+        if (m_failed || m_next >= m_items.size() || m_next >= m_files.cameraFiles.size())
+            return Fail();
+        m_reader.OpenBytes(m_files.cameraFiles[m_next], m_items[m_next].path);
+        ++m_next;
+        return true;
+    }
+    bool ReadBlock(std::string_view& block) { return m_reader.ReadBlock(block); }
+    bool Failed() const { return m_failed || m_reader.Failed(); }
+
+private:
+    bool Fail()
+    {
+        m_failed = true;
+        return false;
+    }
+
+    const ExportFilesInMemory& m_files;
+    const std::vector<ExportWorkItem>& m_items;
+    TextReader m_reader;
+    std::size_t m_next = 0;
+    bool m_failed = false;
+};
+
+// Opens the worker's reader on the camera file, in memory or on disk.
+bool OpenCameraFile(TextReader& reader, const ExportFilesInMemory* inMemory, std::size_t file,
+                    const std::string& path)
+{
+    if (!inMemory)
+        return reader.Open(path);
+    if (file >= inMemory->cameraFiles.size())
+        return false;
+    reader.OpenBytes(inMemory->cameraFiles[file], path);
+    return true;
+}
+
+// The files one after another on this thread, read ahead by the reader's own thread (or from
+// memory).
+template <class Reader>
 ExportPassResult ExportInTurn(const ExportRequest& request, ExportPassResult& found,
                               const JobProgressCallback& progress, const TypeNameMatcher& matcher,
                               SpeedCameraTextWriter& writer, const std::function<bool()>& stop,
-                              const LeaveOutByFile& leaveOut)
+                              const LeaveOutByFile& leaveOut, Reader& reader)
 {
     const std::string& target = request.target;
     LineContext context(matcher, *request.settings, found.counters, writer);
-    std::vector<std::string> paths;
-    paths.reserve(request.workList.size());
-    for (const ExportWorkItem& item : request.workList)
-        paths.push_back(item.path);
-    ReadAheadTextReader reader(std::move(paths));
     std::string_view block;
     const bool wide = WideLineScanAvailable();
     const std::size_t total = request.workList.size();
@@ -726,12 +768,13 @@ std::optional<ExportPassResult> ExportOnWorkers(
     const cSettingsClass& settings = *request.settings;
     const bool wide = WideLineScanAvailable();
     std::vector<TextReader> readers(workers);
+    const ExportFilesInMemory* inMemory = request.options.inMemory.get();
     std::atomic<bool> reportFull = false;
     const auto exportFile = [&](std::size_t worker, std::size_t file, Workers::Sink& sink,
                                 Workers::Outcome& outcome) {
         const ExportWorkItem& item = items[file];
         TextReader& reader = readers[worker];
-        if (!KnownType(item) || !reader.Open(item.path))
+        if (!KnownType(item) || !OpenCameraFile(reader, inMemory, file, item.path))
             return;
         outcome.opened = true;
         LineContext context(matcher, settings, outcome.counts, sink);
@@ -754,7 +797,7 @@ std::optional<ExportPassResult> ExportOnWorkers(
     };
     // Declared after the readers, so that its threads are joined before they go.
     Workers pool(items.size(), exportFile);
-    if (pool.Start(workers) == 0)
+    if (pool.Start(workers, request.options.threads.get()) == 0)
         return std::nullopt;
     // Once stopped, the rest of the file being taken is passed over.
     bool stopped = false;
@@ -899,10 +942,15 @@ ExportPassResult RunExportPass(const ExportRequest& request, std::stop_token sto
     };
     ExportPassResult found;
     SpeedCameraTextWriter writer;
-    const Status opened =
-        request.mode == ExportMode::AppendToFile
-            ? writer.OpenForAppend(target)
-            : writer.Create(target, options.layout.value_or(request.settings->ExportLayout()));
+    const bool append = request.mode == ExportMode::AppendToFile;
+    const ExportLayout layout = options.layout.value_or(request.settings->ExportLayout());
+    Status opened;
+    if (ExportFilesInMemory* inMemory = options.inMemory.get(); !inMemory)
+        opened = append ? writer.OpenForAppend(target) : writer.Create(target, layout);
+    else if (append)
+        writer.OpenForAppendIn(inMemory->target, target);
+    else
+        writer.CreateIn(inMemory->target, target, layout);
     if (!opened) {
         const bool busy = opened.Is(FailureKind::Busy);
         found.failure = busy ? PassFailure::TargetBusy : PassFailure::TargetNotOpened;
@@ -932,8 +980,17 @@ ExportPassResult RunExportPass(const ExportRequest& request, std::stop_token sto
     if (!result && workers > 0)
         result =
             ExportOnWorkers(request, found, progress, matcher, writer, workers, stop, leaveOut);
-    if (!result)
-        result = ExportInTurn(request, found, progress, matcher, writer, stop, leaveOut);
+    if (!result && options.inMemory) {
+        InMemoryInTurn reader(*options.inMemory, request.workList);
+        result = ExportInTurn(request, found, progress, matcher, writer, stop, leaveOut, reader);
+    } else if (!result) {
+        std::vector<std::string> paths;
+        paths.reserve(request.workList.size());
+        for (const ExportWorkItem& item : request.workList)
+            paths.push_back(item.path);
+        ReadAheadTextReader reader(std::move(paths));
+        result = ExportInTurn(request, found, progress, matcher, writer, stop, leaveOut, reader);
+    }
     // The last moment to stop: after the commit the new file is in place.
     if (result->Succeeded() && stop())
         result = Fail(PassFailure::Interrupted, target);

@@ -10,12 +10,29 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rq {
 
 class HeldLeaveOut;
 class TypeNameMatcher;
+class WorkerThreads;
+
+// Camera files and a target held in memory, in place of the files the work list and the
+// target name: for a caller that runs a great many small passes (the fuzz target), to which
+// opening, syncing and renaming files would cost more than the pass. The bytes are read in
+// the blocks the files would be read in and the target gets the bytes the file would get.
+struct ExportFilesInMemory
+{
+    // The bytes of each camera file, by its place in the work list; a file past the last one
+    // cannot be read.
+    std::vector<std::string_view> cameraFiles;
+    // The target's bytes: before the pass, what an append goes after (and an existing file,
+    // however short); after a pass that succeeded, the new file. A pass that fails leaves
+    // them as they were.
+    std::string target;
+};
 
 // Why a pass ended early; `path` names the file concerned. TargetBusy: another export was
 // writing the same target, so this one wrote nothing. Interrupted: the stop token or the
@@ -92,6 +109,12 @@ struct ExportPassOptions
     // prepares them. For a caller that runs many passes over the same settings (the fuzz
     // target); a matcher of other settings gives other types.
     std::shared_ptr<const TypeNameMatcher> matcher;
+    // The files in memory; without, the files on disk. Seen by the fuzz target and the test
+    // that holds the two to the same bytes only.
+    std::shared_ptr<ExportFilesInMemory> inMemory;
+    // Threads kept for many passes, lent to this one for its workers (at most as many as it
+    // has); without, the pass starts its own. One pass at a time may borrow them.
+    std::shared_ptr<WorkerThreads> threads;
 };
 
 // Everything a pass reads, copied from the window state or built by the batch command.

@@ -53,9 +53,12 @@ public:
     {
     }
 
-    // Starts up to `workers` threads (call once); returns how many run, fewer when the system
-    // refuses threads, 0 when it refuses the first.
-    std::size_t Start(std::size_t workers) { return m_workers.Start(workers); }
+    // Starts up to `workers` threads (call once), or borrows them from `lent`; returns how
+    // many run, fewer when the system refuses threads, 0 when it refuses the first.
+    std::size_t Start(std::size_t workers, WorkerThreads* lent = nullptr)
+    {
+        return m_workers.Start(workers, lent);
+    }
 
     // Passes the file's output to write, chunk by chunk in order, as it comes, and returns the
     // file's outcome once its worker is done. Files are taken 0, 1, 2, ... on one thread.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "export/WorkerThreads.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -97,14 +99,23 @@ public:
     OrderedFileWorkers& operator=(const OrderedFileWorkers&) = delete;
 
     // Starts up to `workers` threads (call once); returns how many run, fewer when the system
-    // refuses threads, 0 when it refuses the first.
-    std::size_t Start(std::size_t workers)
+    // refuses threads, 0 when it refuses the first. With `lent`, its threads do the work (at
+    // most as many as it has) and go back to it when the work ends.
+    std::size_t Start(std::size_t workers, WorkerThreads* lent = nullptr)
     {
+        if (lent)
+            workers = std::min(workers, lent->Size());
         // Twice as many files as workers may be under way: a worker that finishes a file ahead
         // of the caller's goes on to the next one instead of waiting.
         m_window = std::max<std::size_t>(2 * workers, 2);
         m_slots = std::make_unique<Slot[]>(m_window);
         m_free.reserve(m_window * kItemsPerFile + workers + 1);
+        if (lent) {
+            if (workers > 0)
+                lent->Run(workers, [this](std::size_t w) { Run(w); });
+            m_lent = workers > 0 ? lent : nullptr;
+            return workers;
+        }
         m_threads.reserve(workers);
         for (std::size_t w = 0; w < workers; ++w) {
             try {
@@ -166,6 +177,9 @@ public:
         for (std::thread& thread : m_threads)
             thread.join();
         m_threads.clear();
+        if (m_lent)
+            m_lent->Wait();
+        m_lent = nullptr;
     }
 
 private:
@@ -256,6 +270,7 @@ private:
     std::size_t m_window = 1;
     std::unique_ptr<Slot[]> m_slots;
     std::vector<std::thread> m_threads;
+    WorkerThreads* m_lent = nullptr;
 
     std::mutex m_mutex;
     std::size_t m_next = 0;   // the next file a worker takes up

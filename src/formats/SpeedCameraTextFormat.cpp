@@ -16,11 +16,11 @@ namespace fs = std::filesystem;
 
 namespace rq {
 
-std::optional<ExportLayout> SpeedCameraTextLayoutOf(const std::string& path)
+namespace {
+
+// The layout the header names, of a file just opened.
+std::optional<ExportLayout> LayoutOfHeader(TextReader& reader)
 {
-    TextReader reader;
-    if (!reader.Open(path))
-        return std::nullopt;
     std::string_view line;
     if (!reader.ReadLine(line))
         return std::nullopt;
@@ -33,16 +33,9 @@ std::optional<ExportLayout> SpeedCameraTextLayoutOf(const std::string& path)
     return std::nullopt;
 }
 
-bool IsSpeedCameraTextFile(const std::string& path)
+// The largest index of the records of a file just opened.
+std::optional<std::string> LargestIndexOfRecords(TextReader& reader)
 {
-    return SpeedCameraTextLayoutOf(path).has_value();
-}
-
-std::optional<std::string> LargestRecordIndex(const std::string& path)
-{
-    TextReader reader;
-    if (!reader.Open(path))
-        return std::nullopt;
     std::optional<std::string> largest;
     std::string_view line;
     bool header = true;
@@ -62,6 +55,29 @@ std::optional<std::string> LargestRecordIndex(const std::string& path)
             largest = std::string(index);
     }
     return largest;
+}
+
+} // namespace
+
+std::optional<ExportLayout> SpeedCameraTextLayoutOf(const std::string& path)
+{
+    TextReader reader;
+    if (!reader.Open(path))
+        return std::nullopt;
+    return LayoutOfHeader(reader);
+}
+
+bool IsSpeedCameraTextFile(const std::string& path)
+{
+    return SpeedCameraTextLayoutOf(path).has_value();
+}
+
+std::optional<std::string> LargestRecordIndex(const std::string& path)
+{
+    TextReader reader;
+    if (!reader.Open(path))
+        return std::nullopt;
+    return LargestIndexOfRecords(reader);
 }
 
 namespace {
@@ -202,25 +218,57 @@ Status SpeedCameraTextWriter::Create(const std::string& target, ExportLayout lay
         m_lock.Abandon();
         return created;
     }
+    StartNew(layout);
+    return {};
+}
+
+void SpeedCameraTextWriter::CreateIn(std::string& file, const std::string& target,
+                                     ExportLayout layout)
+{
+    Abandon();
+    m_target = target;
+    m_writer.CreateIn(file, target);
+    StartNew(layout);
+}
+
+void SpeedCameraTextWriter::StartNew(ExportLayout layout)
+{
     m_indexed = layout == ExportLayout::Idx;
     m_nextIndex.assign(1, '0');
     m_writer.WriteLine(m_indexed ? kIdxSpeedCameraTextHeader : kSpeedCameraTextHeader);
-    return {};
+}
+
+void SpeedCameraTextWriter::StartAppend(TextReader& reader, const std::function<bool()>& reopen)
+{
+    // The layout of the records is the file's own, whatever a new file would get.
+    m_indexed = LayoutOfHeader(reader) == ExportLayout::Idx;
+    if (m_indexed && reopen()) {
+        const auto largest = LargestIndexOfRecords(reader);
+        m_nextIndex = largest ? DecimalIncrement(*largest) : std::string("0");
+    }
+}
+
+void SpeedCameraTextWriter::EndUnfinishedLine(char last)
+{
+    // Without a line end the first new record would continue the file's last line.
+    if (last == '\r')
+        m_writer.Write("\n");
+    else if (last != '\n')
+        m_writer.Write("\r\n");
 }
 
 Status SpeedCameraTextWriter::OpenForAppend(const std::string& target)
 {
     Abandon();
     m_target = target;
-    // The layout of the records is the file's own, whatever a new file would get.
-    m_indexed = SpeedCameraTextLayoutOf(target) == ExportLayout::Idx;
-    if (m_indexed) {
-        const auto largest = LargestRecordIndex(target);
-        m_nextIndex = largest ? DecimalIncrement(*largest) : std::string("0");
+    {
+        TextReader reader;
+        m_indexed = false;
+        if (reader.Open(target))
+            StartAppend(reader, [&] { return reader.Open(target); });
     }
     if (Status opened = m_writer.OpenForAppend(target); !opened)
         return opened;
-    // Without a line end the first new record would continue the file's last line.
     char last = 0;
     const struct stat info = [this] {
         struct stat s
@@ -229,13 +277,24 @@ Status SpeedCameraTextWriter::OpenForAppend(const std::string& target)
         ::fstat(m_writer.Descriptor(), &s);
         return s;
     }();
-    if (info.st_size > 0 && ::pread(m_writer.Descriptor(), &last, 1, info.st_size - 1) == 1) {
-        if (last == '\r')
-            m_writer.Write("\n");
-        else if (last != '\n')
-            m_writer.Write("\r\n");
-    }
+    if (info.st_size > 0 && ::pread(m_writer.Descriptor(), &last, 1, info.st_size - 1) == 1)
+        EndUnfinishedLine(last);
     return {};
+}
+
+void SpeedCameraTextWriter::OpenForAppendIn(std::string& file, const std::string& target)
+{
+    Abandon();
+    m_target = target;
+    TextReader reader;
+    reader.OpenBytes(file, target);
+    StartAppend(reader, [&] {
+        reader.OpenBytes(file, target);
+        return true;
+    });
+    m_writer.OpenForAppendIn(file, target);
+    if (!file.empty())
+        EndUnfinishedLine(file.back());
 }
 
 Status SpeedCameraTextWriter::Commit(const SafeFile::LastChance& lastChance)

@@ -5,6 +5,7 @@
 #include "settings/cSettingsClass.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,6 +75,12 @@ public:
     // Opens an existing file for appending; never creates one, never follows a link. Records
     // go in the layout the file's header names: an IDX file's index runs on after its largest.
     Status OpenForAppend(const std::string& target);
+    // As Create and OpenForAppend, for a file held in memory under the target's name (see
+    // TextWriter::CreateIn): Commit puts the new bytes in `file`'s place. For a caller that
+    // runs a great many small exports (the export pass's fuzz target).
+    void CreateIn(std::string& file, const std::string& target,
+                  ExportLayout layout = ExportLayout::Plain);
+    void OpenForAppendIn(std::string& file, const std::string& target);
     ExportLayout Layout() const { return m_indexed ? ExportLayout::Idx : ExportLayout::Plain; }
     // What an interrupted earlier export had left at the target, found when opening it.
     const std::string& Leftover() const { return m_writer.Leftover(); }
@@ -108,6 +115,12 @@ public:
 private:
     // Record lines (each ending in LF), written with the running index and "," in front.
     void WriteIndexed(std::string_view lines);
+    void StartNew(ExportLayout layout);
+    // The layout and the next index from the target read by `reader`, opened on it; `reopen`
+    // opens it again from the start.
+    void StartAppend(TextReader& reader, const std::function<bool()>& reopen);
+    // A line end after the target's last byte `last`, unless it ends in one.
+    void EndUnfinishedLine(char last);
 
     // A file of records can be large: its writes overlap with the making of the records.
     TextWriter m_writer{TextWriter::Writes::Background};

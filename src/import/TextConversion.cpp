@@ -306,10 +306,27 @@ void TextConversion::ReadTextSources(const std::vector<std::string>& paths)
     }
 }
 
+bool TextConversion::TargetFolderExists() const
+{
+    return m_inMemory || FolderExists(m_targetFolder);
+}
+
 void TextConversion::ReadTextSource(const std::string& path)
 {
     TextReader reader;
-    if (!reader.Open(path)) {
+    bool opened = false;
+    if (!m_inMemory) {
+        opened = reader.Open(path);
+    } else {
+        for (const auto& [name, bytes] : m_inMemory->sources) {
+            if (name == path) {
+                reader.OpenBytes(bytes, path);
+                opened = true;
+                break;
+            }
+        }
+    }
+    if (!opened) {
         ++m_failedFiles;
         m_report.Add(path, 0, "file not readable", {});
         return;
@@ -532,7 +549,7 @@ void TextConversion::WriteTypeFiles()
         // The settings object never changes under a run: its layout was read at construction.
         const SourceStructure sourceStructure = m_sourceStructure;
         const TypeTable& table = *m_tables[type];
-        if (!FolderExists(m_targetFolder) || table.speedList.empty() || table.Count() == 0)
+        if (!TargetFolderExists() || table.speedList.empty() || table.Count() == 0)
             continue;
 
         // Speeds whose file names are equal (50 and 050) share one file, in table order.
@@ -591,8 +608,12 @@ Status TextConversion::WriteSpeedFile(int type, const std::string& path,
 {
     const TypeTable& table = *m_tables[type];
     TextWriter writer;
-    if (Status created = writer.Create(path); !created)
+    if (m_inMemory) {
+        m_inMemory->outputs.emplace_back(path, std::string());
+        writer.CreateIn(m_inMemory->outputs.back().second, path);
+    } else if (Status created = writer.Create(path); !created) {
         return created;
+    }
     WriteCameraAsciiHeader(writer, sourceStructure);
     // ", "Fixed Camera"" between the head and the tail, with padding for CopyPadded.
     std::string name = ", \"";

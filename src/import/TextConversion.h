@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace rq {
@@ -30,6 +31,18 @@ struct TextRecord
     std::string_view speed;
     std::string_view dirType;
     std::string_view direction;
+};
+
+// Source files and output files held in memory, in place of the files their paths name: for a
+// caller that runs a great many small conversions (the fuzz target), to which opening,
+// syncing and renaming files would cost more than the conversion. The sources are read in the
+// blocks the files would be read in; the outputs get the bytes the files would get.
+struct TextFilesInMemory
+{
+    // The sources' bytes by their paths; a path not among them cannot be read.
+    std::vector<std::pair<std::string, std::string_view>> sources;
+    // The files written, by their paths, in the order written.
+    std::vector<std::pair<std::string, std::string>> outputs;
 };
 
 // The speed-camera text conversion: reads every ".txt" file of the source folder into one
@@ -50,6 +63,10 @@ public:
     ~TextConversion();
     TextConversion(const TextConversion&) = delete;
     TextConversion& operator=(const TextConversion&) = delete;
+
+    // The files in memory from here on (the folders are then taken to exist); nullptr: the
+    // files on disk. The files must outlive the conversion's reading and writing.
+    void UseFilesInMemory(TextFilesInMemory* files) { m_inMemory = files; }
 
     // Reads every ".txt" file of the source folder, in name order (nothing when the source or
     // the target folder is missing).
@@ -102,8 +119,11 @@ private:
     Status WriteSpeedFile(int type, const std::string& path, std::span<const std::uint32_t> rows,
                           SourceStructure sourceStructure);
 
+    bool TargetFolderExists() const;
+
     std::string m_sourceFolder;
     std::string m_targetFolder;
+    TextFilesInMemory* m_inMemory = nullptr;
     std::shared_ptr<const cSettingsClass> m_settings;
     SourceStructure m_sourceStructure = SourceStructure::Unread;
     IImportObserver& m_observer;

@@ -38,6 +38,8 @@ Phrases PhrasesOf(FailureKind kind)
         return {"cannot move", "cannot be moved"};
     case FailureKind::NotStarted:
         return {"cannot start", "cannot be started"};
+    case FailureKind::NotApplied:
+        return {"cannot apply", "cannot be applied"};
     case FailureKind::Busy:
         return {"cannot use", "is in use by another program"};
     case FailureKind::Stopped:

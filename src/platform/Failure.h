@@ -23,6 +23,7 @@ enum class FailureKind {
     NotTaken,   // what it was offered to takes no such thing (the trash: a link, another volume)
     NotMoved,   // it cannot be moved where it should go; it stays where it was
     NotStarted, // a program cannot be started
+    NotApplied, // a change does not fit what it is applied to; nothing was changed
     Busy,       // another program holds it at this moment
     Stopped,    // a stop was asked for; everything was left as it was
 };

@@ -142,8 +142,27 @@ bool TextReader::Open(const std::string& path)
     return true;
 }
 
+void TextReader::OpenBytes(std::string_view bytes, const std::string& name)
+{
+    Close();
+    m_failed = false;
+    m_eof = false;
+    m_atStart = true;
+    m_begin = m_end = 0;
+    m_bytesRead = 0;
+    m_changed = false;
+    m_reason.clear();
+    m_error = 0;
+    m_path = name;
+    m_inMemory = true;
+    m_bytes = bytes;
+    if (m_buffer.size() < kChunk + kReadPadding)
+        m_buffer.resize(kChunk + kReadPadding);
+}
+
 void TextReader::Close()
 {
+    m_inMemory = false;
     if (m_file) {
         std::fclose(m_file);
         m_file = nullptr;
@@ -193,13 +212,23 @@ void SkipByteOrderMark(const std::vector<char>& buffer, std::size_t& begin, std:
 
 bool TextReader::Fill()
 {
-    if (m_eof || !m_file)
+    if (m_eof || !IsOpen())
         return false;
     const std::size_t room = text_buffer::MakeRoom(m_buffer, m_begin, m_end);
     if (room == 0)
         return Fail("it has a line longer than " + SizeText(kMaxLineLength));
     errno = 0;
-    const std::size_t got = std::fread(m_buffer.data() + m_end, 1, room, m_file);
+    std::size_t got = 0;
+    if (m_inMemory) {
+        got = std::min(room, m_bytes.size() - m_bytesRead);
+        std::memcpy(m_buffer.data() + m_end, m_bytes.data() + m_bytesRead, got);
+        if (got == 0) {
+            m_eof = true;
+            return false;
+        }
+    } else {
+        got = std::fread(m_buffer.data() + m_end, 1, room, m_file);
+    }
     if (got == 0) {
         if (std::ferror(m_file)) {
             const int error = errno;
@@ -224,7 +253,7 @@ bool TextReader::Fill()
 
 bool TextReader::ReadLine(std::string_view& line)
 {
-    if (!m_file || m_failed)
+    if (!IsOpen() || m_failed)
         return false;
     std::size_t searchFrom = m_begin;
     for (;;) {
@@ -261,7 +290,7 @@ bool TextReader::ReadLine(std::string_view& line)
 
 bool TextReader::ReadBlock(std::string_view& block)
 {
-    if (!m_file || m_failed)
+    if (!IsOpen() || m_failed)
         return false;
     for (;;) {
         if (text_buffer::TakeWholeLines(m_buffer, m_begin, m_end, block))
@@ -404,9 +433,27 @@ Status TextWriter::OpenForAppend(const std::string& path)
     return opened;
 }
 
+void TextWriter::CreateIn(std::string& file, const std::string& name)
+{
+    Abandon();
+    m_path = name;
+    m_memory = &file;
+    m_written.clear();
+    m_offset = 0;
+    m_used = 0;
+    m_failed = false;
+}
+
+void TextWriter::OpenForAppendIn(std::string& file, const std::string& name)
+{
+    CreateIn(file, name);
+    m_written = file;
+    m_offset = file.size();
+}
+
 void TextWriter::Write(std::string_view text)
 {
-    if (!m_file.IsOpen() || text.empty())
+    if (!IsOpen() || text.empty())
         return;
     std::memcpy(BeginWrite(text.size()), text.data(), text.size());
     m_used += text.size();
@@ -414,7 +461,7 @@ void TextWriter::Write(std::string_view text)
 
 void TextWriter::WriteLine(std::string_view text)
 {
-    if (!m_file.IsOpen())
+    if (!IsOpen())
         return;
     char* out = BeginWrite(text.size() + 2);
     std::memcpy(out, text.data(), text.size());
@@ -435,6 +482,12 @@ void TextWriter::Flush()
 {
     if (m_used == 0)
         return;
+    if (m_memory) {
+        m_written.append(m_buffer.data(), m_used);
+        m_offset += m_used;
+        m_used = 0;
+        return;
+    }
     if (m_file.IsOpen() && m_writes == Writes::Background && !m_background && !m_failed &&
         HelperThreadsAllowed()) {
         auto background = std::make_unique<Background>(m_file, m_offset);
@@ -481,6 +534,17 @@ bool TextWriter::Complete()
 
 Status TextWriter::Close(const SafeFile::LastChance& lastChance)
 {
+    if (m_memory) {
+        Flush();
+        if (lastChance && !lastChance()) {
+            Abandon();
+            return Failure{FailureKind::Stopped, m_path};
+        }
+        m_memory->swap(m_written);
+        m_memory = nullptr;
+        m_written.clear();
+        return {};
+    }
     if (!m_file.IsOpen()) {
         if (m_failed)
             return Failure{FailureKind::NotWritten, m_path};
@@ -500,6 +564,8 @@ Status TextWriter::Close(const SafeFile::LastChance& lastChance)
 void TextWriter::Abandon()
 {
     m_used = 0;
+    m_memory = nullptr;
+    m_written.clear();
     StopBackground();
     m_file.Abandon();
 }

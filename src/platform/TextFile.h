@@ -47,7 +47,11 @@ public:
     TextReader& operator=(const TextReader&) = delete;
 
     bool Open(const std::string& path);
-    bool IsOpen() const { return m_file != nullptr; }
+    // Reads these bytes as the file `name` would be read, in the same blocks: for a caller that
+    // holds its files in memory (the export pass's fuzz target). The bytes must outlive the
+    // reading; they cannot change while they are read.
+    void OpenBytes(std::string_view bytes, const std::string& name);
+    bool IsOpen() const { return m_file != nullptr || m_inMemory; }
 
     // Readable bytes that always follow a line's view in the buffer (their content is
     // unspecified), so a scanner may load whole blocks without running off the buffer.
@@ -78,6 +82,9 @@ private:
     bool Fail(std::string reason, int error = 0);
 
     std::FILE* m_file = nullptr;
+    // The bytes OpenBytes gave and how many of them are read.
+    bool m_inMemory = false;
+    std::string_view m_bytes;
     std::optional<FileStamp> m_stamp;
     std::uint64_t m_bytesRead = 0;
     bool m_changed = false;
@@ -150,7 +157,13 @@ public:
     // Opens an existing file for writing after its last byte; never creates one. Busy when
     // another export holds the file.
     Status OpenForAppend(const std::string& path);
-    bool IsOpen() const { return m_file.IsOpen(); }
+    // As Create and OpenForAppend, for a file held in memory (see TextReader::OpenBytes):
+    // what is written collects apart and takes the place of `file`'s bytes when Close
+    // succeeds; until then, and after Abandon, `file` is as it was. No disk is involved, so
+    // neither can fail; `file` must outlive the writing.
+    void CreateIn(std::string& file, const std::string& name);
+    void OpenForAppendIn(std::string& file, const std::string& name);
+    bool IsOpen() const { return m_file.IsOpen() || m_memory; }
     // What an interrupted earlier pass had left at the file (see SafeFile::Leftover).
     const std::string& Leftover() const { return m_file.Leftover(); }
     // The descriptor of an open file, for reading it (-1 when closed).
@@ -194,6 +207,9 @@ private:
 
     Writes m_writes = Writes::Direct;
     SafeFile m_file;
+    // The file in memory CreateIn or OpenForAppendIn named, and its new bytes.
+    std::string* m_memory = nullptr;
+    std::string m_written;
     std::uint64_t m_offset = 0;
     std::vector<char> m_buffer;
     std::size_t m_used = 0;

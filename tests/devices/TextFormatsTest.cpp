@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DeviceTestSupport.h"
+#include "devices/DeviceFile.h"
 #include "devices/MarkupText.h"
 #include "formats/Windows1252.h"
 
@@ -135,6 +136,32 @@ TEST_F(TextFormatsTest, GpxAppendAddsWaypointsBeforeTheEndAndKeepsTheRest)
     // Appending twice: the file's own declaration is used from then on, nothing is lost.
     ASSERT_TRUE(RunDeviceExport(request).Succeeded());
     EXPECT_EQ(ElementsAt(ReadXml(ReadBytes(target)), "gpx/wpt").size(), 9u);
+}
+
+TEST_F(TextFormatsTest, GpxAppendStartsTheNewWaypointsOnALineOfTheirOwn)
+{
+    // A file written on one line, small and around the writer's buffer size: a head that fills
+    // the buffer goes on to the writer as it is read, and the line break before the new
+    // waypoints must not depend on how much of the head the buffer still holds.
+    const std::string head = "<?xml version=\"1.0\"?><gpx version=\"1.1\" creator=\"other\" "
+                             "xmlns=\"http://www.topografix.com/GPX/1/1\">";
+    const std::string waypoint = "<wpt lat=\"1\" lon=\"2\"><name>home</name></wpt>";
+    const std::size_t full = DeviceFile::kFlushAt;
+    for (const std::size_t size : {std::size_t{0}, full - 1, full, full + 1, 2 * full}) {
+        SCOPED_TRACE(size);
+        std::string before = head;
+        before.append(
+            size > head.size() + waypoint.size() ? size - head.size() - waypoint.size() : 0, ' ');
+        before += waypoint;
+        const std::string target = m_folder.Write("one line.gpx", before + "</gpx>");
+        DeviceExportRequest request = Request(DeviceFormat::Gpx, target);
+        request.mode = DeviceExportRequest::Mode::Append;
+        ASSERT_TRUE(RunDeviceExport(request).Succeeded());
+        const std::string after = ReadBytes(target);
+        EXPECT_EQ(after.substr(0, before.size() + 7), before + "\r\n<wpt ");
+        EXPECT_TRUE(after.ends_with("</wpt>\r\n</gpx>"));
+        EXPECT_EQ(ElementsAt(ReadXml(after), "gpx/wpt").size(), 5u);
+    }
 }
 
 TEST_F(TextFormatsTest, GpxAppendRefusesWhatIsNoGpxFile)

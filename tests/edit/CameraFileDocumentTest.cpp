@@ -93,10 +93,10 @@ TEST_P(DocumentEdits, TouchOnlyTheirLinesAndUndoGivesTheOriginalBytes)
     EXPECT_FALSE(doc.Modified());
     const std::vector<LineEdit> edits = GetParam().edits(doc);
     std::vector<LineEdit> undo;
-    ASSERT_EQ(doc.ApplyAll(edits, &undo), EditFailure::None);
+    ASSERT_TRUE(doc.ApplyAll(edits, &undo));
     EXPECT_EQ(doc.Bytes(), GetParam().expected);
     EXPECT_TRUE(doc.Modified());
-    ASSERT_EQ(doc.ApplyAll(undo, nullptr), EditFailure::None);
+    ASSERT_TRUE(doc.ApplyAll(undo, nullptr));
     EXPECT_EQ(doc.Bytes(), kMixed);
     EXPECT_FALSE(doc.Modified());
 }
@@ -124,26 +124,33 @@ TEST(CameraFileDocument, RefusedEditsChangeNothing)
     {
         const char* label;
         LineEdit edit;
-        EditFailure failure;
+        const char* why; // the failure's detail
     };
+    constexpr const char* kNoSuchLine = "the document holds no such line";
+    constexpr const char* kHeld = "the document holds a line of that identity";
+    constexpr const char* kLineEnd = "its text holds a line end";
     const Row rows[] = {
-        {"ChangeUnknown", LineEdit::Change(99, "x"), EditFailure::UnknownLine},
-        {"DeleteUnknown", LineEdit::Delete(99), EditFailure::UnknownLine},
-        {"DeleteNoLine", LineEdit::Delete(kNoLine), EditFailure::UnknownLine},
-        {"MoveUnknown", LineEdit::Move(99, 1), EditFailure::UnknownLine},
-        {"MoveAfterUnknown", LineEdit::Move(3, 99), EditFailure::UnknownAfter},
-        {"MoveAfterItself", LineEdit::Move(3, 3), EditFailure::UnknownAfter},
-        {"InsertExisting", LineEdit::Insert(3, 1, "x"), EditFailure::LineExists},
-        {"InsertNoLine", LineEdit::Insert(kNoLine, 1, "x"), EditFailure::LineExists},
-        {"InsertAfterUnknown", LineEdit::Insert(50, 99, "x"), EditFailure::UnknownAfter},
-        {"InsertTwoLines", LineEdit::Insert(50, 1, "x\r\ny"), EditFailure::BadText},
-        {"InsertTwoLinesByLf", LineEdit::Insert(50, 1, "x\ny"), EditFailure::BadText},
-        {"ChangeToTwoLines", LineEdit::Change(3, "x\ny"), EditFailure::BadText},
+        {"ChangeUnknown", LineEdit::Change(99, "x"), kNoSuchLine},
+        {"DeleteUnknown", LineEdit::Delete(99), kNoSuchLine},
+        {"DeleteNoLine", LineEdit::Delete(kNoLine), kNoSuchLine},
+        {"MoveUnknown", LineEdit::Move(99, 1), kNoSuchLine},
+        {"MoveAfterUnknown", LineEdit::Move(3, 99), "it cannot follow line 99"},
+        {"MoveAfterItself", LineEdit::Move(3, 3), "it cannot follow line 3"},
+        {"InsertExisting", LineEdit::Insert(3, 1, "x"), kHeld},
+        {"InsertNoLine", LineEdit::Insert(kNoLine, 1, "x"), kHeld},
+        {"InsertAfterUnknown", LineEdit::Insert(50, 99, "x"), "it cannot follow line 99"},
+        {"InsertTwoLines", LineEdit::Insert(50, 1, "x\r\ny"), kLineEnd},
+        {"InsertTwoLinesByLf", LineEdit::Insert(50, 1, "x\ny"), kLineEnd},
+        {"ChangeToTwoLines", LineEdit::Change(3, "x\ny"), kLineEnd},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
         CameraFileDocument doc = CameraFileDocument::FromBytes(kMixed);
-        EXPECT_EQ(doc.Apply(row.edit), row.failure);
+        const Status applied = doc.Apply(row.edit);
+        ASSERT_FALSE(applied);
+        EXPECT_EQ(applied.Error(),
+                  (Failure{FailureKind::NotApplied,
+                           "the edit of line " + std::to_string(row.edit.line), row.why}));
         EXPECT_EQ(doc.Bytes(), kMixed);
     }
 }
@@ -154,7 +161,10 @@ TEST(CameraFileDocument, AListThatFailsHalfwayIsUndoneWhole)
     const std::vector<LineEdit> edits = {LineEdit::Delete(3), LineEdit::Change(5, "changed"),
                                          LineEdit::Move(7, 1), LineEdit::Delete(3)};
     std::vector<LineEdit> undo;
-    EXPECT_EQ(doc.ApplyAll(edits, &undo), EditFailure::UnknownLine);
+    // The second delete of line 3 does not fit.
+    const Status applied = doc.ApplyAll(edits, &undo);
+    EXPECT_TRUE(applied.Is(FailureKind::NotApplied));
+    EXPECT_EQ(applied.Error().subject, "the edit of line 3");
     EXPECT_TRUE(undo.empty());
     EXPECT_EQ(doc.Bytes(), kMixed);
 }
@@ -164,8 +174,8 @@ TEST(CameraFileDocument, IdentitiesOutliveEditsAroundThem)
     CameraFileDocument doc = CameraFileDocument::FromBytes(kMixed);
     const LineId fresh = doc.NewLineId();
     EXPECT_GT(fresh, 7u);
-    ASSERT_EQ(doc.Apply(LineEdit::Delete(1)), EditFailure::None);
-    ASSERT_EQ(doc.Apply(LineEdit::Insert(fresh, kNoLine, "first")), EditFailure::None);
+    ASSERT_TRUE(doc.Apply(LineEdit::Delete(1)));
+    ASSERT_TRUE(doc.Apply(LineEdit::Insert(fresh, kNoLine, "first")));
     EXPECT_EQ(doc.IndexOf(3), std::optional<std::size_t>(2));
     EXPECT_EQ(doc.IndexOf(1), std::nullopt);
     EXPECT_EQ(doc.TextAt(*doc.IndexOf(6)), "5.1,52.2,\"cr\rinside\"");
@@ -209,7 +219,7 @@ TEST(CameraFileDocument, RandomEditListsUndoToTheOriginal)
             }
             const std::string bytes = doc.Bytes();
             LineEdit inverse;
-            if (doc.Apply(edit, &inverse) != EditFailure::None) {
+            if (!doc.Apply(edit, &inverse)) {
                 EXPECT_EQ(doc.Bytes(), bytes);
                 continue;
             }
@@ -217,7 +227,7 @@ TEST(CameraFileDocument, RandomEditListsUndoToTheOriginal)
             undo.push_back(inverse);
         }
         while (!undo.empty()) {
-            ASSERT_EQ(doc.Apply(undo.back()), EditFailure::None);
+            ASSERT_TRUE(doc.Apply(undo.back()));
             undo.pop_back();
             EXPECT_EQ(doc.Bytes(), before.back());
             before.pop_back();

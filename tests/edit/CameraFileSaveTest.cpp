@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -67,8 +68,8 @@ TEST(CameraFileSave, WritesTheEditsAndSendsTheOldVersionToTheTrash)
     TempFolder folder;
     const std::string path = folder.Write("asc/Fixed_Camera_050.asc", kFile);
     CameraFileDocument doc;
-    ASSERT_EQ(doc.Read(path), ReadFailure::None);
-    ASSERT_EQ(doc.Apply(LineEdit::Delete(3)), EditFailure::None);
+    ASSERT_TRUE(doc.Read(path));
+    ASSERT_TRUE(doc.Apply(LineEdit::Delete(3)));
     FolderTrash trash(folder / "trash", false);
     const SaveOutcome saved = doc.Save(path, &trash);
     EXPECT_EQ(saved.kind, SaveOutcome::Kind::Saved);
@@ -81,7 +82,7 @@ TEST(CameraFileSave, WritesTheEditsAndSendsTheOldVersionToTheTrash)
     EXPECT_FALSE(doc.Modified());
 
     // The lines keep their identities over a save; a second save sees its own file.
-    ASSERT_EQ(doc.Apply(LineEdit::Change(5, "6.000000, 54.000000, \"c\"")), EditFailure::None);
+    ASSERT_TRUE(doc.Apply(LineEdit::Change(5, "6.000000, 54.000000, \"c\"")));
     EXPECT_EQ(doc.Save(path, &trash).kind, SaveOutcome::Kind::Saved);
     EXPECT_EQ(ReadBytes(path), "; Generic Ascii file created by Radarquill.\r\n\r\n# kept\r\n"
                                "6.000000, 54.000000, \"c\"");
@@ -93,9 +94,9 @@ TEST(CameraFileSave, AnUnmodifiedDocumentWritesNothing)
     TempFolder folder;
     const std::string path = folder.Write("a.asc", kFile);
     CameraFileDocument doc;
-    ASSERT_EQ(doc.Read(path), ReadFailure::None);
-    ASSERT_EQ(doc.Apply(LineEdit::Change(3, "x")), EditFailure::None);
-    ASSERT_EQ(doc.Apply(LineEdit::Change(3, "4.500000, 52.000000, \"a\"")), EditFailure::None);
+    ASSERT_TRUE(doc.Read(path));
+    ASSERT_TRUE(doc.Apply(LineEdit::Change(3, "x")));
+    ASSERT_TRUE(doc.Apply(LineEdit::Change(3, "4.500000, 52.000000, \"a\"")));
     FolderTrash trash(folder / "trash", false);
     struct stat before
     {
@@ -154,8 +155,8 @@ TEST(CameraFileSave, AFileChangedOnDiskIsNotOverwritten)
         TempFolder folder;
         const std::string path = folder.Write("a.asc", kFile);
         CameraFileDocument doc;
-        ASSERT_EQ(doc.Read(path), ReadFailure::None);
-        ASSERT_EQ(doc.Apply(LineEdit::Delete(4)), EditFailure::None);
+        ASSERT_TRUE(doc.Read(path));
+        ASSERT_TRUE(doc.Apply(LineEdit::Delete(4)));
         row.meanwhile(path);
         const std::string onDisk = ReadBytes(path);
         FolderTrash trash(folder / "trash", false);
@@ -177,8 +178,7 @@ TEST(CameraFileSave, ANewFileIsCreatedUnlessSomeoneCreatedItMeanwhile)
     TempFolder folder;
     const std::string path = folder / "RedSpeed_Camera_050.asc";
     CameraFileDocument doc = CameraFileDocument::NewCameraFile(SourceStructure::Basic);
-    ASSERT_EQ(doc.Apply(LineEdit::Insert(doc.NewLineId(), doc.IdAt(1), "4.0, 52.0, \"n\"")),
-              EditFailure::None);
+    ASSERT_TRUE(doc.Apply(LineEdit::Insert(doc.NewLineId(), doc.IdAt(1), "4.0, 52.0, \"n\"")));
     FolderTrash trash(folder / "trash", false);
     SaveOutcome saved = doc.Save(path, &trash);
     EXPECT_EQ(saved.kind, SaveOutcome::Kind::Saved);
@@ -198,8 +198,8 @@ TEST(CameraFileSave, ATrashThatRefusesDoesNotStopTheSave)
     TempFolder folder;
     const std::string path = folder.Write("a.asc", kFile);
     CameraFileDocument doc;
-    ASSERT_EQ(doc.Read(path), ReadFailure::None);
-    ASSERT_EQ(doc.Apply(LineEdit::Delete(4)), EditFailure::None);
+    ASSERT_TRUE(doc.Read(path));
+    ASSERT_TRUE(doc.Apply(LineEdit::Delete(4)));
     FolderTrash trash(folder / "trash", true);
     const SaveOutcome saved = doc.Save(path, &trash);
     EXPECT_EQ(saved.kind, SaveOutcome::Kind::Saved);
@@ -213,8 +213,8 @@ TEST(CameraFileSave, AFolderThatCannotBeWrittenFailsAndKeepsTheFile)
     TempFolder folder;
     const std::string path = folder.Write("ro/a.asc", kFile);
     CameraFileDocument doc;
-    ASSERT_EQ(doc.Read(path), ReadFailure::None);
-    ASSERT_EQ(doc.Apply(LineEdit::Delete(4)), EditFailure::None);
+    ASSERT_TRUE(doc.Read(path));
+    ASSERT_TRUE(doc.Apply(LineEdit::Delete(4)));
     FolderTrash trash(folder / "trash", false);
     const std::optional<int> kind = test::RunWithoutWriteAccess(folder / "ro", [&] {
         const SaveOutcome saved = doc.Save(path, &trash);
@@ -231,21 +231,28 @@ TEST(CameraFileSave, ReadRefusesWhatIsNoCameraFile)
     TempFolder folder;
     folder.MakeFolder("folder.asc");
     ASSERT_EQ(::mkfifo((folder / "fifo.asc").c_str(), 0600), 0);
+    // Larger than an edit may be, without a byte on the disk.
+    const std::string large = folder.Write("large.asc", "");
+    ASSERT_EQ(::truncate(large.c_str(), static_cast<off_t>(CameraFileDocument::kMaxFileSize + 1)),
+              0);
     struct Row
     {
         const char* label;
-        std::string path;
-        ReadFailure failure;
+        Failure failure;
     };
     const Row rows[] = {
-        {"Missing", folder / "none.asc", ReadFailure::Missing},
-        {"Folder", folder / "folder.asc", ReadFailure::NotAFile},
-        {"Fifo", folder / "fifo.asc", ReadFailure::NotAFile},
+        {"Missing",
+         {FailureKind::Missing, folder / "none.asc", "No such file or directory", {}, ENOENT}},
+        {"Folder", {FailureKind::NotRead, folder / "folder.asc", "not an ordinary file"}},
+        {"Fifo", {FailureKind::NotRead, folder / "fifo.asc", "not an ordinary file"}},
+        {"TooLarge", {FailureKind::NotRead, large, "too large to edit"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
         CameraFileDocument doc;
-        EXPECT_EQ(doc.Read(row.path), row.failure);
+        const Status read = doc.Read(row.failure.subject);
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.Error(), row.failure);
         EXPECT_EQ(doc.LineCount(), 0u);
     }
 }

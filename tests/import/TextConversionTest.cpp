@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 namespace rq {
@@ -432,6 +434,77 @@ TEST_F(TextConversionTest, UnreadableSourcesAndUnwritableTargetsAreCountedAsFail
     // That type's writing ends; the other types are still written.
     EXPECT_EQ(ReadBytes(data / "asc/Fixed_Camera_080.asc"), "<missing>");
     EXPECT_NE(ReadBytes(data / "asc/RedSpeed_Camera_050.asc"), "<missing>");
+}
+
+} // namespace
+} // namespace rq
+
+namespace rq {
+namespace {
+
+// The conversion over sources and outputs held in memory (the fuzz target's way in) against the
+// same bytes on disk: the same output files byte for byte, the same counts and report, and
+// nothing on disk. Two sources crossing the reader's chunks, every layout.
+TEST(TextConversionInMemoryTest, SameAsOnDisk)
+{
+    std::string first = "\xEF\xBB\xBFIDX,X,Y,TYPE,SPEED,DirType,Direction\r\n";
+    std::string second;
+    for (int i = 0; i < 9000; ++i) {
+        const std::string n = std::to_string(i);
+        first += n + ",4." + n + ",52." + n + "," + std::to_string(i % 7) + "," +
+                 std::to_string(i % 13 * 10) + ",1," + std::to_string(i % 360) +
+                 (i % 5 == 0 ? "\n" : "\r\n");
+        second += "4." + n + ", 52." + n + " ," + std::to_string(i % 6 + 1) + ", 0" +
+                  std::to_string(i % 4 * 30) + (i % 11 == 0 ? " // note\r\n" : "\r\n");
+        if (i % 97 == 0)
+            second += "rubbish line\r\n4.5,52.5\r,1,50\r\n";
+    }
+    second += "4.5,52.5,1,50"; // no line end at the end
+    for (const int sourceStructure : {0, 1, 2, 3}) {
+        SCOPED_TRACE(sourceStructure);
+        test::TempFolder data;
+        data.MakeFolder("asc");
+        const std::vector<std::string> paths = {data.Write("import/txt/a.txt", first),
+                                                data.Write("import/txt/b.TXT", second)};
+        NullImportObserver observer;
+        const auto run = [&](TextFilesInMemory* files) {
+            auto conversion = std::make_unique<TextConversion>(data / "import/txt", data / "asc",
+                                                               Layout(sourceStructure), observer);
+            conversion->UseFilesInMemory(files);
+            conversion->ReadTextSources(paths);
+            conversion->CollectSpeeds();
+            conversion->WriteTypeFiles();
+            return conversion;
+        };
+        TextFilesInMemory files;
+        files.sources = {{paths[0], first}, {paths[1], second}};
+        const auto inMemory = run(&files);
+        EXPECT_TRUE(FolderNames(data / "asc").empty()) << "nothing is written to disk";
+        const auto onDisk = run(nullptr);
+
+        std::vector<std::string> names;
+        for (const auto& [path, bytes] : files.outputs) {
+            SCOPED_TRACE(path);
+            names.push_back(std::filesystem::path(path).filename().string());
+            EXPECT_EQ(bytes, ReadBytes(path));
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, FolderNames(data / "asc"));
+        EXPECT_GT(names.size(), 10u);
+        EXPECT_EQ(inMemory->CamerasRead(), onDisk->CamerasRead());
+        EXPECT_EQ(inMemory->SkippedRecords(), onDisk->SkippedRecords());
+        EXPECT_EQ(inMemory->FailedFiles(), onDisk->FailedFiles());
+        EXPECT_EQ(inMemory->Report().ToTsv(), onDisk->Report().ToTsv());
+        EXPECT_EQ(inMemory->Report().Totals(), onDisk->Report().Totals());
+
+        // A source not among those in memory cannot be read, as a missing file.
+        TextFilesInMemory one;
+        one.sources = {{paths[0], first}};
+        const auto missing = run(&one);
+        EXPECT_EQ(missing->FailedFiles(), 1);
+        ASSERT_FALSE(missing->Report().Entries().empty());
+        EXPECT_EQ(missing->Report().Entries().back().reason, "file not readable");
+    }
 }
 
 } // namespace

@@ -27,6 +27,10 @@ inline void ReferenceExport(std::string_view bytes, int fileType, std::string_vi
                             ExportCounters& counters, std::uint64_t* zeroLines = nullptr)
 {
     bytes = WithoutByteOrderMark(bytes);
+    // The type of the last name looked up: the lines of a file often share their name.
+    std::string lastName;
+    int lastType = 0;
+    bool looked = false;
     while (!bytes.empty()) {
         const std::size_t lf = bytes.find('\n');
         std::string_view line = bytes.substr(0, lf);
@@ -44,14 +48,19 @@ inline void ReferenceExport(std::string_view bytes, int fileType, std::string_vi
                 ++counters.camerasSkipped[static_cast<std::size_t>(fileType)];
             continue;
         }
-        int t = fileType;
-        for (int k = 1; k <= 5; ++k) {
-            const auto& patterns = settings.TypeSearchPatterns()[static_cast<std::size_t>(k)];
-            if (patterns && NameMatchesPatterns(f.fields[2], *patterns)) {
-                t = k;
-                break;
+        if (!looked || f.fields[2] != lastName) {
+            lastType = 0;
+            for (int k = 1; k <= 5; ++k) {
+                const auto& patterns = settings.TypeSearchPatterns()[static_cast<std::size_t>(k)];
+                if (patterns && NameMatchesPatterns(f.fields[2], *patterns)) {
+                    lastType = k;
+                    break;
+                }
             }
+            lastName.assign(f.fields[2]);
+            looked = true;
         }
+        const int t = lastType != 0 ? lastType : fileType;
         const auto ut = static_cast<std::size_t>(t);
         if (!AreCoordinatesValid(f.fields[0], f.fields[1])) {
             if (!AreZeroCoordinates(f.fields[0], f.fields[1]))
@@ -73,9 +82,13 @@ inline void ReferenceExport(std::string_view bytes, int fileType, std::string_vi
             ++counters.camerasSkipped[ut];
             continue;
         }
-        records += std::string(f.fields[0]) + "," + std::string(f.fields[1]) + "," +
-                   std::to_string(t) + "," + std::string(speed) + "," + std::string(dirType) + "," +
-                   std::string(direction) + "\r\n";
+        // Piece by piece: the fuzz target runs this for every input.
+        const char type[] = {static_cast<char>('0' + t), '\0'};
+        for (const std::string_view piece :
+             {f.fields[0], std::string_view(","), f.fields[1], std::string_view(","),
+              std::string_view(type), std::string_view(","), speed, std::string_view(","), dirType,
+              std::string_view(","), direction, std::string_view("\r\n")})
+            records.append(piece);
         ++counters.camerasExported[ut];
     }
 }

@@ -73,7 +73,7 @@ DuplicateRemoval RemoveDuplicateLines(const DuplicatesResult& result,
         outcome.path = result.workList[file].path;
         outcome.lines = cameras.size();
         CameraFileDocument document;
-        if (document.Read(outcome.path) != ReadFailure::None) {
+        if (!document.Read(outcome.path)) {
             outcome.outcome = DuplicateRemoval::File::Outcome::NotRead;
             removal.files.push_back(outcome);
             continue;
@@ -88,7 +88,7 @@ DuplicateRemoval RemoveDuplicateLines(const DuplicatesResult& result,
             edits.push_back(LineEdit::Delete(line));
         }
         std::vector<LineEdit> inverses;
-        if (!same || document.ApplyAll(edits, &inverses) != EditFailure::None) {
+        if (!same || !document.ApplyAll(edits, &inverses)) {
             outcome.outcome = DuplicateRemoval::File::Outcome::Changed;
             removal.files.push_back(outcome);
             continue;

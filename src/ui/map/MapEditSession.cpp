@@ -49,11 +49,11 @@ MapEditSession::OpenFile* MapEditSession::Open(std::uint32_t file, std::string& 
         return m_files[file].get();
     const std::string& path = m_cameras.Files()[file].path;
     auto open = std::make_unique<OpenFile>();
-    const ReadFailure read = open->doc.Read(path);
-    if (read == ReadFailure::Missing) {
+    const Status read = open->doc.Read(path);
+    if (read.Is(FailureKind::Missing)) {
         open->doc = CameraFileDocument::NewCameraFile(SourceStructure());
         open->created = true;
-    } else if (read != ReadFailure::None) {
+    } else if (!read) {
         error = path + ": cannot be read";
         return nullptr;
     }
@@ -132,17 +132,18 @@ void MapEditSession::ApplyCameras(const MapEditStep& step, bool after)
         Renumber(file.file);
 }
 
+// A step on the undo stack was applied once: its edits and their inverses fit in turn.
 void MapEditSession::Undo(const MapEditStep& step)
 {
     for (auto it = step.files.rbegin(); it != step.files.rend(); ++it)
-        m_files[it->file]->doc.ApplyAll(it->backward, nullptr);
+        static_cast<void>(m_files[it->file]->doc.ApplyAll(it->backward, nullptr));
     ApplyCameras(step, false);
 }
 
 void MapEditSession::Redo(const MapEditStep& step)
 {
     for (const MapEditStep::FileEdits& file : step.files)
-        m_files[file.file]->doc.ApplyAll(file.forward, nullptr);
+        static_cast<void>(m_files[file.file]->doc.ApplyAll(file.forward, nullptr));
     ApplyCameras(step, true);
 }
 
@@ -154,9 +155,10 @@ bool ApplyFileEdits(MapEditStep& step,
 {
     for (std::size_t i = 0; i < step.files.size(); ++i) {
         MapEditStep::FileEdits& file = step.files[i];
-        if (docOf(file.file).ApplyAll(file.forward, &file.backward) != EditFailure::None) {
+        if (!docOf(file.file).ApplyAll(file.forward, &file.backward)) {
             for (std::size_t j = i; j-- > 0;)
-                docOf(step.files[j].file).ApplyAll(step.files[j].backward, nullptr);
+                static_cast<void>(
+                    docOf(step.files[j].file).ApplyAll(step.files[j].backward, nullptr));
             return false;
         }
     }
