@@ -67,13 +67,14 @@ std::shared_ptr<const TypeNameMatcher> MatcherFor(int sourceStructure)
     return made[sourceStructure];
 }
 
-// Whether this input also runs the pass on worker threads: one in sixteen, by its bytes.
-bool WithWorkers(const std::uint8_t* data, std::size_t size)
+// Whether this input is one of every `in` (one in sixteen runs the pass on worker threads), by
+// its bytes.
+bool WithWorkers(const std::uint8_t* data, std::size_t size, std::uint32_t in)
 {
     std::uint32_t hash = 2166136261u;
     for (std::size_t i = 0; i < size; ++i)
         hash = (hash ^ data[i]) * 16777619u;
-    return hash % 16 == 0;
+    return hash % in == 0;
 }
 
 // The most worker threads a pass of this target takes.
@@ -200,26 +201,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string expectedRecords;
     ExportCounters reference;
     std::uint64_t zeroLines = 0;
-    for (std::size_t i = 0; i < parts.size(); ++i)
+    // The report of skipped lines: one entry per skipped camera and per camera at 0,0 (named,
+    // not counted), from every path alike, with the reason the report gives the line.
+    PassReport expectedReport;
+    std::vector<std::pair<std::uint64_t, std::string_view>> passedOver;
+    std::string scratch;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        passedOver.clear();
         test::ReferenceExport(parts[i], state.exportWorkList[i].fileType,
                               state.exportWorkList[i].speedText, *state.settings, expectedRecords,
-                              reference, &zeroLines);
-
-    // The report of skipped lines: one entry per skipped camera and per camera at 0,0 (named,
-    // not counted), from every path alike.
-    PassReport expectedReport;
+                              reference, &zeroLines, &passedOver);
+        for (const auto& [line, text] : passedOver) {
+            const std::string_view reason = ExportSkipReason(text, *state.settings, scratch);
+            Require(!reason.empty(), "every line passed over has its reason", text);
+            expectedReport.Add(state.exportWorkList[i].path, line, reason, text);
+        }
+    }
     std::uint64_t skipped = 0;
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        ReportSkippedExportLines(state.exportWorkList[i].path, parts[i], *state.settings,
-                                 expectedReport);
     for (std::size_t t = 1; t <= 5; ++t)
         skipped += static_cast<std::uint64_t>(reference.camerasSkipped[t]);
     Require(expectedReport.Count() == skipped + zeroLines,
             "the report names every skipped camera and every one at 0,0");
 
+    // One input in four also asks every line for its reason: none but those passed over has
+    // one. (The others need ask only the lines passed over, which cost far less.)
+    if (WithWorkers(data, size, 4)) {
+        PassReport everyLine;
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            ReportSkippedExportLines(state.exportWorkList[i].path, parts[i], *state.settings,
+                                     everyLine);
+        Require(SameReports(everyLine, expectedReport),
+                "no line but those passed over has a reason");
+    }
+
     // One input in sixteen also writes the report as the results file's table: every entry on
     // a line of its own whatever its bytes.
-    const bool sampled = WithWorkers(data, size);
+    const bool sampled = WithWorkers(data, size, 16);
     if (sampled) {
         const std::string tsv = expectedReport.ToTsv();
         const std::size_t lines = expectedReport.KeptCount() + 1;

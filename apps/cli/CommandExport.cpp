@@ -214,40 +214,38 @@ std::optional<ExportPassResult> RunTextExport(CliContext& context, const TextExp
         context.err << "radarquill-cli: note: " << result.leftover << "\n";
     if (result.Succeeded() && command.toStdout &&
         !CopyToStream(*folder, target, context.streams.out)) {
-        result.failure = ExportPassResult::Failure::TargetNotWritten;
-        result.path = target;
+        result.failure = Failure{FailureKind::NotWritten, target};
     }
     return result;
 }
 
 std::string FailureText(const ExportPassResult& result, const std::string& target, bool toStdout)
 {
-    if (toStdout && result.failure != ExportPassResult::Failure::CameraFileNotRead &&
-        result.failure != ExportPassResult::Failure::Interrupted)
+    if (!result.failure)
+        return {};
+    const Failure& failure = *result.failure;
+    if (toStdout && failure.kind != FailureKind::NotRead && failure.kind != FailureKind::Stopped)
         return "cannot write the speed camera file to standard output";
     const std::string& shownTarget = target;
-    switch (result.failure) {
-    case ExportPassResult::Failure::TargetNotOpened:
+    const std::string& reason = failure.detail;
+    switch (failure.kind) {
+    case FailureKind::NotOpened:
         return "cannot write the speed camera file " + shownTarget +
-               (result.reason.empty() ? std::string() : ": " + result.reason);
-    case ExportPassResult::Failure::CameraFileNotRead:
-        return "cannot read the camera file " + result.path +
+               (reason.empty() ? std::string() : ": " + reason);
+    case FailureKind::NotRead:
+        return "cannot read the camera file " + failure.subject +
                (toStdout ? "; nothing was written" : "; the speed camera file was left as it was");
-    case ExportPassResult::Failure::TargetNotWritten:
-        return "writing the speed camera file " + shownTarget + " failed" +
-               (result.reason.empty() ? std::string() : " (" + result.reason + ")") +
-               "; it was left as it was";
-    case ExportPassResult::Failure::TargetBusy:
+    case FailureKind::Busy:
         return "another export is writing the speed camera file " + shownTarget +
                " at this moment; this export wrote nothing to it";
-    case ExportPassResult::Failure::Interrupted:
+    case FailureKind::Stopped:
         return toStdout ? std::string("the export was interrupted; nothing was written")
                         : "the export was interrupted; the speed camera file " + shownTarget +
                               " was left as it was";
-    case ExportPassResult::Failure::None:
-        break;
+    default: // NotWritten, the only other kind a pass gives
+        return "writing the speed camera file " + shownTarget + " failed" +
+               (reason.empty() ? std::string() : " (" + reason + ")") + "; it was left as it was";
     }
-    return {};
 }
 
 const char* ModeName(ExportMode mode)

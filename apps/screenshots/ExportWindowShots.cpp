@@ -93,8 +93,7 @@ bool SaveExportWindowShots(const std::string& programFolder, const std::string& 
     }
     // What a failed export says, once its progress window has closed.
     ExportPassResult notOpened;
-    notOpened.failure = ExportPassResult::Failure::TargetNotOpened;
-    notOpened.path = programFolder + "/gone/SpeedCamText.txt";
+    notOpened.failure = Failure{FailureKind::NotOpened, programFolder + "/gone/SpeedCamText.txt"};
     QMessageBox failed(QMessageBox::Warning,
                        ToDisplay(names.Caption(export_caption::kTitleExportSpeedCameras)),
                        ExportFailureMessage(notOpened, names), QMessageBox::Ok, &mainWindow);

@@ -165,10 +165,10 @@ DeviceExportResult RunDeviceExport(const DeviceExportRequest& request, std::stop
     result.counters = walk.counters;
     for (const int t : CameraTypes())
         result.leftOut += static_cast<std::uint64_t>(walk.counters.camerasLeftOut[t]);
-    if (walk.failure == DecidedCamerasResult::Failure::CameraFileNotRead) {
+    if (walk.Failed(FailureKind::NotRead)) {
         result.failure = PassFailure::CameraFileNotRead;
-        result.path = walk.path;
-    } else if (walk.failure == DecidedCamerasResult::Failure::Stopped) {
+        result.path = walk.failure->subject;
+    } else if (walk.Failed(FailureKind::Stopped)) {
         result.failure = PassFailure::Stopped;
     }
     // The last moment to stop: after Finish the new files are in place.

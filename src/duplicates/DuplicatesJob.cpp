@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <thread>
@@ -30,8 +31,7 @@ struct FileCameras
 
 struct WalkedFiles
 {
-    DecidedCamerasResult::Failure failure = DecidedCamerasResult::Failure::None;
-    std::string path;
+    std::optional<Failure> failure;
     std::vector<FileCameras> files;
 };
 
@@ -54,9 +54,7 @@ WalkedFiles WalkFiles(const std::vector<ExportWorkItem>& workList, const cSettin
             sizes[i] = 0;
         totalBytes += sizes[i];
     }
-    std::vector<DecidedCamerasResult::Failure> failures(workList.size(),
-                                                        DecidedCamerasResult::Failure::None);
-    std::vector<std::string> paths(workList.size());
+    std::vector<std::optional<Failure>> failures(workList.size());
     std::atomic<std::size_t> next{0};
     std::atomic<std::uint64_t> doneBytes{0};
     std::atomic<std::int64_t> found{0};
@@ -98,8 +96,7 @@ WalkedFiles WalkFiles(const std::vector<ExportWorkItem>& workList, const cSettin
                 WalkDecidedCameras(one, settings, sink, nullptr, stop, fileProgress);
             if (!r.Succeeded()) {
                 failures[i] = r.failure;
-                paths[i] = r.path;
-                if (r.failure != DecidedCamerasResult::Failure::Stopped)
+                if (!r.Failed(FailureKind::Stopped))
                     failed.request_stop();
                 return;
             }
@@ -115,14 +112,13 @@ WalkedFiles WalkFiles(const std::vector<ExportWorkItem>& workList, const cSettin
         work(true);
     }
     for (std::size_t i = 0; i < workList.size(); ++i) {
-        if (failures[i] != DecidedCamerasResult::Failure::None) {
+        if (failures[i]) {
             walked.failure = failures[i];
-            walked.path = paths[i];
             return walked;
         }
     }
     if (stop.stop_requested())
-        walked.failure = DecidedCamerasResult::Failure::Stopped;
+        walked.failure = Failure{FailureKind::Stopped, {}};
     return walked;
 }
 
@@ -156,13 +152,13 @@ DuplicatesResult RunDuplicatesJob(const DuplicatesRequest& request, std::stop_to
             if (progress)
                 progress(JobProgress{static_cast<int>(share * kWalkPercent), 100, found});
         });
-    if (walked.failure == DecidedCamerasResult::Failure::Stopped || stop.stop_requested()) {
+    if ((walked.failure && walked.failure->kind == FailureKind::Stopped) || stop.stop_requested()) {
         result.failure = DuplicatesResult::Failure::Stopped;
         return result;
     }
-    if (walked.failure != DecidedCamerasResult::Failure::None) {
+    if (walked.failure) {
         result.failure = DuplicatesResult::Failure::CameraFileNotRead;
-        result.path = walked.path;
+        result.path = walked.failure->subject;
         return result;
     }
     // In the export's order: file by file.

@@ -81,8 +81,6 @@ std::string_view DecidedCamera::Name() const
 
 namespace {
 
-using PassFailure = DecidedCamerasResult::Failure;
-
 // DirType as a number: 1 one direction, 2 both; anything else warns in all directions, which
 // is what the device does with a camera it knows no direction of.
 // Both read as ReadLeadingNumber reads them; the common forms, a digit and whole degrees,
@@ -294,9 +292,8 @@ DecidedCamerasResult WalkInTurn(const std::vector<ExportWorkItem>& workList,
                                 const DecidedCamerasOptions& options)
 {
     DecidedCamerasResult result;
-    const auto fail = [&result](PassFailure failure, const std::string& path) {
-        result.failure = failure;
-        result.path = path;
+    const auto fail = [&result](FailureKind kind, const std::string& path) {
+        result.failure = Failure{kind, path};
         return result;
     };
     std::vector<std::string> paths;
@@ -314,13 +311,13 @@ DecidedCamerasResult WalkInTurn(const std::vector<ExportWorkItem>& workList,
     for (std::size_t i = 0; i < workList.size(); ++i) {
         const ExportWorkItem& item = workList[i];
         if (!KnownType(item) || !reader.OpenNext())
-            return fail(PassFailure::CameraFileNotRead, item.path);
+            return fail(FailureKind::NotRead, item.path);
         Count(result.counters.filesProcessed[static_cast<std::size_t>(item.fileType)]);
         FileWalk walk{item, i, SpeedNumber(item.speedText), leaveOut[i]};
         std::string_view block;
         while (reader.ReadBlock(block)) {
             if (stop.stop_requested())
-                return fail(PassFailure::Stopped, item.path);
+                return fail(FailureKind::Stopped, item.path);
             batch.clear();
             DecideLines(block, walk, scratch, settings, structure, batch, result.counters, report);
             doneBytes += block.size();
@@ -329,13 +326,13 @@ DecidedCamerasResult WalkInTurn(const std::vector<ExportWorkItem>& workList,
                 if (options.format)
                     options.format(batch, formatted);
                 if (!sink(std::span<const DecidedCamera>(batch), formatted))
-                    return fail(PassFailure::SinkFailed, item.path);
+                    return fail(FailureKind::NotWritten, item.path);
             }
             if (options.progress)
                 options.progress(std::min(doneBytes, totalBytes), totalBytes);
         }
         if (reader.Failed())
-            return fail(PassFailure::CameraFileNotRead, item.path);
+            return fail(FailureKind::NotRead, item.path);
     }
     return result;
 }
@@ -368,9 +365,8 @@ WalkOnWorkers(const std::vector<ExportWorkItem>& workList, const cSettingsClass&
 {
     using Workers = DecidedCameraWorkers;
     DecidedCamerasResult result;
-    const auto fail = [&result](PassFailure failure, const std::string& path) {
-        result.failure = failure;
-        result.path = path;
+    const auto fail = [&result](FailureKind kind, const std::string& path) {
+        result.failure = Failure{kind, path};
         return result;
     };
     const std::uint64_t totalBytes = TotalBytes(workList);
@@ -430,12 +426,12 @@ WalkOnWorkers(const std::vector<ExportWorkItem>& workList, const cSettingsClass&
     for (std::size_t i = 0; i < workList.size(); ++i) {
         const ExportWorkItem& item = workList[i];
         if (!KnownType(item))
-            return fail(PassFailure::CameraFileNotRead, item.path);
+            return fail(FailureKind::NotRead, item.path);
         bool counted = false;
-        PassFailure failure = PassFailure::None;
+        std::optional<FailureKind> failure;
         const auto use = [&](DecidedCameraBatch& batch) {
             if (stop.stop_requested()) {
-                failure = PassFailure::Stopped;
+                failure = FailureKind::Stopped;
                 return false;
             }
             if (!counted) {
@@ -451,7 +447,7 @@ WalkOnWorkers(const std::vector<ExportWorkItem>& workList, const cSettingsClass&
             doneBytes += batch.bytes;
             if (!batch.cameras.empty() && sink &&
                 !sink(std::span<const DecidedCamera>(batch.cameras), batch.formatted)) {
-                failure = PassFailure::SinkFailed;
+                failure = FailureKind::NotWritten;
                 return false;
             }
             if (options.progress)
@@ -459,18 +455,18 @@ WalkOnWorkers(const std::vector<ExportWorkItem>& workList, const cSettingsClass&
             return true;
         };
         if (stop.stop_requested())
-            return fail(PassFailure::Stopped, item.path);
+            return fail(FailureKind::Stopped, item.path);
         const Workers::Outcome outcome = pool.Take(i, use);
-        if (failure != PassFailure::None)
-            return fail(failure, item.path);
+        if (failure)
+            return fail(*failure, item.path);
         if (outcome.error)
             std::rethrow_exception(outcome.error);
         if (!outcome.opened)
-            return fail(PassFailure::CameraFileNotRead, item.path);
+            return fail(FailureKind::NotRead, item.path);
         if (!counted)
             Count(result.counters.filesProcessed[static_cast<std::size_t>(item.fileType)]);
         if (outcome.readFailed)
-            return fail(PassFailure::CameraFileNotRead, item.path);
+            return fail(FailureKind::NotRead, item.path);
     }
     return result;
 }

@@ -4,11 +4,13 @@
 #include "core/AppState.h"
 #include "core/PassReport.h"
 #include "export/ExportPass.h"
+#include "platform/Failure.h"
 #include "settings/cSettingsClass.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <stop_token>
 #include <string>
@@ -46,21 +48,19 @@ bool ReadCoordinateText(std::string_view text, double& value);
 // The name field without a double quote at its start and one at its end.
 std::string_view UnquotedCameraName(std::string_view field);
 
-// Why a walk ended early; `path` names the file concerned.
+// What a walk counted, and why it ended early when it did.
 struct DecidedCamerasResult
 {
-    enum class Failure {
-        None,
-        CameraFileNotRead, // a file of the list could not be read (or has no type 1 to 5)
-        Stopped,           // the stop token asked for it
-        SinkFailed,        // the callback said stop (its writer failed, say)
-    };
-    Failure failure = Failure::None;
-    std::string path;
+    // Said of the file being walked: NotRead (it could not be read, or has no type 1 to 5),
+    // Stopped (the stop token asked for it), NotWritten (the callback said stop: its writer
+    // failed, say). None when the walk went to the end.
+    std::optional<Failure> failure;
     // As the export pass counts them: files read, cameras decided and lines skipped per type.
     ExportCounters counters;
 
-    bool Succeeded() const { return failure == Failure::None; }
+    bool Succeeded() const { return !failure.has_value(); }
+    // Whether it failed with this kind.
+    bool Failed(FailureKind kind) const { return failure && failure->kind == kind; }
 };
 
 // A batch of cameras in walk order; false stops the walk (SinkFailed).

@@ -29,8 +29,6 @@ namespace rq {
 
 namespace {
 
-using PassFailure = ExportPassResult::Failure;
-
 void Count(std::int32_t& counter)
 {
     if (counter < std::numeric_limits<std::int32_t>::max())
@@ -617,11 +615,10 @@ std::span<const ExportLeftOutLine> LeaveOutOfFile(const LeaveOutByFile& byFile, 
     return file < byFile.size() ? byFile[file] : std::span<const ExportLeftOutLine>{};
 }
 
-ExportPassResult Fail(PassFailure failure, const std::string& path)
+ExportPassResult Fail(FailureKind kind, const std::string& path)
 {
     ExportPassResult result;
-    result.failure = failure;
-    result.path = path;
+    result.failure = Failure{kind, path};
     return result;
 }
 
@@ -692,21 +689,21 @@ ExportPassResult ExportInTurn(const ExportRequest& request, ExportPassResult& fo
         ReportProgress(progress, i + 1, total, found.counters);
         const ExportWorkItem& item = request.workList[i];
         if (!KnownType(item) || !reader.OpenNext())
-            return Fail(PassFailure::CameraFileNotRead, item.path);
+            return Fail(FailureKind::NotRead, item.path);
         Count(found.counters.filesProcessed[static_cast<std::size_t>(item.fileType)]);
         context.StartFile(item.fileType, item.speedText);
         context.StartReport(&found.report, item.path);
         context.leaveOut = LeaveOutOfFile(leaveOut, i);
         while (reader.ReadBlock(block)) {
             if (stop())
-                return Fail(PassFailure::Interrupted, target);
+                return Fail(FailureKind::Stopped, target);
             ExportBlock(block, context, wide);
             context.Flush();
         }
         if (reader.Failed())
-            return Fail(PassFailure::CameraFileNotRead, item.path);
+            return Fail(FailureKind::NotRead, item.path);
         if (writer.Failed())
-            return Fail(PassFailure::TargetNotWritten, target);
+            return Fail(FailureKind::NotWritten, target);
     }
     return {};
 }
@@ -729,7 +726,7 @@ ExportPassResult HoldInTurn(const ExportRequest& request, ExportPassResult& foun
         ReportProgress(progress, i + 1, total, found.counters);
         const ExportWorkItem& item = request.workList[i];
         if (!KnownType(item) || !reader.OpenNext())
-            return Fail(PassFailure::CameraFileNotRead, item.path);
+            return Fail(FailureKind::NotRead, item.path);
         Count(found.counters.filesProcessed[static_cast<std::size_t>(item.fileType)]);
         ExportCounters counts;
         PassReport report;
@@ -741,12 +738,12 @@ ExportPassResult HoldInTurn(const ExportRequest& request, ExportPassResult& foun
         context.holderFile = i;
         while (reader.ReadBlock(block)) {
             if (stop())
-                return Fail(PassFailure::Interrupted, target);
+                return Fail(FailureKind::Stopped, target);
             ExportBlock(block, context, wide);
             context.Flush();
         }
         if (reader.Failed())
-            return Fail(PassFailure::CameraFileNotRead, item.path);
+            return Fail(FailureKind::NotRead, item.path);
         held.EndFile(counts, std::move(report));
         context.holder->EndFile(i);
     }
@@ -818,23 +815,23 @@ std::optional<ExportPassResult> ExportOnWorkers(
         ReportProgress(progress, i + 1, total, counters);
         const ExportWorkItem& item = items[i];
         if (!KnownType(item))
-            return Fail(PassFailure::CameraFileNotRead, item.path);
+            return Fail(FailureKind::NotRead, item.path);
         if (!stopped)
             stopped = stop();
         if (stopped)
-            return Fail(PassFailure::Interrupted, target);
+            return Fail(FailureKind::Stopped, target);
         Workers::Outcome outcome = pool.Take(i, write);
         if (outcome.error)
             std::rethrow_exception(outcome.error);
         if (stopped)
-            return Fail(PassFailure::Interrupted, target);
+            return Fail(FailureKind::Stopped, target);
         if (!outcome.opened)
-            return Fail(PassFailure::CameraFileNotRead, item.path);
+            return Fail(FailureKind::NotRead, item.path);
         const auto type = static_cast<std::size_t>(item.fileType);
         Count(counters.filesProcessed[type]);
         if (held) {
             if (outcome.readFailed)
-                return Fail(PassFailure::CameraFileNotRead, item.path);
+                return Fail(FailureKind::NotRead, item.path);
             held->EndFile(outcome.counts, std::move(outcome.report));
             holder->EndFile(i);
             // Entries of later files could only follow a full report.
@@ -854,12 +851,12 @@ std::optional<ExportPassResult> ExportOnWorkers(
                 static_cast<std::uint64_t>(outcome.counts.camerasLeftOut[t]));
         }
         if (outcome.readFailed)
-            return Fail(PassFailure::CameraFileNotRead, item.path);
+            return Fail(FailureKind::NotRead, item.path);
         found.report.Append(outcome.report);
         if (found.report.Full())
             reportFull.store(true, std::memory_order_relaxed);
         if (writer.Failed())
-            return Fail(PassFailure::TargetNotWritten, target);
+            return Fail(FailureKind::NotWritten, target);
     }
     return ExportPassResult{};
 }
@@ -888,18 +885,18 @@ HoldAndWrite(const ExportRequest& request, ExportPassResult& found,
     std::optional<std::vector<LeftOutRecord>> leave =
         request.options.heldLeaveOut->Decide(stopToken, stop);
     if (!leave)
-        return Fail(PassFailure::Interrupted, target);
+        return Fail(FailureKind::Stopped, target);
     std::string path;
     switch (
         held.WriteOut(request.workList, *leave, writer, found.counters, found.report, stop, path)) {
     case HeldExport::Outcome::Written:
         if (writer.Failed())
-            return Fail(PassFailure::TargetNotWritten, target);
+            return Fail(FailureKind::NotWritten, target);
         return ExportPassResult{};
     case HeldExport::Outcome::Stopped:
-        return Fail(PassFailure::Interrupted, target);
+        return Fail(FailureKind::Stopped, target);
     case HeldExport::Outcome::CameraFileNotRead:
-        return Fail(PassFailure::CameraFileNotRead, path);
+        return Fail(FailureKind::NotRead, path);
     case HeldExport::Outcome::NotExact:
         break;
     }
@@ -953,9 +950,8 @@ ExportPassResult RunExportPass(const ExportRequest& request, std::stop_token sto
         writer.CreateIn(inMemory->target, target, layout);
     if (!opened) {
         const bool busy = opened.Is(FailureKind::Busy);
-        found.failure = busy ? PassFailure::TargetBusy : PassFailure::TargetNotOpened;
-        found.path = target;
-        found.reason = opened.Error().detail;
+        found.failure = Failure{busy ? FailureKind::Busy : FailureKind::NotOpened, target,
+                                opened.Error().detail};
         return found;
     }
 
@@ -993,27 +989,24 @@ ExportPassResult RunExportPass(const ExportRequest& request, std::stop_token sto
     }
     // The last moment to stop: after the commit the new file is in place.
     if (result->Succeeded() && stop())
-        result = Fail(PassFailure::Interrupted, target);
+        result = Fail(FailureKind::Stopped, target);
     const SafeFile::LastChance lastChance = [&options] {
         return !options.lastChance || options.lastChance();
     };
     if (result->Succeeded()) {
         if (const Status committed = writer.Commit(lastChance); !committed) {
             const bool stopped = committed.Is(FailureKind::Stopped);
-            result =
-                Fail(stopped ? PassFailure::Interrupted : PassFailure::TargetNotWritten, target);
+            result = Fail(stopped ? FailureKind::Stopped : FailureKind::NotWritten, target);
             if (!stopped)
-                result->reason = committed.Error().detail;
+                result->failure->detail = committed.Error().detail;
         }
-    } else if (result->failure == PassFailure::TargetNotWritten) {
-        result->reason = writer.WriteFailure().detail;
+    } else if (result->Failed(FailureKind::NotWritten)) {
+        result->failure->detail = writer.WriteFailure().detail;
     }
     if (!result->Succeeded())
         writer.Abandon();
-    found.failure = result->failure;
-    found.path = std::move(result->path);
+    found.failure = std::move(result->failure);
     found.leftover = writer.Leftover();
-    found.reason = std::move(result->reason);
     return found;
 }
 

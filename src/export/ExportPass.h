@@ -3,6 +3,7 @@
 
 #include "core/AppState.h"
 #include "core/Job.h"
+#include "platform/Failure.h"
 
 #include <cstdint>
 #include <functional>
@@ -34,22 +35,16 @@ struct ExportFilesInMemory
     std::string target;
 };
 
-// Why a pass ended early; `path` names the file concerned. TargetBusy: another export was
-// writing the same target, so this one wrote nothing. Interrupted: the stop token or the
-// caller's interruption test said stop (a signal, say); the target was left as it was.
-// With it, everything the pass found: the counters and the report of skipped lines.
+// Everything the pass found: the counters and the report of skipped lines, and why it ended
+// early, when it did.
 struct ExportPassResult
 {
-    enum class Failure {
-        None,
-        TargetNotOpened,
-        CameraFileNotRead,
-        TargetNotWritten,
-        TargetBusy,
-        Interrupted
-    };
-    Failure failure = Failure::None;
-    std::string path;
+    // Said of the file concerned: NotOpened (the target; the system's words, "No space left on
+    // device", "it is a FIFO", when it said), NotRead (a camera file), NotWritten (the target;
+    // the words when the system said), Busy (another export was writing the same target, so
+    // this one wrote nothing), Stopped (the stop token or the caller's interruption test said
+    // stop, a signal say; the target was left as it was). None when the pass succeeded.
+    std::optional<Failure> failure;
     // What an interrupted earlier export had left at the target and how it was mended, found
     // when the target was opened; empty when there was nothing.
     std::string leftover;
@@ -57,11 +52,10 @@ struct ExportPassResult
     ExportCounters counters;
     // The lines skipped, with their reasons.
     PassReport report;
-    // Why the target could not be opened or written ("No space left on device", "it is a
-    // FIFO"), when the system said; empty otherwise.
-    std::string reason = {};
 
-    bool Succeeded() const { return failure == Failure::None; }
+    bool Succeeded() const { return !failure.has_value(); }
+    // Whether it failed with this kind.
+    bool Failed(FailureKind kind) const { return failure && failure->kind == kind; }
 };
 
 // A camera line the export leaves out although it would write it (a duplicate of another

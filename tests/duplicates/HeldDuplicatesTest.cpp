@@ -149,8 +149,7 @@ TEST(HeldDuplicatesFailures, AFileNotReadOrAStopEndsThePass)
         request.options.heldLeaveOut =
             std::make_shared<HeldDuplicates>(workList, DuplicateOptions{});
         const ExportPassResult failed = RunExportPass(request);
-        EXPECT_EQ(failed.failure, ExportPassResult::Failure::CameraFileNotRead);
-        EXPECT_EQ(failed.path, folder / "missing.asc");
+        EXPECT_EQ(failed.failure, (Failure{FailureKind::NotRead, folder / "missing.asc"}));
         EXPECT_EQ(ReadAll(target), "as it was\r\n");
 
         request.workList.pop_back();
@@ -158,8 +157,7 @@ TEST(HeldDuplicatesFailures, AFileNotReadOrAStopEndsThePass)
             std::make_shared<HeldDuplicates>(request.workList, DuplicateOptions{});
         std::stop_source stop;
         stop.request_stop();
-        EXPECT_EQ(RunExportPass(request, stop.get_token()).failure,
-                  ExportPassResult::Failure::Interrupted);
+        EXPECT_TRUE(RunExportPass(request, stop.get_token()).Failed(FailureKind::Stopped));
         EXPECT_EQ(ReadAll(target), "as it was\r\n");
     }
 }

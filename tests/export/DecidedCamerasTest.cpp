@@ -238,8 +238,7 @@ TEST_F(DecidedCamerasTest, EndsAtAFileItCannotReadOrWhenAskedTo)
     m_state.exportWorkList[1].path = m_folder / "asc/gone.asc";
     DecidedCamerasResult result =
         WalkDecidedCameras(m_state.exportWorkList, *m_state.settings, count, nullptr);
-    EXPECT_EQ(result.failure, DecidedCamerasResult::Failure::CameraFileNotRead);
-    EXPECT_EQ(result.path, m_folder / "asc/gone.asc");
+    EXPECT_EQ(result.failure, (Failure{FailureKind::NotRead, m_folder / "asc/gone.asc"}));
     EXPECT_EQ(handed, 1u);
 
     m_state.exportWorkList[1].path = second;
@@ -248,13 +247,13 @@ TEST_F(DecidedCamerasTest, EndsAtAFileItCannotReadOrWhenAskedTo)
     handed = 0;
     result = WalkDecidedCameras(m_state.exportWorkList, *m_state.settings, count, nullptr,
                                 source.get_token());
-    EXPECT_EQ(result.failure, DecidedCamerasResult::Failure::Stopped);
+    EXPECT_TRUE(result.Failed(FailureKind::Stopped));
     EXPECT_EQ(handed, 0u);
 
     result = WalkDecidedCameras(
         m_state.exportWorkList, *m_state.settings,
         [](std::span<const DecidedCamera>) { return false; }, nullptr);
-    EXPECT_EQ(result.failure, DecidedCamerasResult::Failure::SinkFailed);
+    EXPECT_TRUE(result.Failed(FailureKind::NotWritten));
 
     std::uint64_t lastDone = 0;
     std::uint64_t lastTotal = 0;

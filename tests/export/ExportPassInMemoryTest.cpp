@@ -32,7 +32,6 @@ struct PassSeen
 void ExpectSame(const PassSeen& memory, const PassSeen& disk)
 {
     EXPECT_EQ(memory.result.failure, disk.result.failure);
-    EXPECT_EQ(memory.result.path, disk.result.path);
     EXPECT_EQ(memory.target, disk.target);
     const ExportCounters& m = memory.result.counters;
     const ExportCounters& d = disk.result.counters;
@@ -192,7 +191,7 @@ TEST_P(ExportPassInMemoryTest, SameFailures)
         ExportPassOptions stopped = Options(workers, c);
         stopped.lastChance = [] { return false; };
         const PassSeen disk = RunOnDisk(stopped);
-        EXPECT_EQ(disk.result.failure, ExportPassResult::Failure::Interrupted);
+        EXPECT_TRUE(disk.result.Failed(FailureKind::Stopped));
         EXPECT_EQ(disk.target, c.before);
         ExpectSame(RunInMemory(stopped), disk);
 
@@ -200,8 +199,8 @@ TEST_P(ExportPassInMemoryTest, SameFailures)
         ExportPassOptions options = Options(workers, c);
         options.threads = lent;
         const PassSeen missing = RunOnDisk(options);
-        EXPECT_EQ(missing.result.failure, ExportPassResult::Failure::CameraFileNotRead);
-        EXPECT_EQ(missing.result.path, m_state.exportWorkList.back().path);
+        EXPECT_EQ(missing.result.failure,
+                  (Failure{FailureKind::NotRead, m_state.exportWorkList.back().path}));
         EXPECT_EQ(missing.target, c.before);
         ExpectSame(RunInMemory(options, 1), missing);
         m_folder.Write("asc/Cameras_" + std::to_string(c.files.size() - 1) + ".asc",

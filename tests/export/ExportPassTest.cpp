@@ -275,8 +275,7 @@ TEST_P(ExportPassTest, FailedPassLeavesTheReplacedFile)
     std::filesystem::remove(m_folder / "asc/RedSpeed_050.asc");
 
     const ExportPassResult result = RunDetailed(Target());
-    EXPECT_EQ(result.failure, ExportPassResult::Failure::CameraFileNotRead);
-    EXPECT_EQ(result.path, m_folder / "asc/RedSpeed_050.asc");
+    EXPECT_EQ(result.failure, (Failure{FailureKind::NotRead, m_folder / "asc/RedSpeed_050.asc"}));
     EXPECT_EQ(test::ReadBytes(Target()), "the user's previous export\r\n");
     EXPECT_EQ(ListFolderFiles(m_folder / "txt")->names,
               std::vector<std::string>{"SpeedCamText.txt"});
@@ -318,8 +317,7 @@ TEST_F(ExportPassInTurnTest, ACameraFileCutWhileReadFailsThePassNamingIt)
     const ExportPassResult result =
         RunDetailed(Target(), [&](const JobProgress& progress) { bigFile = progress.done == 2; });
     EXPECT_TRUE(cutDone);
-    EXPECT_EQ(result.failure, ExportPassResult::Failure::CameraFileNotRead);
-    EXPECT_EQ(result.path, cut);
+    EXPECT_EQ(result.failure, (Failure{FailureKind::NotRead, cut}));
     EXPECT_EQ(test::ReadBytes(Target()), "the user's previous export\r\n");
 }
 
@@ -356,7 +354,7 @@ TEST_P(ExportPassTest, AnInterruptedPassLeavesTheTargetAsItWas)
             int tests = 0;
             m_options.interrupted = [&tests, stopAt] { return ++tests >= stopAt; };
             const ExportPassResult result = RunDetailed(Target());
-            EXPECT_EQ(result.failure, ExportPassResult::Failure::Interrupted);
+            EXPECT_TRUE(result.Failed(FailureKind::Stopped));
             EXPECT_EQ(tests, stopAt);
             EXPECT_EQ(test::ReadBytes(Target()), before);
             EXPECT_EQ(ListFolderFilesAndLinks(m_folder / "txt")->names,
@@ -371,7 +369,8 @@ TEST_P(ExportPassTest, TargetThatCannotBeWrittenFails)
     ASSERT_TRUE(BuildExportWorkList(m_state));
     const ExportPassResult missingFolder =
         RunDetailed(m_folder / "no such folder/SpeedCamText.txt");
-    EXPECT_EQ(missingFolder.failure, ExportPassResult::Failure::TargetNotOpened);
+    EXPECT_TRUE(missingFolder.Failed(FailureKind::NotOpened));
+    EXPECT_EQ(missingFolder.failure->subject, m_folder / "no such folder/SpeedCamText.txt");
     m_state.exportMode = ExportMode::AppendToFile;
     EXPECT_FALSE(Run(Target())); // appending never creates the file
     EXPECT_FALSE(FileExists(Target()));

@@ -129,7 +129,6 @@ protected:
             SCOPED_TRACE(test::WorkersName(workers));
             const PassOutcome outcome = RunWith(workers);
             EXPECT_EQ(outcome.result.failure, inTurn.result.failure);
-            EXPECT_EQ(outcome.result.path, inTurn.result.path);
             EXPECT_TRUE(outcome.target == inTurn.target)
                 << FirstDifference(outcome.target, inTurn.target);
             EXPECT_EQ(outcome.counters.filesProcessed, inTurn.counters.filesProcessed);
@@ -368,8 +367,7 @@ TEST_P(ExportPassWorkersFailureTest, SameAsThePassInTurn)
     }
 
     const PassOutcome inTurn = ExpectSameOnWorkers();
-    EXPECT_EQ(inTurn.result.failure, ExportPassResult::Failure::CameraFileNotRead);
-    EXPECT_EQ(inTurn.result.path, broken.path);
+    EXPECT_EQ(inTurn.result.failure, (Failure{FailureKind::NotRead, broken.path}));
     EXPECT_TRUE(inTurn.target == m_before) << FirstDifference(inTurn.target, m_before);
     EXPECT_EQ(inTurn.txtFiles, std::vector<std::string>{"SpeedCamText.txt"});
     EXPECT_EQ(inTurn.progress.size(), c.at + 1);

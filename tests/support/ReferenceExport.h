@@ -9,6 +9,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace rq::test {
 
@@ -22,10 +24,20 @@ namespace rq::test {
 // their own tables (tests/formats/CameraAsciiFormatTest.cpp for the split,
 // tests/export/CameraLineRulesTest.cpp for the coordinate rules); a change to them needs rows
 // there. zeroLines, when given, counts the cameras at 0,0: in no counter, but in the report.
-inline void ReferenceExport(std::string_view bytes, int fileType, std::string_view speed,
-                            const cSettingsClass& settings, std::string& records,
-                            ExportCounters& counters, std::uint64_t* zeroLines = nullptr)
+inline void
+ReferenceExport(std::string_view bytes, int fileType, std::string_view speed,
+                const cSettingsClass& settings, std::string& records, ExportCounters& counters,
+                std::uint64_t* zeroLines = nullptr,
+                std::vector<std::pair<std::uint64_t, std::string_view>>* passedOver = nullptr)
 {
+    // Every camera skipped and every one at 0,0, by line number (from 1) and text without
+    // its line end, when asked for: the lines the report of the pass must name.
+    std::uint64_t number = 0;
+    std::string_view raw;
+    const auto passOver = [&] {
+        if (passedOver)
+            passedOver->emplace_back(number, raw);
+    };
     bytes = WithoutByteOrderMark(bytes);
     // The type of the last name looked up: the lines of a file often share their name.
     std::string lastName;
@@ -37,6 +49,8 @@ inline void ReferenceExport(std::string_view bytes, int fileType, std::string_vi
         bytes = lf == std::string_view::npos ? std::string_view() : bytes.substr(lf + 1);
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
+        ++number;
+        raw = line;
         line = TrimBlanks(line);
         if (!line.empty() && kCommentCharacters.find(line.front()) != std::string_view::npos)
             line = {};
@@ -44,8 +58,10 @@ inline void ReferenceExport(std::string_view bytes, int fileType, std::string_vi
         SplitCameraLine(line, f);
         const std::size_t u = f.count - 1;
         if ((u != 2 && u != 4) || !f.wellFormed) {
-            if (u >= 1)
+            if (u >= 1) {
                 ++counters.camerasSkipped[static_cast<std::size_t>(fileType)];
+                passOver();
+            }
             continue;
         }
         if (!looked || f.fields[2] != lastName) {
@@ -67,6 +83,7 @@ inline void ReferenceExport(std::string_view bytes, int fileType, std::string_vi
                 ++counters.camerasSkipped[ut];
             else if (zeroLines)
                 ++*zeroLines;
+            passOver();
             continue;
         }
         std::string_view dirType = "0";
@@ -80,6 +97,7 @@ inline void ReferenceExport(std::string_view bytes, int fileType, std::string_vi
         if (dirType.find_first_of(",\r") != std::string_view::npos ||
             direction.find_first_of(",\r") != std::string_view::npos) {
             ++counters.camerasSkipped[ut];
+            passOver();
             continue;
         }
         // Piece by piece: the fuzz target runs this for every input.

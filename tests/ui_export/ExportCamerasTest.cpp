@@ -21,11 +21,11 @@
 namespace rq {
 namespace {
 
-ExportPassResult FailedAt(ExportPassResult::Failure failure, const std::string& path)
+ExportPassResult FailedAt(std::optional<FailureKind> kind, const std::string& path)
 {
     ExportPassResult result;
-    result.failure = failure;
-    result.path = path;
+    if (kind)
+        result.failure = Failure{*kind, path};
     return result;
 }
 
@@ -253,10 +253,10 @@ TEST_F(ExportCamerasTest, AResultsFileThatCannotBeWrittenIsSaid)
 
 TEST_F(ExportCamerasTest, EveryFailureOfThePassHasItsMessage)
 {
-    using F = ExportPassResult::Failure;
+    using F = FailureKind;
     struct Row
     {
-        F failure;
+        std::optional<F> failure;
         std::string path;
         QString text;
     };
@@ -264,24 +264,24 @@ TEST_F(ExportCamerasTest, EveryFailureOfThePassHasItsMessage)
     const std::string camera = folder / "asc/Fixed_Camera_050.asc";
     const std::string nowhere = folder / "gone/SpeedCamText.txt";
     const std::vector<Row> rows = {
-        {F::None, target, QString()},
-        {F::TargetNotOpened, nowhere,
+        {std::nullopt, target, QString()},
+        {F::NotOpened, nowhere,
          QStringLiteral("The speed camera file could not be created.\n\n") +
              PathToQString(nowhere) + QStringLiteral("\nThe folder does not exist.")},
         // The folder is there and writable: only what and which file can be told.
-        {F::TargetNotWritten, target,
+        {F::NotWritten, target,
          QStringLiteral("The speed camera file could not be written completely; it was left as "
                         "it was.\n\n") +
              PathToQString(target)},
-        {F::CameraFileNotRead, camera,
+        {F::NotRead, camera,
          QStringLiteral("A camera file could not be read; nothing was exported.\n\n") +
              PathToQString(camera)},
-        {F::TargetBusy, target,
+        {F::Busy, target,
          QStringLiteral("Another export is writing this speed camera file; nothing was "
                         "written.\n\n") +
              PathToQString(target)},
         // Stopped by a signal: the program is ending, no message.
-        {F::Interrupted, target, QString()},
+        {F::Stopped, target, QString()},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);

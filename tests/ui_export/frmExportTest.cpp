@@ -179,7 +179,7 @@ TEST_F(frmExportTest, CancelStopsThePassAndLeavesTheTargetAsItWas)
         window.exec();
         EXPECT_FALSE(window.isVisible());
         EXPECT_FALSE(window.ExportResultsValid());
-        EXPECT_EQ(window.PassResult().failure, ExportPassResult::Failure::Interrupted);
+        EXPECT_TRUE(window.PassResult().Failed(FailureKind::Stopped));
         EXPECT_EQ(test::ReadBytes(SpeedCameraTextFile(state)), "the previous export\r\n");
     }
 }

@@ -44,30 +44,31 @@ bool TakeAnswer(const std::optional<QString>& answer, std::string& path)
 
 QString ExportFailureMessage(const ExportPassResult& result, const cNamesClass& names)
 {
+    if (!result.failure)
+        return {};
+    const std::string& path = result.failure->subject;
     QString what;
     QString why;
-    switch (result.failure) {
-    case ExportPassResult::Failure::None:
-        return {};
-    case ExportPassResult::Failure::TargetNotOpened:
+    switch (result.failure->kind) {
+    case FailureKind::NotOpened:
         what = Said(names, export_caption::kExportTargetNotCreated);
-        why = FolderTrouble(names, result.path);
+        why = FolderTrouble(names, path);
         break;
-    case ExportPassResult::Failure::TargetNotWritten:
-        what = Said(names, export_caption::kExportTargetNotWritten);
-        why = FolderTrouble(names, result.path);
-        break;
-    case ExportPassResult::Failure::CameraFileNotRead:
+    case FailureKind::NotRead:
         what = Said(names, export_caption::kExportCameraFileNotRead);
         break;
-    case ExportPassResult::Failure::TargetBusy:
+    case FailureKind::Busy:
         what = Said(names, export_caption::kExportTargetBusy);
         break;
-    case ExportPassResult::Failure::Interrupted:
+    case FailureKind::Stopped:
         // The program is being stopped; nobody is there to read a message.
         return {};
+    default: // NotWritten, the only other kind a pass gives
+        what = Said(names, export_caption::kExportTargetNotWritten);
+        why = FolderTrouble(names, path);
+        break;
     }
-    QString message = what + QStringLiteral("\n\n") + PathToQString(result.path);
+    QString message = what + QStringLiteral("\n\n") + PathToQString(path);
     if (!why.isEmpty())
         message += QStringLiteral("\n") + why;
     return message;
