@@ -12,7 +12,7 @@
 //     over (showing the window, starting the job, the pass itself), and from then until exec
 //     returned, less the closing pause;
 //   - the largest gap between two paint events of the main window during the export (goal:
-//     a repaint within 50 ms) and the bar's steps per second (goal ≥ 10);
+//     a repaint within 50 ms) and the bar's steps per second of the pass (goal ≥ 10);
 //   - with Cancel pressed half-way: the time until the pass had stopped and the window knew
 //     it, and until the window was free (its exec returned), with and without the closing
 //     pause (goal ≤ 100 ms).
@@ -303,7 +303,8 @@ int main(int argc, char** argv)
         paints.Stop();
         if (freeMs)
             *freeMs = seconds * 1e3 - cancelledAt;
-        return WindowRun{seconds, passOverAt, paints.LargestGapMs(), steps / seconds,
+        // Per second of the pass: the bar stands full through the closing pause.
+        return WindowRun{seconds, passOverAt, paints.LargestGapMs(), steps / passOverAt,
                          window.ExportResultsValid()};
     };
 
@@ -382,7 +383,7 @@ int main(int argc, char** argv)
                 "exec returning %.0f ms beyond the pause\n",
                 passTimes.Median(), afterTimes.Median() * 1e3);
     std::printf("        main window: largest gap between paints %.0f ms (worst run; goal <= 50, "
-                "a repaint asked every %d ms); bar %.1f steps/s (fewest; goal >= 10)\n",
+                "a repaint asked every %d ms); bar %.1f steps/s of the pass (fewest; goal >= 10)\n",
                 worstGap, kRepaintAskMs, fewestSteps);
     if (stoppedMs < 0)
         std::printf("cancel  after %d ms: the pass was over before Cancel (make it larger)\n",
