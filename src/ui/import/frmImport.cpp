@@ -209,8 +209,11 @@ void frmImport::UpdateImportStatus(ImportStatusMode mode)
         const auto kind = ImportSourceKind(m_sourceKind);
         m_labelSourceFolder->setText(QString::fromStdString(ImportSourcePattern(kind)));
         // The patterns are relative to the program folder; the tooltips say where that is.
-        m_labelSourceFolder->setToolTip(PathToQString(JoinPath(
-            ImportSourceFolder(m_state, kind), "*" + std::string(ImportSourceExtension(kind)))));
+        // Built piece by piece: GCC 12 warns falsely on "*" + std::string in Release builds.
+        std::string sourcePattern = "*";
+        sourcePattern += ImportSourceExtension(kind);
+        m_labelSourceFolder->setToolTip(
+            PathToQString(JoinPath(ImportSourceFolder(m_state, kind), sourcePattern)));
         m_labelTargetFolder->setToolTip(
             PathToQString(JoinPath(ImportTargetFolder(m_state), "*.asc")));
         m_sourceFileCount =

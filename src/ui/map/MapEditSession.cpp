@@ -296,7 +296,10 @@ std::optional<MapEditStep> MapEditSession::AddCamera(const EditedCamera& camera,
     // The camera joins the set removed, so that the step's "before" is a camera not drawn.
     const std::string x = FormatCoordinate(camera.lon);
     const std::string y = FormatCoordinate(camera.lat);
-    const std::string name = "\"" + CleanCameraName(camera.name) + "\"";
+    // Built piece by piece: GCC 12 warns falsely on "\"" + std::string in Release builds.
+    std::string name = "\"";
+    name += CleanCameraName(camera.name);
+    name += '"';
     const bool directions = HasDirections(SourceStructure());
     const std::string dirType = directions ? camera.dirType : "0";
     const std::string direction = directions ? camera.direction : "0";
