@@ -317,10 +317,8 @@ void frmDeviceExport::StartExport()
                 DuplicatesRequest{request.workList, request.settings, DuplicateOptions{}}, stop);
             if (!duplicates.Succeeded()) {
                 DeviceExportResult failed;
-                failed.failure = Failure{duplicates.failure == DuplicatesResult::Failure::Stopped
-                                             ? FailureKind::Stopped
-                                             : FailureKind::NotRead,
-                                         duplicates.path};
+                // NotRead said of the camera file, or Stopped: as the export says them.
+                failed.failure = duplicates.failure;
                 return failed;
             }
             run.leaveOut =
