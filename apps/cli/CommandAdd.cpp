@@ -185,7 +185,7 @@ std::optional<AddRequest> GatherSources(CliContext& context, const AddCommand& c
         areaFailure->failure =
             Failure{fetched.status == OverpassFetchResult::Status::Busy ? FailureKind::Busy
                                                                         : FailureKind::NotRead,
-                    areaFailure->displayName, fetched.error};
+                    areaFailure->displayName, fetched.Reason()};
     }
     return request;
 #else

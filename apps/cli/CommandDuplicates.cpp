@@ -121,7 +121,7 @@ DuplicatesResult FindCollectionDuplicates(CliContext& context, const DuplicateOp
                           std::to_string(done.found) + " cameras");
         });
     progress.Clear();
-    interrupted = result.failure == DuplicatesResult::Failure::Stopped;
+    interrupted = result.Failed(FailureKind::Stopped);
     return result;
 }
 
@@ -144,7 +144,7 @@ int RunDuplicates(CliContext& context)
     if (interrupted)
         return Fail(context, "the search for duplicates was interrupted");
     if (!result.Succeeded())
-        return Fail(context, "cannot read the camera file " + result.path);
+        return Fail(context, "cannot read the camera file " + result.failure->subject);
 
     std::size_t duplicates = 0;
     for (std::size_t g = 0; g < result.groups.size(); ++g) {

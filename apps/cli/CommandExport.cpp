@@ -278,7 +278,8 @@ DuplicatesToLeaveOut(CliContext& context, const DuplicateOptions& options)
         return nullptr;
     }
     if (!duplicates.Succeeded()) {
-        Fail(context, "cannot read the camera file " + duplicates.path + "; nothing was written");
+        Fail(context, "cannot read the camera file " + duplicates.failure->subject +
+                          "; nothing was written");
         return nullptr;
     }
     return std::make_shared<const std::vector<ExportLeftOutLine>>(LeftOutLines(duplicates));

@@ -73,7 +73,7 @@ bool SaveDuplicatesShot(const std::string& programFolder, const std::string& lan
             std::unique_lock lock(mutex);
             never.wait(lock, stop, [] { return false; });
             DuplicatesResult stopped;
-            stopped.failure = DuplicatesResult::Failure::Stopped;
+            stopped.failure = Failure{FailureKind::Stopped, {}};
             return stopped;
         });
     window.StartSearch();

@@ -5,14 +5,13 @@
 #include "platform/FileServices.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include <sys/stat.h>
 
 namespace rq {
 
 namespace {
-
-using PassFailure = DeviceExportResult::Failure;
 
 std::unique_ptr<DeviceWriter> MakeWriter(const DeviceWriterContext& context)
 {
@@ -49,19 +48,15 @@ bool DeviceWriter::AddFormatted(std::span<const DecidedCamera> cameras, std::str
 
 bool FailWriting(DeviceExportResult& result, const std::string& path)
 {
-    if (result.failure == PassFailure::None) {
-        result.failure = PassFailure::TargetNotWritten;
-        result.path = path;
-    }
+    if (!result.failure)
+        result.failure = Failure{FailureKind::NotWritten, path};
     return false;
 }
 
 bool CreateTargetFile(DeviceFile& file, const std::string& target, DeviceExportResult& result)
 {
     if (!IsWritableTargetKind(target)) {
-        result.failure = PassFailure::TargetNotValid;
-        result.path = target;
-        result.detail = FolderExists(target) ? "it is a folder" : "it is not an ordinary file";
+        result.failure = NotATargetFile(target);
         return false;
     }
     if (!file.Create(target))
@@ -74,11 +69,14 @@ bool PrepareTargetFolder(const std::string& folder, DeviceExportResult& result)
     if (FolderExists(folder))
         return true;
     struct stat info = {};
-    if (::lstat(folder.c_str(), &info) == 0 || ::mkdir(folder.c_str(), 0777) != 0) {
-        result.failure = PassFailure::TargetNotValid;
-        result.path = folder;
-        result.detail = ::lstat(folder.c_str(), &info) == 0 ? "it is not a folder"
-                                                            : "the folder cannot be made";
+    if (::lstat(folder.c_str(), &info) == 0) {
+        result.failure = Failure{FailureKind::NotOpened, folder, "it is not a folder"};
+        return false;
+    }
+    if (::mkdir(folder.c_str(), 0777) != 0) {
+        const int error = errno;
+        result.failure = Failure{FailureKind::NotCreated, folder, "the folder cannot be made"};
+        result.failure->osError = error;
         return false;
     }
     return true;
@@ -98,26 +96,36 @@ bool CommitAll(const std::vector<DeviceFile*>& files, DeviceExportResult& result
     return true;
 }
 
+Failure NotATargetFile(const std::string& target)
+{
+    return Failure{FailureKind::NotOpened, target,
+                   FolderExists(target) ? "it is a folder" : "it is not an ordinary file"};
+}
+
 std::string DeviceExportFailureText(const DeviceExportResult& result)
 {
-    switch (result.failure) {
-    case PassFailure::None:
+    if (!result.failure)
         return {};
-    case PassFailure::CameraFileNotRead:
-        return "cannot read the camera file " + result.path + "; every target was left as it was";
-    case PassFailure::TargetNotValid:
-        return "cannot write to " + result.path + ": " + result.detail;
-    case PassFailure::TargetNotWritten:
-        return "writing " + result.path + " failed; every target was left as it was";
-    case PassFailure::GpsBabelMissing:
+    const Failure& failure = *result.failure;
+    switch (failure.kind) {
+    case FailureKind::NotRead:
+        return "cannot read the camera file " + failure.subject +
+               "; every target was left as it was";
+    case FailureKind::NotOpened:
+    case FailureKind::NotCreated:
+        return "cannot write to " + failure.subject + ": " + failure.detail;
+    case FailureKind::Missing:
         return std::string(kGpsBabelMissing);
-    case PassFailure::GpsBabelFailed:
-        return "GPSBabel could not write the GPI file" +
-               (result.detail.empty() ? std::string() : ": " + result.detail);
-    case PassFailure::Stopped:
+    case FailureKind::Stopped:
         return "the export was interrupted; every target was left as it was";
+    case FailureKind::NotWritten:
+        if (failure.what == kGpiFileWhat)
+            return "GPSBabel could not write the GPI file" +
+                   (failure.detail.empty() ? std::string() : ": " + failure.detail);
+        return "writing " + failure.subject + " failed; every target was left as it was";
+    default:
+        return failure.Message();
     }
-    return {};
 }
 
 DeviceExportResult RunDeviceExport(const DeviceExportRequest& request, std::stop_token stop,
@@ -165,19 +173,17 @@ DeviceExportResult RunDeviceExport(const DeviceExportRequest& request, std::stop
     result.counters = walk.counters;
     for (const int t : CameraTypes())
         result.leftOut += static_cast<std::uint64_t>(walk.counters.camerasLeftOut[t]);
-    if (walk.Failed(FailureKind::NotRead)) {
-        result.failure = PassFailure::CameraFileNotRead;
-        result.path = walk.failure->subject;
-    } else if (walk.Failed(FailureKind::Stopped)) {
-        result.failure = PassFailure::Stopped;
-    }
+    if (walk.Failed(FailureKind::NotRead))
+        result.failure = Failure{FailureKind::NotRead, walk.failure->subject};
+    else if (walk.Failed(FailureKind::Stopped))
+        result.failure = Failure{FailureKind::Stopped, walk.failure->subject};
     // The last moment to stop: after Finish the new files are in place.
     if (result.Succeeded() && stop.stop_requested())
-        result.failure = PassFailure::Stopped;
+        result.failure = Failure{FailureKind::Stopped, request.target};
     if (result.Succeeded() && writer->Finish(result, stop))
         return result;
     if (result.Succeeded())
-        result.failure = PassFailure::TargetNotWritten;
+        result.failure = Failure{FailureKind::NotWritten, request.target};
     writer->Abandon();
     result.files.clear();
     return result;

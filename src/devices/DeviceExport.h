@@ -6,12 +6,14 @@
 #include "devices/DeviceFormat.h"
 #include "devices/DeviceText.h"
 #include "export/DecidedCameras.h"
+#include "platform/Failure.h"
 #include "settings/cSettingsClass.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stop_token>
 #include <string>
@@ -49,20 +51,19 @@ struct DeviceExportRequest
     int workers = -1;
 };
 
+// What GPSBabel's failure to write the GPI file is said of (Failure::what), which tells it
+// from a write of this program's own that failed.
+inline constexpr std::string_view kGpiFileWhat = "the GPI file";
+
 struct DeviceExportResult
 {
-    enum class Failure {
-        None,
-        CameraFileNotRead, // path: the camera file
-        TargetNotValid,    // path: the target, detail: what it is instead
-        TargetNotWritten,  // path: the file that could not be written
-        GpsBabelMissing,
-        GpsBabelFailed, // detail: what it said
-        Stopped,
-    };
-    Failure failure = Failure::None;
-    std::string path;
-    std::string detail;
+    // Said of the file concerned: NotRead (a camera file), NotOpened (the target is not what
+    // the format writes to, detail says what it is instead), NotCreated (the target folder
+    // cannot be made), NotWritten (the file that could not be written; with what
+    // kGpiFileWhat, the GPI file GPSBabel did not write and detail what it said), Missing
+    // (GPSBabel, the program asked for), Stopped (the stop token said stop; every target was
+    // left as it was). None when the export succeeded.
+    std::optional<Failure> failure;
     // As the export pass counts them, the cameras left out too.
     ExportCounters counters;
     // Cameras written, and those left out.
@@ -71,7 +72,9 @@ struct DeviceExportResult
     // The files put in place, in the order written.
     std::vector<std::string> files;
 
-    bool Succeeded() const { return failure == Failure::None; }
+    bool Succeeded() const { return !failure.has_value(); }
+    // Whether it failed with this kind.
+    bool Failed(FailureKind kind) const { return failure && failure->kind == kind; }
 };
 
 // One line that says why the export failed, in English, for the batch command and the
@@ -127,12 +130,16 @@ std::unique_ptr<DeviceWriter> MakeGpxWriter(const DeviceWriterContext& context);
 std::unique_ptr<DeviceWriter> MakeKmlWriter(const DeviceWriterContext& context);
 std::unique_ptr<DeviceWriter> MakeGeoJsonWriter(const DeviceWriterContext& context);
 
-// Fails result with TargetNotWritten for path; false, for a writer to return.
+// Fails result with NotWritten for path (unless it failed already); false, for a writer to return.
 bool FailWriting(DeviceExportResult& result, const std::string& path);
 
+// The target of a one-file format that is a folder, a device or a pipe: NotOpened, and what
+// it is instead.
+Failure NotATargetFile(const std::string& target);
+
 class DeviceFile;
-// Starts the file of a one-file format: TargetNotValid for a folder, a device or a pipe,
-// TargetNotWritten when its temporary file cannot be made.
+// Starts the file of a one-file format: NotOpened for a folder, a device or a pipe,
+// NotWritten when its temporary file cannot be made.
 bool CreateTargetFile(DeviceFile& file, const std::string& target, DeviceExportResult& result);
 // The folder of a per-type format, made when it is missing (not its parents): false with
 // result set when it is something else or cannot be made.

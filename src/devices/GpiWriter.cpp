@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace rq {
 
@@ -40,13 +41,11 @@ public:
         const std::string& target = m_context.request.target;
         m_program = FindProgram(m_context.request.gpsBabel);
         if (m_program.empty()) {
-            result.failure = DeviceExportResult::Failure::GpsBabelMissing;
+            result.failure = Failure{FailureKind::Missing, m_context.request.gpsBabel};
             return false;
         }
         if (!IsWritableTargetKind(target)) {
-            result.failure = DeviceExportResult::Failure::TargetNotValid;
-            result.path = target;
-            result.detail = FolderExists(target) ? "it is a folder" : "it is not an ordinary file";
+            result.failure = NotATargetFile(target);
             return false;
         }
         if (m_folder.Path().empty())
@@ -98,17 +97,17 @@ public:
              "-F", output},
             stop);
         if (run.Is(FailureKind::Stopped)) {
-            result.failure = DeviceExportResult::Failure::Stopped;
+            result.failure = Failure{FailureKind::Stopped, target};
             return false;
         }
         if (!run || !run->Succeeded()) {
-            result.failure = DeviceExportResult::Failure::GpsBabelFailed;
-            result.path = target;
+            Failure failed{FailureKind::NotWritten, target, {}, std::string(kGpiFileWhat)};
             if (run) {
-                result.detail = run->errorOutput.substr(0, run->errorOutput.find('\n'));
-                if (result.detail.empty() && !run->signalled)
-                    result.detail = "exit status " + std::to_string(run->exitCode);
+                failed.detail = run->errorOutput.substr(0, run->errorOutput.find('\n'));
+                if (failed.detail.empty() && !run->signalled)
+                    failed.detail = "exit status " + std::to_string(run->exitCode);
             }
+            result.failure = std::move(failed);
             return false;
         }
         DeviceFile file;

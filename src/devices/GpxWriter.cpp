@@ -220,9 +220,7 @@ public:
         if (append) {
             shape = ReadGpxShape(request.target);
             if (!shape.valid) {
-                result.failure = DeviceExportResult::Failure::TargetNotValid;
-                result.path = request.target;
-                result.detail = shape.fault;
+                result.failure = Failure{FailureKind::NotOpened, request.target, shape.fault};
                 return false;
             }
         }

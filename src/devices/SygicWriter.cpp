@@ -145,9 +145,7 @@ private:
     std::string Message() const { return m_db ? sqlite3_errmsg(m_db) : "no database"; }
     bool NotValid(DeviceExportResult& result, const std::string& why)
     {
-        result.failure = DeviceExportResult::Failure::TargetNotValid;
-        result.path = m_target;
-        result.detail = why;
+        result.failure = Failure{FailureKind::NotOpened, m_target, why};
         return false;
     }
     bool Close()

@@ -153,12 +153,15 @@ DuplicatesResult RunDuplicatesJob(const DuplicatesRequest& request, std::stop_to
                 progress(JobProgress{static_cast<int>(share * kWalkPercent), 100, found});
         });
     if ((walked.failure && walked.failure->kind == FailureKind::Stopped) || stop.stop_requested()) {
-        result.failure = DuplicatesResult::Failure::Stopped;
+        result.failure = Failure{FailureKind::Stopped, {}};
         return result;
     }
     if (walked.failure) {
-        result.failure = DuplicatesResult::Failure::CameraFileNotRead;
-        result.path = walked.failure->subject;
+        result.failure = Failure{FailureKind::NotRead,
+                                 walked.failure->subject,
+                                 walked.failure->detail,
+                                 {},
+                                 walked.failure->osError};
         return result;
     }
     // In the export's order: file by file.
@@ -183,7 +186,7 @@ DuplicatesResult RunDuplicatesJob(const DuplicatesRequest& request, std::stop_to
                                     (100 - kWalkPercent)));
         });
     if (result.findings.stopped) {
-        result.failure = DuplicatesResult::Failure::Stopped;
+        result.failure = Failure{FailureKind::Stopped, {}};
         return result;
     }
     result.groups = GroupDuplicates(result.findings);

@@ -6,10 +6,12 @@
 #include "duplicates/DuplicateSearch.h"
 #include "export/DecidedCameras.h"
 #include "export/ExportPass.h"
+#include "platform/Failure.h"
 #include "settings/cSettingsClass.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -35,13 +37,9 @@ struct CameraLineRef
 
 struct DuplicatesResult
 {
-    enum class Failure {
-        None,
-        CameraFileNotRead, // `path` could not be read
-        Stopped,           // the stop token asked for it
-    };
-    Failure failure = Failure::None;
-    std::string path;
+    // NotRead, said of the camera file that could not be read; Stopped when the stop token
+    // asked for it. None when the search went through.
+    std::optional<Failure> failure;
     std::vector<ExportWorkItem> workList;
     DuplicateOptions options;
     // Every camera the export would write, in its order, and where each stands.
@@ -50,7 +48,9 @@ struct DuplicatesResult
     DuplicateFindings findings;
     std::vector<DuplicateGroup> groups;
 
-    bool Succeeded() const { return failure == Failure::None; }
+    bool Succeeded() const { return !failure.has_value(); }
+    // Whether it failed with this kind.
+    bool Failed(FailureKind kind) const { return failure && failure->kind == kind; }
     // The file name of a camera's file (without its folder).
     std::string FileNameOf(std::uint32_t camera) const;
     const std::string& SpeedTextOf(std::uint32_t camera) const;

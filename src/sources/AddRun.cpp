@@ -412,8 +412,10 @@ private:
 
 } // namespace
 
-SourceReadResult ReadCameraSource(SourceFormat format, const SourceReadRequest& request,
-                                  const std::shared_ptr<const cSettingsClass>& settings)
+namespace {
+
+SourceReadResult ReadWithReader(SourceFormat format, const SourceReadRequest& request,
+                                const std::shared_ptr<const cSettingsClass>& settings)
 {
     switch (format) {
     case SourceFormat::Osm:
@@ -433,7 +435,18 @@ SourceReadResult ReadCameraSource(SourceFormat format, const SourceReadRequest& 
     case SourceFormat::Auto:
         break;
     }
-    return SourceReadResult::Failure("format not recognised");
+    return SourceReadResult::NotRead("format not recognised");
+}
+
+} // namespace
+
+SourceReadResult ReadCameraSource(SourceFormat format, const SourceReadRequest& request,
+                                  const std::shared_ptr<const cSettingsClass>& settings)
+{
+    SourceReadResult result = ReadWithReader(format, request, settings);
+    if (result.failure && result.failure->subject.empty())
+        result.failure->subject = request.path;
+    return result;
 }
 
 void AppendSourceCoordinate(std::string& out, double degrees)
@@ -541,7 +554,7 @@ AddResult RunAdd(const AddRequest& request, std::stop_token stop,
         }
         result.passedOver.Append(got.passedOver);
         if (got.status == SourceReadResult::Status::Failed) {
-            out.failure = Failure{FailureKind::NotRead, source.displayName, got.error};
+            out.failure = Failure{FailureKind::NotRead, source.displayName, got.Reason()};
         } else {
             files.AddAll(got.cameras);
             got.cameras = {};

@@ -183,7 +183,7 @@ private:
                 }
                 if (!m_columns[kLat] || !m_columns[kLon]) {
                     m_result =
-                        SourceReadResult::Failure("line 1: no latitude and longitude columns");
+                        SourceReadResult::NotRead("line 1: no latitude and longitude columns");
                     return false;
                 }
                 return true;
@@ -264,7 +264,7 @@ SourceReadResult ReadCsvFile(const SourceReadRequest& request)
 {
     TextReader reader;
     if (!reader.Open(request.path))
-        return SourceReadResult::Failure(std::string("cannot be read: ") + std::strerror(errno));
+        return SourceReadResult::NotRead(std::string("cannot be read: ") + std::strerror(errno));
     CsvRows rows(request);
     std::string_view block;
     while (reader.ReadBlock(block)) {
@@ -272,7 +272,7 @@ SourceReadResult ReadCsvFile(const SourceReadRequest& request)
             return rows.Take();
     }
     if (reader.Failed())
-        return SourceReadResult::Failure("line " + std::to_string(rows.LinesRead() + 1) +
+        return SourceReadResult::NotRead("line " + std::to_string(rows.LinesRead() + 1) +
                                          ": cannot be read (or longer than any text line)");
     return rows.Take();
 }

@@ -329,16 +329,16 @@ SourceReadResult ParseGeoJson(Input&& input, std::FILE* file, const SourceReadRe
     try {
         parsed = Json::sax_parse(std::forward<Input>(input), &sax);
     } catch (const std::exception& e) {
-        return SourceReadResult::Failure(e.what());
+        return SourceReadResult::NotRead(e.what());
     }
     if (sax.Stopped()) {
         result.status = SourceReadResult::Status::Stopped;
         return result;
     }
     if (!parsed)
-        return SourceReadResult::Failure(sax.Error().empty() ? "not GeoJSON" : sax.Error());
+        return SourceReadResult::NotRead(sax.Error().empty() ? "not GeoJSON" : sax.Error());
     if (file && std::ferror(file))
-        return SourceReadResult::Failure(std::string("cannot be read: ") + std::strerror(errno));
+        return SourceReadResult::NotRead(std::string("cannot be read: ") + std::strerror(errno));
     sax.FinishRoot();
     return result;
 }
@@ -349,7 +349,7 @@ SourceReadResult ReadGeoJsonFile(const SourceReadRequest& request)
 {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(request.path.c_str(), "rb"));
     if (!file)
-        return SourceReadResult::Failure(std::string("cannot be read: ") + std::strerror(errno));
+        return SourceReadResult::NotRead(std::string("cannot be read: ") + std::strerror(errno));
     return ParseGeoJson(file.get(), file.get(), request);
 }
 

@@ -205,7 +205,7 @@ SourceReadResult Finished(SourceReadResult result, SourceReadResult::Status stat
                           const std::string& error)
 {
     if (status == SourceReadResult::Status::Failed)
-        return SourceReadResult::Failure(error);
+        return SourceReadResult::NotRead(error);
     result.status = status;
     return result;
 }

@@ -168,7 +168,7 @@ SourceReadResult ReadKmlFile(const SourceReadRequest& request)
     std::string error;
     result.status = stream.Parse(request, error);
     if (result.status == SourceReadResult::Status::Failed)
-        return SourceReadResult::Failure(error);
+        return SourceReadResult::NotRead(error);
     return result;
 }
 
@@ -179,7 +179,7 @@ SourceReadResult ReadKmlBytes(std::string_view bytes, const SourceReadRequest& r
     std::string error;
     result.status = stream.ParseBytes({bytes}, request.stop, error);
     if (result.status == SourceReadResult::Status::Failed)
-        return SourceReadResult::Failure(error);
+        return SourceReadResult::NotRead(error);
     return result;
 }
 

@@ -108,7 +108,7 @@ public:
                       [this](const osmium::OSMObject& o) { ThirdPass(o); }))
                 return Stopped();
         } catch (const std::exception& e) {
-            return SourceReadResult::Failure(e.what());
+            return SourceReadResult::NotRead(e.what());
         }
         Build();
         return std::move(m_result);
@@ -388,7 +388,7 @@ SourceReadResult ReadOsmFile(const SourceReadRequest& request)
     if (std::FILE* f = std::fopen(request.path.c_str(), "rb"))
         std::fclose(f);
     else
-        return SourceReadResult::Failure("cannot be read");
+        return SourceReadResult::NotRead("cannot be read");
     OsmCameraReader reader(request, nullptr);
     return reader.Read();
 }

@@ -15,7 +15,7 @@ SourceReadResult ReadOv2File(const SourceReadRequest& request)
 {
     BinaryReader reader;
     if (!reader.Open(request.path))
-        return SourceReadResult::Failure("cannot be read");
+        return SourceReadResult::NotRead("cannot be read");
     SourceReadResult result;
     Ov2Records records(reader);
     const auto file = std::make_shared<const std::string>(request.displayName);
@@ -26,7 +26,7 @@ SourceReadResult ReadOv2File(const SourceReadRequest& request)
             break;
         const std::uint64_t recordStart = records.RecordStart();
         if (step == Ov2Records::Step::Fault)
-            return SourceReadResult::Failure("byte " + std::to_string(recordStart) + ": " +
+            return SourceReadResult::NotRead("byte " + std::to_string(recordStart) + ": " +
                                              records.Damage().Text());
         if ((++count & 0xFFF) == 0) {
             if (request.stop.stop_requested()) {

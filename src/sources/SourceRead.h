@@ -3,6 +3,7 @@
 
 #include "core/PassReport.h"
 #include "formats/CameraRecord.h"
+#include "platform/Failure.h"
 
 #include <cstdint>
 #include <functional>
@@ -58,25 +59,31 @@ struct SourceReadRequest
 
 // What a reader gives back: the cameras found, in file order, and every element passed over
 // with its reason; or, when the file itself is unusable (not found, malformed, hostile, cut
-// short), the reason in error and no cameras.
+// short), status Failed, the failure (NotRead, its detail the reason: "line 3: ...") and no
+// cameras.
 struct SourceReadResult
 {
     enum class Status { Read, Failed, Stopped };
     Status status = Status::Read;
-    std::string error;
+    // Set when status is Failed; said of the request's path once ReadCameraSource hands it
+    // back (a reader called itself leaves the subject empty).
+    std::optional<rq::Failure> failure;
     std::vector<CameraRecord> cameras;
     PassReport passedOver;
     // A part of a file read on a thread of its own: its cameras as the request's batches
     // prepared them, in place of cameras.
     std::unique_ptr<CameraBatches::Batch> batch;
 
-    static SourceReadResult Failure(std::string why)
+    // A file the reader cannot use, and why.
+    static SourceReadResult NotRead(std::string why)
     {
         SourceReadResult r;
         r.status = Status::Failed;
-        r.error = std::move(why);
+        r.failure = rq::Failure{FailureKind::NotRead, {}, std::move(why)};
         return r;
     }
+    // Why the file could not be used; empty when it could.
+    std::string Reason() const { return failure ? failure->detail : std::string(); }
 };
 
 // Whether a camera's coordinates are usable: finite, longitude within ±180, latitude within

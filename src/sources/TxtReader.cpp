@@ -37,7 +37,7 @@ SourceReadResult ReadTxtFile(const SourceReadRequest& request,
     }
     if (conversion.FailedFiles() > 0 && conversion.CamerasRead() == 0) {
         const auto entries = conversion.Report().Entries();
-        return SourceReadResult::Failure(entries.empty() ? "cannot be read"
+        return SourceReadResult::NotRead(entries.empty() ? "cannot be read"
                                                          : entries.back().reason);
     }
     for (const PassReportEntry& e : conversion.Report().Entries())

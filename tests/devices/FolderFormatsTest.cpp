@@ -312,10 +312,42 @@ TEST_F(FolderFormatsTest, GpiWithoutGpsBabelSaysWhatToInstall)
     DeviceExportRequest request = Request(DeviceFormat::Gpi, m_folder / "cameras.gpi");
     request.gpsBabel = "radarquill-no-such-gpsbabel";
     const DeviceExportResult result = RunDeviceExport(request);
-    EXPECT_EQ(result.failure, DeviceExportResult::Failure::GpsBabelMissing);
+    EXPECT_TRUE(result.Failed(FailureKind::Missing));
     EXPECT_EQ(DeviceExportFailureText(result),
               "writing GPI needs GPSBabel (Debian package gpsbabel)");
     EXPECT_FALSE(std::filesystem::exists(m_folder / "cameras.gpi"));
+}
+
+// A GPSBabel that fails: its first line of complaint, or its exit status when it said nothing,
+// is the reason; a write of the program's own is said otherwise.
+TEST_F(FolderFormatsTest, GpiSaysWhatAFailingGpsBabelSaid)
+{
+    struct Case
+    {
+        const char* script;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"#!/bin/sh\necho 'bad bitmap' >&2\necho more >&2\nexit 1\n",
+         "GPSBabel could not write the GPI file: bad bitmap"},
+        {"#!/bin/sh\nexit 3\n", "GPSBabel could not write the GPI file: exit status 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const std::string program = m_folder.Write("gpsbabel", c.script);
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        DeviceExportRequest request = Request(DeviceFormat::Gpi, m_folder / "cameras.gpi");
+        request.gpsBabel = program;
+        const DeviceExportResult result = RunDeviceExport(request);
+        ASSERT_TRUE(result.Failed(FailureKind::NotWritten));
+        EXPECT_EQ(result.failure->subject, m_folder / "cameras.gpi");
+        EXPECT_EQ(DeviceExportFailureText(result), c.text);
+        EXPECT_FALSE(std::filesystem::exists(m_folder / "cameras.gpi"));
+    }
+    DeviceExportResult own;
+    own.failure = Failure{FailureKind::NotWritten, "/t/x.gpi"};
+    EXPECT_EQ(DeviceExportFailureText(own),
+              "writing /t/x.gpi failed; every target was left as it was");
 }
 
 } // namespace

@@ -93,8 +93,8 @@ TEST_F(SygicTest, RefusesAFileThatIsNoDatabase)
     const std::string bytes = "X,Y,TYPE,SPEED,DirType,Direction\r\n" + std::string(600, 'x');
     m_folder.Write("offlinespeedcams.dat", bytes);
     const DeviceExportResult result = RunDeviceExport(Request(DeviceFormat::Sygic, Database()));
-    EXPECT_EQ(result.failure, DeviceExportResult::Failure::TargetNotValid);
-    EXPECT_EQ(result.detail, "it is not an SQLite database");
+    ASSERT_TRUE(result.Failed(FailureKind::NotOpened));
+    EXPECT_EQ(result.failure->detail, "it is not an SQLite database");
     EXPECT_EQ(ReadBytes(Database()), bytes);
 }
 
@@ -132,15 +132,15 @@ TEST_P(FailedDeviceExportTest, LeavesEveryTargetAsItWas)
     DeviceExportRequest missing = Request(GetParam(), target);
     missing.workList.push_back({m_folder / "asc/gone.asc", 2, "80"});
     DeviceExportResult result = RunDeviceExport(missing);
-    EXPECT_EQ(result.failure, DeviceExportResult::Failure::CameraFileNotRead);
-    EXPECT_EQ(result.path, m_folder / "asc/gone.asc");
+    ASSERT_TRUE(result.Failed(FailureKind::NotRead));
+    EXPECT_EQ(result.failure->subject, m_folder / "asc/gone.asc");
     EXPECT_TRUE(result.files.empty());
     EXPECT_EQ(FolderBytes(m_folder / "device"), before);
 
     std::stop_source stop;
     stop.request_stop();
     result = RunDeviceExport(Request(GetParam(), target), stop.get_token());
-    EXPECT_EQ(result.failure, DeviceExportResult::Failure::Stopped);
+    EXPECT_TRUE(result.Failed(FailureKind::Stopped));
     EXPECT_EQ(FolderBytes(m_folder / "device"), before);
 }
 
@@ -192,12 +192,12 @@ TEST_F(SygicTest, ATargetOfAnotherKindIsRefused)
     m_folder.MakeFolder("taken.gpx");
     const DeviceExportResult result =
         RunDeviceExport(Request(DeviceFormat::Gpx, m_folder / "taken.gpx"));
-    EXPECT_EQ(result.failure, DeviceExportResult::Failure::TargetNotValid);
+    EXPECT_TRUE(result.Failed(FailureKind::NotOpened));
     EXPECT_EQ(DeviceExportFailureText(result),
               "cannot write to " + (m_folder / "taken.gpx") + ": it is a folder");
     m_folder.Write("file", "x");
-    EXPECT_EQ(RunDeviceExport(Request(DeviceFormat::Ov2, m_folder / "file")).failure,
-              DeviceExportResult::Failure::TargetNotValid);
+    EXPECT_TRUE(RunDeviceExport(Request(DeviceFormat::Ov2, m_folder / "file"))
+                    .Failed(FailureKind::NotOpened));
     EXPECT_EQ(ReadBytes(m_folder / "file"), "x");
 }
 

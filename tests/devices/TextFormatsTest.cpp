@@ -186,8 +186,8 @@ TEST_F(TextFormatsTest, GpxAppendRefusesWhatIsNoGpxFile)
         DeviceExportRequest request = Request(DeviceFormat::Gpx, target);
         request.mode = DeviceExportRequest::Mode::Append;
         const DeviceExportResult result = RunDeviceExport(request);
-        EXPECT_EQ(result.failure, DeviceExportResult::Failure::TargetNotValid);
-        EXPECT_EQ(result.detail, c.detail);
+        ASSERT_TRUE(result.Failed(FailureKind::NotOpened));
+        EXPECT_EQ(result.failure->detail, c.detail);
         EXPECT_EQ(ReadBytes(target), c.bytes);
     }
 }

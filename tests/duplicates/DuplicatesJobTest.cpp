@@ -87,12 +87,11 @@ TEST_F(DuplicatesJobTest, StopsWhenAskedAndNamesAFileItCannotRead)
 {
     std::stop_source stop;
     stop.request_stop();
-    EXPECT_EQ(RunDuplicatesJob(m_request, stop.get_token()).failure,
-              DuplicatesResult::Failure::Stopped);
+    EXPECT_TRUE(RunDuplicatesJob(m_request, stop.get_token()).Failed(FailureKind::Stopped));
     m_request.workList.push_back({m_folder / "missing.asc", 2, "0"});
     const DuplicatesResult result = RunDuplicatesJob(m_request);
-    EXPECT_EQ(result.failure, DuplicatesResult::Failure::CameraFileNotRead);
-    EXPECT_EQ(result.path, m_folder / "missing.asc");
+    ASSERT_TRUE(result.Failed(FailureKind::NotRead));
+    EXPECT_EQ(result.failure->subject, m_folder / "missing.asc");
 }
 
 } // namespace
@@ -139,8 +138,8 @@ TEST(DuplicatesJobFiles, ManyFilesComeInTheExportsOrderAndTheFirstUnreadableIsNa
     request.workList[23].path = folder / "missing.asc";
     request.workList[31].path = folder / "gone.asc";
     const DuplicatesResult failed = RunDuplicatesJob(request);
-    EXPECT_EQ(failed.failure, DuplicatesResult::Failure::CameraFileNotRead);
-    EXPECT_EQ(failed.path, folder / "missing.asc");
+    ASSERT_TRUE(failed.Failed(FailureKind::NotRead));
+    EXPECT_EQ(failed.failure->subject, folder / "missing.asc");
 }
 
 } // namespace

@@ -76,7 +76,8 @@ TEST_F(OverpassFetcherTest, AGoodAnswerIsKeptInTheCacheAndTheRequestNamesTheProg
 {
     server.SetReply(Reply::Answer(kAnswer));
     const OverpassFetchResult result = Fetch(Request("node[\"highway\"=\"speed_camera\"];out;"));
-    ASSERT_EQ(result.status, Status::Answer) << result.error;
+    ASSERT_EQ(result.status, Status::Answer) << result.Reason();
+    EXPECT_FALSE(result.failure);
     EXPECT_FALSE(result.fromCache);
     EXPECT_EQ(result.bytes, kAnswer.size());
     EXPECT_EQ(test::ReadBytes(result.path), kAnswer);
@@ -96,7 +97,7 @@ TEST_F(OverpassFetcherTest, TheSameQueryWithinADayAsksNothingAndAnOlderAnswerIsA
 {
     server.SetReply(Reply::Answer(kAnswer));
     const OverpassFetchResult first = Fetch(Request());
-    ASSERT_EQ(first.status, Status::Answer) << first.error;
+    ASSERT_EQ(first.status, Status::Answer) << first.Reason();
     server.SetReply(Reply::Status(500, "Internal Server Error"));
 
     const OverpassFetchResult second = Fetch(Request());
@@ -155,7 +156,11 @@ TEST_F(OverpassFetcherTest, FailuresSayWhatHappenedAndLeaveNoFile)
         request.idleTimeoutMs = 300;
         const OverpassFetchResult result = Fetch(request);
         EXPECT_EQ(result.status, c.status);
-        EXPECT_NE(result.error.find(c.said), std::string::npos) << result.error;
+        EXPECT_NE(result.Reason().find(c.said), std::string::npos) << result.Reason();
+        ASSERT_TRUE(result.failure);
+        EXPECT_EQ(result.failure->kind,
+                  c.status == Status::Busy ? FailureKind::Busy : FailureKind::NotRead);
+        EXPECT_EQ(result.failure->subject, request.endpoint.toStdString());
         EXPECT_TRUE(result.path.empty());
         EXPECT_EQ(FilesInCache(), 0);
     }
@@ -171,14 +176,15 @@ TEST_F(OverpassFetcherTest, NoServerAndNoHttpAddressAreRefusedClearly)
     }
     OverpassFetchResult result = Fetch(request);
     EXPECT_EQ(result.status, Status::Failed);
-    EXPECT_NE(result.error.find("could not be asked"), std::string::npos) << result.error;
+    EXPECT_NE(result.Reason().find("could not be asked"), std::string::npos) << result.Reason();
 
     for (const char* endpoint : {"file:///etc/passwd", "ftp://127.0.0.1/", "not an address"}) {
         SCOPED_TRACE(endpoint);
         request.endpoint = QString::fromLatin1(endpoint);
         result = Fetch(request);
         EXPECT_EQ(result.status, Status::Failed);
-        EXPECT_NE(result.error.find("no http or https address"), std::string::npos) << result.error;
+        EXPECT_NE(result.Reason().find("no http or https address"), std::string::npos)
+            << result.Reason();
     }
 }
 
@@ -198,6 +204,7 @@ TEST_F(OverpassFetcherTest, CancelAbortsTheRequestUnderWay)
     }
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(fetcher.Result().status, Status::Cancelled);
+    EXPECT_TRUE(fetcher.Result().failure && fetcher.Result().failure->kind == FailureKind::Stopped);
     EXPECT_FALSE(fetcher.Running());
     EXPECT_EQ(FilesInCache(), 0);
 }
@@ -209,7 +216,7 @@ TEST_F(OverpassFetcherTest, ACacheFolderThatIsALinkIsNeverWrittenThrough)
     server.SetReply(Reply::Answer(kAnswer));
     const OverpassFetchResult result = Fetch(Request());
     EXPECT_EQ(result.status, Status::Failed);
-    EXPECT_NE(result.error.find("cannot be used"), std::string::npos) << result.error;
+    EXPECT_NE(result.Reason().find("cannot be used"), std::string::npos) << result.Reason();
     EXPECT_EQ(server.Requests(), 0);
     EXPECT_TRUE(std::filesystem::is_empty(folder / "elsewhere"));
 }

@@ -58,7 +58,7 @@ TEST_P(DeviceRoundTrip, EveryWrittenFieldComesBack)
         if (!EndsWithIgnoringCase(name, InfoOf(c.format).extension))
             continue;
         const auto read = ReadWithShippedSettings(c.readAs, file, name);
-        ASSERT_EQ(read.status, SourceReadResult::Status::Read) << name << ": " << read.error;
+        ASSERT_EQ(read.status, SourceReadResult::Status::Read) << name << ": " << read.Reason();
         cameras.insert(cameras.end(), read.cameras.begin(), read.cameras.end());
     }
     std::sort(cameras.begin(), cameras.end(),

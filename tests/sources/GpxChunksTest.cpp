@@ -128,7 +128,7 @@ TEST_P(GpxChunks, ReadAsInOneStream)
         const std::string gpx = GenerateGpx(c.generated, seed, 300);
         const SourceReadResult inTurn = ReadGpxBytes(gpx, request, GpxReadOptions{0, 0});
         if (c.chunked) {
-            ASSERT_EQ(inTurn.status, SourceReadResult::Status::Read) << inTurn.error;
+            ASSERT_EQ(inTurn.status, SourceReadResult::Status::Read) << inTurn.Reason();
             ASSERT_GT(inTurn.cameras.size(), 200u);
             ASSERT_GT(inTurn.passedOver.Count(), 0u);
         }
@@ -247,7 +247,7 @@ TEST(GpxChunks, FileReadAsInOneStream)
     request.displayName = "cams.gpx";
     request.classification = &classification;
     const SourceReadResult inTurn = ReadGpxFile(request, GpxReadOptions{0, 0});
-    ASSERT_EQ(inTurn.status, SourceReadResult::Status::Read) << inTurn.error;
+    ASSERT_EQ(inTurn.status, SourceReadResult::Status::Read) << inTurn.Reason();
     for (const std::size_t chunkBytes :
          {std::size_t{200}, std::size_t{5000}, GpxReadOptions::kChunkBytes}) {
         SCOPED_TRACE(chunkBytes);

@@ -52,7 +52,7 @@ TEST(SourceBytes, ReadAsTheFileReads)
         request.displayName = c.fixture;
         request.classification = &classification;
         const SourceReadResult fromFile = c.readFile(request);
-        ASSERT_EQ(fromFile.status, SourceReadResult::Status::Read) << fromFile.error;
+        ASSERT_EQ(fromFile.status, SourceReadResult::Status::Read) << fromFile.Reason();
         ASSERT_FALSE(fromFile.cameras.empty());
         const std::string bytes = test::ReadBytes(request.path);
         request.path = "/nonexistent/not-read";
@@ -71,7 +71,7 @@ TEST(SourceBytes, CsvLineEndsAsTheFileReads)
     request.path = folder.Write("list.csv", csv);
     request.displayName = "list.csv";
     const SourceReadResult fromFile = ReadCsvFile(request);
-    ASSERT_EQ(fromFile.status, SourceReadResult::Status::Read) << fromFile.error;
+    ASSERT_EQ(fromFile.status, SourceReadResult::Status::Read) << fromFile.Reason();
     EXPECT_EQ(fromFile.cameras.size(), 2u);
     ExpectSameRead(ReadCsvBytes(csv, request), fromFile);
 }

@@ -61,7 +61,7 @@ inline void ExpectCameras(const std::vector<CameraRecord>& found,
 inline void ExpectSameRead(const SourceReadResult& chunked, const SourceReadResult& inTurn)
 {
     ASSERT_EQ(chunked.status, inTurn.status);
-    EXPECT_EQ(chunked.error, inTurn.error);
+    EXPECT_EQ(chunked.failure, inTurn.failure);
     ASSERT_EQ(chunked.cameras.size(), inTurn.cameras.size());
     for (std::size_t i = 0; i < inTurn.cameras.size(); ++i) {
         SCOPED_TRACE("camera " + std::to_string(i));

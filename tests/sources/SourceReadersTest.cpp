@@ -83,7 +83,7 @@ TEST_P(SourceReaders, ReadEveryFieldByTheRules)
     const ReaderCase& c = GetParam();
     const SourceReadResult result =
         ReadWithShippedSettings(c.format, Fixture(c.fixture), c.fixture);
-    ASSERT_EQ(result.status, SourceReadResult::Status::Read) << result.error;
+    ASSERT_EQ(result.status, SourceReadResult::Status::Read) << result.Reason();
     ExpectCameras(result.cameras, c.cameras);
     std::vector<std::string> reasons;
     for (const PassReportEntry& e : result.passedOver.Entries())
@@ -107,7 +107,7 @@ TEST(SourceReaders, OpenStreetMapPbfReadsAsItsXml)
     const auto xml =
         ReadWithShippedSettings(SourceFormat::Osm, Fixture("Enforcement.osm"), "Enforcement.osm");
     const auto binary = ReadWithShippedSettings(SourceFormat::Osm, pbf, "Enforcement.osm");
-    ASSERT_EQ(binary.status, SourceReadResult::Status::Read) << binary.error;
+    ASSERT_EQ(binary.status, SourceReadResult::Status::Read) << binary.Reason();
     ASSERT_EQ(binary.cameras.size(), xml.cameras.size());
     for (std::size_t i = 0; i < xml.cameras.size(); ++i) {
         EXPECT_EQ(binary.cameras[i].direction, xml.cameras[i].direction);
@@ -122,7 +122,7 @@ TEST(SourceReaders, OpenStreetMapPbfReadsAsItsXml)
     const auto refused = ReadWithShippedSettings(SourceFormat::Osm, cut, "cut.osm.pbf");
     EXPECT_EQ(refused.status, SourceReadResult::Status::Failed);
     EXPECT_TRUE(refused.cameras.empty());
-    EXPECT_FALSE(refused.error.empty());
+    EXPECT_FALSE(refused.Reason().empty());
 }
 
 struct HostileCase
@@ -176,7 +176,10 @@ TEST_P(HostileSources, AreRefusedWholeWithAReason)
     const SourceReadResult result = ReadWithShippedSettings(c.format, path, "source");
     EXPECT_EQ(result.status, SourceReadResult::Status::Failed);
     EXPECT_TRUE(result.cameras.empty());
-    EXPECT_NE(result.error.find(c.reasonPart), std::string::npos) << result.error;
+    EXPECT_NE(result.Reason().find(c.reasonPart), std::string::npos) << result.Reason();
+    ASSERT_TRUE(result.failure);
+    EXPECT_EQ(result.failure->kind, FailureKind::NotRead);
+    EXPECT_EQ(result.failure->subject, path);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HostileSources, ::testing::ValuesIn(kHostileCases),
@@ -200,7 +203,7 @@ TEST(SourceReaders, AnOv2PointTooLargeIsPassedOverAndTheRestRead)
     TempFolder folder;
     const std::string path = folder.Write("cams.ov2", big + good);
     const SourceReadResult result = ReadWithShippedSettings(SourceFormat::Ov2, path, "cams.ov2");
-    ASSERT_EQ(result.status, SourceReadResult::Status::Read) << result.error;
+    ASSERT_EQ(result.status, SourceReadResult::Status::Read) << result.Reason();
     ASSERT_EQ(result.cameras.size(), 1u);
     EXPECT_EQ(result.cameras[0].name, "good");
     EXPECT_EQ(result.cameras[0].line, big.size());
@@ -218,7 +221,8 @@ TEST(SourceReaders, AMissingFileIsRefusedInEveryFormat)
         SCOPED_TRACE(SourceFormatName(format));
         const auto result = ReadWithShippedSettings(format, "/nonexistent/cams", "cams");
         EXPECT_EQ(result.status, SourceReadResult::Status::Failed);
-        EXPECT_FALSE(result.error.empty());
+        EXPECT_FALSE(result.Reason().empty());
+        EXPECT_EQ(result.failure->subject, "/nonexistent/cams");
     }
 }
 

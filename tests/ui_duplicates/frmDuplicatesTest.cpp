@@ -262,7 +262,7 @@ TEST_F(DuplicatesWindowTest, CancelOrClosingStopsARunningSearch)
         else
             QTest::mouseClick(w.findChild<QPushButton*>(row.how), Qt::LeftButton);
         ASSERT_TRUE(ended.wait(10000));
-        EXPECT_EQ(w.LastResult().failure, DuplicatesResult::Failure::Stopped);
+        EXPECT_TRUE(w.LastResult().Failed(FailureKind::Stopped));
         EXPECT_FALSE(w.Searching());
         EXPECT_EQ(w.findChild<QLabel*>("LabelDuplicatesStatus")->text(), "The search was stopped.");
         EXPECT_EQ(search->text(), "Search");

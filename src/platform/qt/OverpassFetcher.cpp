@@ -314,7 +314,14 @@ void OverpassFetcher::Finish(OverpassFetchResult::Status status, std::string err
         m_file.reset();
     }
     m_result.status = status;
-    m_result.error = std::move(error);
+    m_result.failure.reset();
+    if (status != OverpassFetchResult::Status::Answer) {
+        const FailureKind kind = status == OverpassFetchResult::Status::Busy ? FailureKind::Busy
+                                 : status == OverpassFetchResult::Status::Cancelled
+                                     ? FailureKind::Stopped
+                                     : FailureKind::NotRead;
+        m_result.failure = Failure{kind, m_request.endpoint.toStdString(), std::move(error)};
+    }
     m_running = false;
     emit Finished();
 }

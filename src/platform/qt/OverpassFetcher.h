@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/Failure.h"
 #include "sources/OverpassQuery.h"
 
 #include <QObject>
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QNetworkAccessManager;
@@ -44,8 +46,12 @@ struct OverpassFetchResult
     bool fromCache = false;
     int httpStatus = 0;
     std::uint64_t bytes = 0;
-    // One line for the user, in English, when status is not Answer.
-    std::string error;
+    // When status is not Answer: said of the endpoint, Busy, Stopped (Cancelled) or NotRead
+    // (Failed, TooLarge, TimedOut), its detail one line for the user, in English.
+    std::optional<Failure> failure;
+
+    // The failure's line, empty for an answer.
+    std::string Reason() const { return failure ? failure->detail : std::string(); }
 };
 
 // Asks an Overpass endpoint without ever waiting for it: Start returns at once, Progress

@@ -145,7 +145,7 @@ void frmAddOsm::OnFinished()
         return;
     case Status::Busy:
         ShowStatus(ToDisplay(m_names.Caption(add_caption::kLabelOverpassBusy)) + u'\n' +
-                   QString::fromStdString(result.error));
+                   QString::fromStdString(result.Reason()));
         return;
     case Status::TooLarge:
         ShowStatus(ToDisplay(m_names.Caption(add_caption::kLabelOverpassTooLarge)));
@@ -153,7 +153,7 @@ void frmAddOsm::OnFinished()
     case Status::TimedOut:
     case Status::Failed:
         ShowStatus(ToDisplay(m_names.Caption(add_caption::kLabelOverpassFailed)) + u'\n' +
-                   QString::fromStdString(result.error));
+                   QString::fromStdString(result.Reason()));
         return;
     }
 }

@@ -294,10 +294,11 @@ void frmDuplicates::SearchFinished()
     m_result = m_job->TakeResult();
     SetCaptions();
     m_progress->setValue(m_result.Succeeded() ? 100 : 0);
-    if (m_result.failure == DuplicatesResult::Failure::Stopped) {
+    if (m_result.Failed(FailureKind::Stopped)) {
         m_status->setText(ToDisplay(m_names.Caption(kStopped)));
     } else if (!m_result.Succeeded()) {
-        m_status->setText(Arg(ToDisplay(m_names.Caption(kNotRead)), PathToQString(m_result.path)));
+        m_status->setText(
+            Arg(ToDisplay(m_names.Caption(kNotRead)), PathToQString(m_result.failure->subject)));
     } else if (m_result.groups.empty()) {
         m_status->setText(
             Arg(ToDisplay(m_names.Caption(kNone)), QString::number(m_result.cameras.size())));

@@ -317,10 +317,8 @@ void frmDeviceExport::StartExport()
                 DuplicatesRequest{request.workList, request.settings, DuplicateOptions{}}, stop);
             if (!duplicates.Succeeded()) {
                 DeviceExportResult failed;
-                failed.failure = duplicates.failure == DuplicatesResult::Failure::Stopped
-                                     ? DeviceExportResult::Failure::Stopped
-                                     : DeviceExportResult::Failure::CameraFileNotRead;
-                failed.path = duplicates.path;
+                // NotRead said of the camera file, or Stopped: as the export says them.
+                failed.failure = duplicates.failure;
                 return failed;
             }
             run.leaveOut =
@@ -348,7 +346,7 @@ void frmDeviceExport::ExportFinished()
     emit ExportEnded();
     if (!m_result.Succeeded()) {
         m_progress->setValue(0);
-        if (m_result.failure != DeviceExportResult::Failure::Stopped)
+        if (!m_result.Failed(FailureKind::Stopped))
             m_dialogs.ShowExclamation(this, windowTitle(),
                                       ToDisplay(m_names.Caption(device_caption::kFailed)) +
                                           QStringLiteral("\n\n") +
