@@ -123,7 +123,8 @@ int main(int argc, char** argv)
     for (std::size_t i = 0; i < kCount; ++i)
         told.push_back(rq::DuplicateCamera::At(
             lon, lat, 1, true,
-            i % 2 == 0 ? rq::CameraDirection{1, static_cast<float>(360.0 * i / kCount)}
+            i % 2 == 0 ? rq::CameraDirection{1, static_cast<float>(360.0 * static_cast<double>(i) /
+                                                                   static_cast<double>(kCount))}
                        : rq::CameraDirection{}));
     WorstCase("100,000 at one spot, angle 0, directions", told, rq::DuplicateOptions{30.0, 0.0});
     std::mt19937 random(2);

@@ -88,7 +88,8 @@ std::vector<rq::MapFile> WriteCameras(const QString& folder, std::size_t count)
         }
         const std::string path =
             (folder + QStringLiteral("/Fixed_%1_050.asc").arg(f)).toStdString();
-        rq::WriteWholeFile(path, text);
+        if (!rq::WriteWholeFile(path, text))
+            return {};
         files.push_back({path, "Fixed_050.asc", 1, "50"});
     }
     return files;

@@ -174,12 +174,13 @@ int main(int argc, char** argv)
     for (int run = 0; run < 7; ++run) {
         const auto r0 = Clock::now();
         rq::CameraFileDocument doc;
-        if (doc.Read(path) != rq::ReadFailure::None)
+        if (!doc.Read(path))
             return 1;
         reads.push_back(Ms(Clock::now() - r0));
         const rq::LineId line = doc.IdAt(2 + std::size_t(run));
-        doc.Apply(rq::LineEdit::Change(
-            line, *rq::WithCoordinates(doc.TextAt(2 + std::size_t(run)), 4.9, 52.38 + run)));
+        if (!doc.Apply(rq::LineEdit::Change(
+                line, *rq::WithCoordinates(doc.TextAt(2 + std::size_t(run)), 4.9, 52.38 + run))))
+            return 1;
         const auto s0 = Clock::now();
         if (doc.Save(path, nullptr).kind != rq::SaveOutcome::Kind::Saved)
             return 1;

@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const SourceReadResult chunked =
         ReadGpxBytes(bytes, request.Get(), GpxReadOptions{chunkBytes, 0});
     Require(chunked.status == inTurn.status, "the chunks read or refuse as the stream does");
-    Require(chunked.error == inTurn.error, "a refusal gives the stream's reason", chunked.error);
+    Require(chunked.Reason() == inTurn.Reason(), "a refusal gives the stream's reason",
+            chunked.Reason());
     Require(SameCameras(chunked, inTurn), "the chunks give the stream's cameras");
     Require(chunked.passedOver.ToTsv() == inTurn.passedOver.ToTsv() &&
                 chunked.passedOver.TotalsText() == inTurn.passedOver.TotalsText(),

@@ -38,7 +38,7 @@ inline void CheckSourceRead(const SourceReadResult& result)
     Require(result.status != SourceReadResult::Status::Stopped, "no read stops unasked");
     if (result.status == SourceReadResult::Status::Failed) {
         Require(result.cameras.empty(), "a refused source gives no camera");
-        Require(!result.error.empty(), "a refused source says why");
+        Require(!result.Reason().empty(), "a refused source says why");
         return;
     }
     for (const CameraRecord& c : result.cameras) {
