@@ -111,16 +111,7 @@ Status TextReader::ReadStatus() const
 
 bool TextReader::Open(const std::string& path)
 {
-    Close();
-    m_failed = false;
-    m_eof = false;
-    m_atStart = true;
-    m_begin = m_end = 0;
-    m_bytesRead = 0;
-    m_changed = false;
-    m_reason.clear();
-    m_error = 0;
-    m_path = path;
+    Restart(path);
     // Without blocking: opening a FIFO would otherwise wait until something writes to it.
     // Only regular files are read, where the flag changes nothing.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -144,6 +135,15 @@ bool TextReader::Open(const std::string& path)
 
 void TextReader::OpenBytes(std::string_view bytes, const std::string& name)
 {
+    Restart(name);
+    m_inMemory = true;
+    m_bytes = bytes;
+    if (m_buffer.size() < kChunk + kReadPadding)
+        m_buffer.resize(kChunk + kReadPadding);
+}
+
+void TextReader::Restart(const std::string& path)
+{
     Close();
     m_failed = false;
     m_eof = false;
@@ -153,11 +153,7 @@ void TextReader::OpenBytes(std::string_view bytes, const std::string& name)
     m_changed = false;
     m_reason.clear();
     m_error = 0;
-    m_path = name;
-    m_inMemory = true;
-    m_bytes = bytes;
-    if (m_buffer.size() < kChunk + kReadPadding)
-        m_buffer.resize(kChunk + kReadPadding);
+    m_path = path;
 }
 
 void TextReader::Close()

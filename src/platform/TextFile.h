@@ -78,6 +78,8 @@ public:
     void Close();
 
 private:
+    // Closes what is open and forgets every state of the last file, for the next one.
+    void Restart(const std::string& path);
     bool Fill();
     bool Fail(std::string reason, int error = 0);
 
